@@ -1,0 +1,51 @@
+# Build conventions shared by every layer.
+#
+# A layer is one static library (tarvolin_<layer>) made of the sub-folders below it: each sub-folder
+# that has a CMakeLists.txt is added automatically and lists its own sources with
+# target_sources(tarvolin_<layer> PRIVATE ...). The tests mirror this with one executable per layer.
+
+add_library(tarvolin_options INTERFACE)
+target_compile_options(tarvolin_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(TARVOLIN_WERROR)
+  target_compile_options(tarvolin_options INTERFACE -Werror)
+endif()
+if(TARVOLIN_SANITIZE STREQUAL "address")
+  target_compile_options(tarvolin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(tarvolin_options INTERFACE -fsanitize=address,undefined)
+elseif(TARVOLIN_SANITIZE STREQUAL "thread")
+  target_compile_options(tarvolin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tarvolin_options INTERFACE -fsanitize=thread)
+elseif(NOT TARVOLIN_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TARVOLIN_SANITIZE must be address, thread or empty")
+endif()
+
+set(TARVOLIN_EMPTY_SOURCE "${CMAKE_BINARY_DIR}/tarvolin_empty.cpp")
+file(WRITE "${TARVOLIN_EMPTY_SOURCE}" "// placeholder so that a layer without sources yet still builds\n")
+
+# tarvolin_add_subfolders(): add_subdirectory for every direct sub-folder holding a CMakeLists.txt.
+function(tarvolin_add_subfolders)
+  file(GLOB lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir "${list_file}" DIRECTORY)
+    add_subdirectory("${dir}")
+  endforeach()
+endfunction()
+
+# tarvolin_add_layer(name DEPENDS lower layers...): the layer library and its sub-folders.
+function(tarvolin_add_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  add_library(tarvolin_${name} STATIC "${TARVOLIN_EMPTY_SOURCE}")
+  target_include_directories(tarvolin_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(tarvolin_${name} PUBLIC tarvolin_options ${ARG_DEPENDS})
+  tarvolin_add_subfolders()
+endfunction()
+
+# tarvolin_add_layer_tests(name): one GoogleTest executable per layer, registered with CTest.
+function(tarvolin_add_layer_tests name)
+  add_executable(tarvolin_${name}_tests "${TARVOLIN_EMPTY_SOURCE}")
+  target_link_libraries(tarvolin_${name}_tests PRIVATE tarvolin_${name} tarvolin_testsupport)
+  tarvolin_add_subfolders()
+  gtest_discover_tests(tarvolin_${name}_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TARVOLIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()

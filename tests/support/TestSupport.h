@@ -1,0 +1,26 @@
+// Helpers every test suite shares: each test runs with its own data folder (TARVOLIN_HOME points to a
+// fresh temporary folder created before the test and removed after it), and the fixture folder's path
+// comes from the build, so no test depends on the working directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tarvolin::testing {
+
+/// The data folder of the running test (the value of TARVOLIN_HOME).
+std::filesystem::path TestHome();
+
+/// A fresh, empty scratch folder below the test's data folder.
+std::filesystem::path MakeScratchFolder(const std::string& name);
+
+/// The checked-in fixture folder (tests/fixtures).
+std::filesystem::path FixturesDir();
+
+/// Writes a file with the given bytes, creating its parent folders.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+/// Reads a whole file; throws when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace tarvolin::testing
