@@ -1,0 +1,43 @@
+// The process's worker threads. Work items run in arrival order; when every worker is busy (one may
+// be blocked on I/O or on another task) and work is waiting, the pool adds a worker, up to a cap, so
+// blocking work cannot starve the rest. The default pool lives for the whole process.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvolin::platform::async {
+
+class ThreadPool {
+ public:
+  explicit ThreadPool(std::size_t minThreads, std::size_t maxThreads = 64);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  /// Queues `work`; callable from any thread. A work item's failure is reported as unhandled.
+  void Post(std::function<void()> work);
+
+  static ThreadPool& Default();
+  /// True on a thread of any ThreadPool.
+  static bool IsPoolThread();
+
+ private:
+  void StartWorker();  // caller holds mutex_
+  void WorkerLoop();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  std::size_t maxThreads_;
+  bool stopping_ = false;
+};
+
+}  // namespace tarvolin::platform::async

@@ -1,0 +1,126 @@
+#include "platform/async/Dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/async/DispatcherTimer.h"
+#include "platform/async/Tasks.h"
+#include "tests/support/AsyncTestSupport.h"
+
+using namespace tarvolin::platform;
+using namespace tarvolin::platform::async;
+using tarvolin::testing::UiThreadScope;
+using namespace std::chrono_literals;
+
+TEST(DispatcherTests, WorkRunsOnTheOwnerThreadInPostingOrder) {
+  UiThreadScope ui;
+  std::vector<int> order;
+  std::thread other([&] {
+    EXPECT_FALSE(ui.dispatcher->HasThreadAccess());
+    for (int i = 0; i < 3; ++i) ui.dispatcher->Post([&, i] { order.push_back(i); });
+  });
+  other.join();
+  ui.dispatcher->Post([&] {
+    order.push_back(3);
+    ui.dispatcher->Post([&] { order.push_back(4); });
+  });
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(ui.dispatcher->RunPending(), 5u);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(ui.dispatcher->HasThreadAccess());
+  EXPECT_EQ(Dispatcher::ForCurrentThread(), ui.dispatcher);
+}
+
+TEST(DispatcherTests, RunAsyncCompletesAfterTheWorkAndCarriesItsFailure) {
+  UiThreadScope ui;
+  bool ran = false;
+  auto task = ui.dispatcher->RunAsync([&] { ran = true; });
+  EXPECT_FALSE(task.IsCompleted());
+  ui.dispatcher->RunUntil(task);
+  EXPECT_TRUE(ran);
+  auto failing = ui.dispatcher->RunAsync([] { throw IOException("x"); });
+  EXPECT_THROW(ui.dispatcher->RunUntil(failing), IOException);
+}
+
+TEST(DispatcherTests, RunUntilWaitsForWorkPostedFromOtherThreads) {
+  UiThreadScope ui;
+  auto taskBody = [&]() -> Task<int> {
+    int sum = 0;
+    for (int i = 0; i < 20; ++i) sum += co_await async::Run([i] { return i; });
+    EXPECT_TRUE(ui.dispatcher->HasThreadAccess());
+    co_return sum;
+  };
+  auto task = taskBody();
+  EXPECT_EQ(ui.dispatcher->RunUntil(task), 190);
+}
+
+TEST(DispatcherTests, RunUntilGivesUpInsteadOfHangingOnATaskNothingCompletes) {
+  UiThreadScope ui;
+  TaskCompletionSource<> never;
+  EXPECT_THROW(ui.dispatcher->RunUntil(never.GetTask(), 1ms), TimeoutException);
+}
+
+TEST(DispatcherTests, RunEndsOnShutdownFromAnotherThread) {
+  UiThreadScope ui;
+  int ran = 0;
+  ui.dispatcher->Post([&] { ++ran; });
+  std::thread stopper([&] { ui.dispatcher->RunAsync([&] { ui.dispatcher->Shutdown(); }).Wait(); });
+  ui.dispatcher->Run();
+  stopper.join();
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(DispatcherTimerTests, TicksOncePerIntervalWhileEnabled) {
+  UiThreadScope ui;
+  DispatcherTimer timer;
+  timer.SetInterval(2s);
+  int ticks = 0;
+  timer.Tick.Add([&] { ++ticks; });
+  timer.Start();
+  ui.Advance(1s);
+  EXPECT_EQ(ticks, 0);
+  ui.Advance(1s);
+  EXPECT_EQ(ticks, 1);
+  ui.Advance(2s);
+  ui.Advance(2s);
+  EXPECT_EQ(ticks, 3);
+  timer.Stop();
+  ui.Advance(10s);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_FALSE(timer.IsEnabled());
+}
+
+TEST(DispatcherTimerTests, StoppingInsideTickPreventsLaterTicksAndStartRestartsTheInterval) {
+  UiThreadScope ui;
+  DispatcherTimer timer;
+  timer.SetInterval(2s);
+  int ticks = 0;
+  timer.Tick.Add([&] {
+    ++ticks;
+    timer.Stop();
+  });
+  timer.Start();
+  ui.Advance(1s);
+  timer.Start();  // the interval starts over
+  ui.Advance(1s);
+  EXPECT_EQ(ticks, 0);
+  ui.Advance(1s);
+  EXPECT_EQ(ticks, 1);
+  ui.Advance(10s);
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST(DispatcherTimerTests, ADestroyedTimerNeverTicks) {
+  UiThreadScope ui;
+  int ticks = 0;
+  {
+    DispatcherTimer timer;
+    timer.SetInterval(1s);
+    timer.Tick.Add([&] { ++ticks; });
+    timer.Start();
+  }
+  ui.Advance(5s);
+  EXPECT_EQ(ticks, 0);
+}

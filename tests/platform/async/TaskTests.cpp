@@ -1,0 +1,273 @@
+#include "platform/async/Task.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/async/Dispatcher.h"
+#include "platform/async/TaskCompletionSource.h"
+#include "platform/async/Tasks.h"
+#include "tests/support/AsyncTestSupport.h"
+
+using namespace tarvolin::platform;
+using namespace tarvolin::platform::async;
+using tarvolin::testing::UiThreadScope;
+
+namespace {
+
+// Counts live instances, to catch leaked or doubly destroyed coroutine frames and results.
+struct Counted {
+  static inline std::atomic<int> live{0};
+  Counted() { ++live; }
+  Counted(const Counted&) { ++live; }
+  Counted(Counted&&) noexcept { ++live; }
+  ~Counted() { --live; }
+};
+
+Task<int> Add(Task<int> a, Task<int> b) { co_return co_await a + co_await b; }
+
+Task<> SetThenAwait(bool& before, bool& after, Task<> gate) {
+  before = true;
+  co_await gate;
+  after = true;
+}
+
+Task<int> Throws() {
+  throw IOException("broken pipe");
+  co_return 0;
+}
+
+Task<> ThrowsCanceled() {
+  throw OperationCanceledException();
+  co_return;
+}
+
+Task<int> KeepsParameter(Counted, Task<int> gate) { co_return co_await gate; }
+
+}  // namespace
+
+TEST(TaskTests, ACoroutineRunsInlineUntilItsFirstSuspension) {
+  UiThreadScope ui;
+  TaskCompletionSource<> gate;
+  bool before = false, after = false;
+  auto task = SetThenAwait(before, after, gate.GetTask());
+  EXPECT_TRUE(before);
+  EXPECT_FALSE(after);
+  EXPECT_FALSE(task.IsCompleted());
+  gate.SetResult();
+  ui.dispatcher->RunUntil(task);
+  EXPECT_TRUE(after);
+  EXPECT_TRUE(task.IsCompletedSuccessfully());
+}
+
+TEST(TaskTests, AwaitingCompletedTasksFinishesWithoutSuspending) {
+  auto task = Add(Task<int>::FromResult(2), Task<int>::FromResult(3));
+  ASSERT_TRUE(task.IsCompleted());
+  EXPECT_EQ(task.Get(), 5);
+}
+
+TEST(TaskTests, EveryAwaiterOfOneTaskGetsItsResult) {
+  UiThreadScope ui;
+  TaskCompletionSource<int> source;
+  std::vector<Task<int>> awaiters;
+  for (int i = 0; i < 10; ++i) awaiters.push_back(Add(source.GetTask(), Task<int>::FromResult(i)));
+  source.SetResult(100);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(ui.dispatcher->RunUntil(awaiters[i]), 100 + i);
+  EXPECT_EQ(source.GetTask().Get(), 100);
+}
+
+TEST(TaskTests, AFailureReachesEveryAwaiterAsItsOwnType) {
+  auto failed = Throws();
+  EXPECT_TRUE(failed.IsFaulted());
+  EXPECT_THROW(failed.Get(), IOException);
+  auto chained = Add(failed, Task<int>::FromResult(1));
+  EXPECT_TRUE(chained.IsFaulted());
+  EXPECT_EQ(HResultOf(chained.Exception()), hresult::IO);
+  EXPECT_EQ(MessageOf(chained.Exception()), "broken pipe");
+}
+
+TEST(TaskTests, ACancellationEndsTheTaskCanceledNotFaulted) {
+  auto task = ThrowsCanceled();
+  EXPECT_TRUE(task.IsCanceled());
+  EXPECT_THROW(task.Get(), OperationCanceledException);
+  EXPECT_TRUE(Task<int>::FromCanceled().IsCanceled());
+}
+
+TEST(TaskTests, TheFrameAndItsParametersAreReleasedBeforeAwaitersResume) {
+  UiThreadScope ui;
+  TaskCompletionSource<int> gate;
+  int liveWhenResumed = -1;
+  {
+    auto inner = KeepsParameter(Counted{}, gate.GetTask());
+    EXPECT_EQ(Counted::live.load(), 1);
+    auto outerBody = [&]() -> Task<> {
+      co_await inner.ConfigureAwait(false);
+      liveWhenResumed = Counted::live.load();
+    };
+    auto outer = outerBody();
+    gate.SetResult(7);
+    ui.dispatcher->RunUntil(outer);
+    EXPECT_EQ(inner.Get(), 7);
+  }
+  EXPECT_EQ(liveWhenResumed, 0);
+  EXPECT_EQ(Counted::live.load(), 0);
+}
+
+TEST(TaskTests, ResultsAreCopiedNotShared) {
+  auto task = Task<std::string>::FromResult("abc");
+  auto first = task.Get();
+  first += "d";
+  EXPECT_EQ(task.Get(), "abc");
+}
+
+TEST(TaskTests, AnAwaitOnTheUiThreadResumesOnTheUiThread) {
+  UiThreadScope ui;
+  std::thread::id resumedOn;
+  std::thread::id workOn;
+  auto taskBody = [&]() -> Task<> {
+    co_await async::Run([&] { workOn = std::this_thread::get_id(); });
+    resumedOn = std::this_thread::get_id();
+  };
+  auto task = taskBody();
+  ui.dispatcher->RunUntil(task);
+  EXPECT_NE(workOn, std::this_thread::get_id());
+  EXPECT_EQ(resumedOn, std::this_thread::get_id());
+}
+
+TEST(TaskTests, ConfigureAwaitFalseResumesOnTheCompletingThread) {
+  UiThreadScope ui;
+  TaskCompletionSource<> gate;
+  std::thread::id resumedOn;
+  auto taskBody = [&]() -> Task<> {
+    co_await gate.GetTask().ConfigureAwait(false);
+    resumedOn = std::this_thread::get_id();
+  };
+  auto task = taskBody();
+  std::thread::id completerId;
+  std::thread completer([&] {
+    completerId = std::this_thread::get_id();
+    gate.SetResult();
+  });
+  completer.join();
+  EXPECT_TRUE(task.IsCompleted());
+  EXPECT_EQ(resumedOn, completerId);
+  EXPECT_EQ(ui.dispatcher->RunPending(), 0u);
+}
+
+TEST(TaskTests, AnAwaitWithoutContextResumesOnThePool) {
+  TaskCompletionSource<int> source;
+  std::atomic<bool> onPool{false};
+  std::thread producer;
+  Task<int> task;
+  auto taskBody = [&]() -> Task<int> {
+    int v = co_await source.GetTask();
+    onPool = ThreadPool::IsPoolThread();
+    co_return v;
+  };
+  std::thread consumer([&] { task = taskBody(); });
+  consumer.join();
+  producer = std::thread([&] { source.SetResult(4); });
+  producer.join();
+  EXPECT_EQ(task.Get(), 4);
+  EXPECT_TRUE(onPool);
+}
+
+TEST(TaskTests, TheFirstCompletionWins) {
+  TaskCompletionSource<int> source;
+  EXPECT_TRUE(source.TrySetResult(1));
+  EXPECT_FALSE(source.TrySetResult(2));
+  EXPECT_FALSE(source.TrySetException(std::make_exception_ptr(IOException())));
+  EXPECT_FALSE(source.TrySetCanceled());
+  EXPECT_THROW(source.SetResult(3), InvalidOperationException);
+  EXPECT_EQ(source.GetTask().Get(), 1);
+}
+
+TEST(TaskTests, RunUnwrapsAnInnerTaskAndCarriesFailures) {
+  UiThreadScope ui;
+  TaskCompletionSource<int> inner;
+  auto outer = async::Run([&] { return inner.GetTask(); });
+  ui.dispatcher->RunPending();
+  inner.SetResult(9);
+  EXPECT_EQ(outer.Get(), 9);
+  auto failing = async::Run([]() -> int { throw FormatException("bad"); });
+  EXPECT_THROW(failing.Get(), FormatException);
+}
+
+TEST(TaskTests, WhenAllKeepsOrderAndReportsTheFirstFailure) {
+  std::vector<TaskCompletionSource<int>> sources(3);
+  std::vector<Task<int>> tasks;
+  for (auto& s : sources) tasks.push_back(s.GetTask());
+  auto all = WhenAll(tasks);
+  sources[2].SetResult(3);
+  sources[0].SetResult(1);
+  EXPECT_FALSE(all.IsCompleted());
+  sources[1].SetResult(2);
+  EXPECT_EQ(all.Get(), (std::vector<int>{1, 2, 3}));
+
+  auto failed = WhenAll(std::vector<Task<int>>{Task<int>::FromCanceled(), Throws(), Task<int>::FromResult(1)});
+  EXPECT_TRUE(failed.IsFaulted());
+  auto canceled = WhenAll(std::vector<Task<>>{CompletedTask(), Task<>::FromCanceled()});
+  EXPECT_TRUE(canceled.IsCanceled());
+  EXPECT_TRUE(WhenAll(std::vector<Task<>>{}).IsCompletedSuccessfully());
+}
+
+TEST(TaskTests, WhenAnyGivesTheIndexOfTheFirstToFinish) {
+  std::vector<TaskCompletionSource<>> sources(3);
+  std::vector<Task<>> tasks;
+  for (auto& s : sources) tasks.push_back(s.GetTask());
+  auto any = WhenAny(tasks);
+  EXPECT_FALSE(any.IsCompleted());
+  sources[1].SetCanceled();
+  sources[0].SetResult();
+  EXPECT_EQ(any.Get(), 1u);
+}
+
+TEST(TaskTests, FireAndForgetReportsFailuresOnTheCapturedContext) {
+  UiThreadScope ui;
+  std::vector<std::string> reported;
+  std::thread::id reportedOn;
+  SetUnhandledErrorHandler([&](std::exception_ptr e) {
+    reported.push_back(MessageOf(e));
+    reportedOn = std::this_thread::get_id();
+  });
+  TaskCompletionSource<> failing;
+  FireAndForget(failing.GetTask());
+  FireAndForget(Task<>::FromCanceled());
+  std::thread([&] { failing.SetException(std::make_exception_ptr(IOException("lost"))); }).join();
+  EXPECT_TRUE(reported.empty());
+  ui.dispatcher->RunPending();
+  SetUnhandledErrorHandler(nullptr);
+  EXPECT_EQ(reported, std::vector<std::string>{"lost"});
+  EXPECT_EQ(reportedOn, std::this_thread::get_id());
+}
+
+TEST(TaskTests, ManyThreadsAwaitingAndCompletingAtOnceLoseNothing) {
+  constexpr int count = 200;
+  std::vector<TaskCompletionSource<int>> sources(count);
+  std::vector<Task<int>> sums;
+  std::atomic<int> started{0};
+  std::vector<std::thread> awaiting;
+  std::mutex sumsMutex;
+  for (int t = 0; t < 4; ++t) {
+    awaiting.emplace_back([&, t] {
+      for (int i = t; i < count; i += 4) {
+        auto sum = Add(sources[i].GetTask(), Task<int>::FromResult(i));
+        std::lock_guard lock(sumsMutex);
+        sums.push_back(sum);
+        ++started;
+      }
+    });
+  }
+  std::thread completing([&] {
+    for (int i = 0; i < count; ++i) sources[i].SetResult(i);
+  });
+  for (auto& t : awaiting) t.join();
+  completing.join();
+  long total = 0;
+  for (auto& s : sums) total += s.Get();
+  EXPECT_EQ(total, 2L * (count * (count - 1) / 2));
+}
