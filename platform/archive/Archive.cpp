@@ -127,6 +127,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (path.empty() || !detail::IsSelected(params.Items, path)) continue;
 
     mode_t type = archive_entry_filetype(header);
+    if (type == 0) type = AE_IFREG;  // some ar writers store no file type: such an entry is a plain file
     const char* hardlink = archive_entry_hardlink(header);
     bool hasData = type == AE_IFREG && (hardlink == nullptr || archive_entry_size(header) > 0);
     ArchiveEntry described(path, path.substr(path.rfind('/') + 1), type == AE_IFDIR,
@@ -155,6 +156,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           throw detail::EntryError("refused the link " + path + ": it points outside the destination");
         destination.MakeSymlink(*segments, target);
       } else if (type == AE_IFREG) {
+        // An mtree manifest names files without holding their data; libarchive would copy whatever
+        // files of those names it finds on this machine, so nothing is written for them.
+        if (archive_format(a) == ARCHIVE_FORMAT_MTREE)
+          throw detail::EntryError("the manifest holds no data for " + path);
         bool encrypted = archive_entry_is_data_encrypted(header) != 0;
         if (encrypted && !reader.CanDecrypt())
           throw ArchiveException::Failed("The archive is encrypted with a method this application cannot read.");
@@ -168,6 +173,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           int rd = archive_read_data_block(a, &block, &size, &offset);
           if (rd == ARCHIVE_EOF) break;
           if (rd < ARCHIVE_OK) {
+            op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
             if (rd == ARCHIVE_FATAL)
               throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());

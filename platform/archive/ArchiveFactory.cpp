@@ -28,6 +28,7 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
     int r = archive_read_next_header(a, &header);
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
+      op.ThrowIfCanceled();
       if (passwords.refused) throw ArchiveException::MissingPassword();
       if (passwords.given) throw ArchiveException::BadPassword();
       throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
@@ -50,6 +51,7 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
     op.ReportProgress({entries.back(), Rational::Of(entries.size(), 0),
                        Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
   }
+  if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
   return std::make_shared<Archive>(inputs, callback, std::move(entries));
 }
 
