@@ -53,7 +53,10 @@ std::string NormalizePath(std::string_view path) {
 
 std::optional<std::vector<std::string>> SafeSegments(std::string_view path) {
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return std::nullopt;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return std::nullopt;
+  // A drive letter ("C:\x", "C:/x"); "a:b" is an ordinary name here.
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) &&
+      (path.size() == 2 || path[2] == '/' || path[2] == '\\'))
+    return std::nullopt;
   auto segments = SplitSegments(path);
   for (const auto& segment : segments)
     if (segment == "..") return std::nullopt;

@@ -238,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"cpio", "cpio", "find sample | cpio --quiet -o -H newc > made.cpio", "made.cpio", false},
                       ToolCase{"xorriso", "xorriso",
                                "xorriso -as mkisofs -quiet -R -J -o made.iso sample", "made.iso", false, ""},
+                      ToolCase{"rar", "rar", "rar a -idq made.rar sample", "made.rar", false},
                       ToolCase{"ar", "ar", "ar rc made.ar sample/a.txt sample/nested/c.log sample/empty.bin",
                                "made.ar", true}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });

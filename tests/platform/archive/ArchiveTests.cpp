@@ -120,7 +120,7 @@ TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
       {"hard-link-out", {{"hl", 'h', "../outside/secret.txt"}}, true},
       {"hard-link-absolute", {{"hl", 'h', (outside / "secret.txt").string()}}, true},
       {"device-and-fifo", {{"dev", 'c', ""}, {"fifo", 'p', ""}, {"ok.txt", 'f', "fine"}}, false},
-      {"link-inside", {{"real.txt", 'f', "fine"}, {"sub/alias", 'l', "../real.txt"}}, false},
+      {"link-inside", {{"real.txt", 'f', "fine"}, {"sub/alias", 'l', "../real.txt"}, {"sub/copy", 'h', "real.txt"}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +146,7 @@ TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
     }
   }
   EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "alias"), "fine");
+  EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "copy"), "fine");
 }
 
 TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoPartialFile) {

@@ -24,6 +24,7 @@ TEST(PathRulesTests, UnsafeEntryPathsAreRefusedAndSafeOnesKeepTheirSegments) {
       {"/etc/passwd", false, {}},
       {"\\windows\\x", false, {}},
       {"C:/x", false, {}},
+      {"a:b.txt", true, {"a:b.txt"}},
       {"..\\x", false, {}},
   };
   for (const auto& c : cases) {
