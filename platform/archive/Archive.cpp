@@ -1,0 +1,209 @@
+#include "platform/archive/Archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <optional>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/Destination.h"
+#include "platform/archive/detail/PathRules.h"
+#include "platform/archive/detail/Reader.h"
+#include "platform/archive/detail/ThreadUtf8Locale.h"
+
+namespace tarvolin::platform::archive {
+
+namespace {
+
+constexpr std::uint64_t kProgressBytes = 4u << 20;
+
+std::string RawEntryName(const std::vector<std::shared_ptr<IArchiveInput>>& inputs) {
+  std::string name = inputs.empty() ? std::string() : inputs.front()->Name();
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? "data" : name;
+}
+
+}  // namespace
+
+Archive::Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
+                 std::vector<ArchiveEntry> entries)
+    : inputs_(std::move(inputs)), callback_(std::move(callback)), entries_(std::move(entries)) {}
+
+ArchiveError Archive::LastExceptionErrorCode() const {
+  std::lock_guard lock(mutex_);
+  return lastError_;
+}
+
+std::string Archive::LastExceptionMessage() const {
+  std::lock_guard lock(mutex_);
+  return lastMessage_;
+}
+
+void Archive::SetLastError(ArchiveError code, std::string message) {
+  {
+    std::lock_guard lock(mutex_);
+    lastError_ = code;
+    lastMessage_ = std::move(message);
+  }
+  if (callback_) callback_->SetLastExceptionErrorCode(code);
+}
+
+void Archive::Close() {
+  std::lock_guard lock(mutex_);
+  inputs_.clear();
+}
+
+std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
+  std::vector<std::shared_ptr<IArchiveInput>> inputs;
+  {
+    std::lock_guard lock(mutex_);
+    inputs = inputs_;
+  }
+  return ArchiveOperation::Create(
+      [self = shared_from_this(), inputs = std::move(inputs), params = std::move(params)](ArchiveOperation& op) {
+        self->SetLastError(ArchiveError::NONE, {});
+        try {
+          self->RunUnpack(op, inputs, params);
+        } catch (const ArchiveException& e) {
+          self->SetLastError(e.Code(), e.Message());
+          throw;
+        } catch (const OperationCanceledException&) {
+          throw;
+        } catch (const std::exception& e) {
+          self->SetLastError(ArchiveError::FAILED, e.what());
+          throw ArchiveException::Failed(e.what());
+        }
+      });
+}
+
+void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                        const ArchiveUnpackParams& params) {
+  if (inputs.empty()) throw ArchiveException::Failed("The archive has been closed.");
+  if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
+  detail::ThreadUtf8Locale utf8;
+
+  std::uint64_t selectedCount = 0;
+  for (const auto& entry : entries_)
+    if (detail::IsSelected(params.Items, detail::NormalizePath(entry.Path))) ++selectedCount;
+
+  detail::PasswordSession passwords{callback_.get(), &op.CancellationFlag()};
+  detail::Reader reader(inputs, &passwords);
+  detail::Destination destination(params.Dest);
+  struct ::archive* a = reader.Handle();
+
+  ExtensionCountMap counts;
+  std::size_t failedEntries = 0;
+  std::string firstFailure;
+  auto entryFailed = [&](const std::string& what) {
+    if (failedEntries++ == 0) firstFailure = what;
+  };
+  auto passwordFailure = [&](bool encrypted) -> std::optional<ArchiveException> {
+    if (passwords.refused) return ArchiveException::MissingPassword();
+    // ZipCrypt's check lets about one wrong password in 256 through: such a password then shows up as
+    // damaged data of an encrypted entry.
+    if (encrypted && passwords.given) return ArchiveException::BadPassword();
+    return std::nullopt;
+  };
+
+  std::uint64_t done = 0;
+  struct ::archive_entry* header = nullptr;
+  for (;;) {
+    op.ThrowIfCanceled();
+    int r = archive_read_next_header(a, &header);
+    if (r == ARCHIVE_EOF) break;
+    if (r == ARCHIVE_FATAL) {
+      if (auto e = passwordFailure(false)) throw *e;
+      throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+    }
+    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+    if (r == ARCHIVE_FAILED) {
+      entryFailed(reader.ErrorText());
+      continue;
+    }
+    bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
+    std::string rawPath = raw ? RawEntryName(inputs) : detail::EntryPathUtf8(header);
+    std::string path = detail::NormalizePath(rawPath);
+    if (path.empty() || !detail::IsSelected(params.Items, path)) continue;
+
+    mode_t type = archive_entry_filetype(header);
+    if (type == 0) type = AE_IFREG;  // some ar writers store no file type: such an entry is a plain file
+    const char* hardlink = archive_entry_hardlink(header);
+    bool hasData = type == AE_IFREG && (hardlink == nullptr || archive_entry_size(header) > 0);
+    ArchiveEntry described(path, path.substr(path.rfind('/') + 1), type == AE_IFDIR,
+                           archive_entry_size_is_set(header) ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0);
+    std::uint64_t entrySize = described.Size;
+    ++done;
+    op.ReportProgress({described, Rational::Of(done, std::max(done, selectedCount)), Rational::Of(0, entrySize)});
+    op.ThrowIfCanceled();
+
+    auto segments = detail::SafeSegments(rawPath);
+    if (!segments) {
+      entryFailed("refused " + rawPath + ": it would be written outside the destination");
+      continue;
+    }
+    try {
+      if (type == AE_IFDIR) {
+        destination.MakeDirectory(*segments);
+      } else if (hardlink != nullptr && !hasData) {
+        auto target = detail::SafeSegments(hardlink);
+        if (!target || target->empty()) throw detail::EntryError("refused the hard link " + path + ": it points outside");
+        destination.MakeHardlink(*segments, *target);
+      } else if (type == AE_IFLNK) {
+        const char* target = archive_entry_symlink_utf8(header);
+        if (target == nullptr) target = archive_entry_symlink(header);
+        if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
+          throw detail::EntryError("refused the link " + path + ": it points outside the destination");
+        destination.MakeSymlink(*segments, target);
+      } else if (type == AE_IFREG) {
+        // An mtree manifest names files without holding their data; libarchive would copy whatever
+        // files of those names it finds on this machine, so nothing is written for them.
+        if (archive_format(a) == ARCHIVE_FORMAT_MTREE)
+          throw detail::EntryError("the manifest holds no data for " + path);
+        bool encrypted = archive_entry_is_data_encrypted(header) != 0;
+        if (encrypted && !reader.CanDecrypt())
+          throw ArchiveException::Failed("The archive is encrypted with a method this application cannot read.");
+        auto file = destination.BeginFile(*segments);
+        std::uint64_t written = 0, reported = 0;
+        std::int64_t end = 0;
+        for (;;) {
+          const void* block = nullptr;
+          size_t size = 0;
+          la_int64_t offset = 0;
+          int rd = archive_read_data_block(a, &block, &size, &offset);
+          if (rd == ARCHIVE_EOF) break;
+          if (rd < ARCHIVE_OK) {
+            op.ThrowIfCanceled();  // a password request given up because of cancellation
+            if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
+            if (rd == ARCHIVE_FATAL)
+              throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+            throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());
+          }
+          if (size > 0) file->WriteAt(offset, block, size);
+          end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
+          written += size;
+          if (written - reported >= kProgressBytes) {
+            reported = written;
+            op.ReportProgress({described, Rational::Of(done, std::max(done, selectedCount)),
+                               Rational::Of(written, std::max(written, entrySize))});
+          }
+          op.ThrowIfCanceled();
+        }
+        file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_perm(header),
+                     archive_entry_mtime(header));
+        auto extension = detail::ExtensionOf(segments->back());
+        if (!extension.empty()) ++counts[extension];
+      }
+      // Devices, FIFOs and sockets are never created.
+    } catch (const detail::EntryError& e) {
+      entryFailed(e.what());
+    }
+  }
+  if (params.ExtensionCountList) *params.ExtensionCountList = counts;
+  if (failedEntries > 0) {
+    throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
+                                   " not extracted; the first: " + firstFailure);
+  }
+}
+
+}  // namespace tarvolin::platform::archive

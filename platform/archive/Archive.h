@@ -1,0 +1,69 @@
+// An opened archive: its inputs (one file or the volumes of a multi-part archive, in volume order),
+// the entries listed when it was opened, and the extraction of all or some of them into a folder.
+// Every Unpack run reads the inputs afresh and streams each entry to disk; nothing of the archive is
+// held in memory. The archive keeps the ArchiveError and message of its last run. Close() (or dropping
+// the last reference) releases the inputs once no run uses them any more.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/archive/ArchiveEntry.h"
+#include "platform/archive/ArchiveError.h"
+#include "platform/archive/ArchiveOperation.h"
+#include "platform/archive/ArchivePasswordCallback.h"
+#include "platform/archive/IArchiveInput.h"
+
+namespace tarvolin::platform::archive {
+
+/// Files per lower-case extension with its dot (".txt"); files without an extension are not counted.
+using ExtensionCountMap = std::map<std::string, std::int32_t>;
+
+struct ArchiveUnpackParams {
+  /// What to extract: ArchiveEntry::Root() for everything, folders with their subtrees, files.
+  std::vector<ArchiveEntry> Items;
+  /// The folder to extract into; created when missing. Entries keep their paths below it.
+  std::filesystem::path Dest;
+  /// Filled with the number of extracted files per extension (may be null).
+  std::shared_ptr<ExtensionCountMap> ExtensionCountList;
+};
+
+class Archive : public std::enable_shared_from_this<Archive> {
+ public:
+  Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
+          std::vector<ArchiveEntry> entries);
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  /// An unstarted extraction run: attach handlers, then Start(). Refused entries (paths leading out of
+  /// the destination, links pointing out) and entries that could not be written are skipped and make
+  /// the run end with an error once the rest is done; a full disk, a password failure or an unusable
+  /// archive end it at once.
+  std::shared_ptr<ArchiveOperation> Unpack(ArchiveUnpackParams params);
+
+  /// The entries listed when the archive was opened, in archive order.
+  const std::vector<ArchiveEntry>& Entries() const { return entries_; }
+  ArchiveError LastExceptionErrorCode() const;
+  std::string LastExceptionMessage() const;
+  /// Releases the inputs; a run in progress keeps them until it ends. Later Unpack runs fail.
+  void Close();
+
+ private:
+  void RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                 const ArchiveUnpackParams& params);
+  void SetLastError(ArchiveError code, std::string message);
+
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<IArchiveInput>> inputs_;
+  std::shared_ptr<ArchivePasswordCallback> callback_;
+  std::vector<ArchiveEntry> entries_;
+  ArchiveError lastError_ = ArchiveError::NONE;
+  std::string lastMessage_;
+};
+
+}  // namespace tarvolin::platform::archive

@@ -1,0 +1,30 @@
+// The failure an engine run ends with: a message, an HRESULT (0x80070070 for a full disk, 0x80004005
+// for password failures and other engine failures) and the engine's own ArchiveError code. Password
+// failures carry exactly "BAD_PASSWORD" or "MISSING_PASSWORD" as their message.
+#pragma once
+
+#include <string>
+
+#include "platform/archive/ArchiveError.h"
+#include "platform/core/Exceptions.h"
+
+namespace tarvolin::platform::archive {
+
+class ArchiveException : public Exception {
+ public:
+  ArchiveException(const std::string& message, ArchiveError code, std::int32_t hresult = hresult::Fail)
+      : Exception(message, hresult), code_(code) {}
+  ArchiveError Code() const noexcept { return code_; }
+
+  static ArchiveException BadPassword() { return {"BAD_PASSWORD", ArchiveError::BAD_PASSWORD}; }
+  static ArchiveException MissingPassword() { return {"MISSING_PASSWORD", ArchiveError::MISSING_PASSWORD}; }
+  static ArchiveException DiskFull(const std::string& message) {
+    return {message, ArchiveError::FAILED, hresult::DiskFull};
+  }
+  static ArchiveException Failed(const std::string& message) { return {message, ArchiveError::FAILED}; }
+
+ private:
+  ArchiveError code_;
+};
+
+}  // namespace tarvolin::platform::archive

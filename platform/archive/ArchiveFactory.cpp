@@ -1,0 +1,147 @@
+#include "platform/archive/ArchiveFactory.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/Packer.h"
+#include "platform/archive/detail/PathRules.h"
+#include "platform/archive/detail/Reader.h"
+#include "platform/archive/detail/ThreadUtf8Locale.h"
+
+namespace tarvolin::platform::archive {
+
+namespace {
+
+std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                                     const std::shared_ptr<ArchivePasswordCallback>& callback) {
+  detail::ThreadUtf8Locale utf8;
+  detail::PasswordSession passwords{callback.get(), &op.CancellationFlag()};
+  detail::Reader reader(inputs, &passwords);
+  struct ::archive* a = reader.Handle();
+  std::vector<ArchiveEntry> entries;
+  struct ::archive_entry* header = nullptr;
+  for (;;) {
+    op.ThrowIfCanceled();
+    int r = archive_read_next_header(a, &header);
+    if (r == ARCHIVE_EOF) break;
+    if (r == ARCHIVE_FATAL) {
+      op.ThrowIfCanceled();
+      if (passwords.refused) throw ArchiveException::MissingPassword();
+      if (passwords.given) throw ArchiveException::BadPassword();
+      throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
+    }
+    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+    if (r == ARCHIVE_FAILED) continue;
+    std::string path;
+    if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+      std::string name = inputs.front()->Name();
+      auto dot = name.rfind('.');
+      if (dot != std::string::npos && dot > 0) name.resize(dot);
+      path = name.empty() ? "data" : name;
+    } else {
+      path = detail::NormalizePath(detail::EntryPathUtf8(header));
+    }
+    if (path.empty()) continue;
+    bool isDir = archive_entry_filetype(header) == AE_IFDIR;
+    std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
+    entries.emplace_back(path, path.substr(path.rfind('/') + 1), isDir, size);
+    op.ReportProgress({entries.back(), Rational::Of(entries.size(), 0),
+                       Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
+  }
+  if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+  return std::make_shared<Archive>(inputs, callback, std::move(entries));
+}
+
+std::shared_ptr<OpenArchiveOperation> MakeOpen(std::vector<std::shared_ptr<IArchiveInput>> inputs,
+                                               std::shared_ptr<ArchivePasswordCallback> callback) {
+  return OpenArchiveOperation::Create([inputs = std::move(inputs), callback = std::move(callback)](ArchiveOperation& op) {
+    if (callback) callback->SetLastExceptionErrorCode(ArchiveError::NONE);
+    try {
+      return ListArchive(op, inputs, callback);
+    } catch (const ArchiveException& e) {
+      if (callback) callback->SetLastExceptionErrorCode(e.Code());
+      throw;
+    } catch (const OperationCanceledException&) {
+      throw;
+    } catch (const std::exception& e) {
+      if (callback) callback->SetLastExceptionErrorCode(ArchiveError::FAILED);
+      throw ArchiveException::Failed(e.what());
+    }
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<OpenArchiveOperation> ArchiveFactory::OpenArchive(std::shared_ptr<IArchiveInput> input, std::string,
+                                                                  std::shared_ptr<ArchivePasswordCallback> callback) {
+  if (!input) throw ArgumentNullException("input");
+  return MakeOpen({std::move(input)}, std::move(callback));
+}
+
+std::shared_ptr<OpenArchiveOperation> ArchiveFactory::OpenArchive(std::vector<ArchivePartInput> parts,
+                                                                  std::shared_ptr<ArchivePasswordCallback> callback) {
+  if (parts.empty()) throw ArgumentException("No volume was given.", "parts");
+  std::vector<std::shared_ptr<IArchiveInput>> inputs;
+  for (auto& part : OrderVolumes(std::move(parts))) {
+    if (!part.Stream) throw ArgumentNullException("parts");
+    inputs.push_back(std::move(part.Stream));
+  }
+  return MakeOpen(std::move(inputs), std::move(callback));
+}
+
+std::vector<ArchivePartInput> ArchiveFactory::OrderVolumes(std::vector<ArchivePartInput> parts) {
+  std::stable_sort(parts.begin(), parts.end(), [](const ArchivePartInput& x, const ArchivePartInput& y) {
+    auto rx = detail::VolumeRank(x.Name), ry = detail::VolumeRank(y.Name);
+    return rx != ry ? rx < ry : x.Name < y.Name;
+  });
+  return parts;
+}
+
+const std::vector<std::string>& ArchiveFactory::ReadExtensions() {
+  static const std::vector<std::string> extensions{".zip", ".iso", ".gz",  ".7z",   ".xz",  ".lzma", ".bz2",
+                                                   ".lzip", ".lzop", ".lz4", ".cpio", ".ar", ".mtree", ".rar"};
+  return extensions;
+}
+
+const std::vector<std::string>& ArchiveFactory::WriteExtensions() {
+  static const std::vector<std::string> extensions{".zip", ".gz", ".bz2", ".7z",  ".xz",   ".iso",
+                                                   ".lzma", ".cpio", ".ar", ".lzip", ".lzop", ".lz4"};
+  return extensions;
+}
+
+WriteOptions ArchiveFactory::CreateWriteOptions(const std::string& extension) {
+  if (!detail::IsWritableFormat(extension)) throw NotSupportedException("The format " + extension + " cannot be written.");
+  WriteOptions options(extension);
+  if (extension == ".zip") {
+    options.Options()["encrypting"] =
+        std::make_shared<OptionEnum>(std::vector<std::string>{"None", "ZipCrypt", "AES128", "AES256"}, "None");
+    options.Options()["compression"] = std::make_shared<OptionEnum>(std::vector<std::string>{"Deflate", "Store"}, "Deflate");
+  }
+  return options;
+}
+
+bool ArchiveFactory::SupportsEncryption(const std::string& extension) {
+  return detail::IsWritableFormat(extension) && CreateWriteOptions(extension).SupportsEncryption();
+}
+
+std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std::filesystem::path> items,
+                                                                std::filesystem::path saveFile, WriteOptions options,
+                                                                std::shared_ptr<ExtensionCountMap> extensionCounts) {
+  return ArchiveOperation::Create([items = std::move(items), saveFile = std::move(saveFile),
+                                   options = std::move(options), counts = std::move(extensionCounts)](ArchiveOperation& op) {
+    try {
+      detail::Pack(op, items, saveFile, options, counts.get());
+    } catch (const ArchiveException&) {
+      throw;
+    } catch (const OperationCanceledException&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ArchiveException::Failed(e.what());
+    }
+  });
+}
+
+}  // namespace tarvolin::platform::archive

@@ -1,0 +1,57 @@
+// The engine's entry points: opening an archive (one input, or the volumes of a multi-part archive),
+// the write options of each write format, and creating an archive from files and folders. Every
+// operation is handed out unstarted: attach the handlers, then Start(); the work runs on a worker thread.
+//
+// Read: ".zip", ".iso", ".gz", ".7z", ".xz", ".lzma", ".bz2", ".lzip", ".lzop", ".lz4", ".cpio", ".ar",
+// ".mtree", ".rar" (RAR4 and RAR5), recognised by content; a compressed file that holds no tar is read
+// as one entry named after the archive without its last extension. Write: ".zip", ".7z", ".iso",
+// ".cpio", ".ar" and tar compressed as ".gz", ".bz2", ".xz", ".lzma", ".lzip", ".lzop", ".lz4".
+// Only ".zip" can be written with a password (CreateWriteOptions(ext).SupportsEncryption()).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/archive/Archive.h"
+#include "platform/archive/ArchiveOperation.h"
+#include "platform/archive/ArchivePasswordCallback.h"
+#include "platform/archive/IArchiveInput.h"
+#include "platform/archive/WriteOptions.h"
+
+namespace tarvolin::platform::archive {
+
+/// One volume of a multi-part archive: its bytes and its file name (which gives its place).
+struct ArchivePartInput {
+  std::shared_ptr<IArchiveInput> Stream;
+  std::string Name;
+};
+
+class ArchiveFactory {
+ public:
+  /// Lists the archive; one Progress report per entry. `fileType` (".zip") is a hint only: the
+  /// format is recognised by content. A null callback answers every password request with a refusal.
+  static std::shared_ptr<OpenArchiveOperation> OpenArchive(std::shared_ptr<IArchiveInput> input, std::string fileType,
+                                                           std::shared_ptr<ArchivePasswordCallback> callback);
+  /// As above over the volumes, which are put in volume order by their names first.
+  static std::shared_ptr<OpenArchiveOperation> OpenArchive(std::vector<ArchivePartInput> parts,
+                                                           std::shared_ptr<ArchivePasswordCallback> callback);
+
+  /// The options of a write format; throws NotSupportedException for a format the engine cannot write.
+  static WriteOptions CreateWriteOptions(const std::string& extension);
+  static bool SupportsEncryption(const std::string& extension);
+  static const std::vector<std::string>& ReadExtensions();
+  static const std::vector<std::string>& WriteExtensions();
+
+  /// Packs `items` (files and folders, each under its own name at the archive's root) into
+  /// `saveFile`; fills `extensionCounts` with the packed files per extension when it completes.
+  static std::shared_ptr<ArchiveOperation> CreateArchive(std::vector<std::filesystem::path> items,
+                                                         std::filesystem::path saveFile, WriteOptions options,
+                                                         std::shared_ptr<ExtensionCountMap> extensionCounts);
+
+  /// The parts in volume order (".partN.rar"; ".rar", ".r00"...; ".001"...), whatever order they came in.
+  static std::vector<ArchivePartInput> OrderVolumes(std::vector<ArchivePartInput> parts);
+};
+
+}  // namespace tarvolin::platform::archive

@@ -1,0 +1,192 @@
+#include "platform/archive/detail/Destination.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/FileSystemSeam.h"
+
+namespace tarvolin::platform::archive::detail {
+
+namespace {
+
+int OpenFolderAt(int parent, const std::string& name) {
+  return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+void ThrowWriteError(int error, const std::string& what) {
+  if (error == ENOSPC || error == EDQUOT)
+    throw ArchiveException::DiskFull("There is not enough space on the disk: " + what);
+  throw EntryError(what + ": " + std::strerror(error));
+}
+
+std::string TemporaryName() {
+  static std::atomic<std::uint64_t> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char name[64];
+  std::snprintf(name, sizeof name, ".tarvolin-%016llx-%llu.part", static_cast<unsigned long long>(random()),
+                static_cast<unsigned long long>(++counter));
+  return name;
+}
+
+PendingFile::~PendingFile() { Abort(); }
+
+void PendingFile::Abort() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlinkat(parent_, temporary_.c_str(), 0);
+}
+
+void PendingFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = Pwrite(fd_, p, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowWriteError(errno, "cannot write " + name_);
+    }
+    if (n == 0) ThrowWriteError(ENOSPC, "cannot write " + name_);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+}
+
+void PendingFile::Commit(std::int64_t size, mode_t mode, std::time_t mtime) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowWriteError(errno, "cannot size " + name_);
+  // Only the user's own permission bits, always readable and writable by the user.
+  ::fchmod(fd_, (mode & 0755) | 0600);
+  if (mtime > 0) {
+    struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ::futimens(fd_, times);
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    int error = errno;
+    ::unlinkat(parent_, temporary_.c_str(), 0);
+    ThrowWriteError(error, "cannot write " + name_);
+  }
+  if (::renameat(parent_, temporary_.c_str(), parent_, name_.c_str()) != 0) {
+    int error = errno;
+    ::unlinkat(parent_, temporary_.c_str(), 0);
+    ThrowWriteError(error, "cannot place " + name_);
+  }
+}
+
+Destination::Destination(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  root_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root_ < 0)
+    throw ArchiveException::Failed("Cannot open the destination folder " + folder.string() + ": " +
+                                   std::strerror(errno));
+}
+
+Destination::~Destination() {
+  if (cachedFd_ >= 0) ::close(cachedFd_);
+  if (root_ >= 0) ::close(root_);
+}
+
+int Destination::OpenParent(const std::vector<std::string>& segments, bool create) {
+  std::vector<std::string> parentPath(segments.begin(), segments.end() - (segments.empty() ? 0 : 1));
+  if (cachedFd_ >= 0 && parentPath == cachedPath_) return cachedFd_;
+  int fd = ::fcntl(root_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ThrowWriteError(errno, "cannot open the destination");
+  for (const auto& segment : parentPath) {
+    int next = OpenFolderAt(fd, segment);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(fd, segment.c_str(), 0777) != 0 && errno != EEXIST) {
+        int error = errno;
+        ::close(fd);
+        ThrowWriteError(error, "cannot create the folder " + segment);
+      }
+      next = OpenFolderAt(fd, segment);
+    }
+    if (next < 0) {
+      int error = errno;
+      ::close(fd);
+      // ELOOP/ENOTDIR: a link or a file stands where a folder is needed; it is never followed.
+      throw EntryError("cannot open the folder " + segment + ": " + std::strerror(error));
+    }
+    ::close(fd);
+    fd = next;
+  }
+  if (cachedFd_ >= 0) ::close(cachedFd_);
+  cachedFd_ = fd;
+  cachedPath_ = std::move(parentPath);
+  return fd;
+}
+
+void Destination::MakeDirectory(const std::vector<std::string>& segments) {
+  if (segments.empty()) return;
+  int parent = OpenParent(segments, true);
+  const std::string& name = segments.back();
+  if (::mkdirat(parent, name.c_str(), 0777) == 0) return;
+  int error = errno;
+  struct stat st {};
+  if (error == EEXIST && ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    return;
+  ThrowWriteError(error, "cannot create the folder " + name);
+}
+
+std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::string>& segments) {
+  if (segments.empty()) throw EntryError("an entry without a name");
+  int parent = OpenParent(segments, true);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string temporary = TemporaryName();
+    int fd = ::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(parent, temporary, segments.back(), fd));
+    if (errno != EEXIST) ThrowWriteError(errno, "cannot create " + segments.back());
+  }
+  throw EntryError("cannot create a temporary file for " + segments.back());
+}
+
+void Destination::PlaceTemporary(int parent, const std::string& temporary, const std::string& name) {
+  if (::renameat(parent, temporary.c_str(), parent, name.c_str()) != 0) {
+    int error = errno;
+    ::unlinkat(parent, temporary.c_str(), 0);
+    ThrowWriteError(error, "cannot place " + name);
+  }
+}
+
+void Destination::MakeSymlink(const std::vector<std::string>& segments, const std::string& target) {
+  if (segments.empty()) throw EntryError("a link without a name");
+  int parent = OpenParent(segments, true);
+  std::string temporary = TemporaryName();
+  if (::symlinkat(target.c_str(), parent, temporary.c_str()) != 0)
+    ThrowWriteError(errno, "cannot create the link " + segments.back());
+  PlaceTemporary(parent, temporary, segments.back());
+}
+
+void Destination::MakeHardlink(const std::vector<std::string>& segments,
+                               const std::vector<std::string>& targetSegments) {
+  if (segments.empty() || targetSegments.empty()) throw EntryError("a hard link without a name");
+  int targetParent = ::fcntl(OpenParent(targetSegments, false), F_DUPFD_CLOEXEC, 0);
+  if (targetParent < 0) ThrowWriteError(errno, "cannot open the folder of a link target");
+  struct stat st {};
+  if (::fstatat(targetParent, targetSegments.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+    ::close(targetParent);
+    throw EntryError("the target of the hard link " + segments.back() + " was not extracted");
+  }
+  int parent = OpenParent(segments, true);
+  std::string temporary = TemporaryName();
+  // linkat without AT_SYMLINK_FOLLOW links a link itself, never what it points to.
+  int rc = ::linkat(targetParent, targetSegments.back().c_str(), parent, temporary.c_str(), 0);
+  int error = errno;
+  ::close(targetParent);
+  if (rc != 0) ThrowWriteError(error, "cannot create the hard link " + segments.back());
+  PlaceTemporary(parent, temporary, segments.back());
+}
+
+}  // namespace tarvolin::platform::archive::detail

@@ -1,0 +1,80 @@
+// Writes extracted entries under one destination folder and nowhere else. Every path is walked from
+// the destination one folder at a time without following links (a link or a file in the way refuses
+// the entry), files are written under a temporary name and renamed into place only when complete,
+// owners are never changed and only the user's permission bits are kept. A full disk ends the run
+// (ArchiveException with the disk-full HRESULT); any other failure refuses one entry (EntryError).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarvolin::platform::archive::detail {
+
+/// One entry could not be written; the run goes on with the next.
+class EntryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Destination;
+
+/// A file being written under its temporary name; removed unless committed.
+class PendingFile {
+ public:
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  void WriteAt(std::int64_t offset, const void* data, std::size_t size);
+  /// Gives the file its final size, mode and time and renames it into place.
+  void Commit(std::int64_t size, mode_t mode, std::time_t mtime);
+
+ private:
+  friend class Destination;
+  PendingFile(int parent, std::string temporary, std::string name, int fd)
+      : parent_(parent), temporary_(std::move(temporary)), name_(std::move(name)), fd_(fd) {}
+  void Abort();
+
+  int parent_;
+  std::string temporary_;
+  std::string name_;
+  int fd_;
+};
+
+class Destination {
+ public:
+  /// Opens (creating it when missing) the destination folder.
+  explicit Destination(const std::filesystem::path& folder);
+  ~Destination();
+  Destination(const Destination&) = delete;
+  Destination& operator=(const Destination&) = delete;
+
+  void MakeDirectory(const std::vector<std::string>& segments);
+  std::unique_ptr<PendingFile> BeginFile(const std::vector<std::string>& segments);
+  void MakeSymlink(const std::vector<std::string>& segments, const std::string& target);
+  void MakeHardlink(const std::vector<std::string>& segments, const std::vector<std::string>& targetSegments);
+
+ private:
+  /// A descriptor of the folder holding the last segment (owned by the cache; do not close).
+  int OpenParent(const std::vector<std::string>& segments, bool create);
+  void PlaceTemporary(int parent, const std::string& temporary, const std::string& name);
+
+  int root_ = -1;
+  std::vector<std::string> cachedPath_;
+  int cachedFd_ = -1;
+};
+
+/// Throws the disk-full ArchiveException for ENOSPC/EDQUOT, an EntryError otherwise.
+[[noreturn]] void ThrowWriteError(int error, const std::string& what);
+
+/// A temporary file name that cannot be mistaken for a finished file.
+std::string TemporaryName();
+
+}  // namespace tarvolin::platform::archive::detail

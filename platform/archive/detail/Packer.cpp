@@ -1,0 +1,342 @@
+#include "platform/archive/detail/Packer.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/Destination.h"
+#include "platform/archive/detail/PathRules.h"
+#include "platform/archive/detail/ThreadUtf8Locale.h"
+
+namespace tarvolin::platform::archive::detail {
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20;
+constexpr std::uint64_t kProgressBytes = 4u << 20;
+
+struct Format {
+  const char* extension;
+  int (*setFormat)(struct ::archive*);
+  int (*addFilter)(struct ::archive*);
+};
+
+const Format kFormats[] = {
+    {".zip", archive_write_set_format_zip, nullptr},
+    {".gz", archive_write_set_format_pax_restricted, archive_write_add_filter_gzip},
+    {".bz2", archive_write_set_format_pax_restricted, archive_write_add_filter_bzip2},
+    {".xz", archive_write_set_format_pax_restricted, archive_write_add_filter_xz},
+    {".lzma", archive_write_set_format_pax_restricted, archive_write_add_filter_lzma},
+    {".lzip", archive_write_set_format_pax_restricted, archive_write_add_filter_lzip},
+    {".lzop", archive_write_set_format_pax_restricted, archive_write_add_filter_lzop},
+    {".lz4", archive_write_set_format_pax_restricted, archive_write_add_filter_lz4},
+    {".7z", archive_write_set_format_7zip, nullptr},
+    {".iso", archive_write_set_format_iso9660, nullptr},
+    {".cpio", archive_write_set_format_cpio_newc, nullptr},
+    {".ar", archive_write_set_format_ar_bsd, nullptr},
+};
+
+const Format* FindFormat(const std::string& extension) {
+  for (const auto& format : kFormats)
+    if (extension == format.extension) return &format;
+  return nullptr;
+}
+
+struct Item {
+  std::string diskPath;
+  std::string archivePath;
+  struct stat st;
+};
+
+struct Walk {
+  bool flat = false;  // ar: regular files only, one level
+  dev_t skipDev[2] = {0, 0};
+  ino_t skipIno[2] = {0, 0};
+  std::vector<Item> items;
+  std::set<std::string> flatNames;
+
+  bool IsOutput(const struct stat& st) const {
+    for (int i = 0; i < 2; ++i)
+      if (skipIno[i] != 0 && st.st_dev == skipDev[i] && st.st_ino == skipIno[i]) return true;
+    return false;
+  }
+
+  std::string FlatName(const std::string& name) {
+    if (flatNames.insert(name).second) return name;
+    auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    for (int n = 2;; ++n) {
+      std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
+      if (flatNames.insert(candidate).second) return candidate;
+    }
+  }
+
+  void Add(const std::string& diskPath, const std::string& archivePath, const std::string& name) {
+    struct stat st {};
+    if (::lstat(diskPath.c_str(), &st) != 0)
+      throw ArchiveException::Failed("Cannot read " + diskPath + ": " + std::strerror(errno));
+    if (IsOutput(st)) return;
+    mode_t type = st.st_mode & S_IFMT;
+    if (type == S_IFDIR) {
+      if (!flat) items.push_back({diskPath, archivePath, st});
+      std::vector<std::string> children;
+      DIR* dir = ::opendir(diskPath.c_str());
+      if (dir == nullptr) throw ArchiveException::Failed("Cannot read the folder " + diskPath + ": " + std::strerror(errno));
+      while (dirent* e = ::readdir(dir)) {
+        std::string child = e->d_name;
+        if (child != "." && child != "..") children.push_back(std::move(child));
+      }
+      ::closedir(dir);
+      std::sort(children.begin(), children.end());
+      for (const auto& child : children) Add(diskPath + "/" + child, archivePath + "/" + child, child);
+    } else if (type == S_IFREG) {
+      items.push_back({diskPath, flat ? FlatName(name) : archivePath, st});
+    } else if (type == S_IFLNK && !flat) {
+      // Stored as a link: what it points to is never read.
+      items.push_back({diskPath, archivePath, st});
+    }
+    // FIFOs, sockets and devices are left out: reading a FIFO could block for ever.
+  }
+};
+
+struct Output {
+  int fd = -1;
+  int error = 0;
+};
+
+la_ssize_t WriteCallback(struct ::archive* a, void* data, const void* buffer, size_t size) {
+  auto* out = static_cast<Output*>(data);
+  const char* p = static_cast<const char*>(buffer);
+  size_t left = size;
+  while (left > 0) {
+    ssize_t n = ::write(out->fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out->error = errno;
+      archive_set_error(a, errno, "Cannot write the archive: %s", std::strerror(errno));
+      return -1;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return static_cast<la_ssize_t>(size);
+}
+
+class Writer {
+ public:
+  Writer(const Format& format, const WriteOptions& options, Output* out) : out_(out) {
+    a_ = archive_write_new();
+    if (a_ == nullptr) throw std::bad_alloc();
+    Check(format.setFormat(a_), "cannot select the format");
+    if (format.addFilter != nullptr) Check(format.addFilter(a_), "cannot select the compression");
+    archive_write_set_bytes_in_last_block(a_, 1);
+    if (std::string(format.extension) == ".7z") Check(archive_write_set_options(a_, "7zip:compression=lzma2"), "");
+    if (std::string(format.extension) == ".iso") Check(archive_write_set_options(a_, "iso9660:joliet=long"), "");
+    if (auto compression = options.Find<OptionEnum>("compression"))
+      if (compression->Value() == "Store") Check(archive_write_set_options(a_, "zip:compression=store"), "");
+    if (auto encrypting = options.Find<OptionEnum>("encrypting"); encrypting && encrypting->Value() != "None") {
+      const char* method = encrypting->Value() == "AES128" ? "zip:encryption=aes128"
+                           : encrypting->Value() == "AES256" ? "zip:encryption=aes256"
+                                                             : "zip:encryption=zipcrypt";
+      Check(archive_write_set_options(a_, method), "cannot set up the encryption");
+      Check(archive_write_set_passphrase(a_, options.Find<OptionString>("password")->Value().c_str()),
+            "cannot set up the encryption");
+    }
+    Check(archive_write_open2(a_, out_, nullptr, WriteCallback, nullptr, nullptr), "cannot start the archive");
+  }
+  ~Writer() {
+    if (a_ != nullptr) archive_write_free(a_);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  struct ::archive* Handle() const { return a_; }
+
+  void Check(la_ssize_t result, const std::string& what) {
+    if (result >= ARCHIVE_WARN) return;
+    int error = out_->error != 0 ? out_->error : archive_errno(a_);
+    const char* text = archive_error_string(a_);
+    std::string message = (what.empty() ? std::string("cannot write the archive") : what) + ": " +
+                          (text != nullptr ? text : std::strerror(error));
+    if (error == ENOSPC || error == EDQUOT) throw ArchiveException::DiskFull(message);
+    throw ArchiveException::Failed(message);
+  }
+
+  void Close() {
+    Check(archive_write_close(a_), "cannot finish the archive");
+  }
+
+ private:
+  struct ::archive* a_ = nullptr;
+  Output* out_;
+};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+void WriteItem(ArchiveOperation& op, Writer& writer, const Item& item, std::vector<char>& buffer,
+               const ArchiveProgress& base) {
+  struct ::archive* a = writer.Handle();
+  struct stat st = item.st;
+  std::string linkTarget;
+  Descriptor source;
+  if (S_ISREG(st.st_mode)) {
+    // O_NOFOLLOW and O_NONBLOCK: the file may have been replaced by a link or a FIFO since the walk.
+    source.Reset(::open(item.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+      throw ArchiveException::Failed("Cannot read " + item.diskPath + ": " + std::strerror(errno ? errno : EINVAL));
+  } else if (S_ISLNK(st.st_mode)) {
+    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 255)) + 1);
+    ssize_t n = ::readlink(item.diskPath.c_str(), target.data(), target.size());
+    if (n < 0) throw ArchiveException::Failed("Cannot read the link " + item.diskPath + ": " + std::strerror(errno));
+    linkTarget.assign(target.data(), static_cast<std::size_t>(n));
+  }
+
+  struct ::archive_entry* entry = archive_entry_new();
+  std::unique_ptr<struct ::archive_entry, void (*)(struct ::archive_entry*)> guard(entry, archive_entry_free);
+  archive_entry_copy_stat(entry, &st);
+  archive_entry_set_perm(entry, st.st_mode & 0777);
+  archive_entry_copy_pathname(entry, item.archivePath.c_str());
+  if (S_ISLNK(st.st_mode)) archive_entry_copy_symlink(entry, linkTarget.c_str());
+  writer.Check(archive_write_header(a, entry), "cannot add " + item.archivePath);
+
+  if (S_ISREG(st.st_mode)) {
+    std::uint64_t size = static_cast<std::uint64_t>(st.st_size), written = 0, reported = 0;
+    while (written < size) {
+      op.ThrowIfCanceled();
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - written));
+      ssize_t n = ::read(source.Get(), buffer.data(), want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw ArchiveException::Failed("Cannot read " + item.diskPath + ": " + std::strerror(errno));
+      if (n == 0) break;  // the file shrank; the format pads the entry to its announced size
+      writer.Check(archive_write_data(a, buffer.data(), static_cast<std::size_t>(n)), "cannot add " + item.archivePath);
+      written += static_cast<std::uint64_t>(n);
+      if (written - reported >= kProgressBytes) {
+        reported = written;
+        ArchiveProgress progress = base;
+        progress.FileBytesProgress = Rational::Of(written, size);
+        op.ReportProgress(progress);
+      }
+    }
+  }
+  writer.Check(archive_write_finish_entry(a), "cannot add " + item.archivePath);
+}
+
+}  // namespace
+
+bool IsWritableFormat(const std::string& extension) { return FindFormat(extension) != nullptr; }
+
+void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items, const std::filesystem::path& target,
+          const WriteOptions& options, ExtensionCountMap* counts) {
+  const Format* format = FindFormat(options.Extension());
+  if (format == nullptr) throw ArchiveException::Failed("The format " + options.Extension() + " cannot be written.");
+  auto password = options.Find<OptionString>("password");
+  auto encrypting = options.Find<OptionEnum>("encrypting");
+  if (password && !password->Value().empty() && (!encrypting || encrypting->Value() == "None"))
+    throw ArchiveException::Failed("The format " + options.Extension() + " cannot be written with a password.");
+  if (encrypting && encrypting->Value() != "None" && (!password || password->Value().empty()))
+    throw ArchiveException::Failed("Encryption was asked for without a password.");
+  if (items.empty()) throw ArchiveException::Failed("Nothing was chosen to pack.");
+  if (target.empty()) throw ArchiveException::Failed("No archive file was given.");
+  ThreadUtf8Locale utf8;
+
+  Walk walk;
+  walk.flat = std::string(format->extension) == ".ar";
+  struct stat targetStat {};
+  bool direct = ::stat(target.c_str(), &targetStat) == 0 && !S_ISREG(targetStat.st_mode);
+  if (::stat(target.c_str(), &targetStat) == 0) {
+    walk.skipDev[0] = targetStat.st_dev;
+    walk.skipIno[0] = targetStat.st_ino;
+  }
+
+  std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  std::string temporary = (folder / TemporaryName()).string();
+  Descriptor out(direct ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC)
+                        : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (out.Get() < 0) {
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT) throw ArchiveException::DiskFull("Cannot create " + target.string());
+    throw ArchiveException::Failed("Cannot create " + target.string() + ": " + std::strerror(error));
+  }
+  struct TemporaryGuard {
+    std::string path;
+    ~TemporaryGuard() {
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+  } temporaryGuard{direct ? std::string() : temporary};
+  struct stat outStat {};
+  if (::fstat(out.Get(), &outStat) == 0) {
+    walk.skipDev[1] = outStat.st_dev;
+    walk.skipIno[1] = outStat.st_ino;
+  }
+
+  for (const auto& item : items) {
+    std::string name = item.filename().string();
+    if (name.empty()) name = item.parent_path().filename().string();
+    if (name.empty() || name == "." || name == "..") name = "archive";
+    walk.Add(item.string(), name, name);
+    op.ThrowIfCanceled();
+  }
+
+  Output output{out.Get(), 0};
+  Writer writer(*format, options, &output);
+  std::vector<char> buffer(kBlock);
+  ExtensionCountMap found;
+  std::uint64_t index = 0, total = walk.items.size();
+  for (const auto& item : walk.items) {
+    op.ThrowIfCanceled();
+    ++index;
+    bool isDir = S_ISDIR(item.st.st_mode);
+    ArchiveProgress progress{ArchiveEntry(item.archivePath, item.archivePath.substr(item.archivePath.rfind('/') + 1),
+                                          isDir, isDir ? 0 : static_cast<std::uint64_t>(item.st.st_size)),
+                             Rational::Of(index, total), Rational::Of(0, static_cast<std::uint64_t>(item.st.st_size))};
+    op.ReportProgress(progress);
+    op.ThrowIfCanceled();
+    WriteItem(op, writer, item, buffer, progress);
+    if (S_ISREG(item.st.st_mode)) {
+      auto extension = ExtensionOf(item.archivePath);
+      if (!extension.empty()) ++found[extension];
+    }
+  }
+  op.ThrowIfCanceled();
+  writer.Close();
+  if (::close(out.Release()) != 0) {
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT) throw ArchiveException::DiskFull("Cannot write " + target.string());
+    throw ArchiveException::Failed("Cannot write " + target.string() + ": " + std::strerror(error));
+  }
+  if (!direct) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+      throw ArchiveException::Failed("Cannot place " + target.string() + ": " + std::strerror(errno));
+    temporaryGuard.path.clear();
+  }
+  if (counts != nullptr) *counts = found;
+}
+
+}  // namespace tarvolin::platform::archive::detail

@@ -1,0 +1,144 @@
+#include "platform/archive/detail/Reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+
+#include "platform/archive/ArchiveException.h"
+
+namespace tarvolin::platform::archive::detail {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 20;
+
+la_ssize_t ReadCallback(struct ::archive* a, void* data, const void** buffer) {
+  auto* node = static_cast<Reader::Node*>(data);
+  auto& block = node->owner->buffer_;
+  try {
+    std::size_t n = node->input->ReadAt(node->position, block.data(), block.size());
+    node->position += n;
+    *buffer = block.data();
+    return static_cast<la_ssize_t>(n);
+  } catch (const std::exception& e) {
+    archive_set_error(a, EIO, "%s", e.what());
+    return -1;
+  }
+}
+
+la_int64_t SkipCallback(struct ::archive*, void* data, la_int64_t request) {
+  auto* node = static_cast<Reader::Node*>(data);
+  std::uint64_t size = node->input->Size();
+  std::uint64_t left = size > node->position ? size - node->position : 0;
+  std::uint64_t step = request < 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
+  node->position += step;
+  return static_cast<la_int64_t>(step);
+}
+
+la_int64_t SeekCallback(struct ::archive*, void* data, la_int64_t offset, int whence) {
+  auto* node = static_cast<Reader::Node*>(data);
+  auto size = static_cast<la_int64_t>(node->input->Size());
+  la_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<la_int64_t>(node->position) : size;
+  la_int64_t target = base + offset;
+  if (target < 0) return ARCHIVE_FATAL;
+  if (target > size) target = size;
+  node->position = static_cast<std::uint64_t>(target);
+  return target;
+}
+
+int SwitchCallback(struct ::archive*, void*, void* next) {
+  if (next != nullptr) static_cast<Reader::Node*>(next)->position = 0;
+  return ARCHIVE_OK;
+}
+
+const char* PassphraseCallback(struct ::archive*, void* data) {
+  return static_cast<PasswordSession*>(data)->NextPassphrase();
+}
+
+}  // namespace
+
+const char* PasswordSession::NextPassphrase() {
+  // libarchive calls again after a rejected passphrase; a run asks its user only once.
+  if (asked) return nullptr;
+  asked = true;
+  if (callback != nullptr) {
+    if (auto remembered = callback->RememberedPassword()) {
+      given = true;
+      value = *remembered;
+      return value.c_str();
+    }
+    static const std::atomic<bool> never{false};
+    if (auto answer = callback->Ask(canceled != nullptr ? *canceled : never)) {
+      given = true;
+      value = *answer;
+      return value.c_str();
+    }
+  }
+  refused = true;
+  return nullptr;
+}
+
+Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session)
+    : buffer_(kReadBlock) {
+  if (parts.empty()) throw ArchiveException::Failed("No archive input was given.");
+  nodes_.reserve(parts.size());
+  for (const auto& part : parts) {
+    if (!part) throw ArchiveException::Failed("An archive input is missing.");
+    nodes_.push_back(Node{part, 0, this});
+    totalSize_ += part->Size();
+  }
+  archive_ = archive_read_new();
+  if (archive_ == nullptr) throw std::bad_alloc();
+  archive_read_support_filter_all(archive_);
+  archive_read_support_format_all(archive_);
+  archive_read_support_format_raw(archive_);
+  if (session != nullptr) archive_read_set_passphrase_callback(archive_, session, PassphraseCallback);
+  archive_read_set_read_callback(archive_, ReadCallback);
+  archive_read_set_skip_callback(archive_, SkipCallback);
+  archive_read_set_seek_callback(archive_, SeekCallback);
+  archive_read_set_switch_callback(archive_, SwitchCallback);
+  archive_read_set_callback_data(archive_, &nodes_[0]);
+  for (std::size_t i = 1; i < nodes_.size(); ++i)
+    archive_read_append_callback_data(archive_, &nodes_[i]);
+  if (archive_read_open1(archive_) != ARCHIVE_OK) {
+    std::string message = ErrorText();
+    archive_read_free(archive_);
+    archive_ = nullptr;
+    throw ArchiveException::Failed("The archive cannot be read: " + message);
+  }
+}
+
+Reader::~Reader() {
+  if (archive_ != nullptr) archive_read_free(archive_);
+}
+
+std::uint64_t Reader::Position() const {
+  la_int64_t n = archive_filter_bytes(archive_, -1);
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+std::string Reader::ErrorText() const {
+  const char* text = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
+  return text != nullptr ? text : "unknown error";
+}
+
+bool Reader::IsPlainFile() const {
+  int format = archive_format(archive_);
+  if (format == ARCHIVE_FORMAT_EMPTY) return true;
+  // The raw reader accepts anything; only a compressed stream makes a raw read an archive.
+  return format == ARCHIVE_FORMAT_RAW && archive_filter_count(archive_) <= 1;
+}
+
+bool Reader::CanDecrypt() const {
+  return (archive_read_format_capabilities(archive_) & ARCHIVE_READ_FORMAT_CAPS_ENCRYPT_DATA) != 0;
+}
+
+std::string EntryPathUtf8(struct ::archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  if (utf8 != nullptr) return utf8;
+  const char* raw = archive_entry_pathname(entry);
+  return raw != nullptr ? raw : "";
+}
+
+}  // namespace tarvolin::platform::archive::detail

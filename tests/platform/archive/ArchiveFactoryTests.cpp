@@ -1,0 +1,296 @@
+#include "platform/archive/ArchiveFactory.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "platform/archive/ArchiveException.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace tarvolin::testing::archive {
+namespace {
+
+using engine::AsyncStatus;
+
+std::string Param(const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(1); }
+
+class ArchiveFactoryRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ArchiveFactoryRoundTrip, PacksTheTreeAndUnpacksItUnchanged) {
+  const std::string ext = GetParam();
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto archivePath = home / ("out" + ext);
+  auto counts = std::make_shared<engine::ExtensionCountMap>();
+  auto pack = engine::ArchiveFactory::CreateArchive({source}, archivePath,
+                                                     engine::ArchiveFactory::CreateWriteOptions(ext), counts);
+  ASSERT_EQ(RunToEnd(pack), AsyncStatus::Completed) << platform::MessageOf(pack->Error());
+  EXPECT_EQ((*counts)[".txt"], 2);
+  EXPECT_EQ((*counts)[".dat"], 1);
+
+  auto opened = OpenFile(archivePath);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+  auto dest = home / "dest";
+  auto unpack = UnpackOp(opened.archive, dest);
+  ASSERT_EQ(RunToEnd(unpack), AsyncStatus::Completed) << platform::MessageOf(unpack->Error());
+
+  if (ext == ".ar") {
+    // ar holds regular files only, side by side: folders are flattened away.
+    EXPECT_EQ(Snapshot(dest), FlatFiles(Snapshot(source)));
+  } else {
+    EXPECT_EQ(Snapshot(dest / "sample"), Snapshot(source));
+  }
+  EXPECT_TRUE(LeftoverTemporaries(home).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriteFormat, ArchiveFactoryRoundTrip,
+                         ::testing::ValuesIn(engine::ArchiveFactory::WriteExtensions()), Param);
+
+TEST(ArchiveFactoryTests, OnlyZipOffersEncryptionAndAPasswordWithAnotherFormatIsRefusedBeforeWriting) {
+  for (const auto& ext : engine::ArchiveFactory::WriteExtensions())
+    EXPECT_EQ(engine::ArchiveFactory::SupportsEncryption(ext), ext == ".zip") << ext;
+  auto zip = engine::ArchiveFactory::CreateWriteOptions(".zip");
+  ASSERT_NE(zip.Find<engine::OptionEnum>("encrypting"), nullptr);
+  EXPECT_EQ(zip.Find<engine::OptionEnum>("encrypting")->Value(), "None");
+  EXPECT_THROW(engine::ArchiveFactory::CreateWriteOptions(".rar"), platform::NotSupportedException);
+
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto options = engine::ArchiveFactory::CreateWriteOptions(".7z");
+  options.Options()["password"] = std::make_shared<engine::OptionString>("secret");
+  auto target = home / "out.7z";
+  auto op = engine::ArchiveFactory::CreateArchive({source}, target, options, nullptr);
+  EXPECT_EQ(RunToEnd(op), AsyncStatus::Error);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(LeftoverTemporaries(home).empty());
+}
+
+TEST(ArchiveFactoryTests, PackingToAFullDiskFailsWithTheDiskFullCode) {
+  auto source = MakeSampleTree(TestHome() / "src");
+  for (const std::string ext : {".zip", ".gz", ".7z", ".cpio"}) {
+    auto op = PackOp({source}, "/dev/full", ext);
+    ASSERT_EQ(RunToEnd(op), AsyncStatus::Error) << ext;
+    EXPECT_EQ(op->ErrorCode(), static_cast<std::int32_t>(0x80070070)) << ext << ": " << platform::MessageOf(op->Error());
+  }
+}
+
+TEST(ArchiveFactoryTests, PackingAFolderNeverTakesInTheArchiveBeingWritten) {
+  auto source = MakeSampleTree(TestHome() / "src");
+  auto target = source / "inside.zip";
+  WriteFile(target, "");  // the application creates the file before packing into it
+  ASSERT_EQ(RunToEnd(PackOp({source}, target, ".zip")), AsyncStatus::Completed);
+  auto opened = OpenFile(target);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  for (const auto& entry : opened.archive->Entries()) {
+    EXPECT_EQ(entry.Path.find("inside.zip"), std::string::npos);
+    EXPECT_EQ(entry.Path.find(".tarvolin-"), std::string::npos);
+  }
+}
+
+TEST(ArchiveFactoryTests, PackingStoresLinksAsLinksAndLeavesFifosOut) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  WriteFile(home / "secret.txt", "outside the chosen items");
+  fs::create_symlink(home / "secret.txt", source / "link-out");
+  ASSERT_EQ(::mkfifo((source / "pipe").c_str(), 0600), 0);
+  auto target = home / "out.gz";
+  ASSERT_EQ(RunToEnd(PackOp({source}, target, ".gz")), AsyncStatus::Completed);
+
+  struct ::archive* a = archive_read_new();
+  archive_read_support_filter_all(a);
+  archive_read_support_format_all(a);
+  ASSERT_EQ(archive_read_open_filename(a, target.c_str(), 65536), ARCHIVE_OK);
+  struct ::archive_entry* e = nullptr;
+  bool sawLink = false;
+  while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+    std::string path = archive_entry_pathname(e);
+    EXPECT_EQ(path.find("pipe"), std::string::npos);
+    if (path == "sample/link-out") {
+      sawLink = true;
+      EXPECT_EQ(archive_entry_filetype(e), static_cast<unsigned>(AE_IFLNK));
+      EXPECT_EQ(archive_entry_size(e), 0);
+    }
+  }
+  archive_read_free(a);
+  EXPECT_TRUE(sawLink);
+}
+
+TEST(ArchiveFactoryTests, CancellingAPackFromItsProgressLeavesNoArchive) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto target = home / "out.zip";
+  auto op = PackOp({source}, target, ".zip");
+  int reports = 0;
+  op->Progress.Add([&](const engine::ArchiveProgress&) {
+    if (++reports == 3) op->Cancel();
+  });
+  EXPECT_EQ(RunToEnd(op), AsyncStatus::Canceled);
+  EXPECT_EQ(reports, 3);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(LeftoverTemporaries(home).empty());
+}
+
+TEST(ArchiveFactoryTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto whole = home / "whole.7z";
+  ASSERT_EQ(RunToEnd(PackOp({source}, whole, ".7z")), AsyncStatus::Completed);
+  std::string bytes = ReadFile(whole);
+  std::vector<engine::ArchivePartInput> parts;
+  std::size_t third = bytes.size() / 3 + 1;
+  for (int i = 0; i < 3; ++i) {
+    auto part = home / ("split.7z.00" + std::to_string(i + 1));
+    WriteFile(part, bytes.substr(i * third, third));
+    parts.push_back({engine::FileArchiveInput::Open(part), part.string()});
+  }
+  std::swap(parts[0], parts[2]);
+  auto op = engine::ArchiveFactory::OpenArchive(parts, nullptr);
+  ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+  auto unpack = UnpackOp(op->GetResults(), home / "dest");
+  ASSERT_EQ(RunToEnd(unpack), AsyncStatus::Completed) << platform::MessageOf(unpack->Error());
+  EXPECT_EQ(Snapshot(home / "dest" / "sample"), Snapshot(source));
+}
+
+TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatFailsCleanly) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto expected = Snapshot(source);
+  auto flat = FlatFiles(expected);
+  std::vector<std::string> formats = engine::ArchiveFactory::WriteExtensions();
+  for (const auto& ext : formats) {
+    SCOPED_TRACE(ext);
+    auto whole = home / ("whole" + ext);
+    ASSERT_EQ(RunToEnd(PackOp({source}, whole, ext)), AsyncStatus::Completed);
+    std::string bytes = ReadFile(whole);
+    auto cut = home / ("cut" + ext);
+    // An ISO image ends in padding: cut it where its file data lies.
+    WriteFile(cut, bytes.substr(0, bytes.size() * (ext == ".iso" ? 3 : 6) / 10));
+    auto opened = OpenFile(cut);
+    auto dest = home / ("dest" + ext);
+    if (opened.status == AsyncStatus::Completed) {
+      auto unpack = UnpackOp(opened.archive, dest);
+      EXPECT_EQ(RunToEnd(unpack), AsyncStatus::Error);
+      EXPECT_EQ(opened.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+    } else {
+      EXPECT_EQ(opened.status, AsyncStatus::Error);
+    }
+    // Whatever was written is whole: every file present has its full content.
+    for (const auto& [path, content] : Snapshot(dest)) {
+      if (content == "<dir>") continue;
+      if (ext == ".ar")
+        EXPECT_EQ(content, flat[fs::path(path).filename().string()]) << path;
+      else
+        EXPECT_EQ(content, expected[fs::path(path).lexically_relative("sample").generic_string()]) << path;
+    }
+    EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+  }
+}
+
+struct ToolCase {
+  const char* name;
+  const char* tool;
+  const char* command;  // run in the folder holding "sample"; writes "made.<ext>"
+  const char* archive;
+  bool flat;
+  const char* root = "sample";  // where the tree lands inside the archive
+};
+
+class ArchiveFactoryForeignArchives : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(ArchiveFactoryForeignArchives, ArchivesMadeByOtherToolsUnpackToTheSameTree) {
+  const auto& c = GetParam();
+  if (!HasTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  ASSERT_EQ(Shell(home / "src", c.command), 0) << c.command;
+  auto opened = OpenFile(home / "src" / c.archive);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+  auto dest = home / "dest";
+  auto unpack = UnpackOp(opened.archive, dest);
+  ASSERT_EQ(RunToEnd(unpack), AsyncStatus::Completed) << platform::MessageOf(unpack->Error());
+  if (c.flat) {
+    auto files = Snapshot(dest);
+    auto all = FlatFiles(Snapshot(source));
+    for (const auto& [name, content] : files) EXPECT_EQ(content, all[name]) << name;
+    EXPECT_FALSE(files.empty());
+  } else {
+    EXPECT_EQ(Snapshot(dest / c.root), Snapshot(source));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstalledTools, ArchiveFactoryForeignArchives,
+    ::testing::Values(ToolCase{"zip", "zip", "zip -qr made.zip sample", "made.zip", false},
+                      ToolCase{"sevenzip", "7zz", "7zz a -bd -y made.7z sample", "made.7z", false},
+                      ToolCase{"targz", "tar", "tar czf made.gz sample", "made.gz", false},
+                      ToolCase{"tarbz2", "tar", "tar cjf made.bz2 sample", "made.bz2", false},
+                      ToolCase{"bsdtarxz", "bsdtar", "bsdtar -cJf made.xz sample", "made.xz", false},
+                      ToolCase{"bsdtarlzma", "bsdtar", "bsdtar --lzma -cf made.lzma sample", "made.lzma", false},
+                      ToolCase{"tarlzip", "lzip", "tar --lzip -cf made.lzip sample", "made.lzip", false},
+                      ToolCase{"tarlzop", "lzop", "tar --lzop -cf made.lzop sample", "made.lzop", false},
+                      ToolCase{"tarlz4", "lz4", "tar -I lz4 -cf made.lz4 sample", "made.lz4", false},
+                      ToolCase{"cpio", "cpio", "find sample | cpio --quiet -o -H newc > made.cpio", "made.cpio", false},
+                      ToolCase{"xorriso", "xorriso",
+                               "xorriso -as mkisofs -quiet -R -J -o made.iso sample", "made.iso", false, ""},
+                      ToolCase{"rar", "rar", "rar a -idq made.rar sample", "made.rar", false},
+                      ToolCase{"ar", "ar", "ar rc made.ar sample/a.txt sample/nested/c.log sample/empty.bin",
+                               "made.ar", true}),
+    [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+
+TEST(ArchiveFactoryTests, ASingleCompressedFileOpensAsOneEntryNamedAfterTheArchive) {
+  auto home = TestHome();
+  struct Case {
+    const char* file;
+    int (*filter)(struct ::archive*);
+  } cases[] = {{"notes.txt.gz", archive_write_add_filter_gzip},
+               {"notes.txt.xz", archive_write_add_filter_xz},
+               {"notes.txt.bz2", archive_write_add_filter_bzip2},
+               {"notes.txt.lz4", archive_write_add_filter_lz4},
+               {"notes.txt.lzip", archive_write_add_filter_lzip}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteRawCompressed(home / c.file, "plain text, compressed\n", c.filter);
+    auto opened = OpenFile(home / c.file);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+    ASSERT_EQ(opened.archive->Entries().size(), 1u);
+    EXPECT_EQ(opened.archive->Entries()[0].Path, "notes.txt");
+    auto dest = home / ("dest-" + std::string(c.file));
+    ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, dest)), AsyncStatus::Completed);
+    EXPECT_EQ(ReadFile(dest / "notes.txt"), "plain text, compressed\n");
+  }
+}
+
+TEST(ArchiveFactoryTests, AFileThatIsNoArchiveFailsToOpen) {
+  auto home = TestHome();
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"text.zip", "just some words, no archive at all\n"}, {"empty.7z", ""}, {"noise.iso", std::string("\x13\x37\xfe\x01 not a volume descriptor").append(5000, '\x42')}}) {
+    WriteFile(home / name, bytes);
+    auto callback = std::make_shared<engine::ArchivePasswordCallback>();
+    auto opened = OpenFile(home / name, callback);
+    EXPECT_EQ(opened.status, AsyncStatus::Error) << name;
+    EXPECT_EQ(callback->LastExceptionErrorCode(), engine::ArchiveError::FAILED) << name;
+  }
+}
+
+TEST(ArchiveFactoryTests, AnMtreeManifestIsListedButNoFileDataIsCopiedFromThisMachine) {
+  if (!HasTool("bsdtar")) GTEST_SKIP() << "bsdtar is not installed";
+  auto home = TestHome();
+  MakeSampleTree(home / "src");
+  ASSERT_EQ(Shell(home / "src", "bsdtar --format=mtree -cf ../made.mtree sample"), 0);
+  auto opened = OpenFile(home / "made.mtree");
+  ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+  auto& entries = opened.archive->Entries();
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](auto& e) { return e.Path == "sample/nested/deeper/b.dat"; }));
+  auto dest = home / "dest";
+  EXPECT_EQ(RunToEnd(UnpackOp(opened.archive, dest)), AsyncStatus::Error);
+  for (const auto& [path, content] : Snapshot(dest)) EXPECT_EQ(content, "<dir>") << path;
+}
+
+}  // namespace
+}  // namespace tarvolin::testing::archive

@@ -1,0 +1,168 @@
+#include "platform/archive/ArchivePasswordCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/archive/ArchiveException.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace tarvolin::testing::archive {
+namespace {
+
+using engine::ArchiveError;
+using engine::AsyncStatus;
+
+std::future<std::string> Answer(std::string text) {
+  std::promise<std::string> promise;
+  promise.set_value(std::move(text));
+  return promise.get_future();
+}
+
+class ArchivePasswordCallbackTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = TestHome();
+    source_ = MakeSampleTree(home_ / "src");
+    zip_ = home_ / "locked.zip";
+    ASSERT_EQ(RunToEnd(PackOp({source_}, zip_, ".zip", "s3cret")), AsyncStatus::Completed);
+    callback_ = std::make_shared<engine::ArchivePasswordCallback>();
+  }
+
+  /// Subscribes a handler that counts the requests and answers with `answer` (nullopt: broken promise).
+  void Answering(std::optional<std::string> answer) {
+    if (token_ != 0) callback_->RemovePasswordAsked(token_);
+    token_ = callback_->AddPasswordAsked([this, answer] {
+      ++asked_;
+      if (answer) return Answer(*answer);
+      return std::promise<std::string>().get_future();
+    });
+  }
+
+  std::shared_ptr<engine::ArchiveOperation> Unpack(const std::string& folder) {
+    if (!archive_) {
+      auto opened = OpenFile(zip_, callback_);
+      EXPECT_EQ(opened.status, AsyncStatus::Completed);
+      archive_ = opened.archive;
+    }
+    return UnpackOp(archive_, home_ / folder);
+  }
+
+  fs::path home_, source_, zip_;
+  std::shared_ptr<engine::ArchivePasswordCallback> callback_;
+  std::shared_ptr<engine::Archive> archive_;
+  platform::EventToken token_ = 0;
+  std::atomic<int> asked_{0};
+};
+
+TEST_F(ArchivePasswordCallbackTests, TheRightPasswordUnpacksEverythingAfterOneRequest) {
+  Answering("s3cret");
+  auto op = Unpack("dest");
+  ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+  EXPECT_EQ(asked_, 1);
+  EXPECT_EQ(Snapshot(home_ / "dest" / "sample"), Snapshot(source_));
+  EXPECT_EQ(archive_->LastExceptionErrorCode(), ArchiveError::NONE);
+}
+
+TEST_F(ArchivePasswordCallbackTests, PasswordFailuresEndTheRunWithTheirCodeAndMessage) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    bool subscribed;
+    ArchiveError code;
+    const char* message;
+  } cases[] = {
+      {"wrong", std::string("wrong"), true, ArchiveError::BAD_PASSWORD, "BAD_PASSWORD"},
+      {"empty", std::string(), true, ArchiveError::MISSING_PASSWORD, "MISSING_PASSWORD"},
+      {"broken-promise", std::nullopt, true, ArchiveError::MISSING_PASSWORD, "MISSING_PASSWORD"},
+      {"no-handler", std::nullopt, false, ArchiveError::MISSING_PASSWORD, "MISSING_PASSWORD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    callback_->Reset();
+    asked_ = 0;
+    if (c.subscribed) Answering(c.answer);
+    else if (token_ != 0) callback_->RemovePasswordAsked(std::exchange(token_, 0));
+    auto op = Unpack(c.name);
+    ASSERT_EQ(RunToEnd(op), AsyncStatus::Error);
+    EXPECT_EQ(asked_, c.subscribed ? 1 : 0);
+    EXPECT_EQ(archive_->LastExceptionErrorCode(), c.code);
+    EXPECT_EQ(archive_->LastExceptionMessage(), c.message);
+    EXPECT_EQ(callback_->LastExceptionErrorCode(), c.code);
+    EXPECT_EQ(op->ErrorCode(), static_cast<std::int32_t>(0x80004005));
+    EXPECT_EQ(platform::MessageOf(op->Error()), c.message);
+    EXPECT_TRUE(LeftoverTemporaries(home_ / c.name).empty());
+    for (const auto& [path, content] : Snapshot(home_ / c.name)) EXPECT_EQ(content, "<dir>") << path;
+  }
+}
+
+TEST_F(ArchivePasswordCallbackTests, AGivenPasswordIsRememberedUntilResetThenAskedAgain) {
+  Answering("wrong");
+  ASSERT_EQ(RunToEnd(Unpack("first")), AsyncStatus::Error);
+  ASSERT_EQ(RunToEnd(Unpack("second")), AsyncStatus::Error);
+  EXPECT_EQ(asked_, 1);  // the wrong password was remembered, not asked again
+  EXPECT_EQ(archive_->LastExceptionErrorCode(), ArchiveError::BAD_PASSWORD);
+
+  callback_->Reset();
+  Answering("s3cret");
+  ASSERT_EQ(RunToEnd(Unpack("third")), AsyncStatus::Completed);
+  EXPECT_EQ(asked_, 2);
+  EXPECT_EQ(archive_->LastExceptionErrorCode(), ArchiveError::NONE);  // reset when the run started
+  ASSERT_EQ(RunToEnd(Unpack("fourth")), AsyncStatus::Completed);
+  EXPECT_EQ(asked_, 2);
+}
+
+TEST_F(ArchivePasswordCallbackTests, ARefusalIsNotRemembered) {
+  Answering("");
+  ASSERT_EQ(RunToEnd(Unpack("first")), AsyncStatus::Error);
+  Answering("s3cret");
+  ASSERT_EQ(RunToEnd(Unpack("second")), AsyncStatus::Completed);
+  EXPECT_EQ(asked_, 2);
+}
+
+TEST_F(ArchivePasswordCallbackTests, CancellingReleasesARunWaitingForAnAnswer) {
+  std::promise<std::string> never;
+  std::promise<void> askedSignal;
+  callback_->AddPasswordAsked([&] {
+    askedSignal.set_value();
+    return never.get_future();
+  });
+  auto op = Unpack("dest");
+  op->Start();
+  ASSERT_EQ(askedSignal.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  op->Cancel();
+  ASSERT_TRUE(op->Wait(std::chrono::minutes(1)));
+  EXPECT_EQ(op->Status(), AsyncStatus::Canceled);
+}
+
+TEST_F(ArchivePasswordCallbackTests, AZipEncryptedByTheZipToolOpensWithItsPassword) {
+  if (!HasTool("zip")) GTEST_SKIP() << "zip is not installed";
+  ASSERT_EQ(Shell(home_ / "src", "zip -qr -P tool-pass ../tool.zip sample"), 0);
+  zip_ = home_ / "tool.zip";
+  Answering("tool-pass");
+  ASSERT_EQ(RunToEnd(Unpack("dest")), AsyncStatus::Completed);
+  EXPECT_EQ(Snapshot(home_ / "dest" / "sample"), Snapshot(source_));
+}
+
+TEST_F(ArchivePasswordCallbackTests, AnEncrypted7zFailsPlainlyWithoutAskingForAPassword) {
+  if (!HasTool("7zz")) GTEST_SKIP() << "7zz is not installed";
+  for (const std::string flags : {"-pseven", "-pseven -mhe=on"}) {
+    SCOPED_TRACE(flags);
+    auto target = home_ / ("locked" + std::to_string(flags.size()) + ".7z");
+    ASSERT_EQ(Shell(home_ / "src", "7zz a -bd -y " + flags + " " + target.string() + " sample"), 0);
+    Answering("seven");
+    asked_ = 0;
+    auto opened = OpenFile(target, callback_);
+    if (opened.status == AsyncStatus::Completed) {
+      EXPECT_EQ(RunToEnd(UnpackOp(opened.archive, home_ / "dest7")), AsyncStatus::Error);
+      EXPECT_EQ(opened.archive->LastExceptionErrorCode(), ArchiveError::FAILED);
+    } else {
+      EXPECT_EQ(callback_->LastExceptionErrorCode(), ArchiveError::FAILED);
+    }
+    EXPECT_EQ(asked_, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::testing::archive

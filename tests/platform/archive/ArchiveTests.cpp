@@ -1,0 +1,247 @@
+#include "platform/archive/Archive.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <thread>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/FileSystemSeam.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace tarvolin::testing::archive {
+namespace {
+
+using engine::ArchiveEntry;
+using engine::AsyncStatus;
+
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  while (dirent* e = ::readdir(dir))
+    if (e->d_name[0] != '.') ++n;
+  ::closedir(dir);
+  return n;
+}
+
+class ArchiveTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = TestHome();
+    source_ = MakeSampleTree(home_ / "src");
+    zip_ = home_ / "sample.zip";
+    ASSERT_EQ(RunToEnd(PackOp({source_}, zip_, ".zip")), AsyncStatus::Completed);
+  }
+  fs::path home_, source_, zip_;
+};
+
+TEST_F(ArchiveTests, OpeningReportsEveryEntryOnceAndListsThemInArchiveOrder) {
+  auto op = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(zip_), ".zip", nullptr);
+  std::vector<std::string> reported;
+  op->Progress.Add([&](const engine::ArchiveProgress& p) { reported.push_back(p.Entry.Path); });
+  ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed);
+  std::vector<std::string> listed;
+  for (const auto& e : op->GetResults()->Entries()) listed.push_back(e.Path);
+  EXPECT_EQ(reported, listed);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "sample/Ünïcødé ñame – 日本.txt"), listed.end());
+  auto& entries = op->GetResults()->Entries();
+  auto data = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.Path == "sample/nested/deeper/b.dat"; });
+  ASSERT_NE(data, entries.end());
+  EXPECT_EQ(data->Name, "b.dat");
+  EXPECT_EQ(data->Size, 200000u);
+  EXPECT_FALSE(data->IsDir);
+}
+
+TEST_F(ArchiveTests, UnpackingASelectionWritesOnlyTheChosenFileOrFolderSubtree) {
+  auto opened = OpenFile(zip_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  struct Case {
+    const char* name;
+    std::vector<ArchiveEntry> items;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"file", {ArchiveEntry("sample/a.txt", "a.txt", false)}, {"sample", "sample/a.txt"}},
+      {"folder",
+       {ArchiveEntry("sample\\nested", "nested", true)},
+       {"sample", "sample/nested", "sample/nested/c.log", "sample/nested/deeper", "sample/nested/deeper/b.dat",
+        "sample/nested/empty-inner"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dest = home_ / c.name;
+    auto counts = std::make_shared<engine::ExtensionCountMap>();
+    ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, dest, c.items, counts)), AsyncStatus::Completed);
+    std::vector<std::string> written;
+    for (const auto& [path, content] : Snapshot(dest)) written.push_back(path);
+    EXPECT_EQ(written, c.expected);
+    if (std::string(c.name) == "folder") {
+      EXPECT_EQ(*counts, (engine::ExtensionCountMap{{".dat", 1}, {".log", 1}}));
+    }
+  }
+  EXPECT_TRUE(ReadFile(home_ / "folder" / "sample" / "nested" / "deeper" / "b.dat") ==
+            ReadFile(source_ / "nested" / "deeper" / "b.dat"));
+}
+
+TEST_F(ArchiveTests, OneOpenArchiveCanBeUnpackedManyTimesAndClosedWithoutLeakingDescriptors) {
+  std::size_t before = OpenDescriptors();
+  {
+    auto opened = OpenFile(zip_);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, home_ / "d" / std::to_string(i))), AsyncStatus::Completed);
+    opened.archive->Close();
+    EXPECT_EQ(RunToEnd(UnpackOp(opened.archive, home_ / "after-close")), AsyncStatus::Error);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+struct TraversalCase {
+  const char* name;
+  std::vector<FixtureEntry> entries;
+  bool failed;  // the run ends with an error (something was refused)
+};
+
+TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
+  auto home = TestHome();
+  auto outside = home / "outside";
+  std::string absolute = (outside / "abs.txt").string();
+  std::vector<TraversalCase> cases = {
+      {"dotdot", {{"../outside/evil.txt", 'f', "x"}}, true},
+      {"nested-dotdot", {{"a/../../outside/evil.txt", 'f', "x"}}, true},
+      {"absolute", {{absolute, 'f', "x"}}, true},
+      {"link-out-then-write-through",
+       {{"escape", 'l', "../outside"}, {"escape/evil.txt", 'f', "x"}},
+       true},
+      {"absolute-link", {{"abs-link", 'l', outside.string()}, {"abs-link/evil.txt", 'f', "x"}}, true},
+      {"link-through-sibling-link", {{"d/x", 'l', "."}, {"d/y", 'l', "x/../../outside"}}, true},
+      {"hard-link-out", {{"hl", 'h', "../outside/secret.txt"}}, true},
+      {"hard-link-absolute", {{"hl", 'h', (outside / "secret.txt").string()}}, true},
+      {"device-and-fifo", {{"dev", 'c', ""}, {"fifo", 'p', ""}, {"ok.txt", 'f', "fine"}}, false},
+      {"link-inside", {{"real.txt", 'f', "fine"}, {"sub/alias", 'l', "../real.txt"}, {"sub/copy", 'h', "real.txt"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    WriteFile(outside / "secret.txt", "secret");
+    auto before = Snapshot(home / "outside");
+    auto tar = home / (std::string(c.name) + ".tar");
+    WriteTar(tar, c.entries);
+    auto opened = OpenFile(tar);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+    auto dest = home / "dest" / c.name;
+    auto op = UnpackOp(opened.archive, dest);
+    EXPECT_EQ(RunToEnd(op), c.failed ? AsyncStatus::Error : AsyncStatus::Completed) << platform::MessageOf(op->Error());
+    EXPECT_EQ(Snapshot(outside), before);
+    EXPECT_FALSE(fs::exists(home / "dest" / "outside"));
+    EXPECT_FALSE(fs::exists(home / "evil.txt"));
+    for (const auto& e : fs::recursive_directory_iterator(dest)) {
+      EXPECT_FALSE(e.is_character_file() || e.is_fifo()) << e.path();
+      if (e.is_regular_file()) {
+        EXPECT_EQ(e.status().permissions() & fs::perms::set_uid, fs::perms::none);
+      }
+    }
+  }
+  EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "alias"), "fine");
+  EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "copy"), "fine");
+}
+
+TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoPartialFile) {
+  auto big = home_ / "big";
+  std::string data(9u << 20, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+  WriteFile(big / "first.txt", "first");
+  WriteFile(big / "huge.bin", data);
+  WriteFile(big / "last.txt", "last");
+  auto gz = home_ / "big.gz";
+  ASSERT_EQ(RunToEnd(PackOp({big}, gz, ".gz")), AsyncStatus::Completed);
+  auto opened = OpenFile(gz);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+
+  struct Case {
+    const char* name;
+    std::function<bool(const engine::ArchiveProgress&)> stopAt;
+  } cases[] = {
+      {"at-an-entry", [](const engine::ArchiveProgress& p) { return p.Entry.Name == "huge.bin"; }},
+      {"inside-a-file", [](const engine::ArchiveProgress& p) { return p.FileBytesProgress.Numerator > 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dest = home_ / c.name;
+    auto op = UnpackOp(opened.archive, dest);
+    int reportsAfterCancel = 0;
+    op->Progress.Add([&, op = op.get()](const engine::ArchiveProgress& p) {
+      if (op->IsCancellationRequested()) ++reportsAfterCancel;
+      else if (c.stopAt(p)) op->Cancel();
+    });
+    AsyncStatus completed = AsyncStatus::Started;
+    op->Completed.Add([&](AsyncStatus s) { completed = s; });
+    EXPECT_EQ(RunToEnd(op), AsyncStatus::Canceled);
+    EXPECT_EQ(completed, AsyncStatus::Canceled);
+    EXPECT_EQ(reportsAfterCancel, 0);
+    EXPECT_EQ(ReadFile(dest / "big" / "first.txt"), "first");
+    EXPECT_FALSE(fs::exists(dest / "big" / "huge.bin"));
+    EXPECT_FALSE(fs::exists(dest / "big" / "last.txt"));
+    EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+    EXPECT_EQ(op->Error(), nullptr);
+  }
+}
+
+TEST_F(ArchiveTests, AFullDiskWhileExtractingEndsTheRunWithTheDiskFullCodeAndNoPartialFile) {
+  auto opened = OpenFile(zip_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  std::size_t writes = 0;
+  engine::detail::SetPwriteForTesting([&](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+    // The first file fits; the disk fills up in the middle of the second.
+    if (++writes >= 2) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::pwrite(fd, data, size, offset);
+  });
+  auto op = UnpackOp(opened.archive, home_ / "dest");
+  auto status = RunToEnd(op);
+  engine::detail::SetPwriteForTesting(nullptr);
+  ASSERT_EQ(status, AsyncStatus::Error);
+  EXPECT_EQ(op->ErrorCode(), static_cast<std::int32_t>(0x80070070));
+  EXPECT_EQ(opened.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+  EXPECT_TRUE(LeftoverTemporaries(home_ / "dest").empty());
+  std::size_t files = 0;
+  for (const auto& [path, content] : Snapshot(home_ / "dest" / "sample"))
+    if (content != "<dir>") {
+      ++files;
+      EXPECT_EQ(content, Digest(ReadFile(source_ / path))) << path;
+    }
+  EXPECT_GE(files, 1u);
+  EXPECT_FALSE(fs::exists(home_ / "dest" / "sample" / "nested" / "c.log"));
+}
+
+TEST_F(ArchiveTests, HandlersAttachedBeforeStartSeeEveryReportAndTheCompletionOnAWorkerThread) {
+  auto opened = OpenFile(zip_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  auto op = UnpackOp(opened.archive, home_ / "dest");
+  auto caller = std::this_thread::get_id();
+  std::vector<std::uint64_t> numerators;
+  bool onWorker = true;
+  int completions = 0;
+  op->Progress.Add([&](const engine::ArchiveProgress& p) {
+    onWorker = onWorker && std::this_thread::get_id() != caller;
+    if (p.FileBytesProgress.Numerator == 0) numerators.push_back(p.EntryProgress.Numerator);
+    EXPECT_EQ(p.EntryProgress.Denominator, opened.archive->Entries().size());
+  });
+  op->Completed.Add([&](AsyncStatus) {
+    onWorker = onWorker && std::this_thread::get_id() != caller;
+    ++completions;
+  });
+  ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed);
+  EXPECT_TRUE(onWorker);
+  EXPECT_EQ(completions, 1);
+  ASSERT_EQ(numerators.size(), opened.archive->Entries().size());
+  for (std::size_t i = 0; i < numerators.size(); ++i) EXPECT_EQ(numerators[i], i + 1);
+}
+
+}  // namespace
+}  // namespace tarvolin::testing::archive
