@@ -1,0 +1,13 @@
+#include "foundation/injection/DeriziVazovizFactoryInitializer.h"
+
+#include "foundation/injection/Factory.h"
+#include "platform/core/Exceptions.h"
+
+namespace tarvolin::foundation {
+
+void DeriziVazovizFactoryInitializer::SetBindings(Factory* factory) {
+  if (factory == nullptr) throw platform::ArgumentNullException("factory");
+  // Bindings of the toolkit's services go here, each as a Singleton, in the order the header lists.
+}
+
+}  // namespace tarvolin::foundation

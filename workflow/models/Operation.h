@@ -1,0 +1,59 @@
+// One finished pack or unpack operation as the recent-operations list keeps it: name, path, reopening
+// token, kind, date and size. The size setter turns a byte count ("1572864") into megabytes
+// ("1.5 MB") and keeps any other text as given, so a size read back from storage stays as it was
+// stored. Only IsFileDeleted announces its changes (always, even without a change). Storing the list
+// and formatting the date are left to the recent-operations provider and the view models.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/extensions/BindableObject.h"
+#include "workflow/models/OperationType.h"
+
+namespace tarvolin::workflow {
+
+class Operation : public foundation::BindableObject {
+ public:
+  static constexpr std::int64_t Megabyte = 1048576;
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string value) { name_ = std::move(value); }
+
+  const std::string& Path() const { return path_; }
+  void SetPath(std::string value) { path_ = std::move(value); }
+
+  const std::string& FileToken() const { return fileToken_; }
+  void SetFileToken(std::string value) { fileToken_ = std::move(value); }
+
+  OperationType Type() const { return type_; }
+  void SetType(OperationType value) { type_ = value; }
+
+  const std::string& Date() const { return date_; }
+  void SetDate(std::string value) { date_ = std::move(value); }
+
+  const std::string& Size() const { return size_; }
+  /// A whole number of bytes becomes "<megabytes> MB" (two decimals at most, "." as separator); other
+  /// text is stored unchanged. Empty text counts as 0 bytes.
+  void SetSize(const std::string& value) { size_ = CalculateCorrectSize(value); }
+
+  bool IsFileDeleted() const { return isFileDeleted_; }
+  /// Raises PropertyChanged("IsFileDeleted") on every call.
+  void SetIsFileDeleted(bool value) {
+    isFileDeleted_ = value;
+    RaisePropertyChanged("IsFileDeleted");
+  }
+
+ private:
+  static std::string CalculateCorrectSize(const std::string& value);
+
+  std::string size_;
+  bool isFileDeleted_ = false;
+  std::string name_;
+  std::string path_;
+  std::string fileToken_;
+  OperationType type_ = OperationType::Pack;
+  std::string date_;
+};
+
+}  // namespace tarvolin::workflow

@@ -1,0 +1,21 @@
+#include "workflow/models/ResultInfo.h"
+
+#include "platform/core/Exceptions.h"
+
+namespace tarvolin::workflow {
+
+ResultInfo::ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message)
+    : status_(status), error_(DetermineErrorType(error, message)) {}
+
+ErrorType ResultInfo::DetermineErrorType(const std::exception_ptr& error, const std::string& message) {
+  if (!error) return ErrorType::None;
+  auto hresult = platform::HResultOf(error);
+  if (hresult == HResultForNotEnoughSpaceOnDiskError) return ErrorType::NotEnoughSpaceOnDisk;
+  if (hresult == HResultForPasswordError) {
+    if (message == messageBadPassword) return ErrorType::BadEnteredPassword;
+    if (message == messageMissingPassword) return ErrorType::CancelEnteringPassword;
+  }
+  return ErrorType::Unknown;
+}
+
+}  // namespace tarvolin::workflow

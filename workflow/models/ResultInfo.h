@@ -1,0 +1,42 @@
+// The outcome of a pack or unpack run: the engine's status (completed, canceled, error) and the kind of
+// failure, worked out from the failure the engine reported and its message. Only the constructors (and
+// subclasses) set them; the view models read them to choose a toast, a message box or a retry.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "platform/core/AsyncStatus.h"
+#include "workflow/models/ErrorType.h"
+
+namespace tarvolin::workflow {
+
+class ResultInfo {
+ public:
+  static constexpr std::int32_t HResultForNotEnoughSpaceOnDiskError = static_cast<std::int32_t>(0x80070070);
+  static constexpr std::int32_t HResultForPasswordError = static_cast<std::int32_t>(0x80004005);
+  static constexpr const char* messageBadPassword = "BAD_PASSWORD";
+  static constexpr const char* messageMissingPassword = "MISSING_PASSWORD";
+
+  /// Status Started (0), no error.
+  ResultInfo() = default;
+  /// `error` is the failure the engine reported (empty for none); `message` the engine's last message.
+  ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message = {});
+  virtual ~ResultInfo() = default;
+
+  platform::AsyncStatus Status() const { return status_; }
+  workflow::ErrorType Error() const { return error_; }
+
+ protected:
+  void SetStatus(platform::AsyncStatus status) { status_ = status; }
+  void SetError(workflow::ErrorType error) { error_ = error; }
+
+  static workflow::ErrorType DetermineErrorType(const std::exception_ptr& error, const std::string& message);
+
+ private:
+  platform::AsyncStatus status_ = platform::AsyncStatus::Started;
+  workflow::ErrorType error_ = workflow::ErrorType::None;
+};
+
+}  // namespace tarvolin::workflow
