@@ -1,5 +1,6 @@
 #include "platform/system/AnalyticsTracker.h"
 
+#include <cctype>
 #include <random>
 
 #include "platform/async/Tasks.h"
