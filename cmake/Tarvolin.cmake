@@ -49,3 +49,18 @@ function(tarvolin_add_layer_tests name)
   gtest_discover_tests(tarvolin_${name}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TARVOLIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()
+
+# The application's package content (string resources and other read-only files installed with it) is
+# gathered under TARVOLIN_PACKAGE_DIR in the build tree and installed to share/tarvolin.
+set(TARVOLIN_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package")
+file(MAKE_DIRECTORY "${TARVOLIN_PACKAGE_DIR}")
+
+# tarvolin_add_package_files(DESTINATION <folder in the package> FILES <files...>)
+function(tarvolin_add_package_files)
+  cmake_parse_arguments(ARG "" "DESTINATION" "FILES" ${ARGN})
+  foreach(file IN LISTS ARG_FILES)
+    get_filename_component(name "${file}" NAME)
+    configure_file("${file}" "${TARVOLIN_PACKAGE_DIR}/${ARG_DESTINATION}/${name}" COPYONLY)
+  endforeach()
+  install(FILES ${ARG_FILES} DESTINATION "share/tarvolin/${ARG_DESTINATION}")
+endfunction()

@@ -1,0 +1,66 @@
+#include "platform/appmodel/Package.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace tarvolin::platform::appmodel {
+
+namespace {
+
+constexpr const char* kIdentityName = "DeriziVazoviz.Brimlet";
+constexpr const char* kPublisher = "CN=DeriziVazoviz";
+constexpr const char* kPublisherId = "4n8xq2v7r1k6e";
+constexpr const char* kDisplayName = "Brimlet";
+constexpr const char* kPublisherDisplayName = "DeriziVazoviz";
+
+std::mutex currentMutex;
+std::shared_ptr<const Package> current;
+
+std::filesystem::path FindInstalledLocation() {
+  if (const char* dir = std::getenv("TARVOLIN_PACKAGE_DIR"); dir != nullptr && *dir != '\0') return dir;
+  std::error_code error;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    auto installed = executable.parent_path().parent_path() / "share" / "tarvolin";
+    if (std::filesystem::is_directory(installed, error)) return installed;
+  }
+  return TARVOLIN_BUILD_PACKAGE_DIR;
+}
+
+}  // namespace
+
+Package::Package(PackageId id, std::string displayName, std::string publisherDisplayName,
+                 std::filesystem::path installedLocation, std::string defaultLanguage)
+    : id_(std::move(id)),
+      displayName_(std::move(displayName)),
+      publisherDisplayName_(std::move(publisherDisplayName)),
+      installedLocation_(std::move(installedLocation)),
+      defaultLanguage_(std::move(defaultLanguage)) {}
+
+std::shared_ptr<const Package> Package::CreateDefault() {
+  PackageId id;
+  id.Name = kIdentityName;
+  id.Version = PackageVersion::Parse(TARVOLIN_VERSION);
+  id.Publisher = kPublisher;
+  id.PublisherId = kPublisherId;
+  id.FamilyName = id.Name + "_" + id.PublisherId;
+  return std::make_shared<const Package>(std::move(id), kDisplayName, kPublisherDisplayName,
+                                         FindInstalledLocation());
+}
+
+std::shared_ptr<const Package> Package::Current() {
+  std::lock_guard lock(currentMutex);
+  if (!current) current = CreateDefault();
+  return current;
+}
+
+std::shared_ptr<const Package> Package::SetCurrent(std::shared_ptr<const Package> package) {
+  std::lock_guard lock(currentMutex);
+  return std::exchange(current, std::move(package));
+}
+
+}  // namespace tarvolin::platform::appmodel

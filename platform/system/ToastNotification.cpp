@@ -1,0 +1,46 @@
+#include "platform/system/ToastNotification.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+#include "platform/core/Exceptions.h"
+#include "platform/system/ToastNotificationManager.h"
+
+namespace tarvolin::platform::system {
+
+ToastNotification::ToastNotification(ToastTemplateType templateType)
+    : templateType_(templateType), texts_(templateType == ToastTemplateType::ToastText01 ? 1 : 2) {}
+
+const std::string& ToastNotification::Text(std::size_t index) const {
+  if (index >= texts_.size()) throw ArgumentOutOfRangeException("index");
+  return texts_[index];
+}
+
+void ToastNotification::SetText(std::size_t index, std::string text) {
+  if (index >= texts_.size()) throw ArgumentOutOfRangeException("index");
+  texts_[index] = std::move(text);
+}
+
+std::string ToastNotification::GetXml() const {
+  pugi::xml_document document;
+  auto toast = document.append_child("toast");
+  if (!launch_.empty()) toast.append_attribute("launch") = launch_.c_str();
+  auto binding = toast.append_child("visual").append_child("binding");
+  binding.append_attribute("template") = ToTemplateName(templateType_).c_str();
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    auto text = binding.append_child("text");
+    text.append_attribute("id") = static_cast<unsigned>(i + 1);
+    text.text() = texts_[i].c_str();
+  }
+  std::ostringstream out;
+  document.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+  return out.str();
+}
+
+void ToastNotification::Activate() const {
+  Activated(*this);
+  ToastNotificationManager::LaunchApplication(launch_);
+}
+
+}  // namespace tarvolin::platform::system

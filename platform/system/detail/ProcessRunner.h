@@ -1,0 +1,24 @@
+// Runs a helper program of the desktop (notify-send, xdg-open, a clipboard tool) without a shell, so no
+// text handed to it is ever read as shell syntax. The program runs on its own; a small waiter thread
+// collects its exit status, so neither the caller nor the thread pool blocks on it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/Task.h"
+
+namespace tarvolin::platform::system::detail {
+
+/// The full path of `name` found on PATH (or `name` itself when it holds a '/' and is executable);
+/// empty when there is none.
+std::string FindProgram(const std::string& name);
+
+/// Starts `arguments[0]` with `arguments`, standard output and error going nowhere, and feeds `input`
+/// to its standard input when given (otherwise standard input is empty). The task completes on the
+/// waiter thread with the exit code (128 + signal number for a killed program); it fails with an
+/// IOException when the program cannot be started.
+async::Task<int> RunProcessAsync(std::vector<std::string> arguments, std::optional<std::string> input = {});
+
+}  // namespace tarvolin::platform::system::detail
