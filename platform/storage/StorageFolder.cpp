@@ -9,7 +9,9 @@
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/AppDataPaths.h"
+#include "platform/storage/FileRandomAccessStream.h"
 #include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageStreamTransaction.h"
 #include "platform/storage/detail/Dates.h"
 #include "platform/storage/detail/FileIo.h"
 
@@ -251,6 +253,21 @@ async::Task<std::vector<std::shared_ptr<IStorageItem>>> StorageFolder::GetItemsA
     std::vector<std::shared_ptr<IStorageItem>> items;
     for (auto& [place, status] : ListFolder(self->Place())) items.push_back(MakeItem(std::move(place), status));
     return items;
+  });
+}
+
+async::Task<std::shared_ptr<StorageStreamTransaction>> StorageFolder::CreateFileTransactionAsync(std::string name) {
+  return async::Run([self = shared_from_this(), name = std::move(name)] {
+    auto folder = self->Place();
+    auto target = folder.Child(name);
+    folder.EnsureWritable();
+    target.EnsureConfined();
+    auto status = detail::QueryItem(target.path);
+    if (status && status->isFolder) ThrowAlreadyExists(target.path);
+    auto temporary = detail::TemporaryPathFor(target.path);
+    auto handle = detail::FileHandle::CreateNew(temporary);
+    return std::make_shared<StorageStreamTransaction>(target, temporary,
+                                                      std::make_shared<FileRandomAccessStream>(std::move(handle)));
   });
 }
 
