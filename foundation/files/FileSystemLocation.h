@@ -11,7 +11,8 @@
 namespace tarvolin::foundation::files {
 
 struct FileSystemLocation {
-  FileSystemLocation(FileSystemPath path, std::shared_ptr<platform::storage::StorageFolder> folder, std::string itemName)
+  FileSystemLocation(FileSystemPath path, std::shared_ptr<platform::storage::StorageFolder> folder,
+                     std::string itemName)
       : Path(std::move(path)), Folder(std::move(folder)), ItemName(std::move(itemName)) {}
 
   FileSystemPath Path;

@@ -38,7 +38,8 @@ FileSystemPath::FileSystemPath(const std::string& path) {
     }
   }
   if (!piece.empty()) pieces.push_back(std::move(piece));
-  if (pieces.empty()) throw platform::ArgumentException("The path names no file or folder: \"" + path + "\"", "path");
+  if (pieces.empty())
+    throw platform::ArgumentException("The path names no file or folder: \"" + path + "\"", "path");
   itemName_ = pieces.back();
   folderTree_.assign(pieces.begin(), pieces.end() - 1);
   formattedPath_ = Join(pieces, pieces.size());

@@ -1,3 +1,6 @@
+// Every awaited task is held in a named variable first: GCC 12 can destroy temporaries of a co_await
+// expression twice (a lambda handed to Run, say).
+//
 // GCC 12 warns that a coroutine's result may be used uninitialised where the task runtime hands it
 // on at the coroutine's end; the result is always set there. The warning is a known false positive.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -25,7 +28,8 @@ bool IsNotFound(const std::exception_ptr& error) {
 }
 
 [[noreturn]] void ThrowMissingFolder(const FileSystemPath& path) {
-  throw platform::FileNotFoundException("A folder on the way to \"" + path.FormattedPath() + "\" does not exist.");
+  throw platform::FileNotFoundException("A folder on the way to \"" + path.FormattedPath() +
+                                        "\" does not exist.");
 }
 
 /// True when `inner` is `outer` or lies inside it, in the same root.
@@ -47,12 +51,16 @@ std::shared_ptr<AsyncLock> FileSystemProvider::GetLockForFile(const std::string&
   return entry;
 }
 
-async::Task<std::vector<std::shared_ptr<AsyncLockReleaser>>> FileSystemProvider::LockBoth(std::string first,
-                                                                                          std::string second) {
+async::Task<std::vector<std::shared_ptr<AsyncLockReleaser>>> FileSystemProvider::LockBoth(
+    std::string first, std::string second) {
   std::vector<std::shared_ptr<AsyncLockReleaser>> releasers;
   if (second < first) std::swap(first, second);
-  releasers.push_back(co_await GetLockForFile(first)->LockAsync().ConfigureAwait(false));
-  if (second != first) releasers.push_back(co_await GetLockForFile(second)->LockAsync().ConfigureAwait(false));
+  auto firstLock = GetLockForFile(first)->LockAsync();
+  releasers.push_back(co_await firstLock.ConfigureAwait(false));
+  if (second != first) {
+    auto secondLock = GetLockForFile(second)->LockAsync();
+    releasers.push_back(co_await secondLock.ConfigureAwait(false));
+  }
   co_return releasers;
 }
 
@@ -61,26 +69,29 @@ void FileSystemProvider::CheckReadonlyAccess(const FileSystemPath& path) {
     throw platform::InvalidOperationException("Can't change read only file");
 }
 
-async::Task<std::optional<FileSystemLocation>> FileSystemProvider::OpenLocation(FileSystemPath path,
-                                                                                bool isNeedCreateFolderIfNotExist) {
+async::Task<std::optional<FileSystemLocation>> FileSystemProvider::OpenLocation(
+    FileSystemPath path, bool isNeedCreateFolderIfNotExist) {
   const auto* root = RootStorage::GetStorage(path.GetStorageType());
   auto folder = root ? root->RootFolder() : nullptr;
   if (!folder) co_return std::nullopt;
   const auto& tree = path.FolderTree();
   for (std::size_t i = 0; i < tree.size(); ++i) {
     // The step's lock is the folder's own: its root and its path from there.
-    auto releaser = co_await GetLockForFile(path.FolderLockKey(i + 1))->LockAsync().ConfigureAwait(false);
+    auto stepLock = GetLockForFile(path.FolderLockKey(i + 1))->LockAsync();
+    auto releaser = co_await stepLock.ConfigureAwait(false);
     std::shared_ptr<storage::StorageFolder> next;
     bool missing = false;
     try {
-      next = co_await folder->GetFolderAsync(tree[i]).ConfigureAwait(false);
+      auto lookup = folder->GetFolderAsync(tree[i]);
+      next = co_await lookup.ConfigureAwait(false);
     } catch (...) {
       if (!IsNotFound(std::current_exception())) throw;
       missing = true;
     }
     if (missing) {
       if (!isNeedCreateFolderIfNotExist) co_return std::nullopt;
-      next = co_await folder->CreateFolderAsync(tree[i], CreationCollisionOption::OpenIfExists).ConfigureAwait(false);
+      auto creation = folder->CreateFolderAsync(tree[i], CreationCollisionOption::OpenIfExists);
+      next = co_await creation.ConfigureAwait(false);
     }
     releaser->Dispose();
     folder = std::move(next);
@@ -99,31 +110,46 @@ async::Task<std::shared_ptr<RandomAccessSynchronizedStream>> FileSystemProvider:
     throwIfNotFound = false;
   }
   switch (mode) {
-    case FileMode::Create: collisionOption = CreationCollisionOption::ReplaceExisting; break;
+    case FileMode::Create:
+      collisionOption = CreationCollisionOption::ReplaceExisting;
+      break;
     case FileMode::Open:
-    case FileMode::Truncate: isCreateOperation = false; break;
+    case FileMode::Truncate:
+      isCreateOperation = false;
+      break;
     case FileMode::OpenOrCreate:
-    case FileMode::Append: collisionOption = CreationCollisionOption::OpenIfExists; break;
-    default: break;  // CreateNew and unknown modes
+    case FileMode::Append:
+      collisionOption = CreationCollisionOption::OpenIfExists;
+      break;
+    default:
+      break;  // CreateNew and unknown modes
   }
   bool createFolders = collisionOption != CreationCollisionOption::FailIfExists;
   if (path.GetStorageType() != StorageType::Local) isCreateOperation = false;
 
-  auto releaser = co_await GetLocker(path)->LockAsync().ConfigureAwait(false);
+  auto fileLock = GetLocker(path)->LockAsync();
+  auto releaser = co_await fileLock.ConfigureAwait(false);
   std::shared_ptr<storage::IRandomAccessStream> stream;
   std::exception_ptr failure;
   try {
-    auto location = co_await OpenLocation(path, createFolders).ConfigureAwait(false);
+    auto walk = OpenLocation(path, createFolders);
+    auto location = co_await walk.ConfigureAwait(false);
     if (!location) {
       releaser->Dispose();
       co_return nullptr;
     }
-    auto file = isCreateOperation
-                    ? co_await location->Folder->CreateFileAsync(path.ItemName(), collisionOption).ConfigureAwait(false)
-                    : co_await location->Folder->GetFileAsync(path.ItemName()).ConfigureAwait(false);
+    std::shared_ptr<storage::StorageFile> file;
+    if (isCreateOperation) {
+      auto creation = location->Folder->CreateFileAsync(path.ItemName(), collisionOption);
+      file = co_await creation.ConfigureAwait(false);
+    } else {
+      auto lookup = location->Folder->GetFileAsync(path.ItemName());
+      file = co_await lookup.ConfigureAwait(false);
+    }
     auto access = path.GetStorageType() == StorageType::Package ? storage::FileAccessMode::Read
                                                                 : storage::FileAccessMode::ReadWrite;
-    stream = co_await file->OpenAsync(access).ConfigureAwait(false);
+    auto opening = file->OpenAsync(access);
+    stream = co_await opening.ConfigureAwait(false);
     if (mode == FileMode::Append) stream->Seek(stream->Size());
     if (mode == FileMode::Truncate) {
       stream->SetSize(0);
@@ -145,12 +171,13 @@ async::Task<std::shared_ptr<SynchronizedStream>> FileSystemProvider::OpenFileAsy
 }
 
 async::Task<std::shared_ptr<SynchronizedStream>> FileSystemProvider::OpenFileAsync(std::string filePath,
-                                                                                  FileMode mode) {
-  auto randomAccess = co_await OpenFileAsRandomAccessAsync(std::move(filePath), mode).ConfigureAwait(false);
+                                                                                   FileMode mode) {
+  auto opening = OpenFileAsRandomAccessAsync(std::move(filePath), mode);
+  auto randomAccess = co_await opening.ConfigureAwait(false);
   if (!randomAccess) co_return nullptr;
   try {
-    auto adapter =
-        std::make_shared<storage::RandomAccessStreamAdapter>(randomAccess->InternalStream(), StreamBufferSize);
+    auto adapter = std::make_shared<storage::RandomAccessStreamAdapter>(randomAccess->InternalStream(),
+                                                                        StreamBufferSize);
     co_return std::make_shared<SynchronizedStream>(std::move(adapter), randomAccess->AccessLocker());
   } catch (...) {
     randomAccess->Dispose();
@@ -160,34 +187,43 @@ async::Task<std::shared_ptr<SynchronizedStream>> FileSystemProvider::OpenFileAsy
 
 async::Task<std::shared_ptr<storage::StorageFile>> FileSystemProvider::GetFileAsync(std::string filePath) {
   FileSystemPath path(filePath);
-  auto location = co_await OpenLocation(path, false).ConfigureAwait(false);
+  auto walk = OpenLocation(path, false);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) co_return nullptr;
-  auto item = co_await location->Folder->TryGetItemAsync(path.ItemName()).ConfigureAwait(false);
+  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto item = co_await lookup.ConfigureAwait(false);
   co_return std::dynamic_pointer_cast<storage::StorageFile>(item);
 }
 
 async::Task<bool> FileSystemProvider::DeleteFileAsync(std::string filePath) {
   FileSystemPath path(filePath);
   CheckReadonlyAccess(path);
-  auto releaser = co_await GetLocker(path)->LockAsync().ConfigureAwait(false);
-  auto location = co_await OpenLocation(path, false).ConfigureAwait(false);
+  auto fileLock = GetLocker(path)->LockAsync();
+  auto releaser = co_await fileLock.ConfigureAwait(false);
+  auto walk = OpenLocation(path, false);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) co_return false;
-  auto item = co_await location->Folder->TryGetItemAsync(path.ItemName()).ConfigureAwait(false);
+  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto item = co_await lookup.ConfigureAwait(false);
   auto file = std::dynamic_pointer_cast<storage::StorageFile>(item);
   if (!file) co_return false;
-  co_await file->DeleteAsync().ConfigureAwait(false);
+  auto deletion = file->DeleteAsync();
+  co_await deletion.ConfigureAwait(false);
   co_return true;
 }
 
 async::Task<bool> FileSystemProvider::DeleteFolderAsync(std::string folderPath) {
   FileSystemPath path(folderPath);
   CheckReadonlyAccess(path);
-  auto location = co_await OpenLocation(path, false).ConfigureAwait(false);
+  auto walk = OpenLocation(path, false);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) co_return false;
-  auto item = co_await location->Folder->TryGetItemAsync(path.ItemName()).ConfigureAwait(false);
+  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto item = co_await lookup.ConfigureAwait(false);
   auto folder = std::dynamic_pointer_cast<storage::StorageFolder>(item);
   if (!folder) co_return false;
-  co_await folder->DeleteAsync(storage::StorageDeleteOption::PermanentDelete).ConfigureAwait(false);
+  auto deletion = folder->DeleteAsync(storage::StorageDeleteOption::PermanentDelete);
+  co_await deletion.ConfigureAwait(false);
   co_return true;
 }
 
@@ -197,11 +233,14 @@ async::Task<> FileSystemProvider::CreateDirectoryAsync(std::string directoryPath
 
 async::Task<> FileSystemProvider::CreateDirectoryAsync(std::string directoryPath, bool errorIfExist) {
   FileSystemPath path(directoryPath);
-  auto collision = errorIfExist ? CreationCollisionOption::FailIfExists : CreationCollisionOption::OpenIfExists;
+  auto collision =
+      errorIfExist ? CreationCollisionOption::FailIfExists : CreationCollisionOption::OpenIfExists;
   CheckReadonlyAccess(path);
-  auto location = co_await OpenLocation(path, false).ConfigureAwait(false);
+  auto walk = OpenLocation(path, false);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) ThrowMissingFolder(path);
-  co_await location->Folder->CreateFolderAsync(path.ItemName(), collision).ConfigureAwait(false);
+  auto creation = location->Folder->CreateFolderAsync(path.ItemName(), collision);
+  co_await creation.ConfigureAwait(false);
 }
 
 async::Task<> FileSystemProvider::CopyAsync(std::string fromPath, std::string toPath) {
@@ -209,97 +248,126 @@ async::Task<> FileSystemProvider::CopyAsync(std::string fromPath, std::string to
   FileSystemPath to(toPath);
   CheckReadonlyAccess(to);
   if (from.LockKey() == to.LockKey()) co_return;
-  auto releasers = co_await LockBoth(from.LockKey(), to.LockKey()).ConfigureAwait(false);
-  auto source = co_await OpenLocation(from, false).ConfigureAwait(false);
+  auto locking = LockBoth(from.LockKey(), to.LockKey());
+  auto releasers = co_await locking.ConfigureAwait(false);
+  auto sourceWalk = OpenLocation(from, false);
+  auto source = co_await sourceWalk.ConfigureAwait(false);
   if (!source) ThrowMissingFolder(from);
-  auto target = co_await OpenLocation(to, false).ConfigureAwait(false);
+  auto targetWalk = OpenLocation(to, false);
+  auto target = co_await targetWalk.ConfigureAwait(false);
   if (!target) ThrowMissingFolder(to);
-  auto file = co_await source->Folder->GetFileAsync(from.ItemName()).ConfigureAwait(false);
+  auto lookup = source->Folder->GetFileAsync(from.ItemName());
+  auto file = co_await lookup.ConfigureAwait(false);
   // The copy replaces the target in one step: a reader never sees a half copy.
-  co_await file->CopyAsync(target->Folder, to.ItemName(), storage::NameCollisionOption::ReplaceExisting)
-      .ConfigureAwait(false);
+  auto copying =
+      file->CopyAsync(target->Folder, to.ItemName(), storage::NameCollisionOption::ReplaceExisting);
+  co_await copying.ConfigureAwait(false);
 }
 
-async::Task<> FileSystemProvider::CopyFolderAsync(std::string fromPath, std::string toPath, bool needReplaceExisted) {
+async::Task<> FileSystemProvider::CopyFolderAsync(std::string fromPath, std::string toPath,
+                                                  bool needReplaceExisted) {
   FileSystemPath from(fromPath);
-  auto source = co_await OpenLocation(from, false).ConfigureAwait(false);
+  auto sourceWalk = OpenLocation(from, false);
+  auto source = co_await sourceWalk.ConfigureAwait(false);
   if (!source) co_return;
-  auto sourceFolder = co_await source->Folder->GetFolderAsync(from.ItemName()).ConfigureAwait(false);
+  auto lookup = source->Folder->GetFolderAsync(from.ItemName());
+  auto sourceFolder = co_await lookup.ConfigureAwait(false);
   FileSystemPath to(toPath);
   CheckReadonlyAccess(to);
   // A copy into its own subtree would never end; replacing a folder that holds the source would
   // delete the source before it is copied.
   if (IsInside(to, from) || (needReplaceExisted && IsInside(from, to)))
-    throw platform::InvalidOperationException("A folder cannot be copied into itself or over a folder that holds it.");
-  auto target = co_await OpenLocation(to, false).ConfigureAwait(false);
+    throw platform::InvalidOperationException(
+        "A folder cannot be copied into itself or over a folder that holds it.");
+  auto targetWalk = OpenLocation(to, false);
+  auto target = co_await targetWalk.ConfigureAwait(false);
   if (!target) co_return;
-  auto collision = needReplaceExisted ? CreationCollisionOption::ReplaceExisting : CreationCollisionOption::OpenIfExists;
-  auto targetFolder = co_await target->Folder->CreateFolderAsync(to.ItemName(), collision).ConfigureAwait(false);
-  co_await CopyFolderChilds(FileSystemLocation(from, sourceFolder, ""), FileSystemLocation(to, targetFolder, ""),
-                            collision)
-      .ConfigureAwait(false);
+  auto collision =
+      needReplaceExisted ? CreationCollisionOption::ReplaceExisting : CreationCollisionOption::OpenIfExists;
+  auto creation = target->Folder->CreateFolderAsync(to.ItemName(), collision);
+  auto targetFolder = co_await creation.ConfigureAwait(false);
+  auto copying = CopyFolderChilds(FileSystemLocation(from, sourceFolder, ""),
+                                  FileSystemLocation(to, targetFolder, ""), collision);
+  co_await copying.ConfigureAwait(false);
 }
 
 async::Task<> FileSystemProvider::CopyFolderChilds(FileSystemLocation fromFolder, FileSystemLocation toFolder,
                                                    CreationCollisionOption copyCollision) {
-  co_await CopyFiles(fromFolder, toFolder).ConfigureAwait(false);
-  auto folders = co_await fromFolder.Folder->GetFoldersAsync().ConfigureAwait(false);
+  auto filesCopy = CopyFiles(fromFolder, toFolder);
+  co_await filesCopy.ConfigureAwait(false);
+  auto listing = fromFolder.Folder->GetFoldersAsync();
+  auto folders = co_await listing.ConfigureAwait(false);
   for (const auto& folder : folders) {
     FileSystemPath childFrom(fromFolder.Path, folder->Name());
     FileSystemPath childTo(toFolder.Path, folder->Name());
-    auto target = co_await toFolder.Folder->CreateFolderAsync(folder->Name(), copyCollision).ConfigureAwait(false);
-    co_await CopyFolderChilds(FileSystemLocation(childFrom, folder, ""), FileSystemLocation(childTo, target, ""),
-                              copyCollision)
-        .ConfigureAwait(false);
+    auto creation = toFolder.Folder->CreateFolderAsync(folder->Name(), copyCollision);
+    auto target = co_await creation.ConfigureAwait(false);
+    auto copying = CopyFolderChilds(FileSystemLocation(childFrom, folder, ""),
+                                    FileSystemLocation(childTo, target, ""), copyCollision);
+    co_await copying.ConfigureAwait(false);
   }
 }
 
 async::Task<> FileSystemProvider::CopyFiles(FileSystemLocation fromFolder, FileSystemLocation toFolder) {
-  auto files = co_await fromFolder.Folder->GetFilesAsync().ConfigureAwait(false);
+  auto listing = fromFolder.Folder->GetFilesAsync();
+  auto files = co_await listing.ConfigureAwait(false);
   for (const auto& file : files) {
     FileSystemPath from(fromFolder.Path, file->Name());
     FileSystemPath to(toFolder.Path, file->Name());
-    auto releasers = co_await LockBoth(from.LockKey(), to.LockKey()).ConfigureAwait(false);
-    co_await file->CopyAsync(toFolder.Folder, file->Name(), storage::NameCollisionOption::ReplaceExisting)
-        .ConfigureAwait(false);
+    auto locking = LockBoth(from.LockKey(), to.LockKey());
+    auto releasers = co_await locking.ConfigureAwait(false);
+    auto copying =
+        file->CopyAsync(toFolder.Folder, file->Name(), storage::NameCollisionOption::ReplaceExisting);
+    co_await copying.ConfigureAwait(false);
   }
 }
 
 async::Task<bool> FileSystemProvider::IsFileExist(std::string filePath) {
   FileSystemPath path(filePath);
-  auto releaser = co_await GetLocker(path)->LockAsync().ConfigureAwait(false);
-  auto location = co_await OpenLocation(path, false).ConfigureAwait(false);
+  auto fileLock = GetLocker(path)->LockAsync();
+  auto releaser = co_await fileLock.ConfigureAwait(false);
+  auto walk = OpenLocation(path, false);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) co_return false;
-  auto item = co_await location->Folder->TryGetItemAsync(path.ItemName()).ConfigureAwait(false);
+  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto item = co_await lookup.ConfigureAwait(false);
   co_return item && item->IsOfType(storage::StorageItemTypes::File);
 }
 
 async::Task<bool> FileSystemProvider::IsDirectoryExist(std::string directoryPath) {
   FileSystemPath path(directoryPath);
-  auto releaser = co_await GetLocker(path)->LockAsync().ConfigureAwait(false);
-  auto location = co_await OpenLocation(path, false).ConfigureAwait(false);
+  auto fileLock = GetLocker(path)->LockAsync();
+  auto releaser = co_await fileLock.ConfigureAwait(false);
+  auto walk = OpenLocation(path, false);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) co_return false;
-  auto item = co_await location->Folder->TryGetItemAsync(path.ItemName()).ConfigureAwait(false);
+  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto item = co_await lookup.ConfigureAwait(false);
   co_return item && item->IsOfType(storage::StorageItemTypes::Folder);
 }
 
 async::Task<std::vector<std::shared_ptr<storage::StorageFile>>> FileSystemProvider::FindFilesAsync(
     std::string searchPattern) {
   FileSystemPath path(searchPattern);
-  auto location = co_await OpenLocation(path, false).ConfigureAwait(false);
+  auto walk = OpenLocation(path, false);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) co_return std::vector<std::shared_ptr<storage::StorageFile>>{};
-  co_return co_await location->Folder->GetFilesAsync().ConfigureAwait(false);
+  auto listing = location->Folder->GetFilesAsync();
+  co_return co_await listing.ConfigureAwait(false);
 }
 
 async::Task<> FileSystemProvider::ReplaceFileAsync(std::string filePath,
                                                    std::function<void(platform::io::Stream&)> write) {
   FileSystemPath path(filePath);
   CheckReadonlyAccess(path);
-  auto releaser = co_await GetLocker(path)->LockAsync().ConfigureAwait(false);
-  auto location = co_await OpenLocation(path, true).ConfigureAwait(false);
+  auto fileLock = GetLocker(path)->LockAsync();
+  auto releaser = co_await fileLock.ConfigureAwait(false);
+  auto walk = OpenLocation(path, true);
+  auto location = co_await walk.ConfigureAwait(false);
   if (!location) ThrowMissingFolder(path);
-  auto transaction = co_await location->Folder->CreateFileTransactionAsync(path.ItemName()).ConfigureAwait(false);
-  co_await async::Run([transaction, write = std::move(write)] {
+  auto opening = location->Folder->CreateFileTransactionAsync(path.ItemName());
+  auto transaction = co_await opening.ConfigureAwait(false);
+  auto writing = async::Run([transaction, write = std::move(write)] {
     try {
       storage::RandomAccessStreamAdapter stream(transaction->Stream(), 65536);
       write(stream);
@@ -309,7 +377,8 @@ async::Task<> FileSystemProvider::ReplaceFileAsync(std::string filePath,
       transaction->Dispose();
       throw;
     }
-  }).ConfigureAwait(false);
+  });
+  co_await writing.ConfigureAwait(false);
 }
 
 }  // namespace tarvolin::foundation::files

@@ -38,16 +38,18 @@ class FileSystemProvider final : public IFileSystemProvider {
 
   FileSystemProvider() = default;
 
-  platform::async::Task<std::shared_ptr<platform::storage::StorageFile>> GetFileAsync(std::string filePath) override;
+  platform::async::Task<std::shared_ptr<platform::storage::StorageFile>> GetFileAsync(
+      std::string filePath) override;
   platform::async::Task<std::shared_ptr<SynchronizedStream>> OpenFileAsync(std::string filePath) override;
   platform::async::Task<std::shared_ptr<SynchronizedStream>> OpenFileAsync(std::string filePath,
-                                                                          FileMode mode) override;
+                                                                           FileMode mode) override;
   platform::async::Task<bool> DeleteFileAsync(std::string filePath) override;
   platform::async::Task<bool> DeleteFolderAsync(std::string folderPath) override;
   platform::async::Task<> CreateDirectoryAsync(std::string directoryPath) override;
   platform::async::Task<> CreateDirectoryAsync(std::string directoryPath, bool errorIfExist) override;
   platform::async::Task<> CopyAsync(std::string fromPath, std::string toPath) override;
-  platform::async::Task<> CopyFolderAsync(std::string fromPath, std::string toPath, bool needReplaceExisted) override;
+  platform::async::Task<> CopyFolderAsync(std::string fromPath, std::string toPath,
+                                          bool needReplaceExisted) override;
   platform::async::Task<bool> IsFileExist(std::string filePath) override;
   platform::async::Task<bool> IsDirectoryExist(std::string directoryPath) override;
   platform::async::Task<std::vector<std::shared_ptr<platform::storage::StorageFile>>> FindFilesAsync(

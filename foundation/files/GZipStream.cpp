@@ -19,9 +19,9 @@ struct GZipStream::ZState {
 GZipStream::GZipStream(std::shared_ptr<platform::io::Stream> stream, Mode mode)
     : stream_(std::move(stream)), mode_(mode), z_(std::make_unique<ZState>()), buffer_(kBufferSize) {
   if (!stream_) throw platform::ArgumentNullException("stream");
-  int result = mode_ == Mode::Compress
-                   ? deflateInit2(&z_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY)
-                   : inflateInit2(&z_->z, kGzipWindowBits);
+  int result = mode_ == Mode::Compress ? deflateInit2(&z_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                                                      kGzipWindowBits, 8, Z_DEFAULT_STRATEGY)
+                                       : inflateInit2(&z_->z, kGzipWindowBits);
   if (result != Z_OK) throw platform::InvalidOperationException("zlib could not be initialised.");
   z_->initialised = true;
 }
@@ -33,18 +33,28 @@ GZipStream::~GZipStream() {
     // A destructor cannot report; callers that need to know dispose explicitly.
   }
   if (z_->initialised) {
-    if (mode_ == Mode::Compress) deflateEnd(&z_->z);
-    else inflateEnd(&z_->z);
+    if (mode_ == Mode::Compress)
+      deflateEnd(&z_->z);
+    else
+      inflateEnd(&z_->z);
   }
 }
 
-std::int64_t GZipStream::Length() const { throw platform::NotSupportedException("A gzip stream cannot seek."); }
-std::int64_t GZipStream::Position() const { throw platform::NotSupportedException("A gzip stream cannot seek."); }
-void GZipStream::SetPosition(std::int64_t) { throw platform::NotSupportedException("A gzip stream cannot seek."); }
+std::int64_t GZipStream::Length() const {
+  throw platform::NotSupportedException("A gzip stream cannot seek.");
+}
+std::int64_t GZipStream::Position() const {
+  throw platform::NotSupportedException("A gzip stream cannot seek.");
+}
+void GZipStream::SetPosition(std::int64_t) {
+  throw platform::NotSupportedException("A gzip stream cannot seek.");
+}
 std::int64_t GZipStream::Seek(std::int64_t, platform::io::SeekOrigin) {
   throw platform::NotSupportedException("A gzip stream cannot seek.");
 }
-void GZipStream::SetLength(std::int64_t) { throw platform::NotSupportedException("A gzip stream cannot seek."); }
+void GZipStream::SetLength(std::int64_t) {
+  throw platform::NotSupportedException("A gzip stream cannot seek.");
+}
 
 void GZipStream::Deflate(int flush) {
   do {
@@ -60,7 +70,8 @@ void GZipStream::Deflate(int flush) {
 
 void GZipStream::Write(const std::uint8_t* buffer, std::size_t count) {
   ThrowIfDisposed();
-  if (mode_ != Mode::Compress) throw platform::NotSupportedException("The stream decompresses; it cannot be written.");
+  if (mode_ != Mode::Compress)
+    throw platform::NotSupportedException("The stream decompresses; it cannot be written.");
   while (count > 0) {
     auto chunk = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
     z_->z.next_in = const_cast<Bytef*>(buffer);
@@ -73,7 +84,8 @@ void GZipStream::Write(const std::uint8_t* buffer, std::size_t count) {
 
 std::size_t GZipStream::Read(std::uint8_t* buffer, std::size_t count) {
   ThrowIfDisposed();
-  if (mode_ != Mode::Decompress) throw platform::NotSupportedException("The stream compresses; it cannot be read.");
+  if (mode_ != Mode::Decompress)
+    throw platform::NotSupportedException("The stream compresses; it cannot be read.");
   if (count == 0 || ended_) return 0;
   z_->z.next_out = buffer;
   z_->z.avail_out = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));

@@ -7,8 +7,10 @@ namespace tarvolin::foundation::files {
 
 class GZipStreamProvider final : public IGZipStreamProvider {
  public:
-  std::shared_ptr<platform::io::Stream> GetCompressedStream(std::shared_ptr<platform::io::Stream> stream) override;
-  std::shared_ptr<platform::io::Stream> GetDecompressedStream(std::shared_ptr<platform::io::Stream> stream) override;
+  std::shared_ptr<platform::io::Stream> GetCompressedStream(
+      std::shared_ptr<platform::io::Stream> stream) override;
+  std::shared_ptr<platform::io::Stream> GetDecompressedStream(
+      std::shared_ptr<platform::io::Stream> stream) override;
 };
 
 }  // namespace tarvolin::foundation::files

@@ -22,12 +22,13 @@ class IFileSystemProvider {
   virtual ~IFileSystemProvider() = default;
 
   /// The file, or null when it or a folder on the way is missing. Takes no file lock.
-  virtual platform::async::Task<std::shared_ptr<platform::storage::StorageFile>> GetFileAsync(std::string filePath) = 0;
+  virtual platform::async::Task<std::shared_ptr<platform::storage::StorageFile>> GetFileAsync(
+      std::string filePath) = 0;
   /// The same as OpenFileAsync(filePath, FileMode::Open).
   virtual platform::async::Task<std::shared_ptr<SynchronizedStream>> OpenFileAsync(std::string filePath) = 0;
   /// A stream holding the file's lock until it is disposed, or null (see FileSystemProvider).
   virtual platform::async::Task<std::shared_ptr<SynchronizedStream>> OpenFileAsync(std::string filePath,
-                                                                                  FileMode mode) = 0;
+                                                                                   FileMode mode) = 0;
   /// True when a file was deleted.
   virtual platform::async::Task<bool> DeleteFileAsync(std::string filePath) = 0;
   /// True when a folder (with everything in it) was deleted.

@@ -5,15 +5,16 @@
 namespace tarvolin::foundation::files {
 
 RandomAccessSynchronizedStream::RandomAccessSynchronizedStream(
-    std::shared_ptr<platform::storage::IRandomAccessStream> stream, std::shared_ptr<AsyncLockReleaser> releaser)
+    std::shared_ptr<platform::storage::IRandomAccessStream> stream,
+    std::shared_ptr<AsyncLockReleaser> releaser)
     : shared_(std::make_shared<Shared>()) {
   if (!stream) throw platform::ArgumentNullException("stream");
   shared_->stream = std::move(stream);
   shared_->releaser = std::move(releaser);
 }
 
-const std::shared_ptr<platform::storage::IRandomAccessStream>& RandomAccessSynchronizedStream::InternalStream()
-    const noexcept {
+const std::shared_ptr<platform::storage::IRandomAccessStream>&
+RandomAccessSynchronizedStream::InternalStream() const noexcept {
   return shared_->stream;
 }
 

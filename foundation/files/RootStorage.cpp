@@ -10,17 +10,26 @@ namespace storage = platform::storage;
 
 RootStorage::RootStorage(StorageType type) : storageType_(type) {
   switch (type) {
-    case StorageType::Local: folderPath_ = LocalFolderPrefix; break;
-    case StorageType::Package: folderPath_ = PackageFolderPrefix; break;
-    case StorageType::Roaming: folderPath_ = RoamingFolderPrefix; break;
+    case StorageType::Local:
+      folderPath_ = LocalFolderPrefix;
+      break;
+    case StorageType::Package:
+      folderPath_ = PackageFolderPrefix;
+      break;
+    case StorageType::Roaming:
+      folderPath_ = RoamingFolderPrefix;
+      break;
   }
 }
 
 std::shared_ptr<storage::StorageFolder> RootStorage::RootFolder() const {
   switch (storageType_) {
-    case StorageType::Local: return storage::ApplicationData::Current()->LocalFolder();
-    case StorageType::Package: return storage::StorageFolder::InstalledLocation();
-    case StorageType::Roaming: return storage::ApplicationData::Current()->RoamingFolder();
+    case StorageType::Local:
+      return storage::ApplicationData::Current()->LocalFolder();
+    case StorageType::Package:
+      return storage::StorageFolder::InstalledLocation();
+    case StorageType::Roaming:
+      return storage::ApplicationData::Current()->RoamingFolder();
   }
   return nullptr;
 }
@@ -57,7 +66,8 @@ const RootStorage* RootStorage::DetermineStorageByFileName(const std::string& pa
     if (path.size() < prefix.size()) continue;
     bool match = true;
     for (std::size_t i = 0; match && i < prefix.size(); ++i)
-      match = std::tolower(static_cast<unsigned char>(path[i])) == std::tolower(static_cast<unsigned char>(prefix[i]));
+      match = std::tolower(static_cast<unsigned char>(path[i])) ==
+              std::tolower(static_cast<unsigned char>(prefix[i]));
     if (match) return root;
   }
   return nullptr;

@@ -12,9 +12,12 @@ enum class StorageType : std::int32_t { Local = 0, Package = 1, Roaming = 2 };
 /// "Local", "Package", "Roaming"; the number as text for any other value.
 inline std::string ToString(StorageType type) {
   switch (type) {
-    case StorageType::Local: return "Local";
-    case StorageType::Package: return "Package";
-    case StorageType::Roaming: return "Roaming";
+    case StorageType::Local:
+      return "Local";
+    case StorageType::Package:
+      return "Package";
+    case StorageType::Roaming:
+      return "Roaming";
   }
   return std::to_string(static_cast<std::int32_t>(type));
 }

@@ -43,11 +43,14 @@ std::string DecodeUtf8(const std::uint8_t* p, std::size_t n) {
     std::uint32_t code = extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
     bool valid = extra > 0;
     for (std::size_t k = 1; valid && k <= extra; ++k) {
-      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) valid = false;
-      else code = (code << 6) | (p[i + k] & 0x3F);
+      if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+        valid = false;
+      else
+        code = (code << 6) | (p[i + k] & 0x3F);
     }
     static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
+    if (valid && (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+      valid = false;
     if (!valid) {
       AppendUtf8(out, 0xFFFD);
       ++i;
@@ -106,8 +109,10 @@ struct DisposeAtEnd {
 }  // namespace
 
 std::string StreamExtentions::DecodeText(const std::uint8_t* p, std::size_t n) {
-  if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) return DecodeUtf32(p + 4, n - 4, false);
-  if (n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF) return DecodeUtf32(p + 4, n - 4, true);
+  if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0)
+    return DecodeUtf32(p + 4, n - 4, false);
+  if (n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF)
+    return DecodeUtf32(p + 4, n - 4, true);
   if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return DecodeUtf8(p + 3, n - 3);
   if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return DecodeUtf16(p + 2, n - 2, false);
   if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return DecodeUtf16(p + 2, n - 2, true);
@@ -123,8 +128,9 @@ void StreamExtentions::WriteString(platform::io::Stream& stream, const std::stri
 platform::async::Task<> StreamExtentions::WriteStringAsync(std::shared_ptr<platform::io::Stream> stream,
                                                            std::string content) {
   if (!stream) throw platform::ArgumentNullException("stream");
-  co_await stream->WriteAsync(reinterpret_cast<const std::uint8_t*>(content.data()), content.size())
-      .ConfigureAwait(false);
+  // Awaited through a named task: GCC 12 may destroy temporaries of a co_await expression twice.
+  auto writing = stream->WriteAsync(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  co_await writing.ConfigureAwait(false);
   stream->Seek(0, platform::io::SeekOrigin::Begin);
   stream->SetPosition(0);
 }
@@ -136,21 +142,24 @@ std::string StreamExtentions::GetString(const std::shared_ptr<platform::io::Stre
   return DecodeText(bytes.data(), bytes.size());
 }
 
-platform::async::Task<std::string> StreamExtentions::GetStringAsync(std::shared_ptr<platform::io::Stream> stream) {
+platform::async::Task<std::string> StreamExtentions::GetStringAsync(
+    std::shared_ptr<platform::io::Stream> stream) {
   if (!stream) co_return std::string();
   DisposeAtEnd closer{*stream};
   stream->Seek(0, platform::io::SeekOrigin::Begin);
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> chunk(81920);
   for (;;) {
-    std::size_t n = co_await stream->ReadAsync(chunk.data(), chunk.size()).ConfigureAwait(false);
+    auto reading = stream->ReadAsync(chunk.data(), chunk.size());
+    std::size_t n = co_await reading.ConfigureAwait(false);
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
   }
   co_return DecodeText(bytes.data(), bytes.size());
 }
 
-platform::async::Task<std::shared_ptr<platform::io::Stream>> StreamExtentions::GetStream(std::string stringData) {
+platform::async::Task<std::shared_ptr<platform::io::Stream>> StreamExtentions::GetStream(
+    std::string stringData) {
   return StringExtensions::ToStreamAsync(std::move(stringData));
 }
 

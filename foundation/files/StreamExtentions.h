@@ -18,7 +18,8 @@ class StreamExtentions {
   /// cut first), then moves to the start.
   static void WriteString(platform::io::Stream& stream, const std::string& content);
   /// The same with an asynchronous write; the move to the start follows the completed write.
-  static platform::async::Task<> WriteStringAsync(std::shared_ptr<platform::io::Stream> stream, std::string content);
+  static platform::async::Task<> WriteStringAsync(std::shared_ptr<platform::io::Stream> stream,
+                                                  std::string content);
 
   /// The text from the current position to the end; "" for a null stream. Disposes the stream.
   static std::string GetString(const std::shared_ptr<platform::io::Stream>& stream);

@@ -5,7 +5,8 @@
 
 namespace tarvolin::foundation::files {
 
-platform::async::Task<std::shared_ptr<platform::io::Stream>> StringExtensions::ToStreamAsync(std::string stringData) {
+platform::async::Task<std::shared_ptr<platform::io::Stream>> StringExtensions::ToStreamAsync(
+    std::string stringData) {
   using Result = platform::async::Task<std::shared_ptr<platform::io::Stream>>;
   if (stringData.empty()) return Result::FromResult(nullptr);
   // A memory stream writes at once, so the text is in place before the task is handed out.

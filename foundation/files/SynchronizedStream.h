@@ -13,7 +13,8 @@ namespace tarvolin::foundation::files {
 
 class SynchronizedStream final : public WrapperStream {
  public:
-  SynchronizedStream(std::shared_ptr<platform::io::Stream> stream, std::shared_ptr<AsyncLockReleaser> releaser);
+  SynchronizedStream(std::shared_ptr<platform::io::Stream> stream,
+                     std::shared_ptr<AsyncLockReleaser> releaser);
   ~SynchronizedStream() override;
 
  protected:

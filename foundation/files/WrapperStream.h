@@ -37,7 +37,9 @@ class WrapperStream : public platform::io::Stream {
   const std::shared_ptr<platform::io::Stream>& InternalStream() const noexcept { return internalStream_; }
 
  protected:
-  void SetInternalStream(std::shared_ptr<platform::io::Stream> stream) { internalStream_ = std::move(stream); }
+  void SetInternalStream(std::shared_ptr<platform::io::Stream> stream) {
+    internalStream_ = std::move(stream);
+  }
   void DisposeCore() override {
     if (internalStream_) internalStream_->Dispose();
   }

@@ -36,9 +36,11 @@ class StorageFolder final : public IStorageFolder, public std::enable_shared_fro
   async::Task<BasicProperties> GetBasicPropertiesAsync() override;
 
   async::Task<std::shared_ptr<StorageFile>> CreateFileAsync(
-      std::string desiredName, CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
+      std::string desiredName,
+      CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
   async::Task<std::shared_ptr<StorageFolder>> CreateFolderAsync(
-      std::string desiredName, CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
+      std::string desiredName,
+      CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
   async::Task<std::shared_ptr<StorageFile>> GetFileAsync(std::string name) override;
   async::Task<std::shared_ptr<StorageFolder>> GetFolderAsync(std::string name) override;
   async::Task<std::shared_ptr<IStorageItem>> GetItemAsync(std::string name) override;
