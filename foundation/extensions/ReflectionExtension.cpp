@@ -58,7 +58,8 @@ ReflectionExtension::Getter ReflectionExtension::GetReflectionProperty(std::type
   ThrowMissing("Property", type, propertyName, "propertyName");
 }
 
-ReflectionExtension::Method ReflectionExtension::GetMethodInfo(std::type_index type, const std::string& methodName) {
+ReflectionExtension::Method ReflectionExtension::TryGetMethodInfo(std::type_index type,
+                                                                   const std::string& methodName) {
   auto& registry = TheRegistry();
   std::shared_lock lock(registry.mutex);
   auto table = registry.classes.find(type);
@@ -66,7 +67,13 @@ ReflectionExtension::Method ReflectionExtension::GetMethodInfo(std::type_index t
     auto found = table->second.methods.find(methodName);
     if (found != table->second.methods.end()) return found->second;
   }
-  ThrowMissing("Method", type, methodName, "methodName");
+  return {};
+}
+
+ReflectionExtension::Method ReflectionExtension::GetMethodInfo(std::type_index type, const std::string& methodName) {
+  auto method = TryGetMethodInfo(type, methodName);
+  if (!method) ThrowMissing("Method", type, methodName, "methodName");
+  return method;
 }
 
 }  // namespace tarvolin::foundation

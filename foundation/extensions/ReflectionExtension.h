@@ -56,6 +56,19 @@ class ReflectionExtension {
     return method(const_cast<void*>(MostDerived(handledValue)), parameters);
   }
 
+  /// The method `methodName` declared by the run-time class of `handledValue`, bound to nothing: call
+  /// it with that object (or another of the same run-time class). Empty when the class declares none.
+  template <typename C>
+  static std::function<std::any(C*, const std::vector<std::any>&)> FindMethod(const C* handledValue,
+                                                                             const std::string& methodName) {
+    if (handledValue == nullptr) throw platform::ArgumentNullException("handledValue");
+    auto method = TryGetMethodInfo(RuntimeType(*handledValue), methodName);
+    if (!method) return {};
+    return [method](C* object, const std::vector<std::any>& parameters) {
+      return method(const_cast<void*>(MostDerived(object)), parameters);
+    };
+  }
+
  private:
   template <typename C>
   static std::type_index RuntimeType(const C& object) {
@@ -73,6 +86,7 @@ class ReflectionExtension {
   static void AddMethod(const std::type_info& type, const std::string& name, Method method);
   static Getter GetReflectionProperty(std::type_index type, const std::string& propertyName);
   static Method GetMethodInfo(std::type_index type, const std::string& methodName);
+  static Method TryGetMethodInfo(std::type_index type, const std::string& methodName);
 };
 
 }  // namespace tarvolin::foundation

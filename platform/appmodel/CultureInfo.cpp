@@ -66,7 +66,8 @@ std::optional<std::string> NormalizeCultureName(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     std::size_t dash = name.find('-', start);
-    parts.push_back(name.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+    parts.push_back(
+        name.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }

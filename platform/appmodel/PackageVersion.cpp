@@ -13,7 +13,8 @@ PackageVersion PackageVersion::Parse(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     std::size_t dot = text.find('.', start);
-    std::string_view part = text.substr(start, dot == std::string_view::npos ? text.size() - start : dot - start);
+    std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? text.size() - start : dot - start);
     std::uint16_t value = 0;
     auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (count == parts.size() || part.empty() || error != std::errc() || end != part.data() + part.size())

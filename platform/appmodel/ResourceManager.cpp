@@ -12,8 +12,9 @@ ResourceManager& ResourceManager::Current() {
 
 std::shared_ptr<ResourceMap> ResourceManager::MainResourceMap() {
   auto package = Package::Current();
-  return std::make_shared<ResourceMap>(detail::ResourceStore::ForFolder(package->InstalledLocation() / "Strings"),
-                                       std::string(), package->DefaultLanguage());
+  return std::make_shared<ResourceMap>(
+      detail::ResourceStore::ForFolder(package->InstalledLocation() / "Strings"), std::string(),
+      package->DefaultLanguage());
 }
 
 }  // namespace tarvolin::platform::appmodel

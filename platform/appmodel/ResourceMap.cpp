@@ -58,7 +58,8 @@ std::string ResourceMap::GetString(std::string_view key, const ResourceContext& 
   // A key may name a text in a nested file ("Errors/DiskFull"); the file is what lies before the last '/'.
   std::string full = Join(path_, key);
   auto slash = full.rfind('/');
-  if (slash != std::string::npos && !key.empty() && IsSafeSubtreeName(std::string_view(full).substr(0, slash))) {
+  if (slash != std::string::npos && !key.empty() &&
+      IsSafeSubtreeName(std::string_view(full).substr(0, slash))) {
     std::string subtree = full.substr(0, slash);
     std::string name = full.substr(slash + 1);
     for (const auto& language : CandidateLanguages(context))

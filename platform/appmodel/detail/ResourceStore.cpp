@@ -50,7 +50,8 @@ bool ResourceStore::HasSubtree(const std::string& subtree) const {
     auto base = it->path() / subtree;
     auto file = base;
     file += ".json";
-    if (std::filesystem::is_regular_file(file, error) || std::filesystem::is_directory(base, error)) return true;
+    if (std::filesystem::is_regular_file(file, error) || std::filesystem::is_directory(base, error))
+      return true;
   }
   return false;
 }

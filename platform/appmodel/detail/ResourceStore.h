@@ -24,7 +24,8 @@ class ResourceStore {
   static std::shared_ptr<ResourceStore> ForFolder(const std::filesystem::path& stringsFolder);
 
   /// The text of `key` in the file `subtree` of `language`, if that file exists and has it.
-  std::optional<std::string> Find(const std::string& language, const std::string& subtree, std::string_view key);
+  std::optional<std::string> Find(const std::string& language, const std::string& subtree,
+                                  std::string_view key);
 
   /// True when some language has a file at `subtree` or a folder of files below it.
   bool HasSubtree(const std::string& subtree) const;

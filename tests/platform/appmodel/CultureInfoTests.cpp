@@ -1,7 +1,6 @@
-#include "platform/appmodel/CultureInfo.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/appmodel/CultureInfo.h"
 #include "platform/core/Exceptions.h"
 #include "tests/platform/appmodel/EnvironmentScope.h"
 
@@ -27,11 +26,20 @@ TEST_F(CultureInfoTests, NamesAreNormalisedAndNonsenseIsRefused) {
     const char* expected;  // nullptr: refused
   };
   const Case cases[] = {
-      {"de", "de"},          {"DE-de", "de-DE"},     {"zh-hant-tw", "zh-Hant-TW"},
-      {"es-419", "es-419"},  {"", ""},               {"d", nullptr},
-      {"de_DE", nullptr},    {"../en", nullptr},     {"en/../../etc", nullptr},
-      {"de-", nullptr},      {"-de", nullptr},       {"en-toolongpart", nullptr},
-      {"dé", nullptr},       {"en--US", nullptr},
+      {"de", "de"},
+      {"DE-de", "de-DE"},
+      {"zh-hant-tw", "zh-Hant-TW"},
+      {"es-419", "es-419"},
+      {"", ""},
+      {"d", nullptr},
+      {"de_DE", nullptr},
+      {"../en", nullptr},
+      {"en/../../etc", nullptr},
+      {"de-", nullptr},
+      {"-de", nullptr},
+      {"en-toolongpart", nullptr},
+      {"dé", nullptr},
+      {"en--US", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,8 +60,14 @@ TEST_F(CultureInfoTests, LocaleTextsNameTheirLanguage) {
     const char* expected;
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", "de-DE"}, {"de_DE.UTF-8@euro", "de-DE"}, {"fr", "fr"}, {"pt_BR", "pt-BR"},
-      {"C", ""},                {"C.UTF-8", ""},               {"POSIX", ""}, {"", ""},
+      {"de_DE.UTF-8", "de-DE"},
+      {"de_DE.UTF-8@euro", "de-DE"},
+      {"fr", "fr"},
+      {"pt_BR", "pt-BR"},
+      {"C", ""},
+      {"C.UTF-8", ""},
+      {"POSIX", ""},
+      {"", ""},
       {"garbage!", ""},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,6 @@
-#include "platform/appmodel/DeviceFamily.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/appmodel/DeviceFamily.h"
 
 using namespace tarvolin::platform::appmodel;
 

@@ -1,7 +1,6 @@
-#include "platform/appmodel/Package.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/appmodel/Package.h"
 #include "platform/appmodel/PackageVersion.h"
 #include "platform/core/Exceptions.h"
 #include "tests/platform/appmodel/EnvironmentScope.h"

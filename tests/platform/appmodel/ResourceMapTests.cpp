@@ -1,10 +1,9 @@
-#include "platform/appmodel/ResourceMap.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/appmodel/CultureInfo.h"
 #include "platform/appmodel/Package.h"
 #include "platform/appmodel/ResourceManager.h"
+#include "platform/appmodel/ResourceMap.h"
 #include "tests/platform/appmodel/EnvironmentScope.h"
 #include "tests/support/TestSupport.h"
 
@@ -72,7 +71,8 @@ TEST_F(ResourceMapTests, TextsFallBackFromTheLanguageToItsParentToTheDefaultLang
     SCOPED_TRACE(::testing::Message() << (c.languages.empty() ? "" : c.languages.front()) << " " << c.key);
     EXPECT_EQ(texts->GetString(c.key, ContextFor(c.languages)), c.expected);
   }
-  EXPECT_EQ(texts->CandidateLanguages(ContextFor({"de-AT"})), (std::vector<std::string>{"de-AT", "de", "en"}));
+  EXPECT_EQ(texts->CandidateLanguages(ContextFor({"de-AT"})),
+            (std::vector<std::string>{"de-AT", "de", "en"}));
 }
 
 TEST_F(ResourceMapTests, ALookupWithoutContextUsesTheEnvironmentsLanguage) {

@@ -1,0 +1,204 @@
+// The shipped texts: every key the application reads exists in the default language, the resource files
+// hold exactly those keys, and the format patterns carry exactly the placeholders their callers fill.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "workflow/resources/CommonResources.h"
+#include "workflow/resources/MainPageResources.h"
+#include "workflow/resources/PackingPageResources.h"
+#include "workflow/resources/RatePageResources.h"
+#include "workflow/resources/UnpackingPageResources.h"
+
+using namespace tarvolin::workflow;
+
+namespace {
+
+struct TextClass {
+  const char* name;
+  const std::vector<std::string>& (*keys)();
+  std::string (*getString)(std::string_view);
+  std::vector<std::string> expectedKeys;
+  std::map<std::string, std::set<std::string>> patterns;  // key -> its placeholders
+};
+
+std::vector<TextClass> TextClasses() {
+  return {
+      {"CommonResources",
+       &CommonResources::Keys,
+       &CommonResources::GetString,
+       {"CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
+        "InformationLabel", "OkLabel", "OpenFolderLabel", "OutputFolderLabel", "PackSystemRestrictionMessage",
+        "PleaseNoteLabel", "PressToOpenLabel", "SelectOutputFolderText", "SkipLabel",
+        "UnpackSystemRestrictionMessage"},
+       {}},
+      {"MainPageResources",
+       &MainPageResources::Keys,
+       &MainPageResources::GetString,
+       {"CancelOperationMessage",
+        "CancelText",
+        "CantOpenArchive",
+        "ContactLabel",
+        "CopiedToClipboardLabel",
+        "CopPathLabel",
+        "FileNotFoundLabel",
+        "MoreAppsLabel",
+        "NoText",
+        "PackFilesHint",
+        "PackFilesLabel",
+        "PackFolderLabel",
+        "PackFoldersHint",
+        "PathCopiedLabel",
+        "RateLabel",
+        "RateUsLabel",
+        "RecentHint",
+        "RecentsLabel",
+        "SelectOperationLabel",
+        "ShareLabel",
+        "ShareText",
+        "UnpackDownloadsHint",
+        "UnpackDownloadsLabel",
+        "UnpackHint",
+        "UnpackLabel",
+        "UpdatedHeaderPattern",
+        "UpdatedText",
+        "WarningTitle",
+        "YesText"},
+       {{"UpdatedHeaderPattern", {"{0}"}}}},
+      {"PackingPageResources",
+       &PackingPageResources::Keys,
+       &PackingPageResources::GetString,
+       {"AccessDeniedMessage",
+        "AddFileLabel",
+        "AddFolderLabel",
+        "ArchivingCanceledSuccesfullyText",
+        "ArchivingCompletedSuccesfullyText",
+        "ArchivingErrorText",
+        "ChooseOutputFolderAndFileText",
+        "ChooseOutputFolderText",
+        "CompletedLabel",
+        "CompletedMessageText",
+        "CompletedMessageTextWP",
+        "CompletedMessageTitlePattern",
+        "CorrectNameText",
+        "CurrentPackingFilePattern",
+        "DropItemsHint",
+        "DropItemsHintWP",
+        "EnterPasswordText",
+        "FileHasAddedText",
+        "FileNameLabel",
+        "FileNamePlaceholderText",
+        "FilesHasAddedText",
+        "FolderHasAddedText",
+        "FolderLabel",
+        "FormatLabel",
+        "InputArchiveNameText",
+        "ItemsHasAddedText",
+        "NoPackItemsText",
+        "NotEnoughFreeMemoryMessage",
+        "PageTitle",
+        "PasswordDontMatchText",
+        "PasswordHasBadSymbolsText",
+        "PasswordIsEmptyText",
+        "PasswordIsLongText",
+        "PasswordIsShortText",
+        "PasswordText",
+        "RemoveItemsText",
+        "RemoveItemText",
+        "RemoveText",
+        "RepeatPasswrodText",
+        "SomeFilesHasAddedText",
+        "SomeItemsHasAddedText",
+        "UntitledLabel",
+        "WithPasswordText"},
+       {{"CompletedMessageTitlePattern", {"{0}"}}, {"CurrentPackingFilePattern", {"{0}", "{1}", "{2}"}}}},
+      {"RatePageResources",
+       &RatePageResources::Keys,
+       &RatePageResources::GetString,
+       {"AskRateText", "CompanyMail", "Email", "IncorrectEmail", "LaterText", "PageTitle", "RateButton",
+        "RateWatermark", "Review", "YourFeedback"},
+       {}},
+      {"UnpackingPageResources",
+       &UnpackingPageResources::Keys,
+       &UnpackingPageResources::GetString,
+       {"CompletedMessageTitlePattern", "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
+        "PasswordMessageText", "PasswordMessageTitle", "SelectAllLabel", "SelectLabel", "StartLabel",
+        "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
+        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "WrongPasswordMessageText",
+        "WrongPasswordMessageTitle"},
+       {{"CompletedMessageTitlePattern", {"{0}"}}}},
+  };
+}
+
+std::set<std::string> Placeholders(const std::string& text) {
+  static const std::regex placeholder(R"(\{\d+\})");
+  std::set<std::string> found;
+  for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it)
+    found.insert(it->str());
+  return found;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> keys) {
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+}  // namespace
+
+TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
+  std::size_t total = 0;
+  for (const auto& textClass : TextClasses()) {
+    SCOPED_TRACE(textClass.name);
+    EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
+    total += textClass.keys().size();
+  }
+  EXPECT_EQ(total, 115u);
+}
+
+TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
+  for (const auto& textClass : TextClasses()) {
+    for (const auto& key : textClass.expectedKeys) {
+      SCOPED_TRACE(std::string(textClass.name) + "." + key);
+      std::string text = textClass.getString(key);
+      EXPECT_FALSE(text.empty());
+      auto pattern = textClass.patterns.find(key);
+      EXPECT_EQ(Placeholders(text),
+                pattern == textClass.patterns.end() ? std::set<std::string>{} : pattern->second);
+      EXPECT_EQ(key.ends_with("Pattern"), pattern != textClass.patterns.end());
+    }
+  }
+}
+
+TEST(LocalizedTextsTests, ShippedResourceFilesHoldOnlyKnownKeysAsTexts) {
+  for (const auto& textClass : TextClasses()) {
+    SCOPED_TRACE(textClass.name);
+    std::ifstream in(std::string(TARVOLIN_TEST_PACKAGE_DIR) + "/Strings/en/Tarvolin.Resources/" +
+                     textClass.name + ".json");
+    ASSERT_TRUE(in) << "resource file missing";
+    auto json = nlohmann::json::parse(in);
+    std::vector<std::string> fileKeys;
+    for (const auto& [key, value] : json.items()) {
+      EXPECT_TRUE(value.is_string()) << key;
+      fileKeys.push_back(key);
+    }
+    EXPECT_EQ(Sorted(fileKeys), Sorted(textClass.expectedKeys));
+  }
+}
+
+TEST(LocalizedTextsTests, KeyFunctionsReadTheTextOfTheirOwnName) {
+  EXPECT_EQ(PackingPageResources::RepeatPasswrodText(),
+            PackingPageResources::GetString("RepeatPasswrodText"));
+  EXPECT_EQ(MainPageResources::CopPathLabel(), MainPageResources::GetString("CopPathLabel"));
+  // The same key name in two classes names two different texts.
+  EXPECT_NE(PackingPageResources::PageTitle(), UnpackingPageResources::PageTitle());
+  EXPECT_NE(CommonResources::OutputFolderLabel(), UnpackingPageResources::OutputFolderLabel());
+  EXPECT_NE(PackingPageResources::CompletedMessageTitlePattern(),
+            UnpackingPageResources::CompletedMessageTitlePattern());
+}
