@@ -292,5 +292,49 @@ TEST(ArchiveFactoryTests, AnMtreeManifestIsListedButNoFileDataIsCopiedFromThisMa
   for (const auto& [path, content] : Snapshot(dest)) EXPECT_EQ(content, "<dir>") << path;
 }
 
+TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneFailsWithoutAPartialFile) {
+  auto home = TestHome();
+  std::string big(300000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 11);
+  WriteStoredRar4(home / "stored.rar", {{"docs", 'd', ""},
+                                        {"docs/readme.txt", 'f', "read me\n"},
+                                        {"docs/deep/empty.txt", 'f', ""},
+                                        {"big.bin", 'f', big}});
+  auto opened = OpenFile(home / "stored.rar");
+  ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+  std::vector<std::string> listed;
+  for (const auto& e : opened.archive->Entries()) listed.push_back(e.Path + (e.IsDir ? "/" : ""));
+  EXPECT_EQ(listed, (std::vector<std::string>{"docs/", "docs/readme.txt", "docs/deep/empty.txt", "big.bin"}));
+  ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, home / "dest")), AsyncStatus::Completed);
+  EXPECT_EQ(ReadFile(home / "dest" / "docs" / "readme.txt"), "read me\n");
+  EXPECT_EQ(ReadFile(home / "dest" / "docs" / "deep" / "empty.txt"), "");
+  EXPECT_EQ(ReadFile(home / "dest" / "big.bin"), big);
+
+  // Cut in the middle of the last file's data: the files before it are whole, it is not there at all.
+  std::string bytes = ReadFile(home / "stored.rar");
+  WriteFile(home / "cut.rar", bytes.substr(0, bytes.size() - big.size() / 2));
+  auto cut = OpenFile(home / "cut.rar");
+  if (cut.status == AsyncStatus::Completed) {
+    EXPECT_EQ(RunToEnd(UnpackOp(cut.archive, home / "cut")), AsyncStatus::Error);
+    EXPECT_EQ(cut.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+  }
+  EXPECT_FALSE(fs::exists(home / "cut" / "big.bin"));
+  EXPECT_TRUE(LeftoverTemporaries(home / "cut").empty());
+}
+
+TEST(ArchiveFactoryTests, ATruncatedManifestFailsWithoutWritingFiles) {
+  if (!HasTool("bsdtar")) GTEST_SKIP() << "bsdtar is not installed";
+  auto home = TestHome();
+  MakeSampleTree(home / "src");
+  ASSERT_EQ(Shell(home / "src", "bsdtar --format=mtree -cf ../made.mtree sample"), 0);
+  std::string bytes = ReadFile(home / "made.mtree");
+  WriteFile(home / "cut.mtree", bytes.substr(0, bytes.size() / 2));
+  auto opened = OpenFile(home / "cut.mtree");
+  if (opened.status == AsyncStatus::Completed) {
+    EXPECT_EQ(RunToEnd(UnpackOp(opened.archive, home / "dest")), AsyncStatus::Error);
+  }
+  for (const auto& [path, content] : Snapshot(home / "dest")) EXPECT_EQ(content, "<dir>") << path;
+}
+
 }  // namespace
 }  // namespace tarvolin::testing::archive

@@ -7,6 +7,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -153,6 +155,65 @@ void WriteRawCompressed(const fs::path& target, const std::string& data, int (*a
   archive_entry_free(entry);
   archive_write_close(a);
   archive_write_free(a);
+}
+
+namespace {
+
+void Put16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xff);
+  out += static_cast<char>((v >> 8) & 0xff);
+}
+
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xffff);
+  Put16(out, v >> 16);
+}
+
+/// A RAR 4 block: its CRC (the low half of the CRC-32 of everything after the CRC field) and body.
+std::string Rar4Block(const std::string& afterCrc) {
+  auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(afterCrc.data()), static_cast<uInt>(afterCrc.size()));
+  std::string block;
+  Put16(block, static_cast<unsigned>(crc & 0xffff));
+  return block + afterCrc;
+}
+
+}  // namespace
+
+void WriteStoredRar4(const fs::path& target, const std::vector<FixtureEntry>& entries) {
+  std::string out("Rar!\x1a\x07\x00", 7);
+  std::string main;
+  main += '\x73';
+  Put16(main, 0);
+  Put16(main, 13);
+  Put16(main, 0);
+  Put32(main, 0);
+  out += Rar4Block(main);
+  for (const auto& e : entries) {
+    bool dir = e.type == 'd';
+    std::string head;
+    head += '\x74';
+    Put16(head, 0x8000 | (dir ? 0xe0 : 0));  // data follows; a folder has the directory flag
+    Put16(head, static_cast<unsigned>(32 + e.path.size()));
+    Put32(head, static_cast<std::uint32_t>(dir ? 0 : e.data.size()));  // packed size
+    Put32(head, static_cast<std::uint32_t>(dir ? 0 : e.data.size()));  // unpacked size
+    head += '\x03';                                                    // made on Unix
+    Put32(head, dir ? 0 : static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
+                                                                 static_cast<uInt>(e.data.size()))));
+    Put32(head, (44u << 25) | (1u << 21) | (1u << 16));  // 2024-01-01 00:00 as a DOS time
+    head += '\x14';                                      // version 2.0 needed
+    head += '\x30';                                      // stored
+    Put16(head, static_cast<unsigned>(e.path.size()));
+    Put32(head, dir ? 040755 : 0100644);
+    head += e.path;
+    out += Rar4Block(head);
+    if (!dir) out += e.data;
+  }
+  std::string end;
+  end += '\x7b';
+  Put16(end, 0x4000);
+  Put16(end, 7);
+  out += Rar4Block(end);
+  WriteFile(target, out);
 }
 
 std::vector<std::string> LeftoverTemporaries(const fs::path& root) {

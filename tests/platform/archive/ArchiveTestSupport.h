@@ -65,6 +65,10 @@ struct FixtureEntry {
 void WriteTar(const fs::path& target, const std::vector<FixtureEntry>& entries);
 void WriteRawCompressed(const fs::path& target, const std::string& data, int (*addFilter)(struct ::archive*));
 
+/// Writes a RAR 4 archive whose files are stored (not compressed): folders ('d') and files ('f') only.
+/// Enough to exercise the RAR reader where no RAR writer is installed.
+void WriteStoredRar4(const fs::path& target, const std::vector<FixtureEntry>& entries);
+
 /// Files whose names mark an unfinished extraction, anywhere below `root`.
 std::vector<std::string> LeftoverTemporaries(const fs::path& root);
 
