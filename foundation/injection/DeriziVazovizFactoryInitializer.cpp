@@ -1,6 +1,7 @@
 #include "foundation/injection/DeriziVazovizFactoryInitializer.h"
 
 #include "foundation/injection/Factory.h"
+#include "foundation/network/NetworkInformationProvider.h"
 #include "platform/core/Exceptions.h"
 
 namespace tarvolin::foundation {
@@ -8,6 +9,7 @@ namespace tarvolin::foundation {
 void DeriziVazovizFactoryInitializer::SetBindings(Factory* factory) {
   if (factory == nullptr) throw platform::ArgumentNullException("factory");
   // Bindings of the toolkit's services go here, each as a Singleton, in the order the header lists.
+  factory->Bind<network::INetworkInformationProvider, network::NetworkInformationProvider>(LifetimeMode::Singleton);
 }
 
 }  // namespace tarvolin::foundation

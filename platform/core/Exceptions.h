@@ -14,6 +14,7 @@ namespace hresult {
 inline constexpr std::int32_t Fail = static_cast<std::int32_t>(0x80004005);
 inline constexpr std::int32_t NotImplemented = static_cast<std::int32_t>(0x80004001);
 inline constexpr std::int32_t Pointer = static_cast<std::int32_t>(0x80004003);
+inline constexpr std::int32_t NoInterface = static_cast<std::int32_t>(0x80004002);
 inline constexpr std::int32_t Abort = static_cast<std::int32_t>(0x80004004);
 inline constexpr std::int32_t InvalidArg = static_cast<std::int32_t>(0x80070057);
 inline constexpr std::int32_t AccessDenied = static_cast<std::int32_t>(0x80070005);
@@ -94,6 +95,7 @@ TARVOLIN_SIMPLE_EXCEPTION(FileNotFoundException, IOException, hresult::FileNotFo
 TARVOLIN_SIMPLE_EXCEPTION(DirectoryNotFoundException, IOException, hresult::PathNotFound,
                           "The folder was not found.")
 TARVOLIN_SIMPLE_EXCEPTION(UnauthorizedAccessException, Exception, hresult::AccessDenied, "Access is denied.")
+TARVOLIN_SIMPLE_EXCEPTION(InvalidCastException, Exception, hresult::NoInterface, "Specified cast is not valid.")
 TARVOLIN_SIMPLE_EXCEPTION(SerializationException, Exception, hresult::Serialization, "The data could not be serialized.")
 
 #undef TARVOLIN_SIMPLE_EXCEPTION

@@ -1,0 +1,24 @@
+// Where the application's storage lives on this machine. The data root holds everything the
+// application writes: TARVOLIN_HOME when set (every test sets it), else $XDG_DATA_HOME/tarvolin, else
+// ~/.local/share/tarvolin. Below it: LocalState, RoamingState, TempState and Settings (the settings
+// container and the future-access list). The installed location is the application's own read-only
+// data: TARVOLIN_PACKAGE when set, else <executable dir>/../share/tarvolin when it exists, else the
+// executable's folder. Both are read from the environment at each call, so a test that changes the
+// variables gets fresh folders.
+#pragma once
+
+#include <filesystem>
+
+namespace tarvolin::platform::storage {
+
+class AppDataPaths {
+ public:
+  static std::filesystem::path DataRoot();
+  static std::filesystem::path LocalFolder() { return DataRoot() / "LocalState"; }
+  static std::filesystem::path RoamingFolder() { return DataRoot() / "RoamingState"; }
+  static std::filesystem::path TemporaryFolder() { return DataRoot() / "TempState"; }
+  static std::filesystem::path SettingsFolder() { return DataRoot() / "Settings"; }
+  static std::filesystem::path InstalledLocation();
+};
+
+}  // namespace tarvolin::platform::storage

@@ -1,0 +1,70 @@
+#include "platform/storage/ApplicationData.h"
+
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "platform/storage/AppDataPaths.h"
+#include "platform/storage/detail/FileIo.h"
+
+namespace tarvolin::platform::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex instancesMutex;
+std::map<fs::path, std::shared_ptr<ApplicationData>>& Instances() {
+  static auto* instances = new std::map<fs::path, std::shared_ptr<ApplicationData>>();
+  return *instances;
+}
+}  // namespace
+
+std::shared_ptr<ApplicationData> ApplicationData::Current() {
+  auto root = AppDataPaths::DataRoot();
+  std::lock_guard lock(instancesMutex);
+  auto& instance = Instances()[root];
+  if (!instance) instance = std::make_shared<ApplicationData>(root);
+  return instance;
+}
+
+void ApplicationData::CloseAll() {
+  std::map<fs::path, std::shared_ptr<ApplicationData>> closing;
+  {
+    std::lock_guard lock(instancesMutex);
+    closing.swap(Instances());
+  }
+  for (auto& [root, data] : closing) {
+    try {
+      data->Flush();
+    } catch (...) {
+      // The settings stay pending in that object; nothing else can be done at shutdown.
+    }
+  }
+}
+
+ApplicationData::ApplicationData(fs::path root) : root_(std::move(root)) {
+  for (const char* folder : {"LocalState", "RoamingState", "TempState", "Settings"}) {
+    std::error_code error;
+    fs::create_directories(root_ / folder, error);
+    if (error) detail::ThrowErrno(error.value(), (root_ / folder).string());
+  }
+  localSettings_ = std::make_shared<ApplicationDataContainer>(
+      "", ApplicationDataContainerSettings::Load(root_ / "Settings" / "settings.json"));
+  futureAccessList_ = std::make_shared<StorageItemAccessList>(root_ / "Settings" / "FutureAccessList.json");
+}
+
+std::shared_ptr<StorageFolder> ApplicationData::LocalFolder() const {
+  return std::make_shared<StorageFolder>(detail::ItemPlace::ForRoot(root_ / "LocalState", false));
+}
+
+std::shared_ptr<StorageFolder> ApplicationData::RoamingFolder() const {
+  return std::make_shared<StorageFolder>(detail::ItemPlace::ForRoot(root_ / "RoamingState", false));
+}
+
+std::shared_ptr<StorageFolder> ApplicationData::TemporaryFolder() const {
+  return std::make_shared<StorageFolder>(detail::ItemPlace::ForRoot(root_ / "TempState", false));
+}
+
+void ApplicationData::Flush() { localSettings_->Values().Flush(); }
+
+}  // namespace tarvolin::platform::storage

@@ -1,0 +1,281 @@
+#include "platform/storage/ApplicationDataContainerSettings.h"
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/async/ThreadPool.h"
+#include "platform/core/Exceptions.h"
+#include "platform/storage/detail/FileIo.h"
+
+namespace tarvolin::platform::storage {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kFormat = 1;
+
+bool IsUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra;
+    std::uint32_t code;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+json FloatingToJson(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return value;
+}
+
+double FloatingFromJson(const json& value) {
+  if (value.is_number()) return value.get<double>();
+  auto text = value.get<std::string>();
+  if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (text == "Infinity") return std::numeric_limits<double>::infinity();
+  if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+  throw FormatException("not a number");
+}
+
+template <typename T>
+T IntegerFromJson(const json& value) {
+  if (value.is_number_unsigned()) {
+    auto v = value.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) throw FormatException("out of range");
+    return static_cast<T>(v);
+  }
+  if (!value.is_number_integer()) throw FormatException("not an integer");
+  auto v = value.get<std::int64_t>();
+  if constexpr (std::is_unsigned_v<T>) {
+    if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) throw FormatException("out of range");
+  } else {
+    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) throw FormatException("out of range");
+  }
+  return static_cast<T>(v);
+}
+
+json ValueToJson(const PropertyValue& value) {
+  json entry;
+  entry["type"] = PropertyValue::TypeName(value.Type());
+  std::visit(
+      [&entry](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>) {
+          entry["value"] = nullptr;
+        } else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
+          entry["value"] = FloatingToJson(v);
+        } else if constexpr (std::is_same_v<V, DateTime>) {
+          entry["value"] = {{"ns", std::chrono::duration_cast<std::chrono::nanoseconds>(v.Value.time_since_epoch()).count()},
+                            {"kind", static_cast<int>(v.Kind)}};
+        } else if constexpr (std::is_same_v<V, TimeSpan>) {
+          entry["value"] = v.count();
+        } else {
+          entry["value"] = v;
+        }
+      },
+      value.Raw());
+  return entry;
+}
+
+PropertyValue ValueFromJson(const json& entry) {
+  const auto& v = entry.at("value");
+  switch (PropertyValue::TypeFromName(entry.at("type").get<std::string>())) {
+    case PropertyType::Boolean: return v.get<bool>();
+    case PropertyType::UInt8: return IntegerFromJson<std::uint8_t>(v);
+    case PropertyType::Int16: return IntegerFromJson<std::int16_t>(v);
+    case PropertyType::UInt16: return IntegerFromJson<std::uint16_t>(v);
+    case PropertyType::Int32: return IntegerFromJson<std::int32_t>(v);
+    case PropertyType::UInt32: return IntegerFromJson<std::uint32_t>(v);
+    case PropertyType::Int64: return IntegerFromJson<std::int64_t>(v);
+    case PropertyType::UInt64: return IntegerFromJson<std::uint64_t>(v);
+    case PropertyType::Single: return static_cast<float>(FloatingFromJson(v));
+    case PropertyType::Double: return FloatingFromJson(v);
+    case PropertyType::String: return v.get<std::string>();
+    case PropertyType::DateTime: {
+      auto kind = v.at("kind").get<int>();
+      if (kind < 0 || kind > 2) throw FormatException("bad date kind");
+      DateTime date;
+      date.Value = DateTime::TimePoint(std::chrono::duration_cast<DateTime::TimePoint::duration>(
+          std::chrono::nanoseconds(v.at("ns").get<std::int64_t>())));
+      date.Kind = static_cast<DateTimeKind>(kind);
+      return date;
+    }
+    case PropertyType::TimeSpan: return TimeSpan(v.get<std::int64_t>());
+    default: throw FormatException("unknown type");
+  }
+}
+
+}  // namespace
+
+std::string ApplicationDataContainerSettings::Serialize(const std::map<std::string, PropertyValue>& values) {
+  json document;
+  document["format"] = kFormat;
+  json& entries = document["values"] = json::object();
+  for (const auto& [key, value] : values) entries[key] = ValueToJson(value);
+  return document.dump(1);
+}
+
+std::unique_ptr<std::map<std::string, PropertyValue>> ApplicationDataContainerSettings::Deserialize(
+    const std::string& text) {
+  auto document = json::parse(text, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return nullptr;
+  auto values = std::make_unique<std::map<std::string, PropertyValue>>();
+  auto found = document.find("values");
+  if (found == document.end() || !found->is_object()) return nullptr;
+  for (const auto& [key, entry] : found->items()) {
+    try {
+      auto value = ValueFromJson(entry);
+      if (!key.empty() && !value.IsEmpty()) (*values)[key] = std::move(value);
+    } catch (...) {
+      // One unreadable entry does not cost the others.
+    }
+  }
+  return values;
+}
+
+std::shared_ptr<ApplicationDataContainerSettings> ApplicationDataContainerSettings::Load(fs::path file) {
+  auto settings = std::shared_ptr<ApplicationDataContainerSettings>(new ApplicationDataContainerSettings(file));
+  std::string text;
+  try {
+    text = detail::ReadWholeFile(file);
+  } catch (const FileNotFoundException&) {
+    return settings;
+  } catch (...) {
+    return settings;  // unreadable: start empty rather than fail the application
+  }
+  if (auto values = Deserialize(text)) {
+    settings->values_ = std::move(*values);
+  } else {
+    std::error_code ignored;
+    fs::rename(file, fs::path(file.string() + ".corrupt"), ignored);
+  }
+  return settings;
+}
+
+ApplicationDataContainerSettings::~ApplicationDataContainerSettings() {
+  try {
+    Flush();
+  } catch (...) {
+    // Nothing to report to at destruction; Flush() before letting go reports failures.
+  }
+}
+
+bool ApplicationDataContainerSettings::Insert(const std::string& key, PropertyValue value) {
+  if (key.empty()) throw ArgumentException("A setting needs a key.", "key");
+  if (!IsUtf8(key)) throw ArgumentException("The key is not UTF-8 text.", "key");
+  if (auto text = value.TryGet<std::string>(); text && !IsUtf8(*text))
+    throw ArgumentException("The value is not UTF-8 text.", "value");
+  std::lock_guard lock(mutex_);
+  if (value.IsEmpty()) {
+    bool removed = values_.erase(key) > 0;
+    if (removed) Changed();
+    return removed;
+  }
+  auto [it, inserted] = values_.insert_or_assign(key, std::move(value));
+  Changed();
+  return !inserted;
+}
+
+PropertyValue ApplicationDataContainerSettings::Lookup(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  return it == values_.end() ? PropertyValue() : it->second;
+}
+
+bool ApplicationDataContainerSettings::HasKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return values_.count(key) > 0;
+}
+
+bool ApplicationDataContainerSettings::Remove(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  bool removed = values_.erase(key) > 0;
+  if (removed) Changed();
+  return removed;
+}
+
+void ApplicationDataContainerSettings::Clear() {
+  std::lock_guard lock(mutex_);
+  if (values_.empty()) return;
+  values_.clear();
+  Changed();
+}
+
+std::size_t ApplicationDataContainerSettings::Size() const {
+  std::lock_guard lock(mutex_);
+  return values_.size();
+}
+
+std::vector<std::string> ApplicationDataContainerSettings::Keys() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> keys;
+  for (const auto& entry : values_) keys.push_back(entry.first);
+  return keys;
+}
+
+void ApplicationDataContainerSettings::Changed() {
+  ++version_;
+  if (writeScheduled_) return;
+  writeScheduled_ = true;
+  std::weak_ptr<ApplicationDataContainerSettings> weak = weak_from_this();
+  async::ThreadPool::Default().Post([weak] {
+    auto self = weak.lock();
+    if (!self) return;  // destroyed meanwhile: the destructor has flushed
+    {
+      std::lock_guard lock(self->mutex_);
+      self->writeScheduled_ = false;
+    }
+    try {
+      self->WriteSnapshot();
+    } catch (...) {
+      // Kept pending: the next change or Flush() tries again.
+    }
+  });
+}
+
+void ApplicationDataContainerSettings::WriteSnapshot() {
+  std::lock_guard writing(writeMutex_);
+  std::string text;
+  std::uint64_t version;
+  {
+    std::lock_guard lock(mutex_);
+    if (writtenVersion_ == version_) return;
+    version = version_;
+    text = Serialize(values_);
+  }
+  FileSystemFaults::Check(FileOperation::Write, file_.string());
+  detail::WriteFileAtomically(file_, text);
+  std::lock_guard lock(mutex_);
+  if (version > writtenVersion_) writtenVersion_ = version;
+}
+
+void ApplicationDataContainerSettings::Flush() { WriteSnapshot(); }
+
+}  // namespace tarvolin::platform::storage

@@ -1,0 +1,63 @@
+// ApplicationDataContainerSettings: the key -> PropertyValue map of a settings container, kept in
+// memory and persisted to one file. Every change is written out soon after on the thread pool; a burst
+// of changes coalesces into few writes. Each write replaces the file atomically (a synced temporary
+// file renamed over it), so the file always holds one complete state. Flush() writes now and reports
+// a failure; the destructor flushes what is pending. A missing, corrupt or truncated file loads as an
+// empty container (a corrupt one is kept beside as "<name>.corrupt" for inspection).
+// All members may be called from any thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/storage/PropertyValue.h"
+
+namespace tarvolin::platform::storage {
+
+class ApplicationDataContainerSettings : public std::enable_shared_from_this<ApplicationDataContainerSettings> {
+ public:
+  /// Loads `file` (see above); the folder of `file` must exist.
+  static std::shared_ptr<ApplicationDataContainerSettings> Load(std::filesystem::path file);
+  ~ApplicationDataContainerSettings();
+
+  /// Stores `value` under `key`; an empty value removes the key. Returns true when a value was
+  /// replaced. Refuses an empty key and text that is not UTF-8 (ArgumentException), leaving the entry
+  /// unchanged.
+  bool Insert(const std::string& key, PropertyValue value);
+  /// The value under `key`; empty when there is none.
+  PropertyValue Lookup(const std::string& key) const;
+  bool HasKey(const std::string& key) const;
+  /// Removes `key`; true when there was an entry.
+  bool Remove(const std::string& key);
+  void Clear();
+  std::size_t Size() const;
+  std::vector<std::string> Keys() const;
+
+  /// Writes pending changes now, on the calling thread; raises the write's failure.
+  void Flush();
+
+  /// The file format, for tests and tools: the whole map as text, and back (nullptr for bad text).
+  static std::string Serialize(const std::map<std::string, PropertyValue>& values);
+  static std::unique_ptr<std::map<std::string, PropertyValue>> Deserialize(const std::string& text);
+
+ private:
+  explicit ApplicationDataContainerSettings(std::filesystem::path file) : file_(std::move(file)) {}
+  void Changed();  // caller holds mutex_
+  void WriteSnapshot();
+
+  const std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  std::map<std::string, PropertyValue> values_;
+  std::uint64_t version_ = 0;
+  std::uint64_t writtenVersion_ = 0;
+  bool writeScheduled_ = false;
+  std::mutex writeMutex_;  // one file write at a time; held across the write, never with mutex_ waiting on it
+};
+
+}  // namespace tarvolin::platform::storage

@@ -1,0 +1,63 @@
+// StorageItemAccessList: the future-access list. It remembers files and folders (typically ones the
+// user picked) under tokens, so that the application can reach them again in a later run. The list is
+// persisted under the data root ("Settings/FutureAccessList.json") and every change is written
+// through atomically before the call returns. Tokens are GUID texts ("{8-4-4-4-12}", upper case).
+// All members may be called from any thread.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/async/Task.h"
+#include "platform/storage/IStorageItem.h"
+
+namespace tarvolin::platform::storage {
+
+class StorageFile;
+class StorageFolder;
+
+struct AccessListEntry {
+  std::string Token;
+  std::string Metadata;
+};
+
+class StorageItemAccessList {
+ public:
+  /// Loads the list kept in `file` (missing or corrupt: an empty list).
+  explicit StorageItemAccessList(std::filesystem::path file);
+
+  /// Remembers `item` under a new token and returns the token.
+  std::string Add(const std::shared_ptr<IStorageItem>& item, const std::string& metadata = {});
+  /// Remembers `item` under `token`, replacing what the token named before.
+  void AddOrReplace(const std::string& token, const std::shared_ptr<IStorageItem>& item,
+                    const std::string& metadata = {});
+  bool ContainsItem(const std::string& token) const;
+  void Remove(const std::string& token);
+  void Clear();
+  std::vector<AccessListEntry> Entries() const;
+
+  /// The file of `token`, on the thread pool. Unknown token or a folder's token: ArgumentException;
+  /// a file that is gone: FileNotFoundException.
+  async::Task<std::shared_ptr<StorageFile>> GetFileAsync(const std::string& token) const;
+  async::Task<std::shared_ptr<StorageFolder>> GetFolderAsync(const std::string& token) const;
+  async::Task<std::shared_ptr<IStorageItem>> GetItemAsync(const std::string& token) const;
+
+ private:
+  struct Entry {
+    std::string path;
+    bool isFolder = false;
+    std::string metadata;
+  };
+  Entry Find(const std::string& token) const;
+  void Save() const;  // caller holds mutex_
+
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+}  // namespace tarvolin::platform::storage

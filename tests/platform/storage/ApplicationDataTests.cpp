@@ -1,0 +1,156 @@
+#include "platform/storage/ApplicationData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "platform/core/Exceptions.h"
+#include "platform/storage/FileSystemFaults.h"
+#include "platform/storage/StorageApplicationPermissions.h"
+#include "platform/storage/StorageFile.h"
+#include "tests/platform/storage/StorageTestSupport.h"
+
+using namespace tarvolin::platform;
+using namespace tarvolin::platform::storage;
+using tarvolin::testing::OutsideFolder;
+using tarvolin::testing::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+ApplicationDataContainerSettings& Settings() { return ApplicationData::Current()->LocalSettings()->Values(); }
+
+class ApplicationDataTest : public ::testing::Test {
+ protected:
+  ~ApplicationDataTest() override { ApplicationData::CloseAll(); }
+};
+}  // namespace
+
+TEST_F(ApplicationDataTest, SettingsKeepTheirTypeAndReadStrictly) {
+  auto& values = Settings();
+  EXPECT_TRUE(values.Lookup("missing").IsEmpty());
+  EXPECT_FALSE(values.Insert("flag", true));
+  EXPECT_TRUE(values.Insert("flag", false));
+  EXPECT_EQ(values.Lookup("flag").Get<bool>(), false);
+  EXPECT_THROW(values.Lookup("flag").Get<std::int64_t>(), InvalidCastException);
+  EXPECT_FALSE(values.Lookup("flag").TryGet<std::int32_t>().has_value());
+  values.Insert("count", std::int32_t{3});
+  EXPECT_THROW(values.Lookup("count").Get<std::int64_t>(), InvalidCastException);
+  EXPECT_TRUE(values.Remove("count"));
+  EXPECT_FALSE(values.Remove("count"));
+  values.Insert("gone", "x");
+  values.Insert("gone", PropertyValue());  // an empty value removes the key
+  EXPECT_FALSE(values.HasKey("gone"));
+  EXPECT_THROW(values.Insert("", true), ArgumentException);
+  EXPECT_THROW(values.Insert("bad", std::string("\xff\xfe")), ArgumentException);
+  EXPECT_FALSE(values.HasKey("bad"));
+}
+
+TEST_F(ApplicationDataTest, SettingsOfEveryTypeSurviveARestart) {
+  auto date = DateTime::FromUtc(DateTime::TimePoint(std::chrono::seconds(1'700'000'000) + std::chrono::microseconds(7)));
+  std::vector<std::pair<std::string, PropertyValue>> written = {
+      {"bool", true},
+      {"u8", std::uint8_t{255}},
+      {"i16", std::int16_t{-32768}},
+      {"u16", std::uint16_t{65535}},
+      {"i32", std::int32_t{-5}},
+      {"u32", std::uint32_t{4'000'000'000u}},
+      {"i64", std::int64_t{std::numeric_limits<std::int64_t>::min()}},
+      {"u64", std::uint64_t{std::numeric_limits<std::uint64_t>::max()}},
+      {"single", 1.5f},
+      {"double", 0.1},
+      {"infinite", -std::numeric_limits<double>::infinity()},
+      {"text", std::string("Grüße \"quoted\"\n")},
+      {"date", date},
+      {"local date", DateTime::FromLocal(date.Value)},
+      {"span", TimeSpan(123456789)},
+      {"PasswordUseKey ", true},
+  };
+  for (const auto& [key, value] : written) Settings().Insert(key, value);
+  Settings().Insert("nan", std::numeric_limits<double>::quiet_NaN());
+  ApplicationData::CloseAll();
+
+  auto& reloaded = Settings();
+  for (const auto& [key, value] : written) EXPECT_EQ(reloaded.Lookup(key), value) << key;
+  EXPECT_TRUE(std::isnan(reloaded.Lookup("nan").Get<double>()));
+  EXPECT_EQ(reloaded.Size(), written.size() + 1);
+}
+
+TEST_F(ApplicationDataTest, ABurstOfChangesFromManyThreadsIsAllKept) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 250; ++i) Settings().Insert("k" + std::to_string(t) + "-" + std::to_string(i), std::int32_t{i});
+    });
+  for (auto& thread : threads) thread.join();
+  ApplicationData::CloseAll();
+  EXPECT_EQ(Settings().Size(), 1000u);
+  EXPECT_EQ(Settings().Lookup("k3-249").Get<std::int32_t>(), 249);
+}
+
+TEST_F(ApplicationDataTest, ACorruptOrTruncatedSettingsFileLoadsEmptyAndIsKeptAside) {
+  Settings().Insert("a", std::int32_t{1});
+  Settings().Insert("b", std::string(200, 'b'));
+  ApplicationData::CloseAll();
+  auto file = tarvolin::testing::TestHome() / "Settings" / "settings.json";
+  auto full = tarvolin::testing::ReadFile(file);
+  for (const std::string& broken : {full.substr(0, full.size() / 2), std::string("\x00\x01garbage", 9), std::string()}) {
+    WriteFile(file, broken);
+    EXPECT_EQ(Settings().Size(), 0u);
+    ApplicationData::CloseAll();
+  }
+  EXPECT_TRUE(fs::exists(file.string() + ".corrupt"));
+  // One bad entry costs only itself.
+  WriteFile(file, R"({"format":1,"values":{"ok":{"type":"Int32","value":4},"bad":{"type":"Int32","value":"x"},)"
+                  R"("big":{"type":"UInt8","value":300}}})");
+  EXPECT_EQ(Settings().Keys(), std::vector<std::string>{"ok"});
+}
+
+TEST_F(ApplicationDataTest, AFailedSettingsWriteIsReportedByFlushAndRetriedLater) {
+  {
+    ScopedFaultInjector full([](FileOperation operation, const std::string& path) {
+      if (operation == FileOperation::Write && path.find("settings.json") != std::string::npos)
+        throw FileSystemFaults::DiskFull(path);
+    });
+    Settings().Insert("kept", true);
+    EXPECT_THROW(Settings().Flush(), IOException);
+    EXPECT_TRUE(Settings().Lookup("kept").Get<bool>());
+  }
+  ApplicationData::CloseAll();
+  EXPECT_TRUE(Settings().Lookup("kept").Get<bool>());
+}
+
+TEST_F(ApplicationDataTest, TheFutureAccessListRemembersItemsAcrossARestart) {
+  OutsideFolder outside;
+  WriteFile(outside.Path() / "a.zip", "zip");
+  auto file = StorageFile::GetFileFromPathAsync((outside.Path() / "a.zip").string()).Get();
+  auto folder = StorageFolder::GetFolderFromPathAsync(outside.Path().string()).Get();
+  auto list = StorageApplicationPermissions::FutureAccessList();
+  auto fileToken = list->Add(file);
+  auto folderToken = list->Add(folder, "output");
+  EXPECT_EQ(fileToken.size(), 38u);
+  EXPECT_NE(fileToken, folderToken);
+  ApplicationData::CloseAll();
+
+  list = StorageApplicationPermissions::FutureAccessList();
+  EXPECT_TRUE(list->ContainsItem(fileToken));
+  EXPECT_EQ(list->GetFileAsync(fileToken).Get()->Path(), file->Path());
+  EXPECT_EQ(list->GetFolderAsync(folderToken).Get()->Path(), folder->Path());
+  EXPECT_TRUE(list->GetItemAsync(folderToken).Get()->IsOfType(StorageItemTypes::Folder));
+  auto wrongKind = list->GetFolderAsync(fileToken);
+  wrongKind.Wait();
+  EXPECT_EQ(HResultOf(wrongKind.Exception()), hresult::InvalidArg);
+  auto unknown = list->GetFileAsync("{00000000-0000-0000-0000-000000000000}");
+  unknown.Wait();
+  EXPECT_EQ(HResultOf(unknown.Exception()), hresult::InvalidArg);
+
+  fs::remove(outside.Path() / "a.zip");
+  auto gone = list->GetFileAsync(fileToken);
+  gone.Wait();
+  EXPECT_EQ(HResultOf(gone.Exception()), hresult::FileNotFound);
+  list->Remove(fileToken);
+  ApplicationData::CloseAll();
+  EXPECT_FALSE(StorageApplicationPermissions::FutureAccessList()->ContainsItem(fileToken));
+  EXPECT_EQ(StorageApplicationPermissions::FutureAccessList()->Entries().size(), 1u);
+}
