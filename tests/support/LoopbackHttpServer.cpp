@@ -35,12 +35,12 @@ bool Gate::WaitForEntered(int count) {
 LoopbackHttpServer::LoopbackHttpServer() {
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the loopback HTTP server could not bind a port");
-  server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-    RecordedRequest record{request.method, request.path, {}, request.body};
-    for (const auto& [name, value] : request.headers) record.headers.emplace(name, value);
+  // Recorded after the handler (the body has been read by then) and before the answer is written,
+  // so a client that has its answer finds its request recorded.
+  server_.set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    RecordedRequest record{request.method, request.path, request.headers, request.body};
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(record));
-    return httplib::Server::HandlerResponse::Unhandled;
   });
 }
 

@@ -1,7 +1,8 @@
 // A real HTTP server on 127.0.0.1 for tests that talk to a server: cpp-httplib on a free port, run
 // on its own thread. Register handlers on Server() before Start(); every request that reaches the
 // server is recorded. Gate lets a handler hold its answer until the test opens it, so time-outs and
-// cancellation can be tested without waiting on wall time.
+// cancellation can be tested without waiting on wall time. A request is recorded once its handler
+// has run.
 #pragma once
 
 #include <httplib.h>

@@ -1,0 +1,145 @@
+#include "foundation/logging/ErrorPartSender.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include "platform/async/Clock.h"
+#include "platform/core/Base64.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+namespace tarvolin::foundation::logging {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* ServicePath = "/LoggingSystem/LoggingService.svc";
+
+struct SentPart {
+  std::string requestId;
+  std::vector<std::uint8_t> bytes;
+  std::string completed;
+};
+
+SentPart ParseBody(const std::string& body) {
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_string(body.c_str()));
+  auto operation = document.child("Envelope").child("Body").child("SaveExceptionPart");
+  return {operation.child_value("requestId"), platform::Base64::Decode(operation.child_value("errorPart")),
+          operation.child_value("completed")};
+}
+
+std::vector<std::uint8_t> Record(std::size_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+class ErrorPartSenderTests : public ::testing::Test {
+ protected:
+  ErrorPartSenderTests() : previousClock(platform::async::Clock::Default()) {
+    platform::async::Clock::SetDefault(clock);
+    settings.Address = server.BaseUrl();
+    settings.ServiceNamespace = "http://logging.test/";
+  }
+  ~ErrorPartSenderTests() override { platform::async::Clock::SetDefault(previousClock); }
+
+  void AnswerWith(int status) {
+    server.Server().Post(ServicePath, [status](const httplib::Request&, httplib::Response& response) { response.status = status; });
+    server.Start();
+  }
+
+  std::shared_ptr<platform::async::ManualClock> clock = std::make_shared<platform::async::ManualClock>();
+  std::shared_ptr<platform::async::Clock> previousClock;
+  testing::LoopbackHttpServer server;
+  LoggingServiceSettings settings;
+};
+
+TEST_F(ErrorPartSenderTests, SendsEachPartAsASoapRequestUnderOneRequestId) {
+  AnswerWith(200);
+  const auto record = Record(16385);
+  auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), record);
+
+  EXPECT_TRUE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_FALSE(state->PartsEnded());
+  EXPECT_TRUE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_TRUE(state->PartsEnded());
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  std::vector<std::uint8_t> joined;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const auto& request = requests[i];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, ServicePath);
+    EXPECT_EQ(request.Header("SOAPAction"), "\"http://logging.test/ILoggingService/SaveExceptionPart\"");
+    EXPECT_EQ(request.Header("Content-Type"), "text/xml; charset=utf-8");
+    auto part = ParseBody(request.body);
+    EXPECT_EQ(part.requestId, state->RequestId().ToString());
+    EXPECT_EQ(part.completed, i == 1 ? "true" : "false");
+    joined.insert(joined.end(), part.bytes.begin(), part.bytes.end());
+  }
+  EXPECT_EQ(ParseBody(requests[1].body).bytes.size(), 1u);
+  EXPECT_EQ(joined, record);
+}
+
+TEST_F(ErrorPartSenderTests, AnEmptyRecordGoesOutAsOneEmptyCompletedPart) {
+  AnswerWith(200);
+  auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), std::vector<std::uint8_t>{});
+  EXPECT_TRUE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  auto part = ParseBody(server.Requests().at(0).body);
+  EXPECT_TRUE(part.bytes.empty());
+  EXPECT_EQ(part.completed, "true");
+}
+
+TEST_F(ErrorPartSenderTests, OnlyASuccessStatusCountsAsDelivered) {
+  int status = 200;
+  server.Server().Post(ServicePath, [&](const httplib::Request&, httplib::Response& response) { response.status = status; });
+  server.Start();
+  const std::pair<int, bool> cases[] = {{200, true}, {202, true}, {299, true}, {301, false},
+                                        {404, false}, {500, false}, {503, false}};
+  for (const auto& [answer, delivered] : cases) {
+    status = answer;
+    auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
+    EXPECT_EQ(ErrorPartSender::SendNextPartAsync(state, settings).Get(), delivered) << answer;
+  }
+}
+
+TEST_F(ErrorPartSenderTests, NoAnswerIsAFailureNotAnError) {
+  int port = 0;
+  {
+    testing::LoopbackHttpServer closed;
+    closed.Start();
+    port = closed.Port();
+  }
+  settings.Address = "127.0.0.1:" + std::to_string(port);
+  auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
+  EXPECT_FALSE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+}
+
+TEST_F(ErrorPartSenderTests, ARequestThatOutlivesItsTimeOutFails) {
+  testing::Gate gate;
+  server.Server().Post(ServicePath, [&](const httplib::Request&, httplib::Response&) { gate.Wait(); });
+  server.Start();
+  settings.Timeout = 10s;
+  auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
+
+  auto sent = ErrorPartSender::SendNextPartAsync(state, settings);
+  ASSERT_TRUE(gate.WaitForEntered(1));
+  clock->Advance(10s);
+  const bool delivered = sent.Get();
+  gate.Open();
+
+  EXPECT_FALSE(delivered);
+}
+
+TEST_F(ErrorPartSenderTests, WithDeliveryOffNothingIsSentOrTaken) {
+  AnswerWith(200);
+  settings.Address.clear();
+  auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
+  EXPECT_FALSE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_EQ(state->GetNextPart().size(), 10u);
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvolin::foundation::logging
