@@ -1,5 +1,7 @@
 #include "foundation/injection/DeriziVazovizFactoryInitializer.h"
 
+#include "foundation/files/FileSystemProvider.h"
+#include "foundation/files/GZipStreamProvider.h"
 #include "foundation/injection/Factory.h"
 #include "foundation/network/NetworkInformationProvider.h"
 #include "platform/core/Exceptions.h"
@@ -9,6 +11,8 @@ namespace tarvolin::foundation {
 void DeriziVazovizFactoryInitializer::SetBindings(Factory* factory) {
   if (factory == nullptr) throw platform::ArgumentNullException("factory");
   // Bindings of the toolkit's services go here, each as a Singleton, in the order the header lists.
+  factory->Bind<files::IGZipStreamProvider, files::GZipStreamProvider>(LifetimeMode::Singleton);
+  factory->Bind<files::IFileSystemProvider, files::FileSystemProvider>(LifetimeMode::Singleton);
   factory->Bind<network::INetworkInformationProvider, network::NetworkInformationProvider>(LifetimeMode::Singleton);
 }
 

@@ -20,8 +20,10 @@ constexpr const char* kPublisherDisplayName = "DeriziVazoviz";
 std::mutex currentMutex;
 std::shared_ptr<const Package> current;
 
-std::filesystem::path FindInstalledLocation() {
-  if (const char* dir = std::getenv("TARVOLIN_PACKAGE_DIR"); dir != nullptr && *dir != '\0') return dir;
+}  // namespace
+
+std::filesystem::path Package::DefaultInstalledLocation() {
+  if (const char* dir = std::getenv("TARVOLIN_PACKAGE"); dir != nullptr && *dir != '\0') return dir;
   std::error_code error;
   auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
@@ -31,7 +33,9 @@ std::filesystem::path FindInstalledLocation() {
   return TARVOLIN_BUILD_PACKAGE_DIR;
 }
 
-}  // namespace
+std::filesystem::path Package::InstalledLocation() const {
+  return installedLocation_.empty() ? DefaultInstalledLocation() : installedLocation_;
+}
 
 Package::Package(PackageId id, std::string displayName, std::string publisherDisplayName,
                  std::filesystem::path installedLocation, std::string defaultLanguage)
@@ -49,7 +53,7 @@ std::shared_ptr<const Package> Package::CreateDefault() {
   id.PublisherId = kPublisherId;
   id.FamilyName = id.Name + "_" + id.PublisherId;
   return std::make_shared<const Package>(std::move(id), kDisplayName, kPublisherDisplayName,
-                                         FindInstalledLocation());
+                                         std::filesystem::path());
 }
 
 std::shared_ptr<const Package> Package::Current() {

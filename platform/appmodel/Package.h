@@ -3,9 +3,10 @@
 // string resources). The running process has one current package; tests replace it to run as another
 // version or from a package folder of their own.
 //
-// The installed folder is, in order: the TARVOLIN_PACKAGE_DIR environment variable when set; the
-// "share/tarvolin" folder beside the executable's "bin" folder when it exists (an installed build);
-// otherwise the package folder of the build tree.
+// The built-in package's installed folder is, in order: the TARVOLIN_PACKAGE environment variable when
+// set; the "share/tarvolin" folder beside the executable's "bin" folder when it exists (an installed
+// build); otherwise the package folder of the build tree. It is read at each call, so a test that points
+// TARVOLIN_PACKAGE elsewhere gets that folder; the storage layer's "ms-appx:///" files live there too.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +19,7 @@ namespace tarvolin::platform::appmodel {
 
 class Package {
  public:
+  /// An empty `installedLocation` stands for the default folder described above.
   Package(PackageId id, std::string displayName, std::string publisherDisplayName,
           std::filesystem::path installedLocation, std::string defaultLanguage = "en");
 
@@ -31,7 +33,9 @@ class Package {
   const PackageId& Id() const { return id_; }
   const std::string& DisplayName() const { return displayName_; }
   const std::string& PublisherDisplayName() const { return publisherDisplayName_; }
-  const std::filesystem::path& InstalledLocation() const { return installedLocation_; }
+  std::filesystem::path InstalledLocation() const;
+  /// The installed folder of the built-in package (see above).
+  static std::filesystem::path DefaultInstalledLocation();
   /// The language of the resources used when none of the user's languages has a text.
   const std::string& DefaultLanguage() const { return defaultLanguage_; }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/appmodel/Package.h"
+
 namespace tarvolin::platform::storage {
 
 namespace fs = std::filesystem;
@@ -27,14 +29,8 @@ fs::path AppDataPaths::DataRoot() {
   return Normal(fs::temp_directory_path() / "tarvolin");
 }
 
-fs::path AppDataPaths::InstalledLocation() {
-  if (const char* package = NonEmptyEnv("TARVOLIN_PACKAGE")) return Normal(package);
-  std::error_code error;
-  auto executable = fs::read_symlink("/proc/self/exe", error);
-  if (error) return Normal(fs::current_path());
-  auto shared = executable.parent_path().parent_path() / "share" / "tarvolin";
-  if (fs::is_directory(shared, error)) return Normal(shared);
-  return Normal(executable.parent_path());
-}
+// The package identity owns where the application is installed, so that its string resources and its
+// "ms-appx:///" files come from one folder.
+fs::path AppDataPaths::InstalledLocation() { return Normal(appmodel::Package::Current()->InstalledLocation()); }
 
 }  // namespace tarvolin::platform::storage

@@ -2,9 +2,9 @@
 // application writes: TARVOLIN_HOME when set (every test sets it), else $XDG_DATA_HOME/tarvolin, else
 // ~/.local/share/tarvolin. Below it: LocalState, RoamingState, TempState and Settings (the settings
 // container and the future-access list). The installed location is the application's own read-only
-// data: TARVOLIN_PACKAGE when set, else <executable dir>/../share/tarvolin when it exists, else the
-// executable's folder. Both are read from the environment at each call, so a test that changes the
-// variables gets fresh folders.
+// data, the current package's installed folder (platform/appmodel/Package.h: TARVOLIN_PACKAGE when set,
+// else <executable dir>/../share/tarvolin when it exists, else the build tree's package folder). Both are
+// read from the environment at each call, so a test that changes the variables gets fresh folders.
 #pragma once
 
 #include <filesystem>

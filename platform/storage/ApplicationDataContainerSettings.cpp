@@ -74,9 +74,11 @@ T IntegerFromJson(const json& value) {
   if (!value.is_number_integer()) throw FormatException("not an integer");
   auto v = value.get<std::int64_t>();
   if constexpr (std::is_unsigned_v<T>) {
-    if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) throw FormatException("out of range");
+    if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max())
+      throw FormatException("out of range");
   } else {
-    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) throw FormatException("out of range");
+    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+      throw FormatException("out of range");
   }
   return static_cast<T>(v);
 }
@@ -92,8 +94,10 @@ json ValueToJson(const PropertyValue& value) {
         } else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
           entry["value"] = FloatingToJson(v);
         } else if constexpr (std::is_same_v<V, DateTime>) {
-          entry["value"] = {{"ns", std::chrono::duration_cast<std::chrono::nanoseconds>(v.Value.time_since_epoch()).count()},
-                            {"kind", static_cast<int>(v.Kind)}};
+          entry["value"] = {
+              {"ns",
+               std::chrono::duration_cast<std::chrono::nanoseconds>(v.Value.time_since_epoch()).count()},
+              {"kind", static_cast<int>(v.Kind)}};
         } else if constexpr (std::is_same_v<V, TimeSpan>) {
           entry["value"] = v.count();
         } else {
@@ -107,17 +111,28 @@ json ValueToJson(const PropertyValue& value) {
 PropertyValue ValueFromJson(const json& entry) {
   const auto& v = entry.at("value");
   switch (PropertyValue::TypeFromName(entry.at("type").get<std::string>())) {
-    case PropertyType::Boolean: return v.get<bool>();
-    case PropertyType::UInt8: return IntegerFromJson<std::uint8_t>(v);
-    case PropertyType::Int16: return IntegerFromJson<std::int16_t>(v);
-    case PropertyType::UInt16: return IntegerFromJson<std::uint16_t>(v);
-    case PropertyType::Int32: return IntegerFromJson<std::int32_t>(v);
-    case PropertyType::UInt32: return IntegerFromJson<std::uint32_t>(v);
-    case PropertyType::Int64: return IntegerFromJson<std::int64_t>(v);
-    case PropertyType::UInt64: return IntegerFromJson<std::uint64_t>(v);
-    case PropertyType::Single: return static_cast<float>(FloatingFromJson(v));
-    case PropertyType::Double: return FloatingFromJson(v);
-    case PropertyType::String: return v.get<std::string>();
+    case PropertyType::Boolean:
+      return v.get<bool>();
+    case PropertyType::UInt8:
+      return IntegerFromJson<std::uint8_t>(v);
+    case PropertyType::Int16:
+      return IntegerFromJson<std::int16_t>(v);
+    case PropertyType::UInt16:
+      return IntegerFromJson<std::uint16_t>(v);
+    case PropertyType::Int32:
+      return IntegerFromJson<std::int32_t>(v);
+    case PropertyType::UInt32:
+      return IntegerFromJson<std::uint32_t>(v);
+    case PropertyType::Int64:
+      return IntegerFromJson<std::int64_t>(v);
+    case PropertyType::UInt64:
+      return IntegerFromJson<std::uint64_t>(v);
+    case PropertyType::Single:
+      return static_cast<float>(FloatingFromJson(v));
+    case PropertyType::Double:
+      return FloatingFromJson(v);
+    case PropertyType::String:
+      return v.get<std::string>();
     case PropertyType::DateTime: {
       auto kind = v.at("kind").get<int>();
       if (kind < 0 || kind > 2) throw FormatException("bad date kind");
@@ -127,8 +142,10 @@ PropertyValue ValueFromJson(const json& entry) {
       date.Kind = static_cast<DateTimeKind>(kind);
       return date;
     }
-    case PropertyType::TimeSpan: return TimeSpan(v.get<std::int64_t>());
-    default: throw FormatException("unknown type");
+    case PropertyType::TimeSpan:
+      return TimeSpan(v.get<std::int64_t>());
+    default:
+      throw FormatException("unknown type");
   }
 }
 
@@ -161,7 +178,8 @@ std::unique_ptr<std::map<std::string, PropertyValue>> ApplicationDataContainerSe
 }
 
 std::shared_ptr<ApplicationDataContainerSettings> ApplicationDataContainerSettings::Load(fs::path file) {
-  auto settings = std::shared_ptr<ApplicationDataContainerSettings>(new ApplicationDataContainerSettings(file));
+  auto settings =
+      std::shared_ptr<ApplicationDataContainerSettings>(new ApplicationDataContainerSettings(file));
   std::string text;
   try {
     text = detail::ReadWholeFile(file);

@@ -20,7 +20,8 @@
 
 namespace tarvolin::platform::storage {
 
-class ApplicationDataContainerSettings : public std::enable_shared_from_this<ApplicationDataContainerSettings> {
+class ApplicationDataContainerSettings
+    : public std::enable_shared_from_this<ApplicationDataContainerSettings> {
  public:
   /// Loads `file` (see above); the folder of `file` must exist.
   static std::shared_ptr<ApplicationDataContainerSettings> Load(std::filesystem::path file);

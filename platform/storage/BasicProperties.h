@@ -8,9 +8,9 @@
 namespace tarvolin::platform::storage {
 
 struct BasicProperties {
-  std::uint64_t Size = 0;        // bytes for a file, 0 for a folder
-  DateTime DateModified{};       // UTC
-  DateTime ItemDate{};           // UTC; the creation date where the file system knows it, else DateModified
+  std::uint64_t Size = 0;   // bytes for a file, 0 for a folder
+  DateTime DateModified{};  // UTC
+  DateTime ItemDate{};      // UTC; the creation date where the file system knows it, else DateModified
 };
 
 }  // namespace tarvolin::platform::storage

@@ -5,7 +5,8 @@
 
 namespace tarvolin::platform::storage {
 
-FileRandomAccessStream::FileRandomAccessStream(std::shared_ptr<detail::FileHandle> handle, std::uint64_t position)
+FileRandomAccessStream::FileRandomAccessStream(std::shared_ptr<detail::FileHandle> handle,
+                                               std::uint64_t position)
     : handle_(std::move(handle)), position_(position) {}
 
 std::shared_ptr<detail::FileHandle> FileRandomAccessStream::Handle() const {
@@ -50,7 +51,8 @@ std::shared_ptr<IInputStream> FileRandomAccessStream::GetInputStreamAt(std::uint
 
 std::shared_ptr<IOutputStream> FileRandomAccessStream::GetOutputStreamAt(std::uint64_t position) {
   auto handle = Handle();
-  if (!handle->CanWrite()) throw UnauthorizedAccessException("The file was opened for reading only: " + handle->Path());
+  if (!handle->CanWrite())
+    throw UnauthorizedAccessException("The file was opened for reading only: " + handle->Path());
   return std::make_shared<FileRandomAccessStream>(std::move(handle), position);
 }
 

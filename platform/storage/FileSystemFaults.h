@@ -44,7 +44,9 @@ class FileSystemFaults {
 /// Installs an injector for the life of the object (tests).
 class ScopedFaultInjector {
  public:
-  explicit ScopedFaultInjector(FaultInjector injector) { FileSystemFaults::SetForTesting(std::move(injector)); }
+  explicit ScopedFaultInjector(FaultInjector injector) {
+    FileSystemFaults::SetForTesting(std::move(injector));
+  }
   ~ScopedFaultInjector() { FileSystemFaults::SetForTesting(nullptr); }
   ScopedFaultInjector(const ScopedFaultInjector&) = delete;
   ScopedFaultInjector& operator=(const ScopedFaultInjector&) = delete;

@@ -5,8 +5,8 @@
 namespace tarvolin::platform::storage {
 
 namespace {
-constexpr std::array<const char*, 14> kTypeNames = {"Empty",  "Boolean", "UInt8",  "Int16",  "UInt16",
-                                                    "Int32",  "UInt32",  "Int64",  "UInt64", "Single",
+constexpr std::array<const char*, 14> kTypeNames = {"Empty",  "Boolean", "UInt8",    "Int16",   "UInt16",
+                                                    "Int32",  "UInt32",  "Int64",    "UInt64",  "Single",
                                                     "Double", "String",  "DateTime", "TimeSpan"};
 static_assert(kTypeNames.size() == std::variant_size_v<PropertyValue::Variant>);
 }  // namespace

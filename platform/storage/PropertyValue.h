@@ -51,12 +51,13 @@ class PropertyValue {
                                platform::DateTime, TimeSpan>;
 
   template <typename T>
-  static constexpr bool IsStorable = !std::is_same_v<T, std::monostate> && detail::IsAlternative<T, Variant>::value;
+  static constexpr bool IsStorable =
+      !std::is_same_v<T, std::monostate> && detail::IsAlternative<T, Variant>::value;
 
   PropertyValue() = default;
   template <typename T>
-    requires IsStorable<std::decay_t<T>>
-  PropertyValue(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT: implicit by design
+  requires IsStorable<std::decay_t<T>> PropertyValue(T&& value)
+      : value_(std::forward<T>(value)) {}                         // NOLINT: implicit by design
   PropertyValue(const char* text) : value_(std::string(text)) {}  // NOLINT
 
   PropertyType Type() const noexcept { return static_cast<PropertyType>(value_.index()); }

@@ -96,10 +96,13 @@ void RandomAccessStreamAdapter::Write(const std::uint8_t* buffer, std::size_t co
 std::int64_t RandomAccessStreamAdapter::Seek(std::int64_t offset, io::SeekOrigin origin) {
   ThrowIfDisposed();
   std::int64_t base = 0;
-  if (origin == io::SeekOrigin::Current) base = Position();
-  else if (origin == io::SeekOrigin::End) base = Length();
+  if (origin == io::SeekOrigin::Current)
+    base = Position();
+  else if (origin == io::SeekOrigin::End)
+    base = Length();
   std::int64_t target = base + offset;
-  if (target < 0) throw IOException("An attempt was made to move the position before the beginning of the stream.");
+  if (target < 0)
+    throw IOException("An attempt was made to move the position before the beginning of the stream.");
   SetPosition(target);
   return target;
 }

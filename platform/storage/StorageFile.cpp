@@ -27,7 +27,8 @@ constexpr int kMaxUniqueCandidates = 10000;
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
       return false;
   return true;
 }
@@ -69,13 +70,14 @@ detail::ItemPlace ExistingFile(detail::ItemPlace place) {
   place.EnsureConfined();
   auto status = detail::QueryItem(place.path);
   if (!status) detail::ThrowErrno(ENOENT, place.path.string());
-  if (status->isFolder) throw ArgumentException("The item is a folder, not a file: " + place.path.string(), "path");
+  if (status->isFolder)
+    throw ArgumentException("The item is a folder, not a file: " + place.path.string(), "path");
   return place;
 }
 
 /// Renames `from` to a free name in `folder` chosen by `option`, starting from `desiredName`.
-detail::ItemPlace MoveIntoName(const fs::path& from, const detail::ItemPlace& folder, const std::string& desiredName,
-                               NameCollisionOption option) {
+detail::ItemPlace MoveIntoName(const fs::path& from, const detail::ItemPlace& folder,
+                               const std::string& desiredName, NameCollisionOption option) {
   auto target = folder.Child(desiredName);
   target.EnsureConfined();
   if (option == NameCollisionOption::ReplaceExisting) {
@@ -88,7 +90,8 @@ detail::ItemPlace MoveIntoName(const fs::path& from, const detail::ItemPlace& fo
       detail::RenameItem(from, candidate.path, false);
       return candidate;
     } catch (const IOException& error) {
-      if (error.HResult() != hresult::AlreadyExists || option != NameCollisionOption::GenerateUniqueName) throw;
+      if (error.HResult() != hresult::AlreadyExists || option != NameCollisionOption::GenerateUniqueName)
+        throw;
     }
   }
   throw IOException("No free name was found for " + target.path.string(), hresult::AlreadyExists);
@@ -180,9 +183,12 @@ async::Task<std::map<std::string, PropertyValue>> StorageFile::RetrievePropertie
     if (!status) detail::ThrowErrno(ENOENT, place.path.string());
     std::map<std::string, PropertyValue> result;
     for (const auto& name : names) {
-      if (name == "System.Size") result[name] = static_cast<std::uint64_t>(status->size);
-      else if (name == "System.DateModified") result[name] = detail::FromUnixNanoseconds(status->modifiedNs);
-      else if (name == "System.DateCreated") result[name] = detail::FromUnixNanoseconds(status->createdNs);
+      if (name == "System.Size")
+        result[name] = static_cast<std::uint64_t>(status->size);
+      else if (name == "System.DateModified")
+        result[name] = detail::FromUnixNanoseconds(status->modifiedNs);
+      else if (name == "System.DateCreated")
+        result[name] = detail::FromUnixNanoseconds(status->createdNs);
       else if (name == "System.DateAccessed")
         result[name] = detail::FromUnixNanoseconds(std::max(status->accessedNs, status->modifiedNs));
     }
@@ -195,8 +201,9 @@ async::Task<std::shared_ptr<IRandomAccessStream>> StorageFile::OpenAsync(FileAcc
     auto place = self->Place();
     if (mode == FileAccessMode::ReadWrite) place.EnsureWritable();
     place.EnsureConfined();
-    auto handle = detail::FileHandle::Open(
-        place.path, mode == FileAccessMode::Read ? detail::FileHandle::Mode::Read : detail::FileHandle::Mode::ReadWrite);
+    auto handle = detail::FileHandle::Open(place.path, mode == FileAccessMode::Read
+                                                           ? detail::FileHandle::Mode::Read
+                                                           : detail::FileHandle::Mode::ReadWrite);
     return std::make_shared<FileRandomAccessStream>(std::move(handle));
   });
 }
@@ -206,7 +213,8 @@ async::Task<std::shared_ptr<io::Stream>> StorageFile::OpenStreamForReadAsync() {
     auto place = self->Place();
     place.EnsureConfined();
     auto handle = detail::FileHandle::Open(place.path, detail::FileHandle::Mode::Read);
-    return std::make_shared<RandomAccessStreamAdapter>(std::make_shared<FileRandomAccessStream>(std::move(handle)));
+    return std::make_shared<RandomAccessStreamAdapter>(
+        std::make_shared<FileRandomAccessStream>(std::move(handle)));
   });
 }
 
@@ -216,7 +224,8 @@ async::Task<std::shared_ptr<io::Stream>> StorageFile::OpenStreamForWriteAsync() 
     place.EnsureWritable();
     place.EnsureConfined();
     auto handle = detail::FileHandle::Open(place.path, detail::FileHandle::Mode::ReadWrite);
-    return std::make_shared<RandomAccessStreamAdapter>(std::make_shared<FileRandomAccessStream>(std::move(handle)));
+    return std::make_shared<RandomAccessStreamAdapter>(
+        std::make_shared<FileRandomAccessStream>(std::move(handle)));
   });
 }
 
@@ -227,16 +236,17 @@ async::Task<std::shared_ptr<StorageStreamTransaction>> StorageFile::OpenTransact
     place.EnsureConfined();
     auto temporary = detail::TemporaryPathFor(place.path);
     auto handle = detail::FileHandle::CreateNew(temporary);
-    return std::make_shared<StorageStreamTransaction>(place, temporary,
-                                                      std::make_shared<FileRandomAccessStream>(std::move(handle)));
+    return std::make_shared<StorageStreamTransaction>(
+        place, temporary, std::make_shared<FileRandomAccessStream>(std::move(handle)));
   });
 }
 
-async::Task<std::shared_ptr<StorageFile>> StorageFile::CopyAsync(std::shared_ptr<IStorageFolder> destinationFolder,
-                                                                 std::string desiredNewName,
-                                                                 NameCollisionOption option) {
-  if (!destinationFolder) return async::Task<std::shared_ptr<StorageFile>>::FromException(
-      std::make_exception_ptr(ArgumentNullException("destinationFolder")));
+async::Task<std::shared_ptr<StorageFile>> StorageFile::CopyAsync(
+    std::shared_ptr<IStorageFolder> destinationFolder, std::string desiredNewName,
+    NameCollisionOption option) {
+  if (!destinationFolder)
+    return async::Task<std::shared_ptr<StorageFile>>::FromException(
+        std::make_exception_ptr(ArgumentNullException("destinationFolder")));
   return async::Run([self = shared_from_this(), destinationFolder = std::move(destinationFolder),
                      desiredNewName = std::move(desiredNewName), option] {
     auto source = self->Place();

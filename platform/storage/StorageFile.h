@@ -53,7 +53,9 @@ class StorageFile final : public IStorageItem, public std::enable_shared_from_th
 
   /// Opens the file at position 0; ReadWrite on a read-only file is refused.
   async::Task<std::shared_ptr<IRandomAccessStream>> OpenAsync(FileAccessMode mode);
-  async::Task<std::shared_ptr<IRandomAccessStream>> OpenReadAsync() { return OpenAsync(FileAccessMode::Read); }
+  async::Task<std::shared_ptr<IRandomAccessStream>> OpenReadAsync() {
+    return OpenAsync(FileAccessMode::Read);
+  }
   /// The file as the shared byte stream, buffered, at position 0.
   async::Task<std::shared_ptr<io::Stream>> OpenStreamForReadAsync();
   /// As OpenStreamForReadAsync, writable; the content is kept until written over or truncated.

@@ -9,7 +9,9 @@
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/AppDataPaths.h"
+#include "platform/storage/FileRandomAccessStream.h"
 #include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageStreamTransaction.h"
 #include "platform/storage/detail/Dates.h"
 #include "platform/storage/detail/FileIo.h"
 
@@ -25,8 +27,8 @@ constexpr int kMaxUniqueCandidates = 10000;
 
 void EnsureNotRoot(const detail::ItemPlace& place) {
   if (!place.root.empty() && place.path == place.root)
-    throw UnauthorizedAccessException("Access is denied: an application folder cannot be renamed or deleted: " +
-                                      place.path.string());
+    throw UnauthorizedAccessException(
+        "Access is denied: an application folder cannot be renamed or deleted: " + place.path.string());
 }
 
 detail::ItemStatus RequireItem(const detail::ItemPlace& place) {
@@ -57,7 +59,8 @@ std::vector<std::pair<detail::ItemPlace, detail::ItemStatus>> ListFolder(const d
     items.emplace_back(std::move(child), *status);
   }
   if (error) detail::ThrowErrno(error.value(), folder.path.string());
-  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first.path < b.first.path; });
+  std::sort(items.begin(), items.end(),
+            [](const auto& a, const auto& b) { return a.first.path < b.first.path; });
   return items;
 }
 
@@ -138,7 +141,8 @@ async::Task<std::shared_ptr<StorageFile>> StorageFolder::CreateFileAsync(std::st
     folder.EnsureWritable();
     first.EnsureConfined();
     using Disposition = detail::FileHandle::Disposition;
-    if (option == CreationCollisionOption::ReplaceExisting || option == CreationCollisionOption::OpenIfExists) {
+    if (option == CreationCollisionOption::ReplaceExisting ||
+        option == CreationCollisionOption::OpenIfExists) {
       auto status = detail::QueryItem(first.path);
       if (status && status->isFolder) ThrowAlreadyExists(first.path);
       detail::FileHandle::Create(first.path, option == CreationCollisionOption::ReplaceExisting
@@ -152,8 +156,8 @@ async::Task<std::shared_ptr<StorageFile>> StorageFolder::CreateFileAsync(std::st
         detail::FileHandle::Create(candidate.path, Disposition::CreateNew);
         return std::make_shared<StorageFile>(candidate);
       } catch (const IOException& error) {
-        if (error.HResult() != hresult::AlreadyExists || option != CreationCollisionOption::GenerateUniqueName ||
-            n >= kMaxUniqueCandidates)
+        if (error.HResult() != hresult::AlreadyExists ||
+            option != CreationCollisionOption::GenerateUniqueName || n >= kMaxUniqueCandidates)
           throw;
       }
     }
@@ -249,8 +253,25 @@ async::Task<std::vector<std::shared_ptr<StorageFolder>>> StorageFolder::GetFolde
 async::Task<std::vector<std::shared_ptr<IStorageItem>>> StorageFolder::GetItemsAsync() {
   return async::Run([self = shared_from_this()] {
     std::vector<std::shared_ptr<IStorageItem>> items;
-    for (auto& [place, status] : ListFolder(self->Place())) items.push_back(MakeItem(std::move(place), status));
+    for (auto& [place, status] : ListFolder(self->Place()))
+      items.push_back(MakeItem(std::move(place), status));
     return items;
+  });
+}
+
+async::Task<std::shared_ptr<StorageStreamTransaction>> StorageFolder::CreateFileTransactionAsync(
+    std::string name) {
+  return async::Run([self = shared_from_this(), name = std::move(name)] {
+    auto folder = self->Place();
+    auto target = folder.Child(name);
+    folder.EnsureWritable();
+    target.EnsureConfined();
+    auto status = detail::QueryItem(target.path);
+    if (status && status->isFolder) ThrowAlreadyExists(target.path);
+    auto temporary = detail::TemporaryPathFor(target.path);
+    auto handle = detail::FileHandle::CreateNew(temporary);
+    return std::make_shared<StorageStreamTransaction>(
+        target, temporary, std::make_shared<FileRandomAccessStream>(std::move(handle)));
   });
 }
 

@@ -13,6 +13,8 @@
 
 namespace tarvolin::platform::storage {
 
+class StorageStreamTransaction;
+
 class StorageFolder final : public IStorageFolder, public std::enable_shared_from_this<StorageFolder> {
  public:
   /// Use the static factory, ApplicationData or a folder's operations.
@@ -34,9 +36,11 @@ class StorageFolder final : public IStorageFolder, public std::enable_shared_fro
   async::Task<BasicProperties> GetBasicPropertiesAsync() override;
 
   async::Task<std::shared_ptr<StorageFile>> CreateFileAsync(
-      std::string desiredName, CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
+      std::string desiredName,
+      CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
   async::Task<std::shared_ptr<StorageFolder>> CreateFolderAsync(
-      std::string desiredName, CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
+      std::string desiredName,
+      CreationCollisionOption option = CreationCollisionOption::FailIfExists) override;
   async::Task<std::shared_ptr<StorageFile>> GetFileAsync(std::string name) override;
   async::Task<std::shared_ptr<StorageFolder>> GetFolderAsync(std::string name) override;
   async::Task<std::shared_ptr<IStorageItem>> GetItemAsync(std::string name) override;
@@ -44,6 +48,10 @@ class StorageFolder final : public IStorageFolder, public std::enable_shared_fro
   async::Task<std::vector<std::shared_ptr<StorageFile>>> GetFilesAsync() override;
   async::Task<std::vector<std::shared_ptr<StorageFolder>>> GetFoldersAsync() override;
   async::Task<std::vector<std::shared_ptr<IStorageItem>>> GetItemsAsync() override;
+
+  /// A transaction whose commit puts the written content into this folder as `name`, replacing any file
+  /// of that name atomically; until then nothing of that name is created or changed.
+  async::Task<std::shared_ptr<StorageStreamTransaction>> CreateFileTransactionAsync(std::string name);
 
   /// The place, for the storage layer's own use.
   detail::ItemPlace Place() const;

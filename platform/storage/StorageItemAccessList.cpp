@@ -1,11 +1,10 @@
 #include "platform/storage/StorageItemAccessList.h"
 
-#include <nlohmann/json.hpp>
 #include <cerrno>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/async/Tasks.h"
-
 #include "platform/core/Exceptions.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
@@ -51,12 +50,14 @@ StorageItemAccessList::StorageItemAccessList(std::filesystem::path file) : file_
 void StorageItemAccessList::Save() const {
   json entries = json::array();
   for (const auto& [token, entry] : entries_)
-    entries.push_back({{"token", token}, {"path", entry.path}, {"folder", entry.isFolder}, {"metadata", entry.metadata}});
+    entries.push_back(
+        {{"token", token}, {"path", entry.path}, {"folder", entry.isFolder}, {"metadata", entry.metadata}});
   json document{{"format", 1}, {"entries", std::move(entries)}};
   detail::WriteFileAtomically(file_, document.dump(1, ' ', false, json::error_handler_t::replace));
 }
 
-std::string StorageItemAccessList::Add(const std::shared_ptr<IStorageItem>& item, const std::string& metadata) {
+std::string StorageItemAccessList::Add(const std::shared_ptr<IStorageItem>& item,
+                                       const std::string& metadata) {
   auto token = NewToken();
   AddOrReplace(token, item, metadata);
   return token;
@@ -119,11 +120,13 @@ std::vector<AccessListEntry> StorageItemAccessList::Entries() const {
 StorageItemAccessList::Entry StorageItemAccessList::Find(const std::string& token) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(token);
-  if (it == entries_.end()) throw ArgumentException("No item is remembered under the token " + token, "token");
+  if (it == entries_.end())
+    throw ArgumentException("No item is remembered under the token " + token, "token");
   return it->second;
 }
 
-async::Task<std::shared_ptr<StorageFile>> StorageItemAccessList::GetFileAsync(const std::string& token) const {
+async::Task<std::shared_ptr<StorageFile>> StorageItemAccessList::GetFileAsync(
+    const std::string& token) const {
   try {
     auto entry = Find(token);
     if (entry.isFolder) throw ArgumentException("The token names a folder, not a file.", "token");
@@ -133,7 +136,8 @@ async::Task<std::shared_ptr<StorageFile>> StorageItemAccessList::GetFileAsync(co
   }
 }
 
-async::Task<std::shared_ptr<StorageFolder>> StorageItemAccessList::GetFolderAsync(const std::string& token) const {
+async::Task<std::shared_ptr<StorageFolder>> StorageItemAccessList::GetFolderAsync(
+    const std::string& token) const {
   try {
     auto entry = Find(token);
     if (!entry.isFolder) throw ArgumentException("The token names a file, not a folder.", "token");
@@ -143,7 +147,8 @@ async::Task<std::shared_ptr<StorageFolder>> StorageItemAccessList::GetFolderAsyn
   }
 }
 
-async::Task<std::shared_ptr<IStorageItem>> StorageItemAccessList::GetItemAsync(const std::string& token) const {
+async::Task<std::shared_ptr<IStorageItem>> StorageItemAccessList::GetItemAsync(
+    const std::string& token) const {
   Entry entry;
   try {
     entry = Find(token);

@@ -44,11 +44,13 @@ void ThrowErrno(int error, const std::string& path) {
       throw IOException("There is not enough space on the disk. " + reason, hresult::DiskFull);
     case EEXIST:
     case ENOTEMPTY:
-      throw IOException("Cannot create a file when that file already exists. " + reason, hresult::AlreadyExists);
+      throw IOException("Cannot create a file when that file already exists. " + reason,
+                        hresult::AlreadyExists);
     case EBUSY:
     case ETXTBSY:
-      throw IOException("The process cannot access the file because it is being used by another process. " + reason,
-                        hresult::SharingViolation);
+      throw IOException(
+          "The process cannot access the file because it is being used by another process. " + reason,
+          hresult::SharingViolation);
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
@@ -116,7 +118,8 @@ std::size_t FileHandle::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::
 }
 
 void FileHandle::WriteAt(std::uint64_t offset, const std::uint8_t* buffer, std::size_t count) const {
-  if (mode_ != Mode::ReadWrite) throw UnauthorizedAccessException("The file was opened for reading only: " + path_);
+  if (mode_ != Mode::ReadWrite)
+    throw UnauthorizedAccessException("The file was opened for reading only: " + path_);
   while (count > 0) {
     FileSystemFaults::Check(FileOperation::Write, path_);
     ssize_t n = ::pwrite(fd_, buffer, count, static_cast<off_t>(offset));
@@ -138,7 +141,8 @@ std::uint64_t FileHandle::Size() const {
 }
 
 void FileHandle::SetSize(std::uint64_t size) const {
-  if (mode_ != Mode::ReadWrite) throw UnauthorizedAccessException("The file was opened for reading only: " + path_);
+  if (mode_ != Mode::ReadWrite)
+    throw UnauthorizedAccessException("The file was opened for reading only: " + path_);
   FileSystemFaults::Check(FileOperation::SetSize, path_);
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno(errno, path_);
 }
@@ -190,7 +194,8 @@ fs::path TemporaryPathFor(const fs::path& target) {
 }
 
 bool IsTemporaryName(const std::string& name) {
-  return name.rfind(kTemporaryPrefix, 0) == 0 && name.size() > std::char_traits<char>::length(kTemporarySuffix) &&
+  return name.rfind(kTemporaryPrefix, 0) == 0 &&
+         name.size() > std::char_traits<char>::length(kTemporarySuffix) &&
          name.compare(name.size() - std::char_traits<char>::length(kTemporarySuffix), std::string::npos,
                       kTemporarySuffix) == 0;
 }

@@ -61,7 +61,7 @@ struct ItemStatus {
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;  // nanoseconds since the Unix epoch
   std::int64_t accessedNs = 0;
-  std::int64_t createdNs = 0;   // the birth time where known, else the modification time
+  std::int64_t createdNs = 0;  // the birth time where known, else the modification time
 };
 /// The item's status (links followed), or nothing when there is no item; other failures throw.
 std::optional<ItemStatus> QueryItem(const std::filesystem::path& path);

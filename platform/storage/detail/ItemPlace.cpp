@@ -56,7 +56,8 @@ ItemPlace ItemPlace::Sibling(const std::string& name) const {
 }
 
 void ItemPlace::EnsureWritable() const {
-  if (readOnly) throw UnauthorizedAccessException("Access is denied: the item is read-only: " + path.string());
+  if (readOnly)
+    throw UnauthorizedAccessException("Access is denied: the item is read-only: " + path.string());
 }
 
 void ItemPlace::EnsureConfined() const {

@@ -50,11 +50,12 @@ TEST(PackageTests, BuiltInPackageCarriesTheApplicationsIdentity) {
 TEST(PackageTests, InstalledLocationFollowsThePackageDirVariable) {
   tarvolin::testing::EnvironmentScope environment;
   auto folder = tarvolin::testing::MakeScratchFolder("package");
-  environment.Set("TARVOLIN_PACKAGE_DIR", folder.string());
-  EXPECT_EQ(Package::CreateDefault()->InstalledLocation(), folder);
+  auto package = Package::CreateDefault();
+  environment.Set("TARVOLIN_PACKAGE", folder.string());
+  EXPECT_EQ(package->InstalledLocation(), folder);
 
-  environment.Set("TARVOLIN_PACKAGE_DIR", std::nullopt);
-  EXPECT_EQ(Package::CreateDefault()->InstalledLocation(), std::filesystem::path(TARVOLIN_TEST_PACKAGE_DIR));
+  environment.Set("TARVOLIN_PACKAGE", std::nullopt);
+  EXPECT_EQ(package->InstalledLocation(), std::filesystem::path(TARVOLIN_TEST_PACKAGE_DIR));
 }
 
 TEST(PackageTests, CurrentPackageCanBeReplacedAndRestored) {

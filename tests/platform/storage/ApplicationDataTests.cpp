@@ -1,5 +1,3 @@
-#include "platform/storage/ApplicationData.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <thread>
 
 #include "platform/core/Exceptions.h"
+#include "platform/storage/ApplicationData.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
@@ -48,7 +47,8 @@ TEST_F(ApplicationDataTest, SettingsKeepTheirTypeAndReadStrictly) {
 }
 
 TEST_F(ApplicationDataTest, SettingsOfEveryTypeSurviveARestart) {
-  auto date = DateTime::FromUtc(DateTime::TimePoint(std::chrono::seconds(1'700'000'000) + std::chrono::microseconds(7)));
+  auto date = DateTime::FromUtc(
+      DateTime::TimePoint(std::chrono::seconds(1'700'000'000) + std::chrono::microseconds(7)));
   std::vector<std::pair<std::string, PropertyValue>> written = {
       {"bool", true},
       {"u8", std::uint8_t{255}},
@@ -81,7 +81,8 @@ TEST_F(ApplicationDataTest, ABurstOfChangesFromManyThreadsIsAllKept) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t] {
-      for (int i = 0; i < 250; ++i) Settings().Insert("k" + std::to_string(t) + "-" + std::to_string(i), std::int32_t{i});
+      for (int i = 0; i < 250; ++i)
+        Settings().Insert("k" + std::to_string(t) + "-" + std::to_string(i), std::int32_t{i});
     });
   for (auto& thread : threads) thread.join();
   ApplicationData::CloseAll();
@@ -95,15 +96,17 @@ TEST_F(ApplicationDataTest, ACorruptOrTruncatedSettingsFileLoadsEmptyAndIsKeptAs
   ApplicationData::CloseAll();
   auto file = tarvolin::testing::TestHome() / "Settings" / "settings.json";
   auto full = tarvolin::testing::ReadFile(file);
-  for (const std::string& broken : {full.substr(0, full.size() / 2), std::string("\x00\x01garbage", 9), std::string()}) {
+  for (const std::string& broken :
+       {full.substr(0, full.size() / 2), std::string("\x00\x01garbage", 9), std::string()}) {
     WriteFile(file, broken);
     EXPECT_EQ(Settings().Size(), 0u);
     ApplicationData::CloseAll();
   }
   EXPECT_TRUE(fs::exists(file.string() + ".corrupt"));
   // One bad entry costs only itself.
-  WriteFile(file, R"({"format":1,"values":{"ok":{"type":"Int32","value":4},"bad":{"type":"Int32","value":"x"},)"
-                  R"("big":{"type":"UInt8","value":300}}})");
+  WriteFile(file,
+            R"({"format":1,"values":{"ok":{"type":"Int32","value":4},"bad":{"type":"Int32","value":"x"},)"
+            R"("big":{"type":"UInt8","value":300}}})");
   EXPECT_EQ(Settings().Keys(), std::vector<std::string>{"ok"});
 }
 

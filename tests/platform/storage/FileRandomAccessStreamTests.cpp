@@ -1,9 +1,8 @@
-#include "platform/storage/FileRandomAccessStream.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/core/Exceptions.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/storage/FileRandomAccessStream.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/RandomAccessStreamAdapter.h"
 #include "platform/storage/StorageFile.h"
@@ -164,7 +163,8 @@ TEST_F(FileStreamTest, FaultsReachTheCallerAsTheirOwnErrorsAndLeaveNoPartialFile
        [&] { return failureOf(local->CreateFileAsync("new.txt")); }, hresult::DiskFull},
       {"disk full while copying", FileOperation::Write, [](auto& p) { throw FileSystemFaults::DiskFull(p); },
        [&] { return failureOf(file->CopyAsync(local, "copy.bin")); }, hresult::DiskFull},
-      {"access denied on delete", FileOperation::Delete, [](auto& p) { throw FileSystemFaults::AccessDenied(p); },
+      {"access denied on delete", FileOperation::Delete,
+       [](auto& p) { throw FileSystemFaults::AccessDenied(p); },
        [&] { return failureOf(file->DeleteAsync()); }, hresult::AccessDenied},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,3 @@
-#include "platform/storage/StorageFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
 #include "platform/storage/StorageStreamTransaction.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 
@@ -76,9 +75,10 @@ TEST_F(StorageFolderTest, CreateFileHonoursEachCollisionOption) {
 TEST_F(StorageFolderTest, CreateFolderHonoursEachCollisionOption) {
   WriteFile(localPath / "box" / "inside.txt", "x");
   EXPECT_EQ(HResultOfTask(local->CreateFolderAsync("box")), hresult::AlreadyExists);
-  EXPECT_TRUE(fs::exists(local->CreateFolderAsync("box", CreationCollisionOption::OpenIfExists).Get()->Path() +
-                         "/inside.txt"));
-  EXPECT_EQ(local->CreateFolderAsync("box", CreationCollisionOption::GenerateUniqueName).Get()->Name(), "box (2)");
+  EXPECT_TRUE(fs::exists(
+      local->CreateFolderAsync("box", CreationCollisionOption::OpenIfExists).Get()->Path() + "/inside.txt"));
+  EXPECT_EQ(local->CreateFolderAsync("box", CreationCollisionOption::GenerateUniqueName).Get()->Name(),
+            "box (2)");
   auto replaced = local->CreateFolderAsync("box", CreationCollisionOption::ReplaceExisting).Get();
   EXPECT_TRUE(fs::is_empty(replaced->Path()));
   // A file of that name is not a folder to open or replace.
@@ -89,7 +89,8 @@ TEST_F(StorageFolderTest, CreateFolderHonoursEachCollisionOption) {
 }
 
 TEST_F(StorageFolderTest, RefusesNamesThatAreNotOnePathComponent) {
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "../escape", std::string("nul\0x", 5)}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", ".", "..", "a/b", "../escape", std::string("nul\0x", 5)}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(HResultOfTask(local->CreateFileAsync(name)), hresult::InvalidArg);
     EXPECT_EQ(HResultOfTask(local->GetFileAsync(name)), hresult::InvalidArg);
@@ -122,8 +123,8 @@ TEST_F(StorageFolderTest, ReachesUserFilesAnywhereByAbsolutePath) {
   EXPECT_EQ(folder->Path(), outside.Path().string());
   EXPECT_EQ(folder->CreateFolderAsync("out").Get()->Path(), (outside.Path() / "out").string());
 
-  for (const std::string& bad : std::vector<std::string>{"relative/x", "", (outside.Path() / ".." / "x").string(),
-                                                        (outside.Path() / ".").string()})
+  for (const std::string& bad : std::vector<std::string>{
+           "relative/x", "", (outside.Path() / ".." / "x").string(), (outside.Path() / ".").string()})
     EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromPathAsync(bad)), hresult::InvalidArg) << bad;
   EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromPathAsync((outside.Path() / "none").string())),
             hresult::FileNotFound);
@@ -222,12 +223,9 @@ TEST_F(StorageFolderTest, ResolvesApplicationAddresses) {
     std::string uri;
     std::string content;
   } cases[] = {
-      {"ms-appx:///Controls/TileButton.xaml", "<x/>"},
-      {"MS-APPX:///Controls//TileButton.xaml", "<x/>"},
-      {"ms-appdata:///local/Cache/k", "local"},
-      {"ms-appdata:///Local/Cache/k", "local"},
-      {"ms-appdata:///roaming/r.txt", "roaming"},
-      {"ms-appdata:///temp/t.txt", "temp"},
+      {"ms-appx:///Controls/TileButton.xaml", "<x/>"}, {"MS-APPX:///Controls//TileButton.xaml", "<x/>"},
+      {"ms-appdata:///local/Cache/k", "local"},        {"ms-appdata:///Local/Cache/k", "local"},
+      {"ms-appdata:///roaming/r.txt", "roaming"},      {"ms-appdata:///temp/t.txt", "temp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -235,10 +233,11 @@ TEST_F(StorageFolderTest, ResolvesApplicationAddresses) {
     auto bytes = file->OpenStreamForReadAsync().Get()->ReadToEnd();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.content);
   }
-  for (std::string bad : {"ms-appx:///", "ms-appx:///../secret", "ms-appdata:///local/a/../../x", "http://x/y",
-                          "ms-appdata:///other/x"})
+  for (std::string bad : {"ms-appx:///", "ms-appx:///../secret", "ms-appdata:///local/a/../../x",
+                          "http://x/y", "ms-appdata:///other/x"})
     EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromApplicationUriAsync(bad)), hresult::InvalidArg) << bad;
-  EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromApplicationUriAsync("ms-appx:///none.xaml")), hresult::FileNotFound);
+  EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromApplicationUriAsync("ms-appx:///none.xaml")),
+            hresult::FileNotFound);
 }
 
 TEST_F(StorageFolderTest, ReportsSizesAndDates) {
@@ -249,7 +248,8 @@ TEST_F(StorageFolderTest, ReportsSizesAndDates) {
   EXPECT_EQ(basic.Size, 5u);
   auto age = DateTime::UtcNow().Value - basic.DateModified.Value;
   EXPECT_GT(age, std::chrono::hours(47));
-  auto properties = file->RetrievePropertiesAsync({"System.DateAccessed", "System.DateModified", "System.Unknown"}).Get();
+  auto properties =
+      file->RetrievePropertiesAsync({"System.DateAccessed", "System.DateModified", "System.Unknown"}).Get();
   ASSERT_EQ(properties.size(), 2u);
   EXPECT_EQ(properties["System.DateModified"].Get<DateTime>(), basic.DateModified);
   // Accessed is never earlier than modified, even where access times are not kept.

@@ -14,7 +14,9 @@ namespace tarvolin::testing {
 /// Points TARVOLIN_PACKAGE at a fresh folder for the life of the object.
 class ScopedInstalledLocation {
  public:
-  ScopedInstalledLocation() : path_(MakeScratchFolder("package")) { setenv("TARVOLIN_PACKAGE", path_.c_str(), 1); }
+  ScopedInstalledLocation() : path_(MakeScratchFolder("package")) {
+    setenv("TARVOLIN_PACKAGE", path_.c_str(), 1);
+  }
   ~ScopedInstalledLocation() { unsetenv("TARVOLIN_PACKAGE"); }
   const std::filesystem::path& Path() const { return path_; }
 
