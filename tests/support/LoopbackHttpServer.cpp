@@ -66,6 +66,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 void LoopbackHttpServer::Start() {
+  if (thread_.joinable()) return;
   thread_ = std::thread([this] { server_.listen_after_bind(); });
 }
 
