@@ -163,7 +163,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         bool encrypted = archive_entry_is_data_encrypted(header) != 0;
         if (encrypted && !reader.CanDecrypt())
           throw ArchiveException::Failed("The archive is encrypted with a method this application cannot read.");
-        auto file = destination.BeginFile(*segments);
+        auto file = destination.BeginFile(*segments, archive_entry_perm(header));
         std::uint64_t written = 0, reported = 0;
         std::int64_t end = 0;
         for (;;) {
@@ -189,8 +189,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           }
           op.ThrowIfCanceled();
         }
-        file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_perm(header),
-                     archive_entry_mtime(header));
+        file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header));
         auto extension = detail::ExtensionOf(segments->back());
         if (!extension.empty()) ++counts[extension];
       }

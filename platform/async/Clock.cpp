@@ -44,7 +44,9 @@ struct SystemClock::Impl {
       auto first = timers.begin();
       auto now = std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
       if (first->first.first > now) {
-        wake.wait_until(lock, first->first.first);
+        // A copy: the wait reads the due time again after waking, when the timer may have been removed.
+        auto due = first->first.first;
+        wake.wait_until(lock, due);
         continue;
       }
       auto callback = std::move(first->second);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -59,12 +60,12 @@ void PendingFile::WriteAt(std::int64_t offset, const void* data, std::size_t siz
     size -= static_cast<std::size_t>(n);
     offset += n;
   }
+  extent_ = std::max(extent_, offset);
 }
 
-void PendingFile::Commit(std::int64_t size, mode_t mode, std::time_t mtime) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowWriteError(errno, "cannot size " + name_);
-  // Only the user's own permission bits, always readable and writable by the user.
-  ::fchmod(fd_, (mode & 0755) | 0600);
+void PendingFile::Commit(std::int64_t size, std::time_t mtime) {
+  // Sparse entries and entries whose data came up short still get their announced size.
+  if (size != extent_ && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowWriteError(errno, "cannot size " + name_);
   if (mtime > 0) {
     struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
     ::futimens(fd_, times);
@@ -139,12 +140,13 @@ void Destination::MakeDirectory(const std::vector<std::string>& segments) {
   ThrowWriteError(error, "cannot create the folder " + name);
 }
 
-std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::string>& segments) {
+std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::string>& segments, mode_t mode) {
   if (segments.empty()) throw EntryError("an entry without a name");
   int parent = OpenParent(segments, true);
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string temporary = TemporaryName();
-    int fd = ::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      (mode & 0755) | 0600);
     if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(parent, temporary, segments.back(), fd));
     if (errno != EEXIST) ThrowWriteError(errno, "cannot create " + segments.back());
   }

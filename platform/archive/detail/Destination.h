@@ -33,8 +33,8 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   void WriteAt(std::int64_t offset, const void* data, std::size_t size);
-  /// Gives the file its final size, mode and time and renames it into place.
-  void Commit(std::int64_t size, mode_t mode, std::time_t mtime);
+  /// Gives the file its final size and time and renames it into place.
+  void Commit(std::int64_t size, std::time_t mtime);
 
  private:
   friend class Destination;
@@ -46,6 +46,7 @@ class PendingFile {
   std::string temporary_;
   std::string name_;
   int fd_;
+  std::int64_t extent_ = 0;  // the end of the data written so far
 };
 
 class Destination {
@@ -57,7 +58,9 @@ class Destination {
   Destination& operator=(const Destination&) = delete;
 
   void MakeDirectory(const std::vector<std::string>& segments);
-  std::unique_ptr<PendingFile> BeginFile(const std::vector<std::string>& segments);
+  /// The file is created with the entry's permissions, limited to the user's (`mode` & 0755, always
+  /// readable and writable by the user) and to the umask.
+  std::unique_ptr<PendingFile> BeginFile(const std::vector<std::string>& segments, mode_t mode);
   void MakeSymlink(const std::vector<std::string>& segments, const std::string& target);
   void MakeHardlink(const std::vector<std::string>& segments, const std::vector<std::string>& targetSegments);
 

@@ -130,7 +130,7 @@ void WriteTar(const fs::path& target, const std::vector<FixtureEntry>& entries) 
       case 'p': archive_entry_set_filetype(entry, AE_IFIFO); break;
       default:
         archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 04755);
+        archive_entry_set_perm(entry, e.mode);
         archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
     }
     ASSERT_GE(archive_write_header(a, entry), ARCHIVE_WARN) << archive_error_string(a);

@@ -60,6 +60,7 @@ struct FixtureEntry {
   std::string path;
   char type = 'f';  // f file, d folder, l symbolic link, h hard link, c character device, p FIFO
   std::string data;  // file content, or the link target
+  unsigned mode = 04755;  // permission bits of a file
 };
 /// Writes a tar (or, with `rawFilter`, a single raw compressed file) with libarchive.
 void WriteTar(const fs::path& target, const std::vector<FixtureEntry>& entries);

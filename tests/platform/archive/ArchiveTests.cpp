@@ -1,6 +1,7 @@
 #include "platform/archive/Archive.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +148,33 @@ TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
   }
   EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "alias"), "fine");
   EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "copy"), "fine");
+}
+
+TEST(ArchivePermissionTests, ExtractedFilesKeepOnlyTheUsersOwnPermissionBits) {
+  auto home = TestHome();
+  struct Case {
+    const char* name;
+    unsigned stored;
+    fs::perms expected;  // under the umask 022 the test sets
+  } cases[] = {
+      {"plain.txt", 0644, fs::perms(0644)},
+      {"private.txt", 0600, fs::perms(0600)},
+      {"tool.sh", 0755, fs::perms(0755)},
+      {"setuid.bin", 04755, fs::perms(0755)},
+      {"group-write.txt", 0664, fs::perms(0644)},
+      {"no-bits.txt", 0000, fs::perms(0600)},
+  };
+  std::vector<FixtureEntry> entries;
+  for (const auto& c : cases) entries.push_back({c.name, 'f', "data", c.stored});
+  WriteTar(home / "modes.tar", entries);
+  auto opened = OpenFile(home / "modes.tar");
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  mode_t previous = ::umask(022);
+  auto status = RunToEnd(UnpackOp(opened.archive, home / "dest"));
+  ::umask(previous);
+  ASSERT_EQ(status, AsyncStatus::Completed);
+  for (const auto& c : cases)
+    EXPECT_EQ(fs::status(home / "dest" / c.name).permissions(), c.expected) << c.name;
 }
 
 TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoPartialFile) {

@@ -1,0 +1,369 @@
+#include "workflow/engine/TarvolinProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
+#include "platform/system/AnalyticsTracker.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
+#include "workflow/engine/FileExplorerProvider.h"
+#include "workflow/providers/GoogleAnalyticsProvider.h"
+
+namespace tarvolin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AsyncStatus;
+using platform::async::CancellationTokenSource;
+using platform::storage::StorageFile;
+using platform::storage::StorageFolder;
+using workflow::ErrorType;
+
+std::string Noise(std::size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  unsigned x = seed * 2654435761u + 1;
+  for (auto& c : data) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return data;
+}
+
+/// relative path -> content ("<dir>" for folders) of everything below `root`.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out[fs::relative(e.path(), root).generic_string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
+  return out;
+}
+
+/// How many of this process's descriptors are open on `file`.
+std::size_t DescriptorsOn(const fs::path& file) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(e.path(), error) == file) ++n;
+  }
+  return n;
+}
+
+/// Records what the bridge hands to the share panel.
+class RecordingShareHolder : public workflow::IShareArchiveHolder {
+ public:
+  void SetShareArchive(std::shared_ptr<StorageFile> file) override {
+    std::lock_guard lock(mutex_);
+    files.push_back(file ? file->Path() : "");
+  }
+  std::vector<std::string> Files() {
+    std::lock_guard lock(mutex_);
+    return files;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> files;
+};
+
+// A bridge over the real engine, a sample tree on disk, and an analytics endpoint on loopback that
+// keeps the hits it receives.
+class TarvolinProviderTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = TestHome();
+    source_ = home_ / "src" / "sample";
+    WriteFile(source_ / "a.txt", "hello, archive\n");
+    WriteFile(source_ / "b.txt", "second\n");
+    WriteFile(source_ / "empty.bin", "");
+    WriteFile(source_ / "nested" / "deeper" / "c.txt", Noise(300000, 3));
+    WriteFile(source_ / "nested" / "d.log", std::string(5000, 'z'));
+    WriteFile(source_ / "Ünïcødé – 日本.txt", "non-ascii\n");
+    fs::create_directories(source_ / "empty-folder");
+
+    server_.Server().Post("/collect", [this](const httplib::Request& request, httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      hits_.push_back(request.get_param_value("ec") + " " + request.get_param_value("ea") + " " +
+                      request.get_param_value("ev"));
+    });
+    server_.Start();
+    platform::system::AnalyticsConfiguration configuration;
+    configuration.Endpoint = server_.BaseUrl() + "/collect";
+    tracker_ = std::make_shared<platform::system::AnalyticsTracker>(configuration);
+    workflow::GoogleAnalyticsProvider::Instance().SetTraker(tracker_);
+    provider_ = std::make_unique<workflow::TarvolinProvider>(std::make_shared<workflow::FileExplorerProvider>(), share_);
+  }
+
+  void TearDown() override {
+    provider_.reset();
+    workflow::GoogleAnalyticsProvider::Instance().SetTraker(nullptr);
+    tracker_->Flush().Get();  // no hit may reach the server once the fixture is going away
+  }
+
+  /// The analytics hits so far, as "category action value", in the order they arrived.
+  std::vector<std::string> Hits() {
+    tracker_->Flush().Get();
+    std::lock_guard lock(mutex_);
+    auto hits = hits_;
+    std::sort(hits.begin(), hits.end());
+    return hits;
+  }
+
+  static std::shared_ptr<StorageFolder> Folder(const fs::path& path) {
+    fs::create_directories(path);
+    return StorageFolder::GetFolderFromPathAsync(path.string()).Get();
+  }
+
+  static std::shared_ptr<StorageFile> File(const fs::path& path) {
+    return StorageFile::GetFileFromPathAsync(path.string()).Get();
+  }
+
+  /// Packs the sample folder into `name` the way the packing page does: the file exists first.
+  workflow::ResultInfo Pack(const std::string& name, const std::string& password = {},
+                            std::shared_ptr<CancellationTokenSource> cancel = std::make_shared<CancellationTokenSource>()) {
+    WriteFile(home_ / name, "");
+    workflow::CreateArchiveSettings settings;
+    settings.ItemsForCompression().push_back(Folder(source_));
+    settings.SetSaveFile(File(home_ / name));
+    settings.SetExtensions(fs::path(name).extension().string());
+    return provider_->Archiving(settings, std::move(cancel), password).Get();
+  }
+
+  workflow::OpenArchiveResultInfo Open(const std::string& name) {
+    return provider_->OpenArchive(File(home_ / name)->OpenReadAsync().Get(), fs::path(name).extension().string(), name)
+        .Get();
+  }
+
+  workflow::ResultInfo UnpackAll(const fs::path& dest) {
+    return provider_->UnpackAll(Folder(dest), std::make_shared<CancellationTokenSource>()).Get();
+  }
+
+  /// Answers every password request with `answer` and counts the requests.
+  void AnswerPasswordsWith(std::string answer) {
+    provider_->SetArchivePassword([this, answer](const std::any&, const workflow::PasswordEventArgs& args) {
+      ++asked_;
+      args.PasswordTaskSource->set_value(answer);
+    });
+  }
+
+  fs::path home_, source_;
+  // The hits outlive the server that records them.
+  std::mutex mutex_;
+  std::vector<std::string> hits_;
+  LoopbackHttpServer server_;
+  std::shared_ptr<platform::system::AnalyticsTracker> tracker_;
+  std::shared_ptr<RecordingShareHolder> share_ = std::make_shared<RecordingShareHolder>();
+  std::unique_ptr<workflow::TarvolinProvider> provider_;
+  std::atomic<int> asked_{0};
+};
+
+TEST_F(TarvolinProviderTests, APackedArchiveOpensAsATreeAndUnpacksUnchangedWithProgressAndCounts) {
+  for (const std::string ext : {".zip", ".gz", ".7z"}) {
+    SCOPED_TRACE(ext);
+    std::atomic<int> packReports{0}, unpackReports{0};
+    provider_->SetPackingProgressChanged([&](const std::any&, const workflow::ArchiveProgressEventArgs& e) {
+      if (e.ArchiveProgress.EntryProgress.Denominator > 0) ++packReports;
+    });
+    provider_->SetArchiveProgress([&](const std::any&, const workflow::ArchiveProgressEventArgs&) { ++unpackReports; });
+    auto packed = Pack("out" + ext);
+    ASSERT_EQ(packed.Status(), AsyncStatus::Completed);
+    EXPECT_EQ(packed.Error(), ErrorType::None);
+    EXPECT_GE(packReports, 8);
+
+    auto opened = Open("out" + ext);
+    ASSERT_EQ(opened.Status(), AsyncStatus::Completed);
+    ASSERT_NE(opened.ResultDirectory(), nullptr);
+    EXPECT_EQ(opened.ResultDirectory()->Name(), "out" + ext);
+    ASSERT_EQ(opened.ResultDirectory()->Directories().size(), 1u);
+    EXPECT_EQ(opened.ResultDirectory()->Directories()[0]->Name(), "sample");
+
+    auto dest = home_ / ("dest" + ext);
+    auto unpacked = UnpackAll(dest);
+    ASSERT_EQ(unpacked.Status(), AsyncStatus::Completed);
+    EXPECT_EQ(Snapshot(dest / "sample"), Snapshot(source_));
+    EXPECT_GE(unpackReports, 8);
+  }
+  // Every completed run sends one event per extension: three runs of each kind, .txt 4, .log 1, .bin 1.
+  std::vector<std::string> expected;
+  for (const char* category : {"Pack", "Unpack"})
+    for (int run = 0; run < 3; ++run)
+      for (const char* hit : {" .bin 1", " .log 1", " .txt 4"}) expected.push_back(category + std::string(hit));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Hits(), expected);
+  EXPECT_EQ(share_->Files().size(), 3u);
+}
+
+TEST_F(TarvolinProviderTests, UnpackingASelectionWritesOnlyTheChosenFileAndFolderSubtree) {
+  ASSERT_EQ(Pack("s.zip").Status(), AsyncStatus::Completed);
+  auto opened = Open("s.zip");
+  ASSERT_EQ(opened.Status(), AsyncStatus::Completed);
+  auto sample = opened.ResultDirectory()->Directories().at(0);
+  auto file = *std::find_if(sample->Files().begin(), sample->Files().end(), [](auto& f) { return f->Name() == "a.txt"; });
+  auto folder = *std::find_if(sample->Directories().begin(), sample->Directories().end(),
+                              [](auto& d) { return d->Name() == "nested"; });
+  auto result = provider_
+                    ->UnpackSelected({file, folder}, Folder(home_ / "dest"), std::make_shared<CancellationTokenSource>())
+                    .Get();
+  ASSERT_EQ(result.Status(), AsyncStatus::Completed);
+  std::vector<std::string> written;
+  for (const auto& [path, content] : Snapshot(home_ / "dest")) written.push_back(path);
+  EXPECT_EQ(written, (std::vector<std::string>{"sample", "sample/a.txt", "sample/nested", "sample/nested/d.log",
+                                               "sample/nested/deeper", "sample/nested/deeper/c.txt"}));
+}
+
+TEST_F(TarvolinProviderTests, AnUnpackWithoutSelectionArchiveOrCancellationSourceIsAnErrorWithoutCallingTheEngine) {
+  auto cancel = std::make_shared<CancellationTokenSource>();
+  auto before = provider_->UnpackAll(Folder(home_ / "none"), cancel).Get();
+  EXPECT_EQ(before.Status(), AsyncStatus::Error);
+  EXPECT_EQ(before.Error(), ErrorType::None);
+
+  ASSERT_EQ(Pack("p.zip").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("p.zip").Status(), AsyncStatus::Completed);
+  auto empty = provider_->UnpackSelected({}, Folder(home_ / "empty"), cancel).Get();
+  auto noSource = provider_->UnpackAll(Folder(home_ / "no-source"), nullptr).Get();
+  for (const auto& result : {empty, noSource}) {
+    EXPECT_EQ(result.Status(), AsyncStatus::Error);
+    EXPECT_EQ(result.Error(), ErrorType::None);
+  }
+  EXPECT_TRUE(Snapshot(home_ / "none").empty());
+  EXPECT_TRUE(Snapshot(home_ / "empty").empty());
+  EXPECT_TRUE(Snapshot(home_ / "no-source").empty());
+}
+
+TEST_F(TarvolinProviderTests, PasswordsAreAskedWhenNeededAndAskedAgainAfterAWrongOne) {
+  ASSERT_EQ(Pack("locked.zip", "s3cret").Status(), AsyncStatus::Completed);
+  auto opened = Open("locked.zip");  // the names of a ZipCrypt archive are readable without a password
+  ASSERT_EQ(opened.Status(), AsyncStatus::Completed);
+
+  // No handler: the request counts as refused instead of waiting for ever.
+  auto refused = UnpackAll(home_ / "refused");
+  EXPECT_EQ(refused.Status(), AsyncStatus::Error);
+  EXPECT_EQ(refused.Error(), ErrorType::CancelEnteringPassword);
+
+  AnswerPasswordsWith("wrong");
+  auto wrong = UnpackAll(home_ / "wrong");
+  EXPECT_EQ(wrong.Status(), AsyncStatus::Error);
+  EXPECT_EQ(wrong.Error(), ErrorType::BadEnteredPassword);
+  EXPECT_EQ(asked_, 1);
+
+  AnswerPasswordsWith("s3cret");
+  auto right = UnpackAll(home_ / "right");
+  EXPECT_EQ(right.Status(), AsyncStatus::Completed);
+  EXPECT_EQ(asked_, 2);  // asked again after the wrong one
+  EXPECT_EQ(Snapshot(home_ / "right" / "sample"), Snapshot(source_));
+  ASSERT_EQ(UnpackAll(home_ / "again").Status(), AsyncStatus::Completed);
+  EXPECT_EQ(asked_, 2);  // a right password is remembered for the open archive
+
+  AnswerPasswordsWith("");
+  ASSERT_EQ(Open("locked.zip").Status(), AsyncStatus::Completed);  // every open forgets it
+  EXPECT_EQ(UnpackAll(home_ / "empty-answer").Error(), ErrorType::CancelEnteringPassword);
+  EXPECT_EQ(asked_, 3);
+}
+
+TEST_F(TarvolinProviderTests, APasswordWithAFormatThatCannotEncryptIsRefusedBeforeAnythingIsWritten) {
+  auto result = Pack("plain.7z", "s3cret");
+  EXPECT_EQ(result.Status(), AsyncStatus::Error);
+  EXPECT_EQ(result.Error(), ErrorType::Unknown);
+  EXPECT_EQ(fs::file_size(home_ / "plain.7z"), 0u);  // the page's empty file, which the page then removes
+  for (const auto& e : fs::directory_iterator(home_))
+    EXPECT_EQ(e.path().filename().string().rfind(".tarvolin-", 0), std::string::npos) << e.path();
+  EXPECT_TRUE(Hits().empty());
+}
+
+TEST_F(TarvolinProviderTests, AnArchiveThatCannotBeOpenedRaisesTheOpenErrorOnceAndHasNoTree) {
+  WriteFile(home_ / "broken.zip", "PK\x03\x04 this is not really a zip archive at all");
+  int raised = 0;
+  provider_->SetOpenArchiveErrorOccurred([&](const std::any&, const platform::EventArgs&) { ++raised; });
+  auto opened = Open("broken.zip");
+  EXPECT_EQ(opened.Status(), AsyncStatus::Error);
+  EXPECT_EQ(opened.Error(), ErrorType::Unknown);
+  EXPECT_EQ(opened.ResultDirectory(), nullptr);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(UnpackAll(home_ / "dest").Error(), ErrorType::None);  // nothing is open
+}
+
+TEST_F(TarvolinProviderTests, CancellingDuringAnUnpackStopsForwardingProgressAndEndsCanceled) {
+  WriteFile(source_ / "nested" / "huge.bin", Noise(9u << 20, 5));
+  ASSERT_EQ(Pack("big.gz").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("big.gz").Status(), AsyncStatus::Completed);
+  auto hitsBefore = Hits().size();
+  auto cancel = std::make_shared<CancellationTokenSource>();
+  std::atomic<int> forwardedAfterCancel{0};
+  provider_->SetArchiveProgress([&](const std::any&, const workflow::ArchiveProgressEventArgs&) {
+    if (cancel->IsCancellationRequested()) ++forwardedAfterCancel;
+    else cancel->Cancel();
+  });
+  auto result = provider_->UnpackAll(Folder(home_ / "dest"), cancel).Get();
+  EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
+  EXPECT_EQ(result.Error(), ErrorType::None);
+  EXPECT_EQ(forwardedAfterCancel, 0);
+  EXPECT_EQ(Hits().size(), hitsBefore);
+}
+
+TEST_F(TarvolinProviderTests, AFullDiskWhileUnpackingIsReportedAsNotEnoughSpace) {
+  ASSERT_EQ(Pack("full.zip").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("full.zip").Status(), AsyncStatus::Completed);
+  platform::archive::detail::SetPwriteForTesting([](int, const void*, std::size_t, off_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  });
+  auto result = UnpackAll(home_ / "dest");
+  platform::archive::detail::SetPwriteForTesting(nullptr);
+  EXPECT_EQ(result.Status(), AsyncStatus::Error);
+  EXPECT_EQ(result.Error(), ErrorType::NotEnoughSpaceOnDisk);
+}
+
+TEST_F(TarvolinProviderTests, ACancelledPackEndsCanceledAndStillHandsTheFileToSharing) {
+  auto cancel = std::make_shared<CancellationTokenSource>();
+  provider_->SetPackingProgressChanged([&](const std::any&, const workflow::ArchiveProgressEventArgs&) { cancel->Cancel(); });
+  auto result = Pack("stopped.zip", {}, cancel);
+  EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
+  EXPECT_EQ(share_->Files(), std::vector<std::string>{(home_ / "stopped.zip").string()});
+  EXPECT_EQ(fs::file_size(home_ / "stopped.zip"), 0u);  // never replaced by a partial archive
+  EXPECT_TRUE(Hits().empty());
+}
+
+TEST_F(TarvolinProviderTests, ClearingDropsAndClosesTheOpenArchive) {
+  ASSERT_EQ(Pack("c.zip").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("c.zip").Status(), AsyncStatus::Completed);
+  EXPECT_EQ(DescriptorsOn(home_ / "c.zip"), 1u);
+  provider_->ClearProvider();
+  EXPECT_EQ(DescriptorsOn(home_ / "c.zip"), 0u);
+  EXPECT_EQ(UnpackAll(home_ / "after-clear").Status(), AsyncStatus::Error);
+}
+
+TEST_F(TarvolinProviderTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
+  ASSERT_EQ(Pack("whole.7z").Status(), AsyncStatus::Completed);
+  std::string bytes = ReadFile(home_ / "whole.7z");
+  std::vector<std::shared_ptr<StorageFile>> parts;
+  std::size_t third = bytes.size() / 3 + 1;
+  for (int i = 0; i < 3; ++i) {
+    auto part = home_ / ("split.7z.00" + std::to_string(i + 1));
+    WriteFile(part, bytes.substr(i * third, third));
+    parts.push_back(File(part));
+  }
+  std::swap(parts[0], parts[2]);
+  int raised = 0;
+  provider_->SetOpenArchiveErrorOccurred([&](const std::any&, const platform::EventArgs&) { ++raised; });
+  auto root = provider_->OpenMultipartArchive(parts).Get();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Name(), "split.7z");  // the display name of the first file given
+  ASSERT_EQ(UnpackAll(home_ / "dest").Status(), AsyncStatus::Completed);
+  EXPECT_EQ(Snapshot(home_ / "dest" / "sample"), Snapshot(source_));
+
+  parts.pop_back();  // a volume missing
+  EXPECT_EQ(provider_->OpenMultipartArchive(parts).Get(), nullptr);
+  EXPECT_EQ(raised, 1);
+}
+
+}  // namespace
+}  // namespace tarvolin::testing

@@ -1,0 +1,71 @@
+// The engine bridge as the view models see it: open an archive (one file or the volumes of a
+// multi-part archive) into a browsable tree, extract all of it or a selection into a folder, drop the
+// open archive, and pack storage items into a new archive. Progress and password requests reach the
+// view models through four handler properties. A handler property holds one handler chain: a
+// subscriber reads the current handler, wraps it together with its own and writes the result back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/async/Cancellation.h"
+#include "platform/async/Task.h"
+#include "platform/core/EventArgs.h"
+#include "platform/storage/IRandomAccessStream.h"
+#include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
+#include "workflow/models/ArchiveProgressEventArgs.h"
+#include "workflow/models/CreateArchiveSettings.h"
+#include "workflow/models/Directory.h"
+#include "workflow/models/IFile.h"
+#include "workflow/models/OpenArchiveResultInfo.h"
+#include "workflow/models/PasswordEventArgs.h"
+#include "workflow/models/ResultInfo.h"
+
+namespace tarvolin::workflow {
+
+class ITarvolinProvider {
+ public:
+  virtual ~ITarvolinProvider() = default;
+
+  /// Raised on an engine thread for every unpacking report, with an empty sender.
+  virtual ArchiveProgressEventHandler ArchiveProgress() const = 0;
+  virtual void SetArchiveProgress(ArchiveProgressEventHandler handler) = 0;
+  /// Raised on an engine thread for every packing report, with an empty sender.
+  virtual ArchiveProgressEventHandler PackingProgressChanged() const = 0;
+  virtual void SetPackingProgressChanged(ArchiveProgressEventHandler handler) = 0;
+  /// Raised on an engine thread when the archive needs a password; the engine waits until the
+  /// handler completes the arguments' PasswordTaskSource (an empty text refuses).
+  virtual PasswordEventHandler ArchivePassword() const = 0;
+  virtual void SetArchivePassword(PasswordEventHandler handler) = 0;
+  /// Raised when an archive could not be opened (not for the two password outcomes of OpenArchive).
+  virtual platform::EventHandler<platform::EventArgs> OpenArchiveErrorOccurred() const = 0;
+  virtual void SetOpenArchiveErrorOccurred(platform::EventHandler<platform::EventArgs> handler) = 0;
+
+  /// Opens the archive read from `archiveStream` and builds its tree. Never fails: the outcome is
+  /// in the result. Resumes on the caller's synchronization context.
+  virtual platform::async::Task<OpenArchiveResultInfo> OpenArchive(
+      std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
+      std::string archiveName) = 0;
+  /// Opens a multi-part archive from its volumes (any order); null when it cannot be opened.
+  virtual platform::async::Task<std::shared_ptr<Directory>> OpenMultipartArchive(
+      std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts) = 0;
+  /// Extracts the whole open archive into `outputFodler`. Cancelling the source stops the run.
+  virtual platform::async::Task<ResultInfo> UnpackAll(
+      std::shared_ptr<platform::storage::StorageFolder> outputFodler,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken) = 0;
+  /// Extracts the chosen files and folders (with their subtrees) of the open archive.
+  virtual platform::async::Task<ResultInfo> UnpackSelected(
+      std::vector<std::shared_ptr<IFile>> files, std::shared_ptr<platform::storage::StorageFolder> outputFodler,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken) = 0;
+  /// Drops (and closes) the open archive and forgets the remembered password.
+  virtual void ClearProvider() = 0;
+  /// Packs the settings' items into its save file in its format; `password` (empty for none) needs
+  /// a format that can encrypt.
+  virtual platform::async::Task<ResultInfo> Archiving(
+      const CreateArchiveSettings& createArchiveSettings,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancelTokenSource, std::string password) = 0;
+};
+
+}  // namespace tarvolin::workflow
