@@ -32,6 +32,10 @@ struct RecordedRequest {
 /// fails instead of hanging). Entered() counts the threads that reached the door.
 class Gate {
  public:
+  Gate() = default;
+  ~Gate();
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
   void Open();
   /// True when opened, false when the safety limit passed.
   bool Wait();
@@ -43,6 +47,7 @@ class Gate {
   std::condition_variable changed_;
   bool open_ = false;
   int entered_ = 0;
+  int inside_ = 0;
 };
 
 class LoopbackHttpServer {
@@ -53,7 +58,7 @@ class LoopbackHttpServer {
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   httplib::Server& Server() { return server_; }
-  /// Starts serving on the thread of its own.
+  /// Starts serving on the thread of its own; later calls do nothing.
   void Start();
   /// "http://127.0.0.1:{port}".
   std::string BaseUrl() const;
