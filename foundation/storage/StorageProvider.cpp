@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "foundation/injection/Factory.h"
+#include "foundation/logging/ILogger.h"
 #include "foundation/serialization/JsonSerializer.h"
 #include "platform/async/Tasks.h"
 #include "platform/storage/ApplicationData.h"
@@ -170,12 +171,16 @@ async::Task<> StorageProvider::WriteLoopAsync(std::string fileName, Writer write
           std::lock_guard lock(handlerLock_);
           handler = writeFailureHandler_;
         }
-        if (handler) {
-          try {
+        try {
+          if (handler) {
             handler(fileName, failure);
-          } catch (...) {
-            // The handler's own failure must not hide the write's.
+          } else if (Factory::CommonFactory().IsBindingExist<logging::ILogger>()) {
+            auto logging = Factory::CommonFactory().GetInstance<logging::ILogger>()->WriteErrorIntoLog(
+                logging::LoggedError(failure));
+            async::FireAndForget(logging);
           }
+        } catch (...) {
+          // Reporting must not hide the write's own failure.
         }
         std::rethrow_exception(failure);
       }

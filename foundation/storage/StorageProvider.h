@@ -11,8 +11,8 @@
 // suspended no attempt starts; held-back writes go on after ActivateStorage. An attempt that fails is
 // retried after a growing delay (FirstRetryDelay, doubling, on the default clock), at most
 // MaxWriteAttempts attempts in all; then the write gives up: its task fails with the last failure, which
-// also goes to the write-failure handler when one is set (the logger). Writes never wait for a
-// reactivation that is not coming.
+// also goes to the write-failure handler when one is set, else to the logger when one is bound. Writes
+// never wait for a reactivation that is not coming.
 #pragma once
 
 #include <atomic>
@@ -63,7 +63,8 @@ class StorageProvider : public IStorageProvider {
     return PerformWriteAsync(std::move(fileName), MakeWriter<T>(std::move(value), std::move(serializer)));
   }
 
-  /// Receives the failure of a write that has given up (called on the thread that gave up).
+  /// Receives the failure of a write that has given up instead of the logger (called on the thread
+  /// that gave up).
   void SetWriteFailureHandler(
       std::function<void(const std::string& fileName, std::exception_ptr failure)> handler);
 
