@@ -8,6 +8,7 @@
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/net/HttpClient.h"
+#include "platform/storage/ApplicationData.h"
 
 namespace tarvolin::workflow {
 
@@ -33,13 +34,25 @@ FeedbackProvider& FeedbackProvider::Instance() {
 }
 
 std::string FeedbackProvider::FeedbackEndpoint() const {
-  std::lock_guard lock(mutex_);
-  return endpoint_;
+  auto value = platform::storage::ApplicationData::Current()->LocalSettings()->Values().Lookup(AddressSettingKey);
+  auto text = value.TryGet<std::string>().value_or("");
+  auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-void FeedbackProvider::SetFeedbackEndpoint(std::string endpoint) {
-  std::lock_guard lock(mutex_);
-  endpoint_ = std::move(endpoint);
+void FeedbackProvider::SetFeedbackEndpoint(const std::string& endpoint) {
+  auto& values = platform::storage::ApplicationData::Current()->LocalSettings()->Values();
+  if (endpoint.empty()) values.Remove(AddressSettingKey);
+  else values.Insert(AddressSettingKey, endpoint);
+}
+
+std::string FeedbackProvider::FeedbackUrl() const {
+  auto base = FeedbackEndpoint();
+  if (base.empty()) return {};
+  if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) base = "http://" + base;
+  while (base.ends_with('/')) base.pop_back();
+  return base + FeedbackPath;
 }
 
 std::string FeedbackProvider::ToJson(const Feedback& feedback) {
@@ -53,12 +66,10 @@ std::string FeedbackProvider::ToJson(const Feedback& feedback) {
 }
 
 platform::async::Task<> FeedbackProvider::SendFeedback(Feedback feedback) {
-  auto endpoint = FeedbackEndpoint();
-  return platform::async::Run([endpoint = std::move(endpoint), feedback = std::move(feedback)]() -> platform::async::Task<> {
-    if (endpoint.empty()) throw platform::InvalidOperationException("No feedback service address is set.");
-    auto base = endpoint;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return Post(base + "/feedback", ToJson(feedback));
+  auto url = FeedbackUrl();
+  return platform::async::Run([url = std::move(url), feedback = std::move(feedback)]() -> platform::async::Task<> {
+    if (url.empty()) throw platform::InvalidOperationException("No feedback service address is set.");
+    return Post(url, ToJson(feedback));
   });
 }
 

@@ -1,9 +1,8 @@
 // Posts a user's feedback (from the rating panel) to the maker's feedback web service as one JSON
-// object. The service's address is a setting of the application (http or https); the request goes to
-// its "/feedback" path.
+// object. The service's address is the local setting "FeedbackServiceAddress" (a host, host:port, or
+// an http or https base address); the request goes to its "/feedback" path.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "platform/async/Task.h"
@@ -20,9 +19,15 @@ class FeedbackProvider {
   FeedbackProvider(const FeedbackProvider&) = delete;
   FeedbackProvider& operator=(const FeedbackProvider&) = delete;
 
-  /// The feedback service's address ("" until the application's settings give one). Any thread.
+  static constexpr const char* AddressSettingKey = "FeedbackServiceAddress";
+  static constexpr const char* FeedbackPath = "/feedback";
+
+  /// The feedback service's address as the local settings hold it ("" when none). Any thread.
   std::string FeedbackEndpoint() const;
-  void SetFeedbackEndpoint(std::string endpoint);
+  /// Stores the address in the local settings ("" removes it).
+  void SetFeedbackEndpoint(const std::string& endpoint);
+  /// The address the feedback is posted to ("" without a service address).
+  std::string FeedbackUrl() const;
 
   /// Posts `feedback` from a thread-pool thread; completes there once the service has answered with
   /// success. Faults with InvalidOperationException when no address is set, with
@@ -33,10 +38,6 @@ class FeedbackProvider {
   /// The JSON object sent for `feedback`: "ApplicationName", "ApplicationVersion", "Body", "Subject",
   /// in this order.
   static std::string ToJson(const Feedback& feedback);
-
- private:
-  mutable std::mutex mutex_;
-  std::string endpoint_;
 };
 
 }  // namespace tarvolin::workflow

@@ -8,6 +8,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/net/HttpRequestException.h"
+#include "platform/storage/ApplicationData.h"
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -108,4 +109,26 @@ TEST(FeedbackProviderJsonTests, KeepsTheMemberOrderAndSurvivesBrokenText) {
   EXPECT_EQ(FeedbackProvider::ToJson(feedback),
             "{\"ApplicationName\":\"\",\"ApplicationVersion\":\"\",\"Body\":\"bad \xEF\xBF\xBD byte\",\"Subject\":\"\"}");
   EXPECT_EQ(&FeedbackProvider::Instance(), &FeedbackProvider::Instance());
+}
+
+TEST(FeedbackProviderSettingsTests, TheAddressComesFromTheLocalSettings) {
+  struct Case {
+    const char* stored;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"feedback.example.org:8080", "http://feedback.example.org:8080/feedback"},
+      {" https://feedback.example.org/ ", "https://feedback.example.org/feedback"},
+      {"http://127.0.0.1/api//", "http://127.0.0.1/api/feedback"},
+  };
+  FeedbackProvider provider;
+  for (const auto& c : cases) {
+    provider.SetFeedbackEndpoint(c.stored);
+    EXPECT_EQ(provider.FeedbackUrl(), c.url) << c.stored;
+  }
+  tarvolin::platform::storage::ApplicationData::Current()->LocalSettings()->Values().Insert(
+      FeedbackProvider::AddressSettingKey, std::int32_t{5});
+  EXPECT_EQ(provider.FeedbackUrl(), "");
 }
