@@ -1,5 +1,3 @@
-#include "foundation/serialization/JsonSerializer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include <ctime>
 
 #include "SerializationTestModels.h"
+#include "foundation/serialization/JsonSerializer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
 
@@ -142,8 +141,9 @@ TEST(JsonSerializerTests, RefusesTypesThatAreNeitherDeclaredNorKnown) {
   TypeOf<Square>();  // described, so its name is registered, but not known to this serializer
   std::shared_ptr<Shape> unlisted = std::make_shared<Unlisted>();
   EXPECT_THROW(ToJson(serializer, unlisted), SerializationException);
-  EXPECT_THROW(FromJson<std::shared_ptr<Shape>>(serializer, R"({"__type":"Square:#Tarvolin.Tests","Side":1})"),
-               SerializationException);
+  EXPECT_THROW(
+      FromJson<std::shared_ptr<Shape>>(serializer, R"({"__type":"Square:#Tarvolin.Tests","Side":1})"),
+      SerializationException);
   EXPECT_THROW(FromJson<std::shared_ptr<Shape>>(serializer, R"({"__type":"Nothing:#Anywhere"})"),
                SerializationException);
   // A known type that does not derive from the declared one cannot stand for it either.
@@ -160,8 +160,10 @@ TEST(JsonSerializerTests, ObjectTypedMembersHoldKnownObjectsAndPlainValues) {
   r.SetName("param");
   e.Parameter = r;
   auto text = ToJson(serializer, e);
-  EXPECT_NE(text.find(R"("Parameter":{"__type":"Record:#Tarvolin.Tests","IsDeleted":false,"Name":"param","Type":0})"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("Parameter":{"__type":"Record:#Tarvolin.Tests","IsDeleted":false,"Name":"param","Type":0})"),
+      std::string::npos)
       << text;
   auto copy = FromJson<Everything>(serializer, text);
   ASSERT_NE(std::any_cast<Record>(&copy.Parameter), nullptr);

@@ -102,10 +102,10 @@ struct Everything {
   std::any Parameter;
   bool operator==(const Everything& o) const {
     return Flag == o.Flag && I8 == o.I8 && U8 == o.U8 && I16 == o.I16 && U16 == o.U16 && I32 == o.I32 &&
-           U32 == o.U32 && I64 == o.I64 && U64 == o.U64 && F == o.F && D == o.D && C == o.C && Text == o.Text &&
-           Bytes == o.Bytes && Chars == o.Chars && When == o.When && Type == o.Type && Maybe == o.Maybe &&
-           MaybeText == o.MaybeText && Texts == o.Texts && Records == o.Records && Lifetimes == o.Lifetimes &&
-           Nested == o.Nested;
+           U32 == o.U32 && I64 == o.I64 && U64 == o.U64 && F == o.F && D == o.D && C == o.C &&
+           Text == o.Text && Bytes == o.Bytes && Chars == o.Chars && When == o.When && Type == o.Type &&
+           Maybe == o.Maybe && MaybeText == o.MaybeText && Texts == o.Texts && Records == o.Records &&
+           Lifetimes == o.Lifetimes && Nested == o.Nested;
   }
 };
 
