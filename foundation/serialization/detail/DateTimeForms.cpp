@@ -143,9 +143,10 @@ std::optional<DateTime> ParseIsoDate(std::string_view text) {
     for (; digits < 7; ++digits) fraction *= 10;
     rest = rest.substr(n);
   }
-  auto days = sys_days(std::chrono::year(year) / month / day);
-  if (!(std::chrono::year(year) / month / day).ok()) return std::nullopt;
+  auto date = std::chrono::year(year) / month / day;
+  if (!date.ok()) return std::nullopt;
   if (year < 1678 || year > 2261) return std::nullopt;  // beyond what the clock can hold
+  auto days = sys_days(date);
   DateTime::TimePoint wall = days + hours(hour) + minutes(minute) + seconds(second) +
                              duration_cast<system_clock::duration>(Ticks(fraction));
   if (rest.empty()) return DateTime{wall, DateTimeKind::Unspecified};

@@ -178,3 +178,19 @@ TEST(DataContractXmlSerializerTests, ACyclicGraphIsRefused) {
   EXPECT_THROW(ToXml(serializer, a), SerializationException);
   a->Next = nullptr;
 }
+
+TEST(DataContractXmlSerializerTests, WritesDatesAsIsoTextWithTheirKind) {
+  using namespace std::chrono;
+  DataContractXmlSerializer serializer;
+  auto instant = sys_days{2021y / 3 / 4} + 5h + 6min + 7s + 890ms;
+  const std::string root = R"(<dateTime xmlns:i="http://www.w3.org/2001/XMLSchema-instance" )"
+                           R"(xmlns="http://schemas.microsoft.com/2003/10/Serialization/">)";
+  EXPECT_EQ(ToXml(serializer, DateTime::FromUtc(instant)), root + "2021-03-04T05:06:07.89Z</dateTime>");
+  DateTime unspecified{instant, tarvolin::platform::DateTimeKind::Unspecified};
+  EXPECT_EQ(ToXml(serializer, unspecified), root + "2021-03-04T05:06:07.89</dateTime>");
+  EXPECT_EQ(RoundTrip(serializer, unspecified), unspecified);
+  auto withOffset = FromXml<DateTime>(serializer, root + "2021-03-04T06:06:07.89+01:00</dateTime>");
+  EXPECT_EQ(withOffset.Kind, tarvolin::platform::DateTimeKind::Local);
+  EXPECT_EQ(withOffset.ToUniversalTime(), instant);
+  EXPECT_THROW(FromXml<DateTime>(serializer, root + "2021-02-30T00:00:00</dateTime>"), SerializationException);
+}

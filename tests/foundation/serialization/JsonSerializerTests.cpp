@@ -235,3 +235,18 @@ TEST(JsonSerializerTests, RefusesADeeplyNestedDocumentWithoutExhaustingTheStack)
   EXPECT_THROW(ToJson(serializer, chain), SerializationException);
   while (chain) chain = std::exchange(chain->Next, nullptr);  // unlink iteratively
 }
+
+TEST(JsonSerializerTests, ATypeListedByTheDeclaredTypeNeedsNoKnownTypesAndKeepsItsBaseMembersFirst) {
+  JsonSerializer serializer;
+  auto dog = std::make_shared<Dog>();
+  dog->Name = "rex";
+  dog->Barks = true;
+  std::shared_ptr<Animal> animal = dog;
+  auto text = ToJson(serializer, animal);
+  EXPECT_EQ(text, R"({"__type":"Dog:#Tarvolin.Tests","Name":"rex","Barks":true})");
+  auto read = FromJson<std::shared_ptr<Animal>>(serializer, text);
+  auto* readDog = dynamic_cast<Dog*>(read.get());
+  ASSERT_NE(readDog, nullptr);
+  EXPECT_EQ(readDog->Name, "rex");
+  EXPECT_TRUE(readDog->Barks);
+}

@@ -65,6 +65,22 @@ inline void DescribeContract(tarvolin::foundation::serialization::Contract<Unlis
   c.Name("Unlisted", "Tarvolin.Tests").Base<Shape>();
 }
 
+// A base that lists its derived type itself, so no serializer needs to be told about it.
+struct Animal {
+  virtual ~Animal() = default;
+  std::string Name;
+};
+struct Dog : Animal {
+  bool Barks = false;
+};
+inline void DescribeContract(tarvolin::foundation::serialization::Contract<Dog>& c);
+inline void DescribeContract(tarvolin::foundation::serialization::Contract<Animal>& c) {
+  c.Name("Animal", "Tarvolin.Tests").Field("Name", &Animal::Name).KnownType<Dog>();
+}
+inline void DescribeContract(tarvolin::foundation::serialization::Contract<Dog>& c) {
+  c.Name("Dog", "Tarvolin.Tests").Base<Animal>().Field("Barks", &Dog::Barks);
+}
+
 struct Node {
   std::string Name;
   std::shared_ptr<Node> Next;
