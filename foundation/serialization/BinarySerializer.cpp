@@ -30,6 +30,7 @@ void BinarySerializer::SerializeTo(ObjectBinaryWriter& writer, const TypeDescrip
     case ValueKind::Object:
       return detail::WriteObjectForm(writer, type, value);
     case ValueKind::DateTime:
+    case ValueKind::Guid:
     case ValueKind::Enum:
       throw platform::NotSupportedException("The type " + platform::TypeNameOf(type.Type) +
                                             " is not supported.");

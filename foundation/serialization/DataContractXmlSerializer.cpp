@@ -7,12 +7,13 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/serialization/detail/Base64.h"
 #include "foundation/serialization/detail/DateTimeForms.h"
 #include "foundation/serialization/detail/GraphLimits.h"
 #include "foundation/serialization/detail/KnownTypeSet.h"
 #include "foundation/serialization/detail/Utf.h"
+#include "platform/core/Base64.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Guid.h"
 #include "platform/core/TypeName.h"
 
 namespace tarvolin::foundation::serialization {
@@ -70,6 +71,7 @@ std::string TypeNamespaceOf(const TypeDescriptor& type) {
     case ValueKind::Chars:
       return NamespaceOf(type);
     case ValueKind::Char:
+    case ValueKind::Guid:
       return SerializationNs;
     default:
       return SchemaNs;
@@ -163,7 +165,7 @@ class Writer {
         Text(node, detail::SanitizeUtf8(*static_cast<const std::string*>(v)));
         break;
       case ValueKind::Bytes:
-        Text(node, detail::Base64Encode(*static_cast<const std::vector<std::uint8_t>*>(v)));
+        Text(node, platform::Base64::Encode(*static_cast<const std::vector<std::uint8_t>*>(v)));
         break;
       case ValueKind::Chars:
         for (char16_t c : *static_cast<const std::vector<char16_t>*>(v))
@@ -171,6 +173,9 @@ class Writer {
         break;
       case ValueKind::DateTime:
         Text(node, detail::FormatIsoDate(*static_cast<const platform::DateTime*>(v)));
+        break;
+      case ValueKind::Guid:
+        Text(node, static_cast<const platform::Guid*>(v)->ToString());
         break;
       case ValueKind::Enum:
         Text(node, EnumText(type, v));
@@ -308,7 +313,8 @@ const TypeDescriptor* BuiltInByName(std::string_view ns, std::string_view name) 
                                                               TypeOf<char16_t>(),
                                                               TypeOf<std::string>(),
                                                               TypeOf<std::vector<std::uint8_t>>(),
-                                                              TypeOf<platform::DateTime>()};
+                                                              TypeOf<platform::DateTime>(),
+                                                              TypeOf<platform::Guid>()};
   for (const TypeDescriptor* type : builtIns)
     if (type->Name == name && TypeNamespaceOf(*type) == ns) return type;
   return nullptr;
@@ -397,9 +403,14 @@ class Reader {
         *static_cast<std::string*>(v) = TextOf(node);
         break;
       case ValueKind::Bytes: {
-        auto bytes = detail::Base64Decode(TextOf(node));
-        if (!bytes) Fail("Element '" + std::string(node.name()) + "' does not hold base64 data.");
-        *static_cast<std::vector<std::uint8_t>*>(v) = std::move(*bytes);
+        std::string text;
+        for (char c : TextOf(node))  // line breaks and indentation may sit between the groups
+          if (c != ' ' && c != '\n' && c != '\r' && c != '\t') text += c;
+        try {
+          *static_cast<std::vector<std::uint8_t>*>(v) = platform::Base64::Decode(text);
+        } catch (const platform::FormatException&) {
+          Fail("Element '" + std::string(node.name()) + "' does not hold base64 data.");
+        }
         break;
       }
       case ValueKind::Chars: {
@@ -416,6 +427,12 @@ class Reader {
         auto date = detail::ParseIsoDate(TextOf(node));
         if (!date) Fail("'" + TextOf(node) + "' is not a valid date.");
         *static_cast<platform::DateTime*>(v) = *date;
+        break;
+      }
+      case ValueKind::Guid: {
+        auto guid = platform::Guid::TryParse(TextOf(node));
+        if (!guid) Fail("'" + TextOf(node) + "' is not a GUID.");
+        *static_cast<platform::Guid*>(v) = *guid;
         break;
       }
       case ValueKind::Enum:

@@ -11,6 +11,7 @@
 #include "foundation/serialization/detail/KnownTypeSet.h"
 #include "foundation/serialization/detail/Utf.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Guid.h"
 
 namespace tarvolin::foundation::serialization {
 
@@ -103,6 +104,9 @@ class Writer {
       }
       case ValueKind::DateTime:
         String(detail::FormatJsonDate(*static_cast<const platform::DateTime*>(v)));
+        break;
+      case ValueKind::Guid:
+        String(static_cast<const platform::Guid*>(v)->ToString());
         break;
       case ValueKind::Enum:
         Integer(type.EnumToNumber(v));
@@ -384,6 +388,13 @@ class Reader {
         auto date = detail::ParseJsonDate(j.get_ref<const std::string&>());
         if (!date) Fail("'" + j.get<std::string>() + "' is not a valid date.");
         *static_cast<platform::DateTime*>(v) = *date;
+        break;
+      }
+      case ValueKind::Guid: {
+        if (!j.is_string()) Mismatch(j, type);
+        auto guid = platform::Guid::TryParse(j.get_ref<const std::string&>());
+        if (!guid) Fail("'" + j.get<std::string>() + "' is not a GUID.");
+        *static_cast<platform::Guid*>(v) = *guid;
         break;
       }
       case ValueKind::Enum:

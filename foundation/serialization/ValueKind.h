@@ -23,6 +23,7 @@ enum class ValueKind : std::int32_t {
   Bytes,     // std::vector<std::uint8_t>
   Chars,     // std::vector<char16_t>
   DateTime,  // platform::DateTime
+  Guid,      // platform::Guid
   Enum,      // any enumeration, stored by its number
   Optional,  // std::optional<U>
   Sequence,  // std::vector<U>, std::list<U>, std::deque<U>

@@ -13,6 +13,7 @@
 #include "foundation/serialization/TypeRegistry.h"
 #include "foundation/serialization/detail/TypeTraits.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Guid.h"
 #include "platform/core/TypeName.h"
 
 namespace tarvolin::foundation::serialization {
@@ -91,6 +92,9 @@ TypeDescriptor* Build() {
   } else if constexpr (std::is_same_v<T, platform::DateTime>) {
     d->Kind = ValueKind::DateTime;
     d->Name = "dateTime";
+  } else if constexpr (std::is_same_v<T, platform::Guid>) {
+    d->Kind = ValueKind::Guid;
+    d->Name = "guid";
   } else if constexpr (std::is_enum_v<T>) {
     using U = std::underlying_type_t<T>;
     d->Kind = ValueKind::Enum;

@@ -119,6 +119,8 @@ TEST(BinarySerializerTests, RefusesValuesItCannotWriteOrRead) {
   EXPECT_EQ(messageOf([] { Serialized(DateTime{}); }),
             "The type tarvolin::platform::DateTime is not supported.");
   EXPECT_THROW(Serialized(Kind::Pack), NotSupportedException);
+  EXPECT_THROW(Serialized(Guid::NewGuid()), NotSupportedException);
+  EXPECT_THROW(Deserialized<Guid>(Bytes(16, 0)), NotSupportedException);
   EXPECT_THROW(Serialized(std::vector<std::int32_t>{1}), NotImplementedException);
   EXPECT_THROW(Serialized(std::optional<std::string>()), ArgumentNullException);
   EXPECT_THROW(Serialized(std::shared_ptr<HandWrittenRecord>()), ArgumentNullException);

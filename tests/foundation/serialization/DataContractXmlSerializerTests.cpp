@@ -192,5 +192,6 @@ TEST(DataContractXmlSerializerTests, WritesDatesAsIsoTextWithTheirKind) {
   auto withOffset = FromXml<DateTime>(serializer, root + "2021-03-04T06:06:07.89+01:00</dateTime>");
   EXPECT_EQ(withOffset.Kind, tarvolin::platform::DateTimeKind::Local);
   EXPECT_EQ(withOffset.ToUniversalTime(), instant);
-  EXPECT_THROW(FromXml<DateTime>(serializer, root + "2021-02-30T00:00:00</dateTime>"), SerializationException);
+  EXPECT_THROW(FromXml<DateTime>(serializer, root + "2021-02-30T00:00:00</dateTime>"),
+               SerializationException);
 }

@@ -72,7 +72,9 @@ TEST(JsonSerializerTests, WritesMembersInDeclaredOrderWithEnumsAsNumbersAndEscap
 TEST(JsonSerializerTests, RoundTripsEveryShapeWithoutKnownTypes) {
   JsonSerializer serializer;
   Everything original = SampleEverything();
-  Everything copy = RoundTrip(serializer, original);
+  auto text = ToJson(serializer, original);
+  EXPECT_NE(text.find(R"("Id":"0f8fad5b-d9cb-469f-a165-70867728950e")"), std::string::npos) << text;
+  Everything copy = FromJson<Everything>(serializer, text);
   EXPECT_EQ(copy, original);
   EXPECT_EQ(copy.When.Kind, DateTimeKind::Utc);
   EXPECT_EQ(copy.Figure, nullptr);
