@@ -63,19 +63,22 @@ TEST(ProcessRunnerTests, KeepsTheOutputOfAProgramThatWritesWhileItsInputIsStillC
 }
 
 TEST(ProcessRunnerTests, StartsProgramsWithDefaultSignalsAndOnlyTheStandardDescriptors) {
-  auto folder = support::MakeScratchFolder("bin");
-  auto program = folder / "inspect";
-  support::WriteFile(program, "#!/bin/sh\nls /proc/$$/fd | wc -l\ngrep -E '^Sig(Blk|Ign)' /proc/$$/status\n");
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  int leaked = ::open("/dev/null", O_RDONLY);  // without close-on-exec, as careless code opens files
+  auto ls = FindProgram("ls");
+  auto grep = FindProgram("grep");
+  ASSERT_FALSE(ls.empty());
+  ASSERT_FALSE(grep.empty());
+  auto marker = support::MakeScratchFolder("fd") / "leak-marker";
+  support::WriteFile(marker, "");
+  int leaked = ::open(marker.c_str(), O_RDONLY);  // without close-on-exec, as careless code opens files
   sigset_t pipeBlocked, previous;
   sigemptyset(&pipeBlocked);
   sigaddset(&pipeBlocked, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeBlocked, &previous);
-  auto result = RunProcessForOutputAsync({program.string()}).Get();
+  auto descriptors = RunProcessForOutputAsync({ls, "-l", "/proc/self/fd"}).Get();
+  auto signals = RunProcessForOutputAsync({grep, "^SigBlk", "/proc/self/status"}).Get();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(leaked);
-  // The shell's own three, plus the one it opens for running ls.
-  EXPECT_LE(std::stoi(result.Output), 4) << result.Output;
-  EXPECT_NE(result.Output.find("SigBlk:\t0000000000000000"), std::string::npos) << result.Output;
+  EXPECT_EQ(descriptors.ExitCode, 0);
+  EXPECT_EQ(descriptors.Output.find("leak-marker"), std::string::npos) << descriptors.Output;
+  EXPECT_EQ(signals.Output, "SigBlk:\t0000000000000000\n");
 }
