@@ -1,0 +1,40 @@
+// A button: Click when tapped, or when Enter (key down) or Space (key up) reaches it while focused;
+// then its Command runs with CommandParameter if it can. A disabled button does nothing.
+#pragma once
+
+#include <any>
+#include <memory>
+
+#include "platform/core/Event.h"
+#include "platform/core/ICommand.h"
+#include "platform/ui/ContentControl.h"
+
+namespace tarvolin::platform::ui {
+
+class Button : public ContentControl {
+ public:
+  Button() = default;
+  explicit Button(const std::string& label) { SetContent(label); }
+
+  static const DependencyProperty* CommandProperty();
+  static const DependencyProperty* CommandParameterProperty();
+  std::shared_ptr<ICommand> Command() const { return Get<std::shared_ptr<ICommand>>(CommandProperty()); }
+  void SetCommand(std::shared_ptr<ICommand> command) { SetValue(CommandProperty(), std::any(std::move(command))); }
+  std::any CommandParameter() const { return GetValue(CommandParameterProperty()); }
+  void SetCommandParameter(std::any value) { SetValue(CommandParameterProperty(), value); }
+
+  /// Clicks the button as the user would (nothing when disabled).
+  void PerformClick();
+
+  /// Raised on the UI thread with the button (as DependencyObject*) as sender.
+  Event<const std::any&, const RoutedEventArgs&> Click;
+
+ protected:
+  void OnTapped(TappedRoutedEventArgs& args) override;
+  void OnKeyDown(KeyRoutedEventArgs& args) override;
+  void OnKeyUp(KeyRoutedEventArgs& args) override;
+  Size MeasureOverride(Size availableSize) override;
+  Size ArrangeOverride(Size finalSize) override;
+};
+
+}  // namespace tarvolin::platform::ui

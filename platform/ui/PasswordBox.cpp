@@ -1,0 +1,63 @@
+#include "platform/ui/PasswordBox.h"
+
+#include "platform/ui/detail/TextEditing.h"
+
+namespace tarvolin::platform::ui {
+
+using namespace detail;
+
+const DependencyProperty* PasswordBox::PasswordProperty() {
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>("Password", std::string());
+  return p;
+}
+const DependencyProperty* PasswordBox::PasswordCharProperty() {
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PasswordChar", std::string("\u25CF"));
+  return p;
+}
+const DependencyProperty* PasswordBox::PlaceholderTextProperty() {
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PlaceholderText", std::string());
+  return p;
+}
+const DependencyProperty* PasswordBox::MaxLengthProperty() {
+  static auto p = DependencyProperty::Register<int, PasswordBox>("MaxLength", 0);
+  return p;
+}
+
+void PasswordBox::InsertText(const std::string& text) {
+  auto current = Password();
+  auto admitted = Admit(current, text, MaxLength());
+  if (!admitted.empty()) SetPassword(current + admitted);
+}
+
+std::string PasswordBox::MaskedText() const {
+  std::string masked;
+  auto count = CodePointCount(Password());
+  for (std::size_t i = 0; i < count; ++i) masked += PasswordChar();
+  return masked;
+}
+
+void PasswordBox::OnKeyDown(KeyRoutedEventArgs& args) {
+  if (args.Key != VirtualKey::Back) return;
+  auto text = Password();
+  if (!text.empty()) {
+    DropLastCodePoint(text);
+    SetPassword(text);
+  }
+  args.Handled = true;
+}
+
+void PasswordBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
+  Control::OnPropertyChanged(args);
+  if (args.Property == PasswordProperty()) {
+    RoutedEventArgs changed(this);
+    PasswordChanged.Invoke(SenderOf(this), changed);
+  }
+}
+
+Size PasswordBox::MeasureOverride(Size available) {
+  if (Template()) return Control::MeasureOverride(available);
+  auto shown = Password().empty() ? PlaceholderText() : MaskedText();
+  return BoxSize(shown, FontSize(), Padding(), BorderThickness());
+}
+
+}  // namespace tarvolin::platform::ui

@@ -1,0 +1,52 @@
+// Shows read-only text. Text is measured with a fixed-pitch rule that matches a terminal cell: each
+// character is FontSize / 2 wide and each line FontSize high, so 16-pixel text is one cell of 8 x 16.
+// With TextWrapping::Wrap, lines break between words to fit the available width.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Brush.h"
+#include "platform/ui/FrameworkElement.h"
+
+namespace tarvolin::platform::ui {
+
+class TextBlock : public FrameworkElement {
+ public:
+  TextBlock() = default;
+  explicit TextBlock(std::string text) { SetText(std::move(text)); }
+
+  static const DependencyProperty* TextProperty();
+  static const DependencyProperty* FontSizeProperty();
+  static const DependencyProperty* ForegroundProperty();
+  static const DependencyProperty* TextWrappingProperty();
+  static const DependencyProperty* PaddingProperty();
+
+  std::string Text() const { return Get<std::string>(TextProperty()); }
+  void SetText(std::string value) { Set(TextProperty(), std::move(value)); }
+  double FontSize() const { return Get<double>(FontSizeProperty()); }
+  void SetFontSize(double value) { Set(FontSizeProperty(), value); }
+  std::shared_ptr<Brush> Foreground() const { return Get<std::shared_ptr<Brush>>(ForegroundProperty()); }
+  void SetForeground(std::shared_ptr<Brush> brush) { SetValue(ForegroundProperty(), std::any(std::move(brush))); }
+  ui::TextWrapping TextWrapping() const { return Get<ui::TextWrapping>(TextWrappingProperty()); }
+  void SetTextWrapping(ui::TextWrapping value) { Set(TextWrappingProperty(), value); }
+  Thickness Padding() const { return Get<Thickness>(PaddingProperty()); }
+  void SetPadding(Thickness value) { Set(PaddingProperty(), value); }
+
+  /// The lines the text was broken into by the last measure.
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+  /// The width of `text` at `fontSize` under the fixed-pitch rule.
+  static double MeasureText(const std::string& text, double fontSize);
+  /// `text` broken into lines no wider than `width` (one line when not wrapping).
+  static std::vector<std::string> BreakLines(const std::string& text, double fontSize, double width, bool wrap);
+
+ protected:
+  Size MeasureOverride(Size availableSize) override;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+}  // namespace tarvolin::platform::ui

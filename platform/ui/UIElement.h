@@ -1,0 +1,151 @@
+// The base of every element that takes part in layout, input and drawing. An element owns its visual
+// children (std::shared_ptr) and knows its parent by plain pointer; a popup's child has the popup as
+// parent without being one of its visual children. An element is "live" while it belongs to a window's
+// tree (the window content, or an open popup inside it); only live elements are laid out, receive
+// Loaded/Unloaded and get input.
+//
+// Layout is a measure pass (DesiredSize) and an arrange pass (RenderSize and the offset inside the
+// parent), in view pixels, run by the window on the dispatcher after something changed, or at once by
+// UpdateLayout(). Input events bubble from the element they start at up to the root.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/DependencyObject.h"
+#include "platform/ui/InputEventArgs.h"
+#include "platform/ui/Matrix.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/RoutedEventHandlers.h"
+#include "platform/ui/Size.h"
+#include "platform/ui/UiEnums.h"
+
+namespace tarvolin::platform::ui {
+
+class Transform;
+class Window;
+
+class UIElement : public DependencyObject {
+ public:
+  ~UIElement() override;
+
+  static const DependencyProperty* VisibilityProperty();
+  static const DependencyProperty* OpacityProperty();
+  static const DependencyProperty* IsHitTestVisibleProperty();
+  static const DependencyProperty* RenderTransformProperty();
+  static const DependencyProperty* RenderTransformOriginProperty();
+
+  ui::Visibility Visibility() const { return Get<ui::Visibility>(VisibilityProperty()); }
+  void SetVisibility(ui::Visibility value) { Set(VisibilityProperty(), value); }
+  double Opacity() const { return Get<double>(OpacityProperty()); }
+  void SetOpacity(double value) { Set(OpacityProperty(), value); }
+  bool IsHitTestVisible() const { return Get<bool>(IsHitTestVisibleProperty()); }
+  void SetIsHitTestVisible(bool value) { Set(IsHitTestVisibleProperty(), value); }
+  std::shared_ptr<Transform> RenderTransform() const;
+  void SetRenderTransform(std::shared_ptr<Transform> transform);
+  Point RenderTransformOrigin() const { return Get<Point>(RenderTransformOriginProperty()); }
+  void SetRenderTransformOrigin(Point origin) { Set(RenderTransformOriginProperty(), origin); }
+
+  // --- tree ---
+  /// The parent in the tree (a popup for the popup's child), or null.
+  UIElement* VisualParent() const { return parent_; }
+  virtual std::size_t VisualChildrenCount() const { return visualChildren_.size(); }
+  virtual std::shared_ptr<UIElement> VisualChild(std::size_t index) const;
+  /// The window whose tree holds this element, or null.
+  Window* OwningWindow() const { return window_; }
+  bool IsLive() const { return window_ != nullptr; }
+  std::shared_ptr<UIElement> SharedElement();
+
+  DependencyObject* InheritanceParent() const override;
+  void ForEachInheritanceChild(const std::function<void(DependencyObject&)>& visit) const override;
+
+  // --- layout ---
+  void Measure(Size availableSize);
+  void Arrange(Rect finalRect);
+  Size DesiredSize() const { return desiredSize_; }
+  Size RenderSize() const { return renderSize_; }
+  /// Where layout placed the element inside its parent.
+  Point LayoutOffset() const { return offset_; }
+  /// Schedules a layout pass of the owning window.
+  void InvalidateMeasure();
+  void InvalidateArrange() { InvalidateMeasure(); }
+  /// Runs the owning window's layout now.
+  void UpdateLayout();
+  /// The matrix mapping this element's coordinates to `visual`'s (to the root's when null).
+  Matrix TransformToVisual(const UIElement* visual) const;
+  /// The matrix mapping this element's coordinates to the root of its tree.
+  Matrix TransformToRoot() const;
+
+  // --- input ---
+  RoutedEventHandlers<TappedRoutedEventArgs> Tapped;
+  RoutedEventHandlers<KeyRoutedEventArgs> KeyDown;
+  RoutedEventHandlers<KeyRoutedEventArgs> KeyUp;
+  RoutedEventHandlers<PointerRoutedEventArgs> PointerEntered;
+  RoutedEventHandlers<PointerRoutedEventArgs> PointerExited;
+  RoutedEventHandlers<RoutedEventArgs> GotFocus;
+  RoutedEventHandlers<RoutedEventArgs> LostFocus;
+
+  /// Raises a tap that starts at this element and bubbles to the root.
+  void RaiseTapped(TappedRoutedEventArgs& args);
+  void RaiseTapped();
+  void RaiseKeyDown(KeyRoutedEventArgs& args);
+  void RaiseKeyUp(KeyRoutedEventArgs& args);
+  /// KeyDown then KeyUp of one key, as a key press delivers them.
+  void RaiseKeyPress(VirtualKey key);
+  void RaisePointerEntered(PointerRoutedEventArgs& args);
+  void RaisePointerExited(PointerRoutedEventArgs& args);
+
+  // --- focus ---
+  /// Moves keyboard focus here; false when the element cannot take focus now.
+  bool Focus(FocusState state);
+  ui::FocusState FocusState() const { return focusState_; }
+  virtual bool IsFocusable() const { return false; }
+
+ protected:
+  UIElement();
+  virtual Size MeasureCore(Size availableSize) { return {}; }
+  virtual Size ArrangeCore(Rect finalRect) { return {finalRect.Width, finalRect.Height}; }
+  void SetLayoutOffset(Point offset) { offset_ = offset; }
+
+  /// Makes `child` a visual child at `index` (at the end when past it); fails when it has a parent.
+  void InsertVisualChild(std::size_t index, const std::shared_ptr<UIElement>& child);
+  void RemoveVisualChild(const UIElement* child);
+  const std::vector<std::shared_ptr<UIElement>>& VisualChildrenList() const { return visualChildren_; }
+  /// Takes a child that is not a visual child (a popup's) into the tree; fails when it has a parent.
+  void AdoptChild(UIElement& child);
+  void ReleaseChild(UIElement& child);
+  /// Children that become live together with this element (visual children, an open popup's child).
+  virtual void ForEachLiveChild(const std::function<void(UIElement&)>& visit) const;
+  void EnterTree(Window* window);
+  void LeaveTree();
+
+  // Class handlers, run before the instance handlers of the same element.
+  virtual void OnTapped(TappedRoutedEventArgs& args) {}
+  virtual void OnKeyDown(KeyRoutedEventArgs& args) {}
+  virtual void OnKeyUp(KeyRoutedEventArgs& args) {}
+  virtual void OnEnteredTree() {}
+  virtual void OnLeftTree() {}
+
+  void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
+
+ private:
+  friend class Window;
+  friend class Popup;
+  template <typename TArgs>
+  void Bubble(TArgs& args, RoutedEventHandlers<TArgs> UIElement::*handlers,
+              void (UIElement::*classHandler)(TArgs&));
+  void SetFocusState(ui::FocusState state) { focusState_ = state; }
+  Matrix LocalToParent() const;
+
+  UIElement* parent_ = nullptr;
+  Window* window_ = nullptr;
+  std::vector<std::shared_ptr<UIElement>> visualChildren_;
+  Size desiredSize_;
+  Size renderSize_;
+  Point offset_;
+  ui::FocusState focusState_ = ui::FocusState::Unfocused;
+};
+
+}  // namespace tarvolin::platform::ui

@@ -1,0 +1,253 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+
+#include "platform/async/Dispatcher.h"
+#include "platform/ui/ApplicationView.h"
+#include "platform/ui/FrameworkElement.h"
+#include "platform/ui/InputPane.h"
+#include "platform/ui/Popup.h"
+
+namespace tarvolin::platform::ui {
+
+namespace {
+std::mutex currentMutex;
+std::shared_ptr<Window>& CurrentSlot() {
+  static std::shared_ptr<Window> current;
+  return current;
+}
+
+void ForEachLive(UIElement& element, const std::function<void(UIElement&)>& visit);
+}  // namespace
+
+Window::Window(Size size)
+    : size_(size), view_(std::make_unique<ApplicationView>(*this)), inputPane_(std::make_unique<ui::InputPane>()) {}
+
+Window::~Window() {
+  closing_ = true;
+  if (content_) {
+    auto content = std::move(content_);
+    content->LeaveTree();
+  }
+  for (auto& popup : rootPopups_) popup->LeaveTree();
+}
+
+std::shared_ptr<Window> Window::Current() {
+  std::lock_guard lock(currentMutex);
+  auto& slot = CurrentSlot();
+  if (!slot) slot = std::make_shared<Window>();
+  return slot;
+}
+
+void Window::SetCurrent(std::shared_ptr<Window> window) {
+  std::shared_ptr<Window> previous;
+  {
+    std::lock_guard lock(currentMutex);
+    previous = std::exchange(CurrentSlot(), std::move(window));
+  }
+}
+
+void Window::SetContent(std::shared_ptr<UIElement> content) {
+  if (content == content_) return;
+  if (content && content->VisualParent())
+    throw InvalidOperationException("Element is already the child of another element.");
+  auto previous = std::move(content_);
+  content_ = std::move(content);
+  if (previous) previous->LeaveTree();
+  if (content_) content_->EnterTree(this);
+  InvalidateLayout();
+}
+
+void Window::SetSize(Size size) {
+  if (size == size_) return;
+  size_ = size;
+  WindowSizeChangedEventArgs args(size);
+  SizeChanged.Invoke(std::any(this), args);
+  InvalidateLayout();
+}
+
+void Window::Activate() {
+  activated_ = true;
+  WindowActivatedEventArgs args(WindowActivationState::CodeActivated);
+  Activated.Invoke(std::any(this), args);
+}
+
+void Window::InvalidateLayout() {
+  dirty_ = true;
+  if (scheduled_ || inLayout_) return;
+  auto dispatcher = async::Dispatcher::ForCurrentThread();
+  if (!dispatcher) return;
+  scheduled_ = true;
+  std::weak_ptr<Window> weak = weak_from_this();
+  dispatcher->Post([weak] {
+    if (auto window = weak.lock()) {
+      window->scheduled_ = false;
+      window->UpdateLayout();
+    }
+  });
+}
+
+void Window::UpdateLayout() {
+  if (inLayout_) return;
+  if (!dirty_ && pendingLoaded_.empty()) return;
+  inLayout_ = true;
+  try {
+    // Size-changed handlers may change layout again; a few rounds settle any sane tree.
+    for (int round = 0; round < 8 && dirty_; ++round) {
+      dirty_ = false;
+      if (content_) {
+        content_->Measure(size_);
+        content_->Arrange({0, 0, size_.Width, size_.Height});
+      }
+      for (auto& popup : std::vector<std::shared_ptr<Popup>>(rootPopups_)) {
+        popup->Measure(size_);
+        popup->Arrange({0, 0, 0, 0});
+      }
+      auto changes = std::move(sizeChanges_);
+      sizeChanges_.clear();
+      for (auto& change : changes)
+        if (auto element = std::dynamic_pointer_cast<FrameworkElement>(change.element.lock()))
+          element->RaiseSizeChanged(change.previous, change.next);
+    }
+    std::vector<std::shared_ptr<FrameworkElement>> live;
+    auto collect = [&live](UIElement& e) {
+      if (auto fe = std::dynamic_pointer_cast<FrameworkElement>(e.SharedFromThis())) live.push_back(fe);
+    };
+    if (content_) ForEachLive(*content_, collect);
+    for (auto& popup : rootPopups_) ForEachLive(*popup, collect);
+    for (auto& element : live)
+      if (element->IsLive()) element->RaiseLayoutUpdated();
+    auto pending = std::move(pendingLoaded_);
+    pendingLoaded_.clear();
+    for (auto& weak : pending)
+      if (auto element = std::dynamic_pointer_cast<FrameworkElement>(weak.lock())) element->RaiseLoaded();
+  } catch (...) {
+    inLayout_ = false;
+    throw;
+  }
+  inLayout_ = false;
+  if (dirty_) InvalidateLayout();
+}
+
+void Window::QueueLoaded(UIElement* element) {
+  if (auto shared = element->SharedFromThis()) pendingLoaded_.push_back(std::static_pointer_cast<UIElement>(shared));
+}
+
+void Window::QueueSizeChanged(UIElement* element, Size previous, Size next) {
+  auto shared = element->SharedFromThis();
+  if (!shared) return;
+  for (auto& change : sizeChanges_) {
+    if (change.element.lock() == shared) {
+      change.next = next;
+      return;
+    }
+  }
+  sizeChanges_.push_back({std::static_pointer_cast<UIElement>(shared), previous, next});
+}
+
+void Window::ElementLeft(UIElement* element) {
+  if (focused_.lock().get() == element) focused_.reset();
+}
+
+void Window::AddRootPopup(const std::shared_ptr<Popup>& popup) {
+  if (std::find(rootPopups_.begin(), rootPopups_.end(), popup) != rootPopups_.end()) return;
+  rootPopups_.push_back(popup);
+  popup->EnterTree(this);
+  InvalidateLayout();
+}
+
+void Window::RemoveRootPopup(const Popup* popup) {
+  auto found = std::find_if(rootPopups_.begin(), rootPopups_.end(), [popup](auto& p) { return p.get() == popup; });
+  if (found == rootPopups_.end()) return;
+  auto keep = *found;
+  rootPopups_.erase(found);
+  keep->LeaveTree();
+  InvalidateLayout();
+}
+
+bool Window::SetFocusedElement(UIElement* element, FocusState state) {
+  auto previous = focused_.lock();
+  if (previous.get() == element) {
+    element->SetFocusState(state);
+    return true;
+  }
+  auto next = element ? std::static_pointer_cast<UIElement>(element->SharedFromThis()) : nullptr;
+  if (element && !next) return false;
+  focused_ = next;
+  if (previous) {
+    previous->SetFocusState(FocusState::Unfocused);
+    RoutedEventArgs lost(previous.get());
+    previous->Bubble<RoutedEventArgs>(lost, &UIElement::LostFocus, nullptr);
+  }
+  if (next) {
+    next->SetFocusState(state);
+    RoutedEventArgs got(next.get());
+    next->Bubble<RoutedEventArgs>(got, &UIElement::GotFocus, nullptr);
+  }
+  return true;
+}
+
+void Window::RaiseKeyPress(VirtualKey key) {
+  auto target = FocusedElement();
+  if (!target) target = content_;
+  if (target) target->RaiseKeyPress(key);
+}
+
+namespace {
+void ForEachLive(UIElement& element, const std::function<void(UIElement&)>& visit) {
+  visit(element);
+  std::vector<UIElement*> children;
+  for (std::size_t i = 0; i < element.VisualChildrenCount(); ++i) children.push_back(element.VisualChild(i).get());
+  if (auto popup = dynamic_cast<Popup*>(&element); popup && popup->IsOpen() && popup->Child())
+    children.push_back(popup->Child().get());
+  for (auto child : children) ForEachLive(*child, visit);
+}
+}  // namespace
+
+// --- view and input pane ---
+
+ApplicationView& ApplicationView::GetForCurrentView() { return Window::Current()->View(); }
+
+ApplicationViewOrientation ApplicationView::Orientation() const {
+  auto bounds = window_->Bounds();
+  return bounds.Height > bounds.Width ? ApplicationViewOrientation::Portrait : ApplicationViewOrientation::Landscape;
+}
+
+Rect ApplicationView::VisibleBounds() const { return hasVisibleBounds_ ? visibleBounds_ : window_->Bounds(); }
+
+void ApplicationView::SetVisibleBounds(Rect bounds) {
+  hasVisibleBounds_ = true;
+  if (bounds == visibleBounds_) return;
+  visibleBounds_ = bounds;
+  VisibleBoundsChanged.Invoke(std::any(this), EventArgs::Empty());
+}
+
+InputPane& InputPane::GetForCurrentView() { return Window::Current()->InputPane(); }
+
+bool InputPane::TryShow() {
+  if (!visible_) NotifyShowing(occluded_);
+  return true;
+}
+
+bool InputPane::TryHide() {
+  if (visible_) NotifyHiding();
+  return true;
+}
+
+void InputPane::NotifyShowing(Rect occluded) {
+  visible_ = true;
+  occluded_ = occluded;
+  InputPaneVisibilityEventArgs args(occluded);
+  Showing.Invoke(std::any(this), args);
+}
+
+void InputPane::NotifyHiding() {
+  visible_ = false;
+  occluded_ = Rect{};
+  InputPaneVisibilityEventArgs args(occluded_);
+  Hiding.Invoke(std::any(this), args);
+}
+
+}  // namespace tarvolin::platform::ui

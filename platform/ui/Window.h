@@ -1,0 +1,117 @@
+// The application's one window: its content element, its bounds, activation, keyboard focus, the
+// layout passes of its tree, and the popups opened without a parent (drawn above the content).
+// Window::Current() is the window of the process; the terminal presenter draws it and feeds it input
+// (SetSize, RaiseKeyPress, taps through the elements), and tests replace it with a fresh one.
+//
+// Layout runs on the UI thread's dispatcher: any change that affects layout schedules one pass, which
+// measures and arranges the tree, then raises SizeChanged, LayoutUpdated and pending Loaded events.
+#pragma once
+
+#include <any>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/core/EventArgs.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/UiEnums.h"
+#include "platform/ui/VirtualKey.h"
+
+namespace tarvolin::platform::ui {
+
+class ApplicationView;
+class InputPane;
+class Popup;
+class UIElement;
+
+class WindowSizeChangedEventArgs : public EventArgs {
+ public:
+  explicit WindowSizeChangedEventArgs(ui::Size size) : Size(size) {}
+  ui::Size Size;
+  bool Handled = false;
+};
+
+enum class WindowActivationState { CodeActivated = 0, Deactivated = 1, PointerActivated = 2 };
+
+class WindowActivatedEventArgs : public EventArgs {
+ public:
+  explicit WindowActivatedEventArgs(ui::WindowActivationState state) : WindowActivationState(state) {}
+  ui::WindowActivationState WindowActivationState;
+  bool Handled = false;
+};
+
+class Window : public std::enable_shared_from_this<Window> {
+ public:
+  explicit Window(Size size = {1280, 720});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// The process's window, created on first use.
+  static std::shared_ptr<Window> Current();
+  /// Replaces the process's window (start-up and tests).
+  static void SetCurrent(std::shared_ptr<Window> window);
+
+  std::shared_ptr<UIElement> Content() const { return content_; }
+  void SetContent(std::shared_ptr<UIElement> content);
+  /// The window's area in view pixels; its origin is always (0, 0).
+  Rect Bounds() const { return {0, 0, size_.Width, size_.Height}; }
+  /// Resizes the window (the presenter on a terminal resize): raises SizeChanged and lays out again.
+  void SetSize(Size size);
+  void Activate();
+  bool IsActivated() const { return activated_; }
+
+  /// Raised on the UI thread with the window (Window*) as sender.
+  Event<const std::any&, const WindowSizeChangedEventArgs&> SizeChanged;
+  Event<const std::any&, const WindowActivatedEventArgs&> Activated;
+
+  ApplicationView& View() { return *view_; }
+  ui::InputPane& InputPane() { return *inputPane_; }
+
+  // --- layout ---
+  /// Marks the tree for layout and schedules a pass on the calling thread's dispatcher.
+  void InvalidateLayout();
+  /// Runs the pending layout pass now.
+  void UpdateLayout();
+  bool IsLayoutPending() const { return dirty_; }
+
+  // --- focus and keys ---
+  /// The element with keyboard focus, or null.
+  std::shared_ptr<UIElement> FocusedElement() const { return focused_.lock(); }
+  bool SetFocusedElement(UIElement* element, FocusState state);
+  /// Delivers a key press (down, then up) to the focused element, else to the content.
+  void RaiseKeyPress(VirtualKey key);
+
+  // --- popups without a parent ---
+  std::vector<std::shared_ptr<Popup>> RootPopups() const { return rootPopups_; }
+
+ private:
+  friend class UIElement;
+  friend class Popup;
+  void QueueLoaded(UIElement* element);
+  void QueueSizeChanged(UIElement* element, Size previous, Size next);
+  void ElementLeft(UIElement* element);
+  void AddRootPopup(const std::shared_ptr<Popup>& popup);
+  void RemoveRootPopup(const Popup* popup);
+
+  Size size_;
+  std::shared_ptr<UIElement> content_;
+  std::unique_ptr<ApplicationView> view_;
+  std::unique_ptr<ui::InputPane> inputPane_;
+  std::vector<std::shared_ptr<Popup>> rootPopups_;
+  std::weak_ptr<UIElement> focused_;
+  bool activated_ = false;
+  bool dirty_ = false;
+  bool scheduled_ = false;
+  bool inLayout_ = false;
+  bool closing_ = false;
+  std::vector<std::weak_ptr<UIElement>> pendingLoaded_;
+  struct SizeChange {
+    std::weak_ptr<UIElement> element;
+    ui::Size previous;
+    ui::Size next;
+  };
+  std::vector<SizeChange> sizeChanges_;
+};
+
+}  // namespace tarvolin::platform::ui
