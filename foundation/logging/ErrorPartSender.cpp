@@ -1,3 +1,5 @@
+// Awaited tasks are held in named variables: GCC 12 can destroy temporaries of a co_await expression
+// twice.
 #include "foundation/logging/ErrorPartSender.h"
 
 #include "foundation/logging/Envelope.h"
@@ -30,7 +32,8 @@ platform::async::Task<bool> ErrorPartSender::SendNextPartAsync(std::shared_ptr<L
   auto request = BuildNextPartRequest(*state, settings);
   bool success = false;
   try {
-    auto response = co_await client.SendAsync(std::move(request)).ConfigureAwait(false);
+    auto sending = client.SendAsync(std::move(request));
+    auto response = co_await sending.ConfigureAwait(false);
     success = response.IsSuccessStatusCode();
   } catch (...) {
     // No answer is as much a failure as a refusal: the record stays for a later attempt.

@@ -33,6 +33,7 @@ inline constexpr std::int32_t Timeout = static_cast<std::int32_t>(0x80131505);
 inline constexpr std::int32_t Format = static_cast<std::int32_t>(0x80131537);
 inline constexpr std::int32_t IO = static_cast<std::int32_t>(0x80131620);
 inline constexpr std::int32_t Serialization = static_cast<std::int32_t>(0x8013150C);
+inline constexpr std::int32_t EndOfStream = static_cast<std::int32_t>(0x80070026);
 }  // namespace hresult
 
 /// Base of every Tarvolin failure: a message and an HRESULT.
@@ -95,6 +96,8 @@ TARVOLIN_SIMPLE_EXCEPTION(FileNotFoundException, IOException, hresult::FileNotFo
 TARVOLIN_SIMPLE_EXCEPTION(DirectoryNotFoundException, IOException, hresult::PathNotFound,
                           "The folder was not found.")
 TARVOLIN_SIMPLE_EXCEPTION(UnauthorizedAccessException, Exception, hresult::AccessDenied, "Access is denied.")
+TARVOLIN_SIMPLE_EXCEPTION(EndOfStreamException, IOException, hresult::EndOfStream,
+                          "Unable to read beyond the end of the stream.")
 TARVOLIN_SIMPLE_EXCEPTION(InvalidCastException, Exception, hresult::NoInterface, "Specified cast is not valid.")
 TARVOLIN_SIMPLE_EXCEPTION(SerializationException, Exception, hresult::Serialization, "The data could not be serialized.")
 

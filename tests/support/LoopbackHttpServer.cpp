@@ -53,6 +53,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 void LoopbackHttpServer::Start() {
+  if (thread_.joinable()) return;
   thread_ = std::thread([this] { server_.listen_after_bind(); });
 }
 

@@ -53,7 +53,7 @@ class LoopbackHttpServer {
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   httplib::Server& Server() { return server_; }
-  /// Starts serving on the thread of its own.
+  /// Starts serving on the thread of its own; later calls do nothing.
   void Start();
   /// "http://127.0.0.1:{port}".
   std::string BaseUrl() const;

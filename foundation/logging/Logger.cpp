@@ -1,0 +1,223 @@
+// Awaited tasks are held in named variables: GCC 12 can destroy temporaries of a co_await expression
+// twice. It also warns that a coroutine's result may be used uninitialised where the task runtime hands
+// it on at the coroutine's end; the result is always set there (a known false positive).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "foundation/logging/Logger.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "foundation/injection/Factory.h"
+#include "foundation/logging/ErrorPartSender.h"
+#include "foundation/serialization/BinarySerializer.h"
+#include "foundation/serialization/ObjectBinaryReader.h"
+#include "foundation/serialization/ObjectBinaryWriter.h"
+#include "platform/async/Tasks.h"
+#include "platform/io/MemoryStream.h"
+
+namespace tarvolin::foundation::logging {
+
+namespace {
+
+using platform::async::Task;
+
+/// Lets a task run on without anyone waiting for it or hearing of its failure.
+template <typename T>
+void Detach(const Task<T>&) {}
+
+/// True when `bytes` are exactly one stored record: the presence byte and three nullable strings.
+bool IsRecord(const std::vector<std::uint8_t>& bytes) {
+  try {
+    platform::io::MemoryStream stream(bytes, false);
+    serialization::ObjectBinaryReader reader(stream);
+    if (reader.ReadByte() != 0x01) return false;
+    LoggedError record;
+    record.Read(reader);
+    return reader.Remaining() == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+Logger::Logger() : Logger(Factory::CommonFactory().GetInstance<files::IFileSystemProvider>(), LoggingServiceSettings::FromLocalSettings()) {}
+
+Logger::Logger(std::shared_ptr<files::IFileSystemProvider> fileSystemProvider, LoggingServiceSettings settings)
+    : fileSystemProvider(std::move(fileSystemProvider)), settings(std::move(settings)) {
+  initializationTask = Initialize();
+}
+
+Task<> Logger::Initialize() {
+  auto creation = fileSystemProvider->CreateDirectoryAsync(ExceptionsFolder);
+  co_await creation.ConfigureAwait(false);
+}
+
+std::string Logger::GetErrorFilePath(const platform::Guid& errorId) {
+  return std::string("/") + ExceptionsFolder + "/" + errorId.ToString();
+}
+
+Task<platform::Guid> Logger::WriteErrorIntoLog(const LoggedError& loggedError) {
+  // The record's bytes are taken before the first suspension: the caller's object may be gone after.
+  platform::io::MemoryStream buffer;
+  {
+    serialization::ObjectBinaryWriter writer(buffer);
+    serialization::BinarySerializer().Serialize(writer, loggedError);
+    writer.Flush();
+  }
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(buffer.ToArray());
+  auto initialization = initializationTask;
+  co_await initialization.ConfigureAwait(false);
+  const auto id = platform::Guid::NewGuid();
+  // The record is written beside and moved into place once complete, so a crash never leaves a
+  // truncated record that would later be sent as if it were whole.
+  std::function<void(platform::io::Stream&)> write = [bytes](platform::io::Stream& stream) {
+    stream.Write(bytes->data(), bytes->size());
+  };
+  auto writing = fileSystemProvider->ReplaceFileAsync(GetErrorFilePath(id), std::move(write));
+  co_await writing.ConfigureAwait(false);
+  co_return id;
+}
+
+Task<std::shared_ptr<LogRequestState>> Logger::GetLoggedErrorBytesAsync() {
+  auto initialization = initializationTask;
+  co_await initialization.ConfigureAwait(false);
+  auto search = fileSystemProvider->FindFilesAsync(ExceptionFilePathSearchPattern);
+  const auto files = co_await search.ConfigureAwait(false);
+  std::shared_ptr<LogRequestState> first;
+  for (const auto& file : files) {
+    const auto fileId = platform::Guid::TryParse(file->Name());
+    if (!fileId) continue;  // not one of ours: never sent, never deleted
+    auto opening = fileSystemProvider->OpenFileAsync(GetErrorFilePath(*fileId), files::FileMode::OpenIfExist);
+    auto stream = co_await opening.ConfigureAwait(false);
+    if (!stream) continue;  // removed meanwhile (by another delivery or ClearLogs)
+    std::vector<std::uint8_t> buffer;
+    try {
+      buffer = stream->ReadToEnd();
+    } catch (...) {
+      stream->Dispose();
+      throw;
+    }
+    stream->Dispose();
+    if (!IsRecord(buffer)) continue;
+    first = std::make_shared<LogRequestState>(*fileId, std::move(buffer));
+    break;
+  }
+  co_return first;
+}
+
+Task<> Logger::RemoveError(platform::Guid fileId) {
+  auto initialization = initializationTask;
+  co_await initialization.ConfigureAwait(false);
+  auto deletion = fileSystemProvider->DeleteFileAsync(GetErrorFilePath(fileId));
+  co_await deletion.ConfigureAwait(false);
+}
+
+bool Logger::IsDelivering() const {
+  std::lock_guard lock(chainMutex);
+  return chainRunning;
+}
+
+Task<> Logger::WhenDeliveryEnds() const {
+  std::lock_guard lock(chainMutex);
+  if (!chainRunning) return platform::async::CompletedTask();
+  return chainEnded->GetTask();
+}
+
+std::shared_ptr<platform::async::TaskCompletionSource<>> Logger::EndChain() {
+  chainRunning = false;
+  lookAgain = false;
+  return std::exchange(chainEnded, nullptr);
+}
+
+Task<> Logger::BeginSendLoggedErrors() {
+  {
+    std::lock_guard lock(chainMutex);
+    if (chainRunning) {
+      // The running chain looks for records once more before it ends, so this record is not missed.
+      lookAgain = true;
+      co_return;
+    }
+    chainRunning = true;
+    lookAgain = false;
+    chainEnded = std::make_shared<platform::async::TaskCompletionSource<>>();
+  }
+  std::shared_ptr<LogRequestState> state;
+  std::exception_ptr failure;
+  try {
+    auto loading = GetLoggedErrorBytesAsync();
+    state = co_await loading.ConfigureAwait(false);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    std::shared_ptr<platform::async::TaskCompletionSource<>> ended;
+    {
+      std::lock_guard lock(chainMutex);
+      ended = EndChain();
+    }
+    if (ended) ended->TrySetResult();
+    std::rethrow_exception(failure);
+  }
+  Detach(DeliverRecords(std::move(state)));
+}
+
+Task<bool> Logger::BeginSendErrorPart(std::shared_ptr<LogRequestState> state) {
+  bool delivered = true;
+  do {
+    auto sending = ErrorPartSender::SendNextPartAsync(state, settings);
+    delivered = co_await sending.ConfigureAwait(false);
+  } while (delivered && !state->PartsEnded());
+  co_return delivered;
+}
+
+Task<> Logger::DeliverRecords(std::shared_ptr<LogRequestState> state) {
+  auto self = weak_from_this().lock();  // the chain keeps a shared logger alive until it ends
+  for (;;) {
+    try {
+      while (state) {
+        auto delivery = BeginSendErrorPart(state);
+        if (!co_await delivery.ConfigureAwait(false)) break;
+        auto removal = RemoveError(state->FileId());
+        co_await removal.ConfigureAwait(false);
+        auto loading = GetLoggedErrorBytesAsync();
+        state = co_await loading.ConfigureAwait(false);
+      }
+    } catch (...) {
+      // A failure of the storage ends this attempt; the records stay for the next one.
+    }
+    std::shared_ptr<platform::async::TaskCompletionSource<>> ended;
+    {
+      std::lock_guard lock(chainMutex);
+      if (lookAgain) lookAgain = false;
+      else ended = EndChain();
+    }
+    if (ended) {
+      ended->TrySetResult();
+      co_return;
+    }
+    state = nullptr;
+    try {
+      auto loading = GetLoggedErrorBytesAsync();
+      state = co_await loading.ConfigureAwait(false);
+    } catch (...) {
+    }
+  }
+}
+
+Task<> Logger::ClearLogs() {
+  auto initialization = initializationTask;
+  co_await initialization.ConfigureAwait(false);
+  auto search = fileSystemProvider->FindFilesAsync(ExceptionFilePathSearchPattern);
+  const auto files = co_await search.ConfigureAwait(false);
+  std::vector<Task<bool>> deletions;
+  deletions.reserve(files.size());
+  for (const auto& file : files)
+    deletions.push_back(fileSystemProvider->DeleteFileAsync(std::string("/") + ExceptionsFolder + "/" + file->Name()));
+  auto all = platform::async::WhenAll(std::move(deletions));
+  co_await all.ConfigureAwait(false);
+}
+
+}  // namespace tarvolin::foundation::logging

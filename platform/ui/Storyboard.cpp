@@ -1,0 +1,156 @@
+#include "platform/ui/Storyboard.h"
+
+#include <algorithm>
+
+#include "platform/async/Dispatcher.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/AnimationBase.h"
+#include "platform/ui/FrameworkElement.h"
+
+namespace tarvolin::platform::ui {
+
+namespace {
+// Often enough for the terminal presenter to show motion; completion never waits for a frame.
+constexpr TimeSpan FrameInterval = std::chrono::milliseconds(33);
+}  // namespace
+
+Storyboard::~Storyboard() {
+  if (clock_ && timer_ != 0) clock_->CancelTimer(timer_);
+}
+
+TimeSpan Storyboard::NaturalDuration() const {
+  if (Duration()) return *Duration();
+  TimeSpan longest{};
+  for (auto& child : children_) {
+    auto total = child->TotalDuration();
+    if (!total) return TimeSpan::max() / 4;  // a child that runs for ever
+    longest = std::max(longest, *total);
+  }
+  return longest;
+}
+
+TimeSpan Storyboard::GetCurrentTime() const {
+  if (state_ == ClockState::Stopped || !clock_) return {};
+  auto now = paused_ ? pausedAt_ : clock_->Now();
+  return std::chrono::duration_cast<TimeSpan>(now - started_);
+}
+
+void Storyboard::Begin() {
+  Stop();
+  std::shared_ptr<FrameworkElement> scope = nameScope_.lock();
+  std::vector<std::pair<AnimationBase*, std::shared_ptr<DependencyObject>>> runs;
+  for (auto& child : children_) {
+    auto animation = dynamic_cast<AnimationBase*>(child.get());
+    if (!animation) continue;
+    auto target = child->Target();
+    if (!target && !child->TargetName().empty()) {
+      if (scope) target = scope->FindName(child->TargetName());
+      if (!target) throw InvalidOperationException("Cannot resolve TargetName " + child->TargetName() + ".");
+    }
+    if (!target || !child->TargetPropertyId())
+      throw InvalidOperationException("An animation of the storyboard has no target or no target property.");
+    runs.emplace_back(animation, target);
+  }
+  for (auto& [animation, target] : runs) animation->Start(target);
+  clock_ = async::Clock::Default();
+  started_ = clock_->Now();
+  paused_ = false;
+  state_ = ClockState::Active;
+  ++generation_;
+  ApplyAll(TimeSpan::zero());
+  ScheduleTick();
+}
+
+void Storyboard::ApplyAll(TimeSpan time) {
+  TimeSpan local = time - BeginTime();
+  if (local < TimeSpan::zero()) return;
+  for (auto& child : children_)
+    if (auto animation = dynamic_cast<AnimationBase*>(child.get())) animation->ApplyAt(local);
+}
+
+void Storyboard::ScheduleTick() {
+  if (state_ != ClockState::Active || paused_) return;
+  auto generation = generation_;
+  std::weak_ptr<Storyboard> weak = std::static_pointer_cast<Storyboard>(SharedFromThis());
+  auto dispatcher = async::Dispatcher::ForCurrentThread();
+  auto post = [weak, generation, dispatcher] {
+    auto tick = [weak, generation] {
+      if (auto self = weak.lock()) self->Tick(generation);
+    };
+    if (dispatcher) dispatcher->Post(tick);
+    else tick();
+  };
+  auto total = TotalDuration();
+  TimeSpan next = FrameInterval;
+  if (total) next = std::min(next, std::max(TimeSpan::zero(), *total - GetCurrentTime()));
+  if (next <= TimeSpan::zero() && dispatcher) {
+    post();
+    return;
+  }
+  timer_ = clock_->ScheduleAfter(next, post);
+}
+
+void Storyboard::Tick(std::uint64_t generation) {
+  if (generation != generation_ || state_ != ClockState::Active || paused_) return;
+  timer_ = 0;
+  auto now = GetCurrentTime();
+  auto total = TotalDuration();
+  if (total && now >= *total) {
+    Finish();
+    return;
+  }
+  ApplyAll(now);
+  ScheduleTick();
+}
+
+void Storyboard::Finish() {
+  auto keepAlive = SharedFromThis();
+  auto total = TotalDuration();
+  ApplyAll(total.value_or(GetCurrentTime()));
+  ++generation_;
+  if (FillBehavior() == ui::FillBehavior::Stop) {
+    for (auto& child : children_)
+      if (auto animation = dynamic_cast<AnimationBase*>(child.get())) animation->Clear();
+    state_ = ClockState::Stopped;
+  } else {
+    state_ = ClockState::Filling;
+  }
+  Completed.Invoke(SenderOf(this), EventArgs::Empty());
+}
+
+void Storyboard::Stop() {
+  ++generation_;
+  if (clock_ && timer_ != 0) clock_->CancelTimer(timer_);
+  timer_ = 0;
+  if (state_ == ClockState::Stopped) return;
+  state_ = ClockState::Stopped;
+  paused_ = false;
+  for (auto& child : children_)
+    if (auto animation = dynamic_cast<AnimationBase*>(child.get())) animation->Clear();
+}
+
+void Storyboard::Pause() {
+  if (state_ != ClockState::Active || paused_) return;
+  paused_ = true;
+  pausedAt_ = clock_->Now();
+  ++generation_;
+  if (timer_ != 0) clock_->CancelTimer(timer_);
+  timer_ = 0;
+}
+
+void Storyboard::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  started_ += clock_->Now() - pausedAt_;
+  ScheduleTick();
+}
+
+void Storyboard::SkipToFill() {
+  if (state_ == ClockState::Stopped) return;
+  if (clock_ && timer_ != 0) clock_->CancelTimer(timer_);
+  timer_ = 0;
+  paused_ = false;
+  Finish();
+}
+
+}  // namespace tarvolin::platform::ui

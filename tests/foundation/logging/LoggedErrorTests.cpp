@@ -1,0 +1,63 @@
+#include "foundation/logging/LoggedError.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/serialization/BinarySerializer.h"
+#include "platform/core/Exceptions.h"
+#include "platform/io/MemoryStream.h"
+
+namespace tarvolin::foundation::logging {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Serialized(const LoggedError& error) {
+  platform::io::MemoryStream stream;
+  serialization::ObjectBinaryWriter writer(stream);
+  serialization::BinarySerializer().Serialize(writer, error);
+  writer.Flush();
+  return stream.ToArray();
+}
+
+TEST(LoggedErrorTests, IsStoredAsThePresenceByteAndThreeNullableStrings) {
+  LoggedError error;
+  error.ProductName = "A";
+  error.Version = "1";
+  EXPECT_EQ(Serialized(error), (Bytes{0x01, 0x01, 0x01, 0x41, 0x01, 0x01, 0x31, 0x00}));
+  EXPECT_EQ(Serialized(LoggedError()), (Bytes{0x01, 0x00, 0x00, 0x00}));
+
+  error.StackTrace = "boom";
+  platform::io::MemoryStream stream(Serialized(error));
+  serialization::ObjectBinaryReader reader(stream);
+  EXPECT_EQ(serialization::BinarySerializer().Deserialize<LoggedError>(reader), error);
+}
+
+TEST(LoggedErrorTests, DescribesAFailureWithItsTypeMessageAndNestedCauses) {
+  std::exception_ptr failure;
+  try {
+    try {
+      throw platform::IOException("disk gone");
+    } catch (...) {
+      std::throw_with_nested(platform::InvalidOperationException("saving failed"));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  LoggedError error(failure);
+  ASSERT_TRUE(error.StackTrace.has_value());
+  EXPECT_NE(error.StackTrace->find("InvalidOperationException"), std::string::npos) << *error.StackTrace;
+  EXPECT_NE(error.StackTrace->find("saving failed"), std::string::npos);
+  EXPECT_NE(error.StackTrace->find("---> tarvolin::platform::IOException: disk gone"), std::string::npos)
+      << *error.StackTrace;
+
+  EXPECT_EQ(LoggedError(std::string("text")).StackTrace, "text");
+  try {
+    LoggedError missing{std::exception_ptr()};
+    FAIL() << "no exception";
+  } catch (const platform::ArgumentNullException& error) {
+    EXPECT_EQ(error.ParamName(), "ex");
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::foundation::logging
