@@ -1,5 +1,7 @@
 #include "foundation/logging/LoggedError.h"
 
+#include "foundation/application/IApplicationInfo.h"
+#include "foundation/injection/Factory.h"
 #include "foundation/serialization/ObjectBinaryReader.h"
 #include "foundation/serialization/ObjectBinaryWriter.h"
 #include "platform/core/Exceptions.h"
@@ -7,7 +9,15 @@
 
 namespace tarvolin::foundation::logging {
 
-LoggedError::LoggedError() {}
+LoggedError::LoggedError() {
+  // An error can happen before the application information is bound (early in start-up); the record
+  // is then kept without name and version rather than lost.
+  auto& factory = Factory::CommonFactory();
+  if (!factory.IsBindingExist<application::IApplicationInfo>()) return;
+  auto info = factory.GetInstance<application::IApplicationInfo>();
+  Version = info->Version();
+  ProductName = info->ApplicationInternalName();
+}
 
 LoggedError::LoggedError(const std::exception_ptr& ex) : LoggedError() {
   if (!ex) throw platform::ArgumentNullException("ex");

@@ -14,8 +14,8 @@ namespace tarvolin::foundation::logging {
 
 class LoggedError : public serialization::IBinarySerializable {
  public:
-  /// Name and version of the running application (from its IApplicationInfo when one is bound);
-  /// no description.
+  /// The internal name and version of the running application, from the IApplicationInfo bound in
+  /// the process's factory (both missing while none is bound); no description.
   LoggedError();
   /// As above, with the text form of `ex` (its type, message and nested errors) as the description;
   /// ArgumentNullException "ex" when `ex` is empty.

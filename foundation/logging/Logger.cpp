@@ -33,8 +33,7 @@ bool IsRecord(const std::vector<std::uint8_t>& bytes) {
     platform::io::MemoryStream stream(bytes, false);
     serialization::ObjectBinaryReader reader(stream);
     if (reader.ReadByte() != 0x01) return false;
-    LoggedError record;
-    record.Read(reader);
+    for (int field = 0; field < 3; ++field) (void)reader.ReadString();  // name, version, description
     return reader.Remaining() == 0;
   } catch (const std::exception&) {
     return false;

@@ -20,11 +20,24 @@ void Gate::Open() {
   changed_.notify_all();
 }
 
+Gate::~Gate() {
+  // A handler thread woken by Open() may not have left Wait() yet when the test that owns the gate
+  // ends: open the gate and wait for every such thread before the mutex goes away.
+  std::unique_lock lock(mutex_);
+  open_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return inside_ == 0; });
+}
+
 bool Gate::Wait() {
   std::unique_lock lock(mutex_);
   ++entered_;
+  ++inside_;
   changed_.notify_all();
-  return changed_.wait_for(lock, SafetyLimit, [&] { return open_; });
+  bool opened = changed_.wait_for(lock, SafetyLimit, [&] { return open_; });
+  --inside_;
+  changed_.notify_all();
+  return opened;
 }
 
 bool Gate::WaitForEntered(int count) {

@@ -32,6 +32,10 @@ struct RecordedRequest {
 /// fails instead of hanging). Entered() counts the threads that reached the door.
 class Gate {
  public:
+  Gate() = default;
+  ~Gate();
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
   void Open();
   /// True when opened, false when the safety limit passed.
   bool Wait();
@@ -43,6 +47,7 @@ class Gate {
   std::condition_variable changed_;
   bool open_ = false;
   int entered_ = 0;
+  int inside_ = 0;
 };
 
 class LoopbackHttpServer {

@@ -1,6 +1,10 @@
 #include "workflow/engine/FileExplorerProvider.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -16,10 +20,27 @@ class TreeBuilder {
   }
 
   void Add(const ArchiveEntryCustom& entry) {
-    FileExplorerProvider::SplitPath(entry.Path, segments_);
-    if (segments_.size() >= 2) {
-      Directory* current = Descend();
-      std::string_view last = segments_.back();
+    const std::string_view path = entry.Path;
+    std::size_t reused = ReusableSteps(path);
+    std::size_t from = reused == 0 ? 0 : chain_[reused - 1].end;
+    FileExplorerProvider::SplitPath(path.substr(from), rest_);
+    if (rest_.empty() && reused > 0) {
+      // Nothing follows the reused folders but separators ("a/b/" after "a/b/c"): the last reused
+      // segment is this entry's own last segment, not a folder on its way.
+      --reused;
+      rest_.push_back(path.substr(chain_[reused].begin, chain_[reused].end - chain_[reused].begin));
+    }
+    chain_.resize(reused);
+    previous_ = path;
+
+    if (reused + rest_.size() >= 2) {
+      Directory* current = reused == 0 ? root_.get() : chain_.back().folder;
+      for (std::size_t i = 0; i + 1 < rest_.size(); ++i) {
+        current = GetFolder(current, rest_[i]);
+        auto begin = static_cast<std::size_t>(rest_[i].data() - path.data());
+        chain_.push_back({begin, begin + rest_[i].size(), current});
+      }
+      std::string_view last = rest_.back();
       if (entry.IsDirectory) {
         // The folder is looked for under the name it would get, so that a folder already made for an
         // earlier file path is reused even when the engine's entry name differs from the last segment.
@@ -29,6 +50,7 @@ class TreeBuilder {
       }
       return;
     }
+    chain_.clear();
     if (entry.IsDirectory) {
       if (entry.Name != "." && !IsDirectoryAlreadyExist(root_.get(), entry.Name))
         AddFolder(root_.get(), entry.Name, entry.Path);
@@ -48,24 +70,37 @@ class TreeBuilder {
       return std::hash<std::string_view>{}(key.name) ^ (std::hash<const void*>{}(key.parent) * 0x9e3779b97f4a7c15ULL);
     }
   };
+  // One folder on the previous entry's way: where its segment sits in that entry's path, and the folder.
   struct CachedStep {
-    std::string_view segment;
+    std::size_t begin;
+    std::size_t end;  // a separator follows at this offset
     Directory* folder;
   };
 
-  // Walks the folders of every segment but the last. Archives list entries folder by folder, so the
-  // previous entry's chain is remembered and reused for the shared leading segments.
-  Directory* Descend() {
-    Directory* current = root_.get();
-    std::size_t steps = segments_.size() - 1;
+  // Archives list entries folder by folder, so an entry mostly shares its leading folders with the one
+  // before. A remembered step still holds when both paths agree up to and including the separator after
+  // its segment: those segments then need neither splitting nor looking up again.
+  std::size_t ReusableSteps(std::string_view path) const {
+    if (chain_.empty()) return 0;
+    std::size_t common = CommonPrefixLength(previous_, path);
+    std::size_t steps = 0;
+    while (steps < chain_.size() && chain_[steps].end < common) ++steps;
+    return steps;
+  }
+
+  static std::size_t CommonPrefixLength(std::string_view a, std::string_view b) {
+    std::size_t length = std::min(a.size(), b.size());
     std::size_t i = 0;
-    for (; i < steps && i < chain_.size() && chain_[i].segment == segments_[i]; ++i) current = chain_[i].folder;
-    chain_.resize(i);
-    for (; i < steps; ++i) {
-      current = GetFolder(current, segments_[i]);
-      chain_.push_back({segments_[i], current});
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= length; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+      }
     }
-    return current;
+    while (i < length && a[i] == b[i]) ++i;
+    return i;
   }
 
   Directory* Find(const Directory* parent, std::string_view name) const {
@@ -104,8 +139,9 @@ class TreeBuilder {
 
   std::shared_ptr<Directory> root_;
   std::unordered_map<Key, Directory*, KeyHash> index_;
-  std::vector<std::string_view> segments_;
-  std::vector<CachedStep> chain_;
+  std::string_view previous_;           // the previous entry's path, which chain_ describes
+  std::vector<CachedStep> chain_;       // the folders on that path's way, from the root down
+  std::vector<std::string_view> rest_;  // this entry's segments after the reused steps
 };
 
 }  // namespace

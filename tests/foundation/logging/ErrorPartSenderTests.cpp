@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <memory>
+
 #include "platform/async/Clock.h"
 #include "platform/core/Base64.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -117,17 +119,18 @@ TEST_F(ErrorPartSenderTests, NoAnswerIsAFailureNotAnError) {
 }
 
 TEST_F(ErrorPartSenderTests, ARequestThatOutlivesItsTimeOutFails) {
-  testing::Gate gate;
-  server.Server().Post(ServicePath, [&](const httplib::Request&, httplib::Response&) { gate.Wait(); });
+  // Shared with the handler: the server thread may still be leaving Wait() when the test body ends.
+  auto gate = std::make_shared<testing::Gate>();
+  server.Server().Post(ServicePath, [gate](const httplib::Request&, httplib::Response&) { gate->Wait(); });
   server.Start();
   settings.Timeout = 10s;
   auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
 
   auto sent = ErrorPartSender::SendNextPartAsync(state, settings);
-  ASSERT_TRUE(gate.WaitForEntered(1));
+  ASSERT_TRUE(gate->WaitForEntered(1));
   clock->Advance(10s);
   const bool delivered = sent.Get();
-  gate.Open();
+  gate->Open();
 
   EXPECT_FALSE(delivered);
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/injection/Factory.h"
 #include "foundation/serialization/BinarySerializer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
+#include "tests/foundation/logging/TestApplicationInfo.h"
 
 namespace tarvolin::foundation::logging {
 namespace {
@@ -24,7 +26,10 @@ TEST(LoggedErrorTests, IsStoredAsThePresenceByteAndThreeNullableStrings) {
   error.ProductName = "A";
   error.Version = "1";
   EXPECT_EQ(Serialized(error), (Bytes{0x01, 0x01, 0x01, 0x41, 0x01, 0x01, 0x31, 0x00}));
-  EXPECT_EQ(Serialized(LoggedError()), (Bytes{0x01, 0x00, 0x00, 0x00}));
+  LoggedError empty;
+  empty.ProductName.reset();
+  empty.Version.reset();
+  EXPECT_EQ(Serialized(empty), (Bytes{0x01, 0x00, 0x00, 0x00}));
 
   error.StackTrace = "boom";
   platform::io::MemoryStream stream(Serialized(error));
@@ -56,6 +61,21 @@ TEST(LoggedErrorTests, DescribesAFailureWithItsTypeMessageAndNestedCauses) {
     FAIL() << "no exception";
   } catch (const platform::ArgumentNullException& error) {
     EXPECT_EQ(error.ParamName(), "ex");
+  }
+}
+
+TEST(LoggedErrorTests, TakesNameAndVersionFromTheBoundApplicationInformation) {
+  auto& factory = Factory::CommonFactory();
+  if (!factory.IsBindingExist<application::IApplicationInfo>()) {
+    LoggedError early("before start-up finished");
+    EXPECT_FALSE(early.ProductName.has_value());
+    EXPECT_FALSE(early.Version.has_value());
+  }
+  factory.Bind<application::IApplicationInfo, testing::TestApplicationInfo>(LifetimeMode::Singleton);
+  for (const auto& error : {LoggedError(), LoggedError(std::string("trace")),
+                            LoggedError(std::make_exception_ptr(platform::IOException("x")))}) {
+    EXPECT_EQ(error.ProductName, "TarvolinInternal");
+    EXPECT_EQ(error.Version, "1.2.3.4");
   }
 }
 

@@ -72,7 +72,16 @@ TEST(LimitedConcurrencyLevelTaskSchedulerTests, QueuedTasksCanBeListedAndTakenBa
   scheduler.QueueTask(third);
 
   // The blocker may or may not have been taken out of the queue yet; the other two are still there.
-  auto queued = scheduler.GetScheduledTasks();
+  // Listing refuses while a drain thread holds the queue for a moment; ask again until it answers.
+  std::vector<LimitedConcurrencyLevelTaskScheduler::TaskPointer> queued;
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    try {
+      queued = scheduler.GetScheduledTasks();
+      break;
+    } catch (const tarvolin::platform::NotSupportedException&) {
+      std::this_thread::yield();
+    }
+  }
   ASSERT_GE(queued.size(), 2u);
   EXPECT_EQ(queued[queued.size() - 2], second);
   EXPECT_EQ(queued.back(), third);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,51 @@ std::string Tree(const std::vector<ArchiveEntryCustom>& entries) {
   EXPECT_EQ(root->Depth(), 0);
   EXPECT_EQ(root->Path(), "");
   EXPECT_EQ(root->Parent(), nullptr);
+  std::ostringstream out;
+  Describe(*root, out);
+  return out.str();
+}
+
+// The tree built the plain way: every segment looked up by walking the parent's children, no index and
+// no reuse of the previous entry's folders. The fast builder must give exactly this tree.
+std::string ReferenceTree(const std::vector<ArchiveEntryCustom>& entries) {
+  auto root = std::make_shared<Directory>("a.zip", "", 0);
+  auto child = [](Directory& parent, std::string_view name) -> std::shared_ptr<Directory> {
+    for (auto& folder : parent.Directories())
+      if (folder->Name() == name) return folder;
+    return nullptr;
+  };
+  auto add = [](Directory& parent, std::string name, std::string path) {
+    auto folder = std::make_shared<Directory>(std::move(name), std::move(path), parent.Depth() + 1);
+    folder->SetParent(parent.shared_from_this());
+    parent.Directories().push_back(folder);
+    return folder;
+  };
+  std::vector<std::string_view> segments;
+  for (const auto& entry : entries) {
+    FileExplorerProvider::SplitPath(entry.Path, segments);
+    if (segments.size() < 2) {
+      if (!entry.IsDirectory) root->Files().push_back(std::make_shared<File>(entry.Name, entry.Path, entry.Size));
+      else if (entry.Name != "." && !child(*root, entry.Name)) add(*root, entry.Name, entry.Path);
+      continue;
+    }
+    std::shared_ptr<Directory> current = root;
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+      auto next = child(*current, segments[i]);
+      if (!next) {
+        std::string path = current->Path();
+        for (char& c : path)
+          if (c == '\\') c = '/';
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        if (!path.empty()) path += '/';
+        next = add(*current, std::string(segments[i]), path + std::string(segments[i]));
+      }
+      current = next;
+    }
+    std::string last(segments.back());
+    if (!entry.IsDirectory) current->Files().push_back(std::make_shared<File>(last, entry.Path, entry.Size));
+    else if (!child(*current, last)) add(*current, last, entry.Path);
+  }
   std::ostringstream out;
   Describe(*root, out);
   return out.str();
@@ -115,6 +161,13 @@ TEST(FileExplorerProviderTests, BuildsTheExpectedTrees) {
        "a/ [a]\n"
        "  b/ [a/b]\n"
        "    c.txt (1) [a/b/c.txt]\n"},
+      {"folder entries after files inside them",
+       {FileEntry("a/b/c/1", "1"), Dir("a/b/c/", "c"), Dir("a\\b\\", "b"), FileEntry("a/b/c/2", "2")},
+       "a/ [a]\n"
+       "  b/ [a/b]\n"
+       "    c/ [a/b/c]\n"
+       "      1 (1) [a/b/c/1]\n"
+       "      2 (1) [a/b/c/2]\n"},
       {"deep file after a break in the chain",
        {FileEntry("a/b/c/1", "1"), FileEntry("x/2", "2"), FileEntry("a/b/c/3", "3"), FileEntry("a/b/4", "4")},
        "a/ [a]\n"
@@ -127,6 +180,44 @@ TEST(FileExplorerProviderTests, BuildsTheExpectedTrees) {
        "  2 (1) [x/2]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Tree(c.entries), c.tree) << c.name;
+}
+
+TEST(FileExplorerProviderTests, RandomListingsGiveTheSameTreeAsAPlainChildWalk) {
+  // Few distinct names and separators of every kind, so entries share, break and resume folder chains,
+  // end in separators, repeat, and name folders that files later pass through.
+  std::mt19937 random(1234);
+  const std::vector<std::string> names{"a", "b", "ab", ".", "a b", "A"};
+  const std::vector<std::string> separators{"/", "\\", "//", "/\\"};
+  auto pick = [&random](const auto& list) { return list[random() % list.size()]; };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<ArchiveEntryCustom> entries;
+    int count = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      std::string path = random() % 6 == 0 ? pick(separators) : "";
+      int depth = 1 + static_cast<int>(random() % 4);
+      std::string last;
+      for (int d = 0; d < depth; ++d) {
+        last = pick(names);
+        path += last;
+        if (d + 1 < depth) path += pick(separators);
+      }
+      bool directory = random() % 3 == 0;
+      if (directory && random() % 2 == 0) path += pick(separators);
+      // Often the folder that holds the previous entry, as archives list a folder after its content.
+      if (directory && !entries.empty() && random() % 2 == 0) {
+        std::vector<std::string_view> previous;
+        FileExplorerProvider::SplitPath(entries.back().Path, previous);
+        if (previous.size() >= 2) {
+          path.clear();
+          for (std::size_t s = 0; s + 1 < previous.size(); ++s) path += std::string(previous[s]) + pick(separators);
+          last = std::string(previous[previous.size() - 2]);
+        }
+      }
+      if (random() % 10 == 0) path = pick(separators);
+      entries.push_back({directory, random() % 8 == 0 ? pick(names) : last, path, static_cast<std::uint64_t>(i)});
+    }
+    ASSERT_EQ(Tree(entries), ReferenceTree(entries)) << "round " << round;
+  }
 }
 
 TEST(FileExplorerProviderTests, TheTreeIsFreedWithItsRoot) {
