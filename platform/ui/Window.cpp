@@ -9,6 +9,7 @@
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
+#include "platform/ui/VisualTreeHelper.h"
 
 namespace tarvolin::platform::ui {
 
@@ -193,6 +194,33 @@ void Window::RaiseKeyPress(VirtualKey key) {
   auto target = FocusedElement();
   if (!target) target = content_;
   if (target) target->RaiseKeyPress(key);
+}
+
+bool Window::DispatchTap(Point point) {
+  auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
+  auto top = hits.empty() ? nullptr : hits.front();
+  bool dismissed = false;
+  for (auto& popup : VisualTreeHelper::GetOpenPopups(*this)) {
+    auto child = popup->Child();
+    if (!popup->IsLightDismissEnabled() || !child) continue;
+    bool inside = false;
+    for (UIElement* e = top.get(); e && !inside; e = e->VisualParent()) inside = e == child.get();
+    if (!inside) {
+      popup->SetIsOpen(false);
+      dismissed = true;
+    }
+  }
+  if (dismissed || !top) return !dismissed && top;
+  for (UIElement* e = top.get(); e; e = e->VisualParent()) {
+    if (e->IsFocusable()) {
+      e->Focus(FocusState::Pointer);
+      break;
+    }
+  }
+  TappedRoutedEventArgs args(top.get());
+  args.Position = point;
+  top->RaiseTapped(args);
+  return true;
 }
 
 namespace {

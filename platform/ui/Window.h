@@ -81,6 +81,10 @@ class Window : public std::enable_shared_from_this<Window> {
   bool SetFocusedElement(UIElement* element, FocusState state);
   /// Delivers a key press (down, then up) to the focused element, else to the content.
   void RaiseKeyPress(VirtualKey key);
+  /// Delivers a tap at `point` (window coordinates), as a click of the presenter: a tap outside an
+  /// open light-dismiss popup only closes that popup; otherwise the topmost element there is tapped,
+  /// and the nearest focusable element on its way up takes the focus. False when nothing was hit.
+  bool DispatchTap(Point point);
 
   // --- popups without a parent ---
   std::vector<std::shared_ptr<Popup>> RootPopups() const { return rootPopups_; }
