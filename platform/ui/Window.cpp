@@ -191,6 +191,8 @@ bool Window::SetFocusedElement(UIElement* element, FocusState state) {
 }
 
 void Window::RaiseKeyPress(VirtualKey key) {
+  KeyRoutedEventArgs core(nullptr, key);
+  CoreKeyDown.Invoke(std::any(this), core);
   auto target = FocusedElement();
   if (!target) target = content_;
   if (target) target->RaiseKeyPress(key);
@@ -221,6 +223,27 @@ bool Window::DispatchTap(Point point) {
   args.Position = point;
   top->RaiseTapped(args);
   return true;
+}
+
+DataPackageOperation Window::DispatchDrop(Point point, std::shared_ptr<DataPackageView> data) {
+  auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
+  if (hits.empty()) return DataPackageOperation::None;
+  auto top = hits.front();
+  bool allowed = false;
+  for (UIElement* e = top.get(); e && !allowed; e = e->VisualParent()) allowed = e->AllowDrop();
+  if (!allowed) return DataPackageOperation::None;
+  DragEventArgs over(top.get());
+  over.DataView = data;
+  over.Position = point;
+  over.AcceptedOperation = DataPackageOperation::None;
+  top->RaiseDragOver(over);
+  if (over.AcceptedOperation == DataPackageOperation::None) return DataPackageOperation::None;
+  DragEventArgs drop(top.get());
+  drop.DataView = data;
+  drop.Position = point;
+  drop.AcceptedOperation = over.AcceptedOperation;
+  top->RaiseDrop(drop);
+  return over.AcceptedOperation;
 }
 
 namespace {
