@@ -47,7 +47,7 @@ struct Options {
   std::uint64_t entries = 100000;
   int repeat = 1;
   std::vector<std::string> formats{".zip", ".gz", ".xz", ".7z"};
-  std::string through = "engine";
+  std::string through = "bridge";
   std::vector<std::string> skip;
   bool Skips(const std::string& what) const { return std::find(skip.begin(), skip.end(), what) != skip.end(); }
 };
@@ -372,25 +372,45 @@ int main(int argc, char** argv) {
     }
 
     if (!options.Skips("memory")) {
-      // The same mix at a tenth of the size: peak memory of unpacking must not follow the archive's size.
+      // Peak memory of unpacking must not follow the archive's size. Two views: the same mix at a
+      // tenth of the size (fewer entries too, so the kept listing shrinks with it), and one file of
+      // a tenth of the size against one of the full size (the same single entry).
       std::uint64_t smallMb = std::max<std::uint64_t>(options.sizeMb / 10, 4);
       fs::path smallData = options.work / ("data-" + std::to_string(smallMb));
       std::uint64_t smallFiles = 0;
       fs::path smallTree = MakeTree(smallData, smallMb, smallFiles);
+      auto singleFile = [&](std::uint64_t mb) {
+        fs::path folder = options.work / ("single-" + std::to_string(mb)) / "one";
+        fs::path file = folder / "blob.bin";
+        if (!fs::exists(file)) {
+          Random random{mb};
+          fs::create_directories(folder);
+          std::ofstream out(file, std::ios::binary);
+          for (std::uint64_t i = 0; i < mb; ++i) {
+            // Half text, half noise, so every compressor has work to do.
+            std::string block = i % 2 ? TextData(random, 1u << 20) : RandomData(random, 1u << 20);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+          }
+        }
+        return folder;
+      };
+      fs::path smallOne = singleFile(smallMb), bigOne = singleFile(options.sizeMb);
+      auto peak = [&](const fs::path& source, const std::string& ext) {
+        fs::path archive = source.parent_path() / ("ours" + ext);
+        if (!fs::exists(archive)) Run({self, "--child", options.through, "pack", ext, source.string(), archive.string()}, self);
+        clean();
+        Measure m = Run({self, "--child", options.through, "unpack", archive.string(), (scratch / "d").string()}, self);
+        clean();
+        return m.peakKb;
+      };
       for (const auto& ext : options.formats) {
-        fs::path smallArchive = smallData / ("ours" + ext), bigArchive = data / ("ours" + ext);
-        if (!fs::exists(smallArchive))
-          Run({self, "--child", options.through, "pack", ext, smallTree.string(), smallArchive.string()}, self);
-        if (!fs::exists(bigArchive))
-          Run({self, "--child", options.through, "pack", ext, tree.string(), bigArchive.string()}, self);
-        clean();
-        Measure small = Run({self, "--child", options.through, "unpack", smallArchive.string(), (scratch / "d").string()}, self);
-        clean();
-        Measure big = Run({self, "--child", options.through, "unpack", bigArchive.string(), (scratch / "d").string()}, self);
-        clean();
-        std::printf("memory unpack %-14s %llu MiB archive tree: peak %ld KiB; %llu MiB: peak %ld KiB\n", ext.c_str(),
-                    static_cast<unsigned long long>(smallMb), small.peakKb,
-                    static_cast<unsigned long long>(options.sizeMb), big.peakKb);
+        long treeSmall = peak(smallTree, ext), treeBig = peak(tree, ext);
+        long oneSmall = peak(smallOne, ext), oneBig = peak(bigOne, ext);
+        std::printf("memory unpack %-6s trees %llu/%llu MiB: peak %ld/%ld KiB; one file %llu/%llu MiB: peak %ld/%ld KiB\n",
+                    ext.c_str(), static_cast<unsigned long long>(smallMb), static_cast<unsigned long long>(options.sizeMb),
+                    treeSmall, treeBig, static_cast<unsigned long long>(smallMb),
+                    static_cast<unsigned long long>(options.sizeMb), oneSmall, oneBig);
+        std::fflush(stdout);
       }
     }
     fs::remove_all(scratch);

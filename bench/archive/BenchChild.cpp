@@ -4,11 +4,17 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <any>
+#include <filesystem>
 #include <string>
 
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/core/Exceptions.h"
+#include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
+#include "workflow/engine/FileExplorerProvider.h"
+#include "workflow/engine/TarvolinProvider.h"
 
 namespace tarvolin::bench {
 
@@ -56,6 +62,52 @@ int EngineChild(const std::string& verb, int argc, char** argv) {
   return 2;
 }
 
+/// Runs as the application does: storage items in, the bridge's results out, progress handlers set.
+int BridgeChild(const std::string& verb, int argc, char** argv) {
+  using platform::storage::StorageFile;
+  using platform::storage::StorageFolder;
+  workflow::TarvolinProvider provider(std::make_shared<workflow::FileExplorerProvider>());
+  auto onProgress = [](const std::any&, const workflow::ArchiveProgressEventArgs& e) {
+    reports.fetch_add(e.ArchiveProgress.EntryProgress.Numerator > 0 ? 1 : 0);
+  };
+  provider.SetArchiveProgress(onProgress);
+  provider.SetPackingProgressChanged(onProgress);
+  auto cancel = std::make_shared<platform::async::CancellationTokenSource>();
+  if (verb == "pack" && argc == 3) {
+    auto start = Clock::now();
+    std::filesystem::path target = argv[2];
+    // The packing page creates the file first, then hands it to the bridge.
+    auto folder = StorageFolder::GetFolderFromPathAsync(target.parent_path().string()).Get();
+    workflow::CreateArchiveSettings settings;
+    settings.ItemsForCompression().push_back(StorageFolder::GetFolderFromPathAsync(argv[1]).Get());
+    settings.SetSaveFile(folder->CreateFileAsync(target.filename().string(),
+                                                 platform::storage::CreationCollisionOption::ReplaceExisting).Get());
+    settings.SetExtensions(argv[0]);
+    auto result = provider.Archiving(settings, cancel, "").Get();
+    if (result.Status() != platform::AsyncStatus::Completed) throw std::runtime_error("pack failed");
+    std::printf("pack=%.3f\n", Since(start));
+    return 0;
+  }
+  if ((verb == "unpack" && argc == 2) || (verb == "list" && argc == 1)) {
+    auto start = Clock::now();
+    auto file = StorageFile::GetFileFromPathAsync(std::filesystem::absolute(argv[0]).string()).Get();
+    auto opened = provider.OpenArchive(file->OpenReadAsync().Get(), file->FileType(), file->Name()).Get();
+    if (opened.Status() != platform::AsyncStatus::Completed || !opened.ResultDirectory())
+      throw std::runtime_error("open failed");
+    std::printf("open=%.3f folders=%zu\n", Since(start), opened.ResultDirectory()->Directories().size());
+    if (verb == "list") return 0;
+    start = Clock::now();
+    std::filesystem::create_directories(argv[1]);
+    auto dest = StorageFolder::GetFolderFromPathAsync(std::filesystem::absolute(argv[1]).string()).Get();
+    auto result = provider.UnpackAll(dest, cancel).Get();
+    if (result.Status() != platform::AsyncStatus::Completed) throw std::runtime_error("unpack failed");
+    std::printf("unpack=%.3f\n", Since(start));
+    return 0;
+  }
+  std::fprintf(stderr, "bad child arguments\n");
+  return 2;
+}
+
 }  // namespace
 
 int RunChild(int argc, char** argv) {
@@ -63,6 +115,7 @@ int RunChild(int argc, char** argv) {
   std::string through = argv[0], verb = argv[1];
   try {
     if (through == "engine") return EngineChild(verb, argc - 2, argv + 2);
+    if (through == "bridge") return BridgeChild(verb, argc - 2, argv + 2);
     std::fprintf(stderr, "unknown mode %s\n", through.c_str());
     return 2;
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
+#include "platform/ui/VisualTreeHelper.h"
 
 namespace tarvolin::platform::ui {
 
@@ -190,9 +191,59 @@ bool Window::SetFocusedElement(UIElement* element, FocusState state) {
 }
 
 void Window::RaiseKeyPress(VirtualKey key) {
+  KeyRoutedEventArgs core(nullptr, key);
+  CoreKeyDown.Invoke(std::any(this), core);
   auto target = FocusedElement();
   if (!target) target = content_;
   if (target) target->RaiseKeyPress(key);
+}
+
+bool Window::DispatchTap(Point point) {
+  auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
+  auto top = hits.empty() ? nullptr : hits.front();
+  bool dismissed = false;
+  for (auto& popup : VisualTreeHelper::GetOpenPopups(*this)) {
+    auto child = popup->Child();
+    if (!popup->IsLightDismissEnabled() || !child) continue;
+    bool inside = false;
+    for (UIElement* e = top.get(); e && !inside; e = e->VisualParent()) inside = e == child.get();
+    if (!inside) {
+      popup->SetIsOpen(false);
+      dismissed = true;
+    }
+  }
+  if (dismissed || !top) return !dismissed && top;
+  for (UIElement* e = top.get(); e; e = e->VisualParent()) {
+    if (e->IsFocusable()) {
+      e->Focus(FocusState::Pointer);
+      break;
+    }
+  }
+  TappedRoutedEventArgs args(top.get());
+  args.Position = point;
+  top->RaiseTapped(args);
+  return true;
+}
+
+DataPackageOperation Window::DispatchDrop(Point point, std::shared_ptr<DataPackageView> data) {
+  auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
+  if (hits.empty()) return DataPackageOperation::None;
+  auto top = hits.front();
+  bool allowed = false;
+  for (UIElement* e = top.get(); e && !allowed; e = e->VisualParent()) allowed = e->AllowDrop();
+  if (!allowed) return DataPackageOperation::None;
+  DragEventArgs over(top.get());
+  over.DataView = data;
+  over.Position = point;
+  over.AcceptedOperation = DataPackageOperation::None;
+  top->RaiseDragOver(over);
+  if (over.AcceptedOperation == DataPackageOperation::None) return DataPackageOperation::None;
+  DragEventArgs drop(top.get());
+  drop.DataView = data;
+  drop.Position = point;
+  drop.AcceptedOperation = over.AcceptedOperation;
+  top->RaiseDrop(drop);
+  return over.AcceptedOperation;
 }
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include "platform/core/Event.h"
 #include "platform/core/EventArgs.h"
+#include "platform/ui/DataPackageView.h"
+#include "platform/ui/InputEventArgs.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/UiEnums.h"
 #include "platform/ui/VirtualKey.h"
@@ -81,6 +83,18 @@ class Window : public std::enable_shared_from_this<Window> {
   bool SetFocusedElement(UIElement* element, FocusState state);
   /// Delivers a key press (down, then up) to the focused element, else to the content.
   void RaiseKeyPress(VirtualKey key);
+  /// Delivers a tap at `point` (window coordinates), as a click of the presenter: a tap outside an
+  /// open light-dismiss popup only closes that popup; otherwise the topmost element there is tapped,
+  /// and the nearest focusable element on its way up takes the focus. False when nothing was hit.
+  bool DispatchTap(Point point);
+  /// Delivers a drop at `point`, as a paste of file paths in the presenter: DragOver bubbles from the
+  /// topmost element there, and when a handler accepted an operation and the element (or one around
+  /// it) allows drops, Drop follows. Returns the accepted operation (None when nothing took it).
+  DataPackageOperation DispatchDrop(Point point, std::shared_ptr<DataPackageView> data);
+
+  /// Every key press the window receives, before it goes to the focused element; raised on the UI
+  /// thread with the window (Window*) as sender.
+  Event<const std::any&, KeyRoutedEventArgs&> CoreKeyDown;
 
   // --- popups without a parent ---
   std::vector<std::shared_ptr<Popup>> RootPopups() const { return rootPopups_; }

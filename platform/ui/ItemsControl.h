@@ -1,0 +1,105 @@
+// Shows a list of items: each item gets a container (its own element when the item is one, else a
+// presenter with the item template, or the template the selector picks, and the item as DataContext)
+// placed in the items panel. The items come from ItemsSource when set (followed through its change
+// notifications), else from Items. Item controls have no control template here: the panel (inside a
+// scroll viewer where the control scrolls) is the control's visual child.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Control.h"
+#include "platform/ui/DataTemplate.h"
+#include "platform/ui/DataTemplateSelector.h"
+#include "platform/ui/IBindableVector.h"
+#include "platform/ui/ObservableCollection.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Style.h"
+
+namespace tarvolin::platform::ui {
+
+class ScrollViewer;
+
+class ItemsPanelTemplate {
+ public:
+  using Factory = std::function<std::shared_ptr<Panel>()>;
+  explicit ItemsPanelTemplate(Factory factory) : factory_(std::move(factory)) {}
+  std::shared_ptr<Panel> LoadContent() const { return factory_ ? factory_() : nullptr; }
+
+ private:
+  Factory factory_;
+};
+
+class ItemsControl : public Control {
+ public:
+  ItemsControl();
+  ~ItemsControl() override;
+
+  static const DependencyProperty* ItemsSourceProperty();
+  static const DependencyProperty* ItemTemplateProperty();
+  static const DependencyProperty* ItemTemplateSelectorProperty();
+  static const DependencyProperty* ItemContainerStyleProperty();
+  static const DependencyProperty* ItemsPanelProperty();
+
+  std::shared_ptr<IBindableVector> ItemsSource() const { return Get<std::shared_ptr<IBindableVector>>(ItemsSourceProperty()); }
+  void SetItemsSource(std::shared_ptr<IBindableVector> source) { SetValue(ItemsSourceProperty(), std::any(std::move(source))); }
+  std::shared_ptr<DataTemplate> ItemTemplate() const { return Get<std::shared_ptr<DataTemplate>>(ItemTemplateProperty()); }
+  void SetItemTemplate(std::shared_ptr<DataTemplate> value) { SetValue(ItemTemplateProperty(), std::any(std::move(value))); }
+  std::shared_ptr<DataTemplateSelector> ItemTemplateSelector() const {
+    return Get<std::shared_ptr<DataTemplateSelector>>(ItemTemplateSelectorProperty());
+  }
+  void SetItemTemplateSelector(std::shared_ptr<DataTemplateSelector> value) {
+    SetValue(ItemTemplateSelectorProperty(), std::any(std::move(value)));
+  }
+  std::shared_ptr<ui::Style> ItemContainerStyle() const { return Get<std::shared_ptr<ui::Style>>(ItemContainerStyleProperty()); }
+  void SetItemContainerStyle(std::shared_ptr<ui::Style> value) { SetValue(ItemContainerStyleProperty(), std::any(std::move(value))); }
+  std::shared_ptr<ItemsPanelTemplate> ItemsPanel() const { return Get<std::shared_ptr<ItemsPanelTemplate>>(ItemsPanelProperty()); }
+  void SetItemsPanel(std::shared_ptr<ItemsPanelTemplate> value) { SetValue(ItemsPanelProperty(), std::any(std::move(value))); }
+
+  /// The control's own items, shown while ItemsSource is not set.
+  ObservableCollection<std::any>& Items() { return *items_; }
+  /// The items shown now (from ItemsSource or Items).
+  std::size_t ItemCount() const;
+  std::any ItemAt(std::size_t index) const;
+  int IndexOfItem(const std::any& item) const;
+
+  std::shared_ptr<UIElement> ContainerFromIndex(std::size_t index) const;
+  std::shared_ptr<UIElement> ContainerFromItem(const std::any& item) const;
+  int IndexFromContainer(const UIElement* container) const;
+  std::any ItemFromContainer(const UIElement* container) const;
+  /// The panel holding the containers.
+  std::shared_ptr<Panel> ItemsPanelRoot() const { return panel_; }
+  /// The scroll viewer around the panel, for controls that scroll; null otherwise.
+  std::shared_ptr<ui::ScrollViewer> ScrollViewer() const { return scrollViewer_; }
+
+ protected:
+  /// Whether the panel sits in a scroll viewer (list and grid views do).
+  virtual bool UsesScrollViewer() const { return false; }
+  virtual std::shared_ptr<Panel> DefaultItemsPanel() const;
+  virtual bool IsItemItsOwnContainerOverride(const std::any& item) const;
+  virtual std::shared_ptr<UIElement> GetContainerForItemOverride() const;
+  virtual void PrepareContainerForItemOverride(UIElement& container, const std::any& item);
+  virtual void ClearContainerForItemOverride(UIElement& container, const std::any& item) {}
+  /// Called after the containers were made again from the items.
+  virtual void OnItemsChanged() {}
+  void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
+  Size MeasureOverride(Size availableSize) override;
+  /// Makes the panel (and the containers) when they do not exist yet.
+  void BuildPanel();
+
+ private:
+  void Regenerate();
+  void WatchSource();
+
+  std::shared_ptr<ObservableCollection<std::any>> items_;
+  std::shared_ptr<Panel> panel_;
+  std::shared_ptr<ui::ScrollViewer> scrollViewer_;
+  std::vector<std::shared_ptr<UIElement>> containers_;
+  std::vector<std::any> shownItems_;
+  std::function<void()> unwatch_;
+  bool built_ = false;
+};
+
+}  // namespace tarvolin::platform::ui

@@ -1,0 +1,197 @@
+#include "platform/ui/ListViewBase.h"
+
+#include <algorithm>
+
+#include "platform/core/Exceptions.h"
+#include "platform/ui/ItemsWrapGrid.h"
+
+namespace tarvolin::platform::ui {
+
+namespace {
+bool SameItem(const std::any& a, const std::any& b) { return detail::AnyEquals(a, b); }
+}  // namespace
+
+const DependencyProperty* ListViewItem::IsSelectedProperty() {
+  static auto p = DependencyProperty::Register<bool, ListViewItem>("IsSelected", false);
+  return p;
+}
+
+// --- SelectedItemCollection ---
+
+int SelectedItemCollection::IndexOf(const std::any& item) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (SameItem(items_[i], item)) return static_cast<int>(i);
+  return -1;
+}
+
+void SelectedItemCollection::Append(const std::any& item) {
+  owner_->CheckMultiple();
+  if (Contains(item) || owner_->IndexOfItem(item) < 0) return;
+  auto next = items_;
+  next.push_back(item);
+  owner_->ApplySelection(std::move(next));
+}
+
+bool SelectedItemCollection::Remove(const std::any& item) {
+  owner_->CheckMultiple();
+  int index = IndexOf(item);
+  if (index < 0) return false;
+  auto next = items_;
+  next.erase(next.begin() + index);
+  owner_->ApplySelection(std::move(next));
+  return true;
+}
+
+void SelectedItemCollection::Clear() {
+  owner_->CheckMultiple();
+  owner_->ApplySelection({});
+}
+
+// --- ListViewBase ---
+
+ListViewBase::ListViewBase() : selected_(*this) {}
+
+const DependencyProperty* ListViewBase::SelectionModeProperty() {
+  static auto p = DependencyProperty::Register<ListViewSelectionMode, ListViewBase>("SelectionMode",
+                                                                                   ListViewSelectionMode::Single);
+  return p;
+}
+const DependencyProperty* ListViewBase::IsItemClickEnabledProperty() {
+  static auto p = DependencyProperty::Register<bool, ListViewBase>("IsItemClickEnabled", false);
+  return p;
+}
+const DependencyProperty* ListViewBase::SelectedIndexProperty() {
+  static auto p = DependencyProperty::Register<int, ListViewBase>("SelectedIndex", -1);
+  return p;
+}
+const DependencyProperty* ListViewBase::SelectedItemProperty() {
+  static auto p = DependencyProperty::Register<std::any, ListViewBase>("SelectedItem", std::any());
+  return p;
+}
+
+void ListViewBase::CheckMultiple() const {
+  auto mode = SelectionMode();
+  if (mode != ListViewSelectionMode::Multiple && mode != ListViewSelectionMode::Extended)
+    throw InvalidOperationException("The list's selection mode does not allow several selected items.");
+}
+
+void ListViewBase::ApplySelection(std::vector<std::any> items) {
+  SelectionChangedEventArgs args;
+  args.OriginalSource = this;
+  for (auto& old : selected_.items_)
+    if (std::none_of(items.begin(), items.end(), [&](const std::any& i) { return SameItem(i, old); }))
+      args.RemovedItems.push_back(old);
+  for (auto& item : items)
+    if (!selected_.Contains(item)) args.AddedItems.push_back(item);
+  selected_.items_ = std::move(items);
+  SyncContainersAndProperties();
+  if (!args.AddedItems.empty() || !args.RemovedItems.empty()) SelectionChanged.Invoke(SenderOf(this), args);
+}
+
+void ListViewBase::SyncContainersAndProperties() {
+  syncing_ = true;
+  try {
+    for (std::size_t i = 0; i < ItemCount(); ++i)
+      if (auto container = std::dynamic_pointer_cast<ListViewItem>(ContainerFromIndex(i)))
+        container->SetIsSelected(selected_.Contains(ItemAt(i)));
+    if (selected_.items_.empty()) {
+      SetValue(SelectedIndexProperty(), -1);
+      SetValue(SelectedItemProperty(), std::any());
+    } else {
+      SetValue(SelectedIndexProperty(), IndexOfItem(selected_.items_.front()));
+      SetValue(SelectedItemProperty(), selected_.items_.front());
+    }
+  } catch (...) {
+    syncing_ = false;
+    throw;
+  }
+  syncing_ = false;
+}
+
+void ListViewBase::SetSelectedIndex(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= ItemCount()) {
+    ApplySelection({});
+    return;
+  }
+  ApplySelection({ItemAt(static_cast<std::size_t>(index))});
+}
+
+void ListViewBase::SetSelectedItem(const std::any& item) {
+  if (!item.has_value() || IndexOfItem(item) < 0) {
+    ApplySelection({});
+    return;
+  }
+  ApplySelection({item});
+}
+
+void ListViewBase::SelectAll() {
+  CheckMultiple();
+  std::vector<std::any> all;
+  for (std::size_t i = 0; i < ItemCount(); ++i) all.push_back(ItemAt(i));
+  ApplySelection(std::move(all));
+}
+
+void ListViewBase::ClickItemAt(std::size_t index) {
+  if (index >= ItemCount()) return;
+  auto item = ItemAt(index);
+  if (IsItemClickEnabled()) {
+    ItemClickEventArgs args;
+    args.OriginalSource = ContainerFromIndex(index).get();
+    args.ClickedItem = item;
+    ItemClick.Invoke(SenderOf(this), args);
+    return;
+  }
+  switch (SelectionMode()) {
+    case ListViewSelectionMode::None: break;
+    case ListViewSelectionMode::Single:
+    case ListViewSelectionMode::Extended: ApplySelection({item}); break;
+    case ListViewSelectionMode::Multiple: {
+      auto next = selected_.items_;
+      int at = selected_.IndexOf(item);
+      if (at >= 0) next.erase(next.begin() + at);
+      else next.push_back(item);
+      ApplySelection(std::move(next));
+      break;
+    }
+  }
+}
+
+std::shared_ptr<UIElement> ListViewBase::GetContainerForItemOverride() const { return std::make_shared<ListViewItem>(); }
+
+void ListViewBase::PrepareContainerForItemOverride(UIElement& container, const std::any& item) {
+  ItemsControl::PrepareContainerForItemOverride(container, item);
+  auto* raw = &container;
+  container.Tapped.Add([this, raw](const std::any&, TappedRoutedEventArgs&) {
+    int index = IndexFromContainer(raw);
+    if (index >= 0) ClickItemAt(static_cast<std::size_t>(index));
+  });
+  container.KeyDown.Add([this, raw](const std::any&, KeyRoutedEventArgs& e) {
+    if (e.Key != VirtualKey::Enter && e.Key != VirtualKey::Space) return;
+    int index = IndexFromContainer(raw);
+    if (index >= 0) ClickItemAt(static_cast<std::size_t>(index));
+    e.Handled = true;
+  });
+}
+
+void ListViewBase::OnItemsChanged() {
+  // Items that left the list leave the selection.
+  std::vector<std::any> kept;
+  for (auto& item : selected_.items_)
+    if (IndexOfItem(item) >= 0) kept.push_back(item);
+  if (kept.size() != selected_.items_.size()) ApplySelection(std::move(kept));
+  else SyncContainersAndProperties();
+}
+
+void ListViewBase::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
+  ItemsControl::OnPropertyChanged(args);
+  if (syncing_) return;
+  if (args.Property == SelectionModeProperty()) {
+    auto mode = SelectionMode();
+    if (mode == ListViewSelectionMode::None) ApplySelection({});
+    else if (mode == ListViewSelectionMode::Single && selected_.items_.size() > 1) ApplySelection({selected_.items_.front()});
+  }
+}
+
+std::shared_ptr<Panel> GridView::DefaultItemsPanel() const { return std::make_shared<ItemsWrapGrid>(); }
+
+}  // namespace tarvolin::platform::ui

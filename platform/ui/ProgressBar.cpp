@@ -1,0 +1,34 @@
+#include "platform/ui/ProgressBar.h"
+
+#include <algorithm>
+
+namespace tarvolin::platform::ui {
+
+const DependencyProperty* ProgressBar::ValueProperty() {
+  static auto p = DependencyProperty::Register<double, ProgressBar>("Value", 0.0);
+  return p;
+}
+const DependencyProperty* ProgressBar::MinimumProperty() {
+  static auto p = DependencyProperty::Register<double, ProgressBar>("Minimum", 0.0);
+  return p;
+}
+const DependencyProperty* ProgressBar::MaximumProperty() {
+  static auto p = DependencyProperty::Register<double, ProgressBar>("Maximum", 100.0);
+  return p;
+}
+const DependencyProperty* ProgressBar::IsIndeterminateProperty() {
+  static auto p = DependencyProperty::Register<bool, ProgressBar>("IsIndeterminate", false);
+  return p;
+}
+const DependencyProperty* ProgressRing::IsActiveProperty() {
+  static auto p = DependencyProperty::Register<bool, ProgressRing>("IsActive", false);
+  return p;
+}
+
+double ProgressBar::Fraction() const {
+  double range = Maximum() - Minimum();
+  if (range <= 0) return 0;
+  return std::clamp((Value() - Minimum()) / range, 0.0, 1.0);
+}
+
+}  // namespace tarvolin::platform::ui

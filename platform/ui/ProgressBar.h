@@ -1,0 +1,36 @@
+// Shows how far work has come: Value between Minimum and Maximum, or an animation without value while
+// IsIndeterminate. ProgressRing only shows that something runs (IsActive).
+#pragma once
+
+#include "platform/ui/Control.h"
+
+namespace tarvolin::platform::ui {
+
+class ProgressBar : public Control {
+ public:
+  static const DependencyProperty* ValueProperty();
+  static const DependencyProperty* MinimumProperty();
+  static const DependencyProperty* MaximumProperty();
+  static const DependencyProperty* IsIndeterminateProperty();
+  double Value() const { return Get<double>(ValueProperty()); }
+  void SetValue(double value) { Set(ValueProperty(), value); }
+  double Minimum() const { return Get<double>(MinimumProperty()); }
+  void SetMinimum(double value) { Set(MinimumProperty(), value); }
+  double Maximum() const { return Get<double>(MaximumProperty()); }
+  void SetMaximum(double value) { Set(MaximumProperty(), value); }
+  bool IsIndeterminate() const { return Get<bool>(IsIndeterminateProperty()); }
+  void SetIsIndeterminate(bool value) { Set(IsIndeterminateProperty(), value); }
+  using DependencyObject::SetValue;
+
+  /// Where the value lies between minimum and maximum, 0 to 1.
+  double Fraction() const;
+};
+
+class ProgressRing : public Control {
+ public:
+  static const DependencyProperty* IsActiveProperty();
+  bool IsActive() const { return Get<bool>(IsActiveProperty()); }
+  void SetIsActive(bool value) { Set(IsActiveProperty(), value); }
+};
+
+}  // namespace tarvolin::platform::ui

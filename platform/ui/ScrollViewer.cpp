@@ -1,0 +1,73 @@
+#include "platform/ui/ScrollViewer.h"
+
+#include <algorithm>
+
+namespace tarvolin::platform::ui {
+
+ScrollViewer::ScrollViewer() {
+  SetLayerValue(HorizontalScrollBarVisibilityProperty(), ValueLayer::ThemeStyle, ScrollBarVisibility::Disabled);
+}
+
+#define TARVOLIN_SCROLL_PROPERTY(Name, Type, Default)                           \
+  const DependencyProperty* ScrollViewer::Name##Property() {                    \
+    static auto p = DependencyProperty::Register<Type, ScrollViewer>(#Name, Default); \
+    return p;                                                                   \
+  }
+TARVOLIN_SCROLL_PROPERTY(HorizontalScrollBarVisibility, ScrollBarVisibility, ScrollBarVisibility::Disabled)
+TARVOLIN_SCROLL_PROPERTY(VerticalScrollBarVisibility, ScrollBarVisibility, ScrollBarVisibility::Visible)
+TARVOLIN_SCROLL_PROPERTY(HorizontalOffset, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(VerticalOffset, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(ScrollableWidth, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(ScrollableHeight, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(ExtentWidth, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(ExtentHeight, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(ViewportWidth, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(ViewportHeight, double, 0.0)
+#undef TARVOLIN_SCROLL_PROPERTY
+
+Size ScrollViewer::MeasureOverride(Size available) {
+  Size childAvailable{HorizontalScrollBarVisibility() == ScrollBarVisibility::Disabled ? available.Width : Size::Infinity,
+                      VerticalScrollBarVisibility() == ScrollBarVisibility::Disabled ? available.Height : Size::Infinity};
+  Size desired = ContentControl::MeasureOverride(childAvailable);
+  return {std::min(desired.Width, available.Width), std::min(desired.Height, available.Height)};
+}
+
+Size ScrollViewer::ArrangeOverride(Size finalSize) {
+  Size extent;
+  for (std::size_t i = 0; i < VisualChildrenCount(); ++i) {
+    auto child = VisualChild(i);
+    auto desired = child->DesiredSize();
+    extent.Width = std::max(extent.Width, std::max(desired.Width, finalSize.Width));
+    extent.Height = std::max(extent.Height, std::max(desired.Height, finalSize.Height));
+  }
+  UpdateScrollInfo(extent, finalSize);
+  for (std::size_t i = 0; i < VisualChildrenCount(); ++i)
+    VisualChild(i)->Arrange({-HorizontalOffset(), -VerticalOffset(), extent.Width, extent.Height});
+  return finalSize;
+}
+
+void ScrollViewer::UpdateScrollInfo(Size extent, Size viewport) {
+  SetLayerValue(ExtentWidthProperty(), ValueLayer::Local, extent.Width);
+  SetLayerValue(ExtentHeightProperty(), ValueLayer::Local, extent.Height);
+  SetLayerValue(ViewportWidthProperty(), ValueLayer::Local, viewport.Width);
+  SetLayerValue(ViewportHeightProperty(), ValueLayer::Local, viewport.Height);
+  double scrollableW = std::max(0.0, extent.Width - viewport.Width);
+  double scrollableH = std::max(0.0, extent.Height - viewport.Height);
+  SetLayerValue(ScrollableWidthProperty(), ValueLayer::Local, scrollableW);
+  SetLayerValue(ScrollableHeightProperty(), ValueLayer::Local, scrollableH);
+  // Content that shrank pulls the view back inside it.
+  if (HorizontalOffset() > scrollableW || VerticalOffset() > scrollableH)
+    ChangeView(std::min(HorizontalOffset(), scrollableW), std::min(VerticalOffset(), scrollableH));
+}
+
+bool ScrollViewer::ChangeView(std::optional<double> horizontalOffset, std::optional<double> verticalOffset) {
+  double h = std::clamp(horizontalOffset.value_or(HorizontalOffset()), 0.0, ScrollableWidth());
+  double v = std::clamp(verticalOffset.value_or(VerticalOffset()), 0.0, ScrollableHeight());
+  if (h == HorizontalOffset() && v == VerticalOffset()) return false;
+  SetValue(HorizontalOffsetProperty(), h);
+  SetValue(VerticalOffsetProperty(), v);
+  ViewChanged.Invoke(SenderOf(this), EventArgs::Empty());
+  return true;
+}
+
+}  // namespace tarvolin::platform::ui

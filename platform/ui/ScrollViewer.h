@@ -1,0 +1,64 @@
+// Shows a part of content larger than itself: the content is measured without limit in each direction
+// whose scroll bar is not Disabled, and drawn shifted by the offsets. ChangeView scrolls (the presenter
+// does it on Page Up/Down and arrows); offsets, extent and viewport are bindable properties, and
+// ViewChanged follows every move.
+#pragma once
+
+#include <any>
+#include <memory>
+#include <optional>
+
+#include "platform/core/Event.h"
+#include "platform/ui/ContentControl.h"
+
+namespace tarvolin::platform::ui {
+
+enum class ScrollBarVisibility { Disabled = 0, Auto = 1, Hidden = 2, Visible = 3 };
+
+class ScrollViewer : public ContentControl {
+ public:
+  ScrollViewer();
+  static const DependencyProperty* HorizontalScrollBarVisibilityProperty();
+  static const DependencyProperty* VerticalScrollBarVisibilityProperty();
+  static const DependencyProperty* HorizontalOffsetProperty();
+  static const DependencyProperty* VerticalOffsetProperty();
+  static const DependencyProperty* ScrollableWidthProperty();
+  static const DependencyProperty* ScrollableHeightProperty();
+  static const DependencyProperty* ExtentWidthProperty();
+  static const DependencyProperty* ExtentHeightProperty();
+  static const DependencyProperty* ViewportWidthProperty();
+  static const DependencyProperty* ViewportHeightProperty();
+
+  ScrollBarVisibility HorizontalScrollBarVisibility() const {
+    return Get<ScrollBarVisibility>(HorizontalScrollBarVisibilityProperty());
+  }
+  void SetHorizontalScrollBarVisibility(ScrollBarVisibility v) { Set(HorizontalScrollBarVisibilityProperty(), v); }
+  ScrollBarVisibility VerticalScrollBarVisibility() const {
+    return Get<ScrollBarVisibility>(VerticalScrollBarVisibilityProperty());
+  }
+  void SetVerticalScrollBarVisibility(ScrollBarVisibility v) { Set(VerticalScrollBarVisibilityProperty(), v); }
+  double HorizontalOffset() const { return Get<double>(HorizontalOffsetProperty()); }
+  double VerticalOffset() const { return Get<double>(VerticalOffsetProperty()); }
+  double ScrollableWidth() const { return Get<double>(ScrollableWidthProperty()); }
+  double ScrollableHeight() const { return Get<double>(ScrollableHeightProperty()); }
+  double ExtentWidth() const { return Get<double>(ExtentWidthProperty()); }
+  double ExtentHeight() const { return Get<double>(ExtentHeightProperty()); }
+  double ViewportWidth() const { return Get<double>(ViewportWidthProperty()); }
+  double ViewportHeight() const { return Get<double>(ViewportHeightProperty()); }
+
+  /// Scrolls to the given offsets (each clamped to 0..scrollable; an empty one stays); true when the
+  /// view moved.
+  bool ChangeView(std::optional<double> horizontalOffset, std::optional<double> verticalOffset);
+
+  /// Raised on the UI thread with the viewer (as DependencyObject*) as sender after the view moved.
+  Event<const std::any&, const EventArgs&> ViewChanged;
+
+ protected:
+  Size MeasureOverride(Size availableSize) override;
+  Size ArrangeOverride(Size finalSize) override;
+
+ private:
+  void UpdateScrollInfo(Size extent, Size viewport);
+};
+
+}  // namespace tarvolin::platform::ui

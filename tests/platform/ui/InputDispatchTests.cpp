@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/AppBar.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/Flyout.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/storage/StorageFile.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+namespace tarvolin::platform::ui {
+namespace {
+
+class InputDispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    button->SetWidth(100);
+    button->SetHeight(40);
+    button->SetHorizontalAlignment(HorizontalAlignment::Left);
+    button->SetVerticalAlignment(VerticalAlignment::Top);
+    button->Click.Add([this](const std::any&, const RoutedEventArgs&) { ++clicks; });
+    root->Children().Append(button);
+    ui.window->SetContent(root);
+    ui.Pump();
+  }
+  testing::UiTestScope ui{{800, 600}};
+  std::shared_ptr<Grid> root = std::make_shared<Grid>();
+  std::shared_ptr<Button> button = std::make_shared<Button>("Ok");
+  int clicks = 0;
+};
+
+TEST_F(InputDispatchTest, ATapReachesTheTopmostElementAndFocusesTheControlUnderIt) {
+  EXPECT_TRUE(ui.window->DispatchTap({10, 10}));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ui.window->FocusedElement(), button);
+  EXPECT_EQ(button->FocusState(), FocusState::Pointer);
+  std::vector<Point> positions;
+  root->Tapped.Add([&](const std::any&, TappedRoutedEventArgs& e) { positions.push_back(e.Position); });
+  EXPECT_TRUE(ui.window->DispatchTap({500, 500}));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(positions, (std::vector<Point>{{500, 500}}));
+}
+
+TEST_F(InputDispatchTest, ATapOutsideALightDismissFlyoutOnlyClosesIt) {
+  auto flyout = std::make_shared<Flyout>();
+  auto content = std::make_shared<Border>();
+  content->SetWidth(50);
+  content->SetHeight(20);
+  flyout->SetContent(content);
+  std::vector<std::string> log;
+  flyout->Opened.Add([&](const std::any&, const EventArgs&) { log.push_back("opened"); });
+  flyout->Closed.Add([&](const std::any&, const EventArgs&) { log.push_back("closed"); });
+  Flyout::SetAttachedFlyout(*button, flyout);
+  Flyout::ShowAttachedFlyout(button);
+  ui.Pump();
+  EXPECT_TRUE(flyout->IsOpen());
+  EXPECT_EQ(flyout->Target(), button);
+  // Placed below its target.
+  EXPECT_EQ(content->TransformToVisual(nullptr).Transform({0, 0}), (Point{0, 40}));
+  EXPECT_EQ(VisualTreeHelper::FindElementsInHostCoordinates({10, 45}, nullptr).front(), content);
+  ui.window->DispatchTap({10, 45});  // inside: stays open
+  EXPECT_TRUE(flyout->IsOpen());
+  EXPECT_FALSE(ui.window->DispatchTap({10, 10}));  // outside: closes it, the button is not clicked
+  EXPECT_FALSE(flyout->IsOpen());
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"opened", "closed"}));
+  auto presenter = dynamic_cast<FrameworkElement*>(content->VisualParent());
+  ASSERT_NE(presenter, nullptr);
+  EXPECT_NE(dynamic_cast<FlyoutPresenter*>(presenter), nullptr);
+  EXPECT_NE(dynamic_cast<Popup*>(presenter->Parent()), nullptr);
+}
+
+TEST_F(InputDispatchTest, DropsReachOnlyElementsThatAllowThemAndAcceptAnOperation) {
+  auto folder = testing::MakeScratchFolder("drop");
+  testing::WriteFile(folder / "a.zip", "zip");
+  auto file = ui.dispatcher->RunUntil(storage::StorageFile::GetFileFromPathAsync((folder / "a.zip").string()));
+  auto data = std::make_shared<DataPackageView>();
+  data->SetStorageItems({file});
+  std::vector<std::string> dropped;
+  root->DragOver.Add([](const std::any&, DragEventArgs& e) { e.AcceptedOperation = DataPackageOperation::Copy; });
+  root->Drop.Add([&](const std::any&, DragEventArgs& e) {
+    ASSERT_TRUE(e.DataView->Contains(StandardDataFormats::StorageItems()));
+    for (auto& item : ui.dispatcher->RunUntil(e.DataView->GetStorageItemsAsync())) dropped.push_back(item->Name());
+  });
+  EXPECT_EQ(ui.window->DispatchDrop({300, 300}, data), DataPackageOperation::None);  // not allowed yet
+  root->SetAllowDrop(true);
+  EXPECT_EQ(ui.window->DispatchDrop({300, 300}, data), DataPackageOperation::Copy);
+  EXPECT_EQ(dropped, std::vector<std::string>{"a.zip"});
+  EXPECT_FALSE(data->Contains(StandardDataFormats::Text()));
+  EXPECT_THROW(ui.dispatcher->RunUntil(data->GetTextAsync()), InvalidOperationException);
+}
+
+TEST_F(InputDispatchTest, TheWindowHearsEveryKeyBeforeTheFocusedElement) {
+  std::vector<std::string> log;
+  ui.window->CoreKeyDown.Add([&](const std::any&, KeyRoutedEventArgs& e) {
+    log.push_back("window " + std::to_string(static_cast<int>(e.Key)));
+  });
+  button->KeyUp.Add([&](const std::any&, KeyRoutedEventArgs&) { log.push_back("button"); });
+  button->Focus(FocusState::Keyboard);
+  ui.window->RaiseKeyPress(VirtualKey::Escape);
+  EXPECT_EQ(log, (std::vector<std::string>{"window 27", "button"}));
+}
+
+TEST_F(InputDispatchTest, CheckBoxesCycleThroughTheirStates) {
+  auto box = std::make_shared<CheckBox>("Sub-folder");
+  std::vector<std::string> log;
+  box->Checked.Add([&](const std::any&, const RoutedEventArgs&) { log.push_back("checked"); });
+  box->Unchecked.Add([&](const std::any&, const RoutedEventArgs&) { log.push_back("unchecked"); });
+  box->Indeterminate.Add([&](const std::any&, const RoutedEventArgs&) { log.push_back("indeterminate"); });
+  box->RaiseTapped();
+  box->RaiseKeyPress(VirtualKey::Space);
+  box->SetIsThreeState(true);
+  box->Toggle();
+  box->Toggle();
+  box->Toggle();
+  box->SetIsEnabled(false);
+  box->Toggle();
+  EXPECT_EQ(log, (std::vector<std::string>{"checked", "unchecked", "checked", "indeterminate", "unchecked"}));
+}
+
+TEST_F(InputDispatchTest, ProgressAndBarsKeepTheirState) {
+  ProgressBar bar;
+  bar.SetMinimum(10);
+  bar.SetMaximum(20);
+  bar.SetValue(15.0);
+  EXPECT_DOUBLE_EQ(bar.Fraction(), 0.5);
+  bar.SetValue(99.0);
+  EXPECT_DOUBLE_EQ(bar.Fraction(), 1.0);
+  auto appBar = std::make_shared<AppBar>();
+  int opened = 0;
+  appBar->Opened.Add([&](const std::any&, const EventArgs&) { ++opened; });
+  appBar->SetIsOpen(true);
+  appBar->SetIsOpen(true);
+  EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace tarvolin::platform::ui
