@@ -8,6 +8,8 @@
 
 #include "foundation/files/FileSystemProvider.h"
 #include "foundation/hashing/MD5Calculator.h"
+#include "foundation/injection/DeriziVazovizFactoryInitializer.h"
+#include "foundation/injection/Factory.h"
 #include "foundation/storage/StorageProvider.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/ApplicationData.h"
@@ -239,6 +241,16 @@ TEST_F(CacheProviderTests, ClearingRemovesEveryFileValueAndLifetime) {
   EXPECT_EQ(cache->ReadFromCache<std::string>("two").Get(), "");
   Restart();
   EXPECT_TRUE(cache->IsExpired("two").Get());
+}
+
+TEST(CacheProviderInstanceTests, TheProcessCacheWorksOverTheFactorysProviders) {
+  Factory::CommonFactory().Initialize(DeriziVazovizFactoryInitializer());
+  auto& cache = CacheProvider::Instance();
+  EXPECT_EQ(&cache, &CacheProvider::Instance());
+  cache.WriteIntoCache<std::string>("instance", "value").Get();
+  EXPECT_FALSE(cache.IsExpired("instance").Get());
+  EXPECT_EQ(cache.ReadFromCache<std::string>("instance").Get(), "value");
+  cache.FlushLifetimesAsync().Get();
 }
 
 }  // namespace
