@@ -6,6 +6,7 @@
 
 #include "platform/async/Dispatcher.h"
 #include "platform/ui/ApplicationView.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
@@ -223,6 +224,37 @@ bool Window::DispatchTap(Point point) {
   args.Position = point;
   top->RaiseTapped(args);
   return true;
+}
+
+bool Window::MoveFocus(bool forward) {
+  std::shared_ptr<UIElement> scope = content_;
+  auto popups = VisualTreeHelper::GetOpenPopups(*this);
+  if (!popups.empty() && popups.back()->Child()) scope = popups.back()->Child();
+  if (!scope) return false;
+  std::vector<std::shared_ptr<UIElement>> candidates;
+  std::function<void(UIElement&)> collect = [&](UIElement& e) {
+    if (e.Visibility() == Visibility::Collapsed) return;
+    if (e.IsFocusable()) candidates.push_back(std::static_pointer_cast<UIElement>(e.SharedFromThis()));
+    for (std::size_t i = 0; i < e.VisualChildrenCount(); ++i) collect(*e.VisualChild(i));
+  };
+  collect(*scope);
+  if (candidates.empty()) return false;
+  auto tabIndex = [](const std::shared_ptr<UIElement>& e) {
+    auto control = std::dynamic_pointer_cast<Control>(e);
+    return control ? control->TabIndex() : 0;
+  };
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const auto& a, const auto& b) { return tabIndex(a) < tabIndex(b); });
+  auto current = FocusedElement();
+  auto at = std::find(candidates.begin(), candidates.end(), current);
+  std::size_t next;
+  if (at == candidates.end()) {
+    next = forward ? 0 : candidates.size() - 1;
+  } else {
+    auto index = static_cast<std::size_t>(at - candidates.begin());
+    next = forward ? (index + 1) % candidates.size() : (index + candidates.size() - 1) % candidates.size();
+  }
+  return candidates[next]->Focus(FocusState::Keyboard);
 }
 
 DataPackageOperation Window::DispatchDrop(Point point, std::shared_ptr<DataPackageView> data) {

@@ -81,6 +81,10 @@ class Window : public std::enable_shared_from_this<Window> {
   /// The element with keyboard focus, or null.
   std::shared_ptr<UIElement> FocusedElement() const { return focused_.lock(); }
   bool SetFocusedElement(UIElement* element, FocusState state);
+  /// Moves the focus to the next (or previous) focusable element, as Tab and Shift+Tab do: elements
+  /// in TabIndex order, then in tree order, wrapping around. While a popup is open, only the last
+  /// opened popup's elements take part, so focus stays inside an open dialog. False when none can.
+  bool MoveFocus(bool forward);
   /// Delivers a key press (down, then up) to the focused element, else to the content.
   void RaiseKeyPress(VirtualKey key);
   /// Delivers a tap at `point` (window coordinates), as a click of the presenter: a tap outside an

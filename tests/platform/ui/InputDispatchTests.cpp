@@ -109,6 +109,35 @@ TEST_F(InputDispatchTest, TheWindowHearsEveryKeyBeforeTheFocusedElement) {
   EXPECT_EQ(log, (std::vector<std::string>{"window 27", "button"}));
 }
 
+TEST_F(InputDispatchTest, TabMovesFocusInTabOrderAndStaysInsideAnOpenPopup) {
+  auto first = std::make_shared<Button>("first");
+  auto last = std::make_shared<Button>("last");
+  auto disabled = std::make_shared<Button>("off");
+  disabled->SetIsEnabled(false);
+  last->SetTabIndex(5);
+  root->Children().Append(last);
+  root->Children().Append(disabled);
+  root->Children().Append(first);
+  std::vector<std::shared_ptr<UIElement>> order;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(ui.window->MoveFocus(true));
+    order.push_back(ui.window->FocusedElement());
+  }
+  EXPECT_EQ(order, (std::vector<std::shared_ptr<UIElement>>{button, first, last, button}));
+  EXPECT_TRUE(ui.window->MoveFocus(false));
+  EXPECT_EQ(ui.window->FocusedElement(), last);
+
+  auto popup = std::make_shared<Popup>();
+  auto inside = std::make_shared<Button>("inside");
+  popup->SetChild(inside);
+  root->Children().Append(popup);
+  popup->SetIsOpen(true);
+  ASSERT_TRUE(ui.window->MoveFocus(true));
+  EXPECT_EQ(ui.window->FocusedElement(), inside);
+  ASSERT_TRUE(ui.window->MoveFocus(true));
+  EXPECT_EQ(ui.window->FocusedElement(), inside);
+}
+
 TEST_F(InputDispatchTest, CheckBoxesCycleThroughTheirStates) {
   auto box = std::make_shared<CheckBox>("Sub-folder");
   std::vector<std::string> log;
