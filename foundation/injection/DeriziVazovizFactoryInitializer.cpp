@@ -1,5 +1,6 @@
 #include "foundation/injection/DeriziVazovizFactoryInitializer.h"
 
+#include "foundation/application/ApplicationInfo.h"
 #include "foundation/files/FileSystemProvider.h"
 #include "foundation/files/GZipStreamProvider.h"
 #include "foundation/injection/Factory.h"
@@ -14,6 +15,7 @@ void DeriziVazovizFactoryInitializer::SetBindings(Factory* factory) {
   if (factory == nullptr) throw platform::ArgumentNullException("factory");
   // Bindings of the toolkit's services go here, each as a Singleton, in the order the header lists.
   factory->Bind<logging::ILogger, logging::Logger>(LifetimeMode::Singleton);
+  factory->Bind<application::IApplicationInfo, application::ApplicationInfo>(LifetimeMode::Singleton);
   factory->Bind<storage::IStorageProvider, storage::StorageProvider>(LifetimeMode::Singleton);
   factory->Bind<files::IGZipStreamProvider, files::GZipStreamProvider>(LifetimeMode::Singleton);
   factory->Bind<files::IFileSystemProvider, files::FileSystemProvider>(LifetimeMode::Singleton);

@@ -15,10 +15,24 @@ namespace tarvolin::platform::system::detail {
 /// empty when there is none.
 std::string FindProgram(const std::string& name);
 
+/// What a finished program left: its exit code (128 + signal number for a killed program) and, when
+/// asked for, what it wrote to standard output.
+struct ProcessResult {
+  int ExitCode = -1;
+  std::string Output;
+};
+
 /// Starts `arguments[0]` with `arguments`, standard output and error going nowhere, and feeds `input`
-/// to its standard input when given (otherwise standard input is empty). The task completes on the
-/// waiter thread with the exit code (128 + signal number for a killed program); it fails with an
-/// IOException when the program cannot be started.
+/// to its standard input when given (otherwise standard input is empty). The program gets default
+/// signal handling and no descriptor of this process but the three standard ones. The task completes
+/// on the waiter thread with the exit code; the call fails with an IOException when the program cannot
+/// be started.
 async::Task<int> RunProcessAsync(std::vector<std::string> arguments, std::optional<std::string> input = {});
+
+/// As RunProcessAsync, and keeps what the program writes to standard output (up to 64 KiB). The task
+/// completes once the program has exited and closed its output, so it suits programs that do not
+/// leave a background child holding it.
+async::Task<ProcessResult> RunProcessForOutputAsync(std::vector<std::string> arguments,
+                                                    std::optional<std::string> input = {});
 
 }  // namespace tarvolin::platform::system::detail

@@ -1,6 +1,11 @@
 #include "platform/system/detail/ProcessRunner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "platform/core/Exceptions.h"
 #include "tests/platform/system/SystemTestSupport.h"
@@ -42,4 +47,38 @@ TEST(ProcessRunnerTests, FindsProgramsOnThePathOnlyWhenExecutable) {
   EXPECT_NE(FindProgram("sh"), "");
   EXPECT_EQ(FindProgram("no-such-program-here"), "");
   EXPECT_EQ(FindProgram(""), "");
+}
+
+TEST(ProcessRunnerTests, KeepsTheOutputOfAProgramThatWritesWhileItsInputIsStillComing) {
+  auto folder = support::MakeScratchFolder("bin");
+  auto program = folder / "chatty";
+  // Writes more than a pipe holds before reading anything, then echoes its input's size.
+  support::WriteFile(program, "#!/bin/sh\nhead -c 200000 /dev/zero | tr '\\0' x\nwc -c\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  auto result = RunProcessForOutputAsync({program.string()}, std::string(300000, 'y')).Get();
+  EXPECT_EQ(result.ExitCode, 0);
+  ASSERT_GE(result.Output.size(), 64u * 1024u);
+  EXPECT_EQ(result.Output.size(), 64u * 1024u);  // bounded
+  EXPECT_EQ(result.Output.substr(0, 3), "xxx");
+}
+
+TEST(ProcessRunnerTests, StartsProgramsWithDefaultSignalsAndOnlyTheStandardDescriptors) {
+  auto ls = FindProgram("ls");
+  auto grep = FindProgram("grep");
+  ASSERT_FALSE(ls.empty());
+  ASSERT_FALSE(grep.empty());
+  auto marker = support::MakeScratchFolder("fd") / "leak-marker";
+  support::WriteFile(marker, "");
+  int leaked = ::open(marker.c_str(), O_RDONLY);  // without close-on-exec, as careless code opens files
+  sigset_t pipeBlocked, previous;
+  sigemptyset(&pipeBlocked);
+  sigaddset(&pipeBlocked, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeBlocked, &previous);
+  auto descriptors = RunProcessForOutputAsync({ls, "-l", "/proc/self/fd"}).Get();
+  auto signals = RunProcessForOutputAsync({grep, "^SigBlk", "/proc/self/status"}).Get();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(leaked);
+  EXPECT_EQ(descriptors.ExitCode, 0);
+  EXPECT_EQ(descriptors.Output.find("leak-marker"), std::string::npos) << descriptors.Output;
+  EXPECT_EQ(signals.Output, "SigBlk:\t0000000000000000\n");
 }

@@ -71,17 +71,37 @@ TEST(DesktopNotificationPresenterTests, SendsHeadingAndBodyAfterTheEndOfOptions)
   auto program = support::WriteRecordingProgram(folder, "notify-send");
   DesktopNotificationPresenter presenter(program.string(), "Tarvolin");
 
-  ToastNotification two(ToastTemplateType::ToastText02);
-  two.SetText(0, "--help");
-  two.SetText(1, "Click to open the folder");
+  auto two = std::make_shared<ToastNotification>(ToastTemplateType::ToastText02);
+  two->SetText(0, "--help");
+  two->SetText(1, "Click to open the folder");
+  two->SetLaunch("folderToken=1");
   EXPECT_EQ(presenter.NotifyAsync(two).Get(), 0);
   EXPECT_EQ(support::ReadFile(folder / "notify-send.args"),
             "--app-name=Tarvolin\n--\n--help\nClick to open the folder\n");
 
-  ToastNotification heading(ToastTemplateType::ToastText02);
-  heading.SetText(0, "Packed");
+  auto heading = std::make_shared<ToastNotification>(ToastTemplateType::ToastText02);
+  heading->SetText(0, "Packed");
   EXPECT_EQ(presenter.NotifyAsync(heading).Get(), 0);
   EXPECT_EQ(support::ReadFile(folder / "notify-send.args"), "--app-name=Tarvolin\n--\nPacked\n");
+}
+
+TEST(DesktopNotificationPresenterTests, AClickedNotificationLaunchesWithTheToastsArgument) {
+  support::RecordingToastPresenter launches;
+  auto folder = support::MakeScratchFolder("bin");
+  // Stands in for a notify-send whose user clicks every notification that offers the open action.
+  auto program = folder / "notify-send";
+  support::WriteFile(program, "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = --action=default=Open ] && echo default; done\nexit 0\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  DesktopNotificationPresenter presenter(program.string(), "Tarvolin", true);
+
+  auto folderToast = std::make_shared<ToastNotification>(ToastTemplateType::ToastText02);
+  folderToast->SetText(0, "Unpacked");
+  folderToast->SetLaunch("folderToken={AB-12}");
+  auto plainToast = std::make_shared<ToastNotification>(ToastTemplateType::ToastText01);
+  plainToast->SetText(0, "Canceled");
+  EXPECT_EQ(presenter.NotifyAsync(folderToast).Get(), 0);
+  EXPECT_EQ(presenter.NotifyAsync(plainToast).Get(), 0);
+  EXPECT_EQ(launches.Launches(), std::vector<std::string>{"folderToken={AB-12}"});
 }
 
 TEST(DesktopNotificationPresenterTests, AMissingProgramDoesNotFailTheToast) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "foundation/injection/Factory.h"
+#include "platform/storage/StorageFolder.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 
@@ -120,4 +122,12 @@ TEST_F(GoogleAnalyticsProviderTests, ReportsGoNowhereBeforeATrackerIsSet) {
   provider.OnNavigatedAnalyticPage({}, NavigationProviderEventArgs(nullptr, Entry(NavigationSource::MainPage),
                                                                    NavigationMode::New));
   EXPECT_EQ(&GoogleAnalyticsProvider::Instance(), &GoogleAnalyticsProvider::Instance());
+}
+
+TEST(ShippedAnalyticsConfigurationTests, SendsNothingUntilADeploymentNamesAnEndpoint) {
+  auto file = std::filesystem::path(tarvolin::platform::storage::StorageFolder::InstalledLocation()->Path()) / "analytics.xml";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  auto configuration = AnalyticsConfiguration::Load(file);
+  EXPECT_EQ(configuration.Endpoint, "");
+  EXPECT_FALSE(AnalyticsTracker(configuration).IsEnabled());
 }
