@@ -3,8 +3,8 @@
 // both writing into and reading from a memory stream. The serializer should stay within twice the
 // time of the library alone.
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -50,8 +50,12 @@ void DescribeContract(tarvolin::foundation::serialization::Contract<RecentOperat
 }
 
 void to_json(nlohmann::json& j, const RecentOperation& o) {
-  j = nlohmann::json{{"Date", o.Date()}, {"FileToken", o.FileToken()}, {"IsFileDeleted", o.IsFileDeleted()},
-                     {"Name", o.Name()}, {"Path", o.Path()},           {"Size", o.Size()},
+  j = nlohmann::json{{"Date", o.Date()},
+                     {"FileToken", o.FileToken()},
+                     {"IsFileDeleted", o.IsFileDeleted()},
+                     {"Name", o.Name()},
+                     {"Path", o.Path()},
+                     {"Size", o.Size()},
                      {"Type", static_cast<std::int32_t>(o.Type())}};
 }
 

@@ -12,11 +12,17 @@ namespace tarvolin::foundation::logging {
 LoggedError::LoggedError() {
   // An error can happen before the application information is bound (early in start-up); the record
   // is then kept without name and version rather than lost.
+  // The same holds when the information cannot be built: the error being recorded matters more.
   auto& factory = Factory::CommonFactory();
   if (!factory.IsBindingExist<application::IApplicationInfo>()) return;
-  auto info = factory.GetInstance<application::IApplicationInfo>();
-  Version = info->Version();
-  ProductName = info->ApplicationInternalName();
+  try {
+    auto info = factory.GetInstance<application::IApplicationInfo>();
+    Version = info->Version();
+    ProductName = info->ApplicationInternalName();
+  } catch (const std::exception&) {
+    Version.reset();
+    ProductName.reset();
+  }
 }
 
 LoggedError::LoggedError(const std::exception_ptr& ex) : LoggedError() {

@@ -15,7 +15,7 @@ namespace tarvolin::foundation::logging {
 class LoggedError : public serialization::IBinarySerializable {
  public:
   /// The internal name and version of the running application, from the IApplicationInfo bound in
-  /// the process's factory (both missing while none is bound); no description.
+  /// the process's factory (both missing while none is bound or it cannot be built); no description.
   LoggedError();
   /// As above, with the text form of `ex` (its type, message and nested errors) as the description;
   /// ArgumentNullException "ex" when `ex` is empty.

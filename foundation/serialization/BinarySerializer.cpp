@@ -8,7 +8,8 @@
 
 namespace tarvolin::foundation::serialization {
 
-void BinarySerializer::SerializeTo(ObjectBinaryWriter& writer, const TypeDescriptor& type, const void* value) {
+void BinarySerializer::SerializeTo(ObjectBinaryWriter& writer, const TypeDescriptor& type,
+                                   const void* value) {
   if (value == nullptr) throw platform::ArgumentNullException("value");
   switch (type.Kind) {
     case ValueKind::Pointer: {
@@ -26,11 +27,15 @@ void BinarySerializer::SerializeTo(ObjectBinaryWriter& writer, const TypeDescrip
       if (!inner) throw platform::ArgumentNullException("value");
       return SerializeTo(writer, type.Element(), inner);
     }
-    case ValueKind::Object: return detail::WriteObjectForm(writer, type, value);
+    case ValueKind::Object:
+      return detail::WriteObjectForm(writer, type, value);
     case ValueKind::DateTime:
+    case ValueKind::Guid:
     case ValueKind::Enum:
-      throw platform::NotSupportedException("The type " + platform::TypeNameOf(type.Type) + " is not supported.");
-    default: break;
+      throw platform::NotSupportedException("The type " + platform::TypeNameOf(type.Type) +
+                                            " is not supported.");
+    default:
+      break;
   }
   if (const detail::MethodSelectorBase* selector = SelectorStore::Find(type.Type))
     return selector->WriteErased(writer, value);
@@ -52,7 +57,8 @@ void BinarySerializer::DeserializeFrom(ObjectBinaryReader& reader, const TypeDes
   throw platform::NotSupportedException(detail::MustImplementMessage(platform::TypeNameOf(type.Type)));
 }
 
-void BinarySerializer::SerializeValue(platform::io::Stream& stream, const TypeDescriptor& type, const void* value) {
+void BinarySerializer::SerializeValue(platform::io::Stream& stream, const TypeDescriptor& type,
+                                      const void* value) {
   ObjectBinaryWriter writer(stream);
   try {
     SerializeTo(writer, type, value);
@@ -69,7 +75,8 @@ void BinarySerializer::SerializeValue(platform::io::Stream& stream, const TypeDe
   writer.Dispose();
 }
 
-void BinarySerializer::DeserializeValue(platform::io::Stream& stream, const TypeDescriptor& type, void* value) {
+void BinarySerializer::DeserializeValue(platform::io::Stream& stream, const TypeDescriptor& type,
+                                        void* value) {
   ObjectBinaryReader reader(stream);
   try {
     DeserializeFrom(reader, type, value);

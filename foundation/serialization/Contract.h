@@ -49,7 +49,8 @@ class Contract {
   template <typename V, typename C>
   Contract& Field(std::string name, V C::*field) {
     static_assert(std::is_base_of_v<C, T>, "Field() needs a field of T");
-    d_.Members.push_back(std::make_unique<detail::FieldMember<T, V>>(std::move(name), &DescriptorOf<V>, static_cast<V T::*>(field)));
+    d_.Members.push_back(std::make_unique<detail::FieldMember<T, V>>(std::move(name), &DescriptorOf<V>,
+                                                                     static_cast<V T::*>(field)));
     return *this;
   }
 
@@ -92,9 +93,7 @@ class Contract {
   }
 
   /// Names one value of an enumeration.
-  Contract& Value(T value, std::string name)
-    requires std::is_enum_v<T>
-  {
+  Contract& Value(T value, std::string name) requires std::is_enum_v<T> {
     d_.EnumNames.emplace_back(static_cast<std::int64_t>(value), std::move(name));
     return *this;
   }
@@ -106,7 +105,9 @@ class Contract {
 namespace detail {
 
 template <typename T>
-concept HasContract = requires(Contract<T>& contract) { DescribeContract(contract); };
+concept HasContract = requires(Contract<T>& contract) {
+  DescribeContract(contract);
+};
 
 }  // namespace detail
 

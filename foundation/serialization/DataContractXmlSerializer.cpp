@@ -7,12 +7,13 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/serialization/detail/Base64.h"
 #include "foundation/serialization/detail/DateTimeForms.h"
 #include "foundation/serialization/detail/GraphLimits.h"
 #include "foundation/serialization/detail/KnownTypeSet.h"
 #include "foundation/serialization/detail/Utf.h"
+#include "platform/core/Base64.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Guid.h"
 #include "platform/core/TypeName.h"
 
 namespace tarvolin::foundation::serialization {
@@ -43,16 +44,20 @@ const TypeDescriptor& Unwrapped(const TypeDescriptor& type) {
 std::string NamespaceOf(const TypeDescriptor& type) {
   switch (type.Kind) {
     case ValueKind::Object:
-    case ValueKind::Enum: return ContractNamespace(type.Namespace);
+    case ValueKind::Enum:
+      return ContractNamespace(type.Namespace);
     case ValueKind::Optional:
-    case ValueKind::Pointer: return NamespaceOf(type.Element());
+    case ValueKind::Pointer:
+      return NamespaceOf(type.Element());
     case ValueKind::Sequence: {
       const TypeDescriptor& item = Unwrapped(type.Element());
       return item.Kind == ValueKind::Object || item.Kind == ValueKind::Enum ? NamespaceOf(item) : ArraysNs;
     }
     case ValueKind::Map:
-    case ValueKind::Chars: return ArraysNs;
-    default: return SerializationNs;
+    case ValueKind::Chars:
+      return ArraysNs;
+    default:
+      return SerializationNs;
   }
 }
 
@@ -63,9 +68,13 @@ std::string TypeNamespaceOf(const TypeDescriptor& type) {
     case ValueKind::Enum:
     case ValueKind::Sequence:
     case ValueKind::Map:
-    case ValueKind::Chars: return NamespaceOf(type);
-    case ValueKind::Char: return SerializationNs;
-    default: return SchemaNs;
+    case ValueKind::Chars:
+      return NamespaceOf(type);
+    case ValueKind::Char:
+    case ValueKind::Guid:
+      return SerializationNs;
+    default:
+      return SchemaNs;
   }
 }
 
@@ -75,8 +84,10 @@ bool IsBuiltIn(const TypeDescriptor& type) {
     case ValueKind::Enum:
     case ValueKind::Optional:
     case ValueKind::Pointer:
-    case ValueKind::Any: return false;
-    default: return true;
+    case ValueKind::Any:
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -114,26 +125,61 @@ class Writer {
 
   void Content(pugi::xml_node node, const std::string& ns, const TypeDescriptor& type, const void* v) {
     switch (type.Kind) {
-      case ValueKind::Boolean: Text(node, *static_cast<const bool*>(v) ? "true" : "false"); break;
-      case ValueKind::SByte: Text(node, NumberText(*static_cast<const std::int8_t*>(v))); break;
-      case ValueKind::Byte: Text(node, NumberText(*static_cast<const std::uint8_t*>(v))); break;
-      case ValueKind::Int16: Text(node, NumberText(*static_cast<const std::int16_t*>(v))); break;
-      case ValueKind::UInt16: Text(node, NumberText(*static_cast<const std::uint16_t*>(v))); break;
-      case ValueKind::Int32: Text(node, NumberText(*static_cast<const std::int32_t*>(v))); break;
-      case ValueKind::UInt32: Text(node, NumberText(*static_cast<const std::uint32_t*>(v))); break;
-      case ValueKind::Int64: Text(node, NumberText(*static_cast<const std::int64_t*>(v))); break;
-      case ValueKind::UInt64: Text(node, NumberText(*static_cast<const std::uint64_t*>(v))); break;
-      case ValueKind::Single: Text(node, FloatText(*static_cast<const float*>(v))); break;
-      case ValueKind::Double: Text(node, FloatText(*static_cast<const double*>(v))); break;
-      case ValueKind::Char: Text(node, NumberText(static_cast<int>(*static_cast<const char16_t*>(v)))); break;
-      case ValueKind::String: Text(node, detail::SanitizeUtf8(*static_cast<const std::string*>(v))); break;
-      case ValueKind::Bytes: Text(node, detail::Base64Encode(*static_cast<const std::vector<std::uint8_t>*>(v))); break;
+      case ValueKind::Boolean:
+        Text(node, *static_cast<const bool*>(v) ? "true" : "false");
+        break;
+      case ValueKind::SByte:
+        Text(node, NumberText(*static_cast<const std::int8_t*>(v)));
+        break;
+      case ValueKind::Byte:
+        Text(node, NumberText(*static_cast<const std::uint8_t*>(v)));
+        break;
+      case ValueKind::Int16:
+        Text(node, NumberText(*static_cast<const std::int16_t*>(v)));
+        break;
+      case ValueKind::UInt16:
+        Text(node, NumberText(*static_cast<const std::uint16_t*>(v)));
+        break;
+      case ValueKind::Int32:
+        Text(node, NumberText(*static_cast<const std::int32_t*>(v)));
+        break;
+      case ValueKind::UInt32:
+        Text(node, NumberText(*static_cast<const std::uint32_t*>(v)));
+        break;
+      case ValueKind::Int64:
+        Text(node, NumberText(*static_cast<const std::int64_t*>(v)));
+        break;
+      case ValueKind::UInt64:
+        Text(node, NumberText(*static_cast<const std::uint64_t*>(v)));
+        break;
+      case ValueKind::Single:
+        Text(node, FloatText(*static_cast<const float*>(v)));
+        break;
+      case ValueKind::Double:
+        Text(node, FloatText(*static_cast<const double*>(v)));
+        break;
+      case ValueKind::Char:
+        Text(node, NumberText(static_cast<int>(*static_cast<const char16_t*>(v))));
+        break;
+      case ValueKind::String:
+        Text(node, detail::SanitizeUtf8(*static_cast<const std::string*>(v)));
+        break;
+      case ValueKind::Bytes:
+        Text(node, platform::Base64::Encode(*static_cast<const std::vector<std::uint8_t>*>(v)));
+        break;
       case ValueKind::Chars:
         for (char16_t c : *static_cast<const std::vector<char16_t>*>(v))
           Text(Child(node, "char", ArraysNs, ns), NumberText(static_cast<int>(c)));
         break;
-      case ValueKind::DateTime: Text(node, detail::FormatIsoDate(*static_cast<const platform::DateTime*>(v))); break;
-      case ValueKind::Enum: Text(node, EnumText(type, v)); break;
+      case ValueKind::DateTime:
+        Text(node, detail::FormatIsoDate(*static_cast<const platform::DateTime*>(v)));
+        break;
+      case ValueKind::Guid:
+        Text(node, static_cast<const platform::Guid*>(v)->ToString());
+        break;
+      case ValueKind::Enum:
+        Text(node, EnumText(type, v));
+        break;
       case ValueKind::Optional: {
         const void* inner = type.OptionalValue(v);
         if (inner)
@@ -146,7 +192,8 @@ class Writer {
         Enter();
         std::string itemNs = NamespaceOf(type);
         const TypeDescriptor& item = type.Element();
-        type.ForEach(v, [&](const void* value) { Content(Child(node, item.Name, itemNs, ns), itemNs, item, value); });
+        type.ForEach(
+            v, [&](const void* value) { Content(Child(node, item.Name, itemNs, ns), itemNs, item, value); });
         Leave();
         break;
       }
@@ -162,9 +209,15 @@ class Writer {
         Leave();
         break;
       }
-      case ValueKind::Object: Members(node, ns, type, v); break;
-      case ValueKind::Pointer: Pointer(node, ns, type, v); break;
-      case ValueKind::Any: Any(node, ns, v); break;
+      case ValueKind::Object:
+        Members(node, ns, type, v);
+        break;
+      case ValueKind::Pointer:
+        Pointer(node, ns, type, v);
+        break;
+      case ValueKind::Any:
+        Any(node, ns, v);
+        break;
     }
   }
 
@@ -225,7 +278,8 @@ class Writer {
     const TypeDescriptor* actual = TypeRegistry::Find(box.type());
     if (actual && !IsBuiltIn(*actual)) actual = detail::KnownTypeSet(known_).ByType(nullptr, box.type());
     if (!actual || !actual->FromAny)
-      Fail("Type '" + platform::TypeNameOf(box.type()) + "' is not expected in an object-typed member; add it to the "
+      Fail("Type '" + platform::TypeNameOf(box.type()) +
+           "' is not expected in an object-typed member; add it to the "
            "known types.");
     TypeAttribute(node, *actual);
     Content(node, ns, *actual, actual->FromAny(box));
@@ -245,11 +299,22 @@ class Writer {
 // Reading
 
 const TypeDescriptor* BuiltInByName(std::string_view ns, std::string_view name) {
-  static const std::vector<const TypeDescriptor*> builtIns = {
-      TypeOf<bool>(),         TypeOf<std::int8_t>(),   TypeOf<std::uint8_t>(),  TypeOf<std::int16_t>(),
-      TypeOf<std::uint16_t>(), TypeOf<std::int32_t>(), TypeOf<std::uint32_t>(), TypeOf<std::int64_t>(),
-      TypeOf<std::uint64_t>(), TypeOf<float>(),        TypeOf<double>(),        TypeOf<char16_t>(),
-      TypeOf<std::string>(),  TypeOf<std::vector<std::uint8_t>>(), TypeOf<platform::DateTime>()};
+  static const std::vector<const TypeDescriptor*> builtIns = {TypeOf<bool>(),
+                                                              TypeOf<std::int8_t>(),
+                                                              TypeOf<std::uint8_t>(),
+                                                              TypeOf<std::int16_t>(),
+                                                              TypeOf<std::uint16_t>(),
+                                                              TypeOf<std::int32_t>(),
+                                                              TypeOf<std::uint32_t>(),
+                                                              TypeOf<std::int64_t>(),
+                                                              TypeOf<std::uint64_t>(),
+                                                              TypeOf<float>(),
+                                                              TypeOf<double>(),
+                                                              TypeOf<char16_t>(),
+                                                              TypeOf<std::string>(),
+                                                              TypeOf<std::vector<std::uint8_t>>(),
+                                                              TypeOf<platform::DateTime>(),
+                                                              TypeOf<platform::Guid>()};
   for (const TypeDescriptor* type : builtIns)
     if (type->Name == name && TypeNamespaceOf(*type) == ns) return type;
   return nullptr;
@@ -278,9 +343,13 @@ class Reader {
         case ValueKind::Sequence:
         case ValueKind::Map:
         case ValueKind::Bytes:
-        case ValueKind::Chars: return;
-        case ValueKind::Any: static_cast<std::any*>(v)->reset(); return;
-        default: Fail("Element '" + std::string(node.name()) + "' is nil but must hold a value.");
+        case ValueKind::Chars:
+          return;
+        case ValueKind::Any:
+          static_cast<std::any*>(v)->reset();
+          return;
+        default:
+          Fail("Element '" + std::string(node.name()) + "' is nil but must hold a value.");
       }
     }
     switch (type.Kind) {
@@ -294,27 +363,54 @@ class Reader {
           Fail("'" + text + "' is not a boolean.");
         break;
       }
-      case ValueKind::SByte: Integer<std::int8_t>(node, v); break;
-      case ValueKind::Byte: Integer<std::uint8_t>(node, v); break;
-      case ValueKind::Int16: Integer<std::int16_t>(node, v); break;
-      case ValueKind::UInt16: Integer<std::uint16_t>(node, v); break;
-      case ValueKind::Int32: Integer<std::int32_t>(node, v); break;
-      case ValueKind::UInt32: Integer<std::uint32_t>(node, v); break;
-      case ValueKind::Int64: Integer<std::int64_t>(node, v); break;
-      case ValueKind::UInt64: Integer<std::uint64_t>(node, v); break;
-      case ValueKind::Single: *static_cast<float*>(v) = static_cast<float>(Floating(TextOf(node))); break;
-      case ValueKind::Double: *static_cast<double*>(v) = Floating(TextOf(node)); break;
+      case ValueKind::SByte:
+        Integer<std::int8_t>(node, v);
+        break;
+      case ValueKind::Byte:
+        Integer<std::uint8_t>(node, v);
+        break;
+      case ValueKind::Int16:
+        Integer<std::int16_t>(node, v);
+        break;
+      case ValueKind::UInt16:
+        Integer<std::uint16_t>(node, v);
+        break;
+      case ValueKind::Int32:
+        Integer<std::int32_t>(node, v);
+        break;
+      case ValueKind::UInt32:
+        Integer<std::uint32_t>(node, v);
+        break;
+      case ValueKind::Int64:
+        Integer<std::int64_t>(node, v);
+        break;
+      case ValueKind::UInt64:
+        Integer<std::uint64_t>(node, v);
+        break;
+      case ValueKind::Single:
+        *static_cast<float*>(v) = static_cast<float>(Floating(TextOf(node)));
+        break;
+      case ValueKind::Double:
+        *static_cast<double*>(v) = Floating(TextOf(node));
+        break;
       case ValueKind::Char: {
         std::uint16_t unit = 0;
         Integer<std::uint16_t>(node, &unit);
         *static_cast<char16_t*>(v) = static_cast<char16_t>(unit);
         break;
       }
-      case ValueKind::String: *static_cast<std::string*>(v) = TextOf(node); break;
+      case ValueKind::String:
+        *static_cast<std::string*>(v) = TextOf(node);
+        break;
       case ValueKind::Bytes: {
-        auto bytes = detail::Base64Decode(TextOf(node));
-        if (!bytes) Fail("Element '" + std::string(node.name()) + "' does not hold base64 data.");
-        *static_cast<std::vector<std::uint8_t>*>(v) = std::move(*bytes);
+        std::string text;
+        for (char c : TextOf(node))  // line breaks and indentation may sit between the groups
+          if (c != ' ' && c != '\n' && c != '\r' && c != '\t') text += c;
+        try {
+          *static_cast<std::vector<std::uint8_t>*>(v) = platform::Base64::Decode(text);
+        } catch (const platform::FormatException&) {
+          Fail("Element '" + std::string(node.name()) + "' does not hold base64 data.");
+        }
         break;
       }
       case ValueKind::Chars: {
@@ -333,13 +429,24 @@ class Reader {
         *static_cast<platform::DateTime*>(v) = *date;
         break;
       }
-      case ValueKind::Enum: Enum(node, type, v); break;
-      case ValueKind::Optional: type.OptionalEmplace(v, [&](void* inner) { Content(node, type.Element(), inner); }); break;
+      case ValueKind::Guid: {
+        auto guid = platform::Guid::TryParse(TextOf(node));
+        if (!guid) Fail("'" + TextOf(node) + "' is not a GUID.");
+        *static_cast<platform::Guid*>(v) = *guid;
+        break;
+      }
+      case ValueKind::Enum:
+        Enum(node, type, v);
+        break;
+      case ValueKind::Optional:
+        type.OptionalEmplace(v, [&](void* inner) { Content(node, type.Element(), inner); });
+        break;
       case ValueKind::Sequence: {
         Enter();
         const TypeDescriptor& item = type.Element();
         for (auto child : node.children())
-          if (child.type() == pugi::node_element) type.Append(v, [&](void* slot) { Content(child, item, slot); });
+          if (child.type() == pugi::node_element)
+            type.Append(v, [&](void* slot) { Content(child, item, slot); });
         Leave();
         break;
       }
@@ -364,7 +471,9 @@ class Reader {
       }
       case ValueKind::Object: {
         const TypeDescriptor* actual = InstanceType(node, &type);
-        if (actual != &type) Fail("Element '" + std::string(node.name()) + "' names another type than '" + type.FullName() + "'.");
+        if (actual != &type)
+          Fail("Element '" + std::string(node.name()) + "' names another type than '" + type.FullName() +
+               "'.");
         Members(node, type, v);
         break;
       }
@@ -383,7 +492,8 @@ class Reader {
           box = TextOf(node);
           break;
         }
-        if (!actual->ToAny) Fail("Type '" + actual->FullName() + "' cannot be held in an object-typed member.");
+        if (!actual->ToAny)
+          Fail("Type '" + actual->FullName() + "' cannot be held in an object-typed member.");
         auto object = Create(node, *actual);
         box = actual->ToAny(object.get());
         break;
@@ -431,7 +541,8 @@ class Reader {
     if (text == "-INF") return -std::numeric_limits<double>::infinity();
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) Fail("'" + text + "' is not a number.");
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+      Fail("'" + text + "' is not a number.");
     return value;
   }
 
@@ -460,7 +571,8 @@ class Reader {
     std::string key = ns + "\n" + std::string(name);
     const TypeDescriptor* actual = detail::KnownTypeSet(known_).ByName(
         declared, key, [](const TypeDescriptor& d) { return TypeNamespaceOf(d) + "\n" + d.Name; });
-    if (!actual) Fail("The type '" + std::string(name) + "' from namespace '" + ns + "' is not expected here.");
+    if (!actual)
+      Fail("The type '" + std::string(name) + "' from namespace '" + ns + "' is not expected here.");
     return actual;
   }
 
@@ -501,7 +613,9 @@ class Reader {
 class StreamWriter final : public pugi::xml_writer {
  public:
   explicit StreamWriter(platform::io::Stream& stream) : stream_(stream) {}
-  void write(const void* data, size_t size) override { stream_.Write(static_cast<const std::uint8_t*>(data), size); }
+  void write(const void* data, size_t size) override {
+    stream_.Write(static_cast<const std::uint8_t*>(data), size);
+  }
 
  private:
   platform::io::Stream& stream_;
@@ -522,11 +636,12 @@ void DataContractXmlSerializer::SerializeValue(platform::io::Stream& stream, con
   document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
-void DataContractXmlSerializer::DeserializeValue(platform::io::Stream& stream, const TypeDescriptor& type, void* value) {
+void DataContractXmlSerializer::DeserializeValue(platform::io::Stream& stream, const TypeDescriptor& type,
+                                                 void* value) {
   auto bytes = stream.ReadToEnd();
   pugi::xml_document document;
-  auto result = document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                                     pugi::encoding_utf8);
+  auto result = document.load_buffer(bytes.data(), bytes.size(),
+                                     pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
   if (!result) Fail(std::string("The data is not valid XML: ") + result.description());
   auto root = document.document_element();
   std::string ns = NamespaceOf(type);

@@ -29,7 +29,8 @@ class ISerializer {
   // The untyped forms behind the templates, for code that holds a descriptor rather than a type.
 
   /// Writes the value `value` of type `type`.
-  virtual void SerializeValue(platform::io::Stream& stream, const TypeDescriptor& type, const void* value) = 0;
+  virtual void SerializeValue(platform::io::Stream& stream, const TypeDescriptor& type,
+                              const void* value) = 0;
   /// Reads one value of type `type` into `value`, which holds a default-constructed value.
   virtual void DeserializeValue(platform::io::Stream& stream, const TypeDescriptor& type, void* value) = 0;
 };

@@ -11,6 +11,7 @@
 #include "foundation/serialization/detail/KnownTypeSet.h"
 #include "foundation/serialization/detail/Utf.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Guid.h"
 
 namespace tarvolin::foundation::serialization {
 
@@ -40,19 +41,45 @@ class Writer {
 
   void Value(const TypeDescriptor& type, const void* v) {
     switch (type.Kind) {
-      case ValueKind::Boolean: out_ += *static_cast<const bool*>(v) ? "true" : "false"; break;
-      case ValueKind::SByte: Integer(*static_cast<const std::int8_t*>(v)); break;
-      case ValueKind::Byte: Integer(*static_cast<const std::uint8_t*>(v)); break;
-      case ValueKind::Int16: Integer(*static_cast<const std::int16_t*>(v)); break;
-      case ValueKind::UInt16: Integer(*static_cast<const std::uint16_t*>(v)); break;
-      case ValueKind::Int32: Integer(*static_cast<const std::int32_t*>(v)); break;
-      case ValueKind::UInt32: Integer(*static_cast<const std::uint32_t*>(v)); break;
-      case ValueKind::Int64: Integer(*static_cast<const std::int64_t*>(v)); break;
-      case ValueKind::UInt64: Integer(*static_cast<const std::uint64_t*>(v)); break;
-      case ValueKind::Single: Floating(*static_cast<const float*>(v)); break;
-      case ValueKind::Double: Floating(*static_cast<const double*>(v)); break;
-      case ValueKind::Char: String(detail::Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(v), 1))); break;
-      case ValueKind::String: String(*static_cast<const std::string*>(v)); break;
+      case ValueKind::Boolean:
+        out_ += *static_cast<const bool*>(v) ? "true" : "false";
+        break;
+      case ValueKind::SByte:
+        Integer(*static_cast<const std::int8_t*>(v));
+        break;
+      case ValueKind::Byte:
+        Integer(*static_cast<const std::uint8_t*>(v));
+        break;
+      case ValueKind::Int16:
+        Integer(*static_cast<const std::int16_t*>(v));
+        break;
+      case ValueKind::UInt16:
+        Integer(*static_cast<const std::uint16_t*>(v));
+        break;
+      case ValueKind::Int32:
+        Integer(*static_cast<const std::int32_t*>(v));
+        break;
+      case ValueKind::UInt32:
+        Integer(*static_cast<const std::uint32_t*>(v));
+        break;
+      case ValueKind::Int64:
+        Integer(*static_cast<const std::int64_t*>(v));
+        break;
+      case ValueKind::UInt64:
+        Integer(*static_cast<const std::uint64_t*>(v));
+        break;
+      case ValueKind::Single:
+        Floating(*static_cast<const float*>(v));
+        break;
+      case ValueKind::Double:
+        Floating(*static_cast<const double*>(v));
+        break;
+      case ValueKind::Char:
+        String(detail::Utf16ToUtf8(std::u16string_view(static_cast<const char16_t*>(v), 1)));
+        break;
+      case ValueKind::String:
+        String(*static_cast<const std::string*>(v));
+        break;
       case ValueKind::Bytes: {
         out_ += '[';
         bool first = true;
@@ -75,8 +102,15 @@ class Writer {
         out_ += ']';
         break;
       }
-      case ValueKind::DateTime: String(detail::FormatJsonDate(*static_cast<const platform::DateTime*>(v))); break;
-      case ValueKind::Enum: Integer(type.EnumToNumber(v)); break;
+      case ValueKind::DateTime:
+        String(detail::FormatJsonDate(*static_cast<const platform::DateTime*>(v)));
+        break;
+      case ValueKind::Guid:
+        String(static_cast<const platform::Guid*>(v)->ToString());
+        break;
+      case ValueKind::Enum:
+        Integer(type.EnumToNumber(v));
+        break;
       case ValueKind::Optional: {
         const void* inner = type.OptionalValue(v);
         if (inner)
@@ -117,9 +151,15 @@ class Writer {
         Leave();
         break;
       }
-      case ValueKind::Object: Object(type, v, nullptr); break;
-      case ValueKind::Pointer: Pointer(type, v); break;
-      case ValueKind::Any: Any(v); break;
+      case ValueKind::Object:
+        Object(type, v, nullptr);
+        break;
+      case ValueKind::Pointer:
+        Pointer(type, v);
+        break;
+      case ValueKind::Any:
+        Any(v);
+        break;
     }
   }
 
@@ -157,15 +197,32 @@ class Writer {
       auto c = static_cast<unsigned char>(text[i]);
       const char* escape = nullptr;
       switch (c) {
-        case '"': escape = "\\\""; break;
-        case '\\': escape = "\\\\"; break;
-        case '/': escape = "\\/"; break;
-        case '\b': escape = "\\b"; break;
-        case '\f': escape = "\\f"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\t': escape = "\\t"; break;
-        default: break;
+        case '"':
+          escape = "\\\"";
+          break;
+        case '\\':
+          escape = "\\\\";
+          break;
+        case '/':
+          escape = "\\/";
+          break;
+        case '\b':
+          escape = "\\b";
+          break;
+        case '\f':
+          escape = "\\f";
+          break;
+        case '\n':
+          escape = "\\n";
+          break;
+        case '\r':
+          escape = "\\r";
+          break;
+        case '\t':
+          escape = "\\t";
+          break;
+        default:
+          break;
       }
       if (!escape && c >= 0x20) continue;
       out_.append(text.data() + runStart, i - runStart);
@@ -232,9 +289,11 @@ class Writer {
       return;
     }
     const TypeDescriptor* actual = TypeRegistry::Find(box.type());
-    if (actual && actual->Kind == ValueKind::Object) actual = detail::KnownTypeSet(known_).ByType(nullptr, box.type());
+    if (actual && actual->Kind == ValueKind::Object)
+      actual = detail::KnownTypeSet(known_).ByType(nullptr, box.type());
     if (!actual || !actual->FromAny)
-      Fail("Type '" + platform::TypeNameOf(box.type()) + "' is not expected in an object-typed member; add it to the "
+      Fail("Type '" + platform::TypeNameOf(box.type()) +
+           "' is not expected in an object-typed member; add it to the "
            "known types.");
     const void* held = actual->FromAny(box);
     if (actual->Kind == ValueKind::Object)
@@ -267,17 +326,39 @@ class Reader {
         if (!j.is_boolean()) Mismatch(j, type);
         *static_cast<bool*>(v) = j.get<bool>();
         break;
-      case ValueKind::SByte: Integer<std::int8_t>(j, type, v); break;
-      case ValueKind::Byte: Integer<std::uint8_t>(j, type, v); break;
-      case ValueKind::Int16: Integer<std::int16_t>(j, type, v); break;
-      case ValueKind::UInt16: Integer<std::uint16_t>(j, type, v); break;
-      case ValueKind::Int32: Integer<std::int32_t>(j, type, v); break;
-      case ValueKind::UInt32: Integer<std::uint32_t>(j, type, v); break;
-      case ValueKind::Int64: Integer<std::int64_t>(j, type, v); break;
-      case ValueKind::UInt64: Integer<std::uint64_t>(j, type, v); break;
-      case ValueKind::Single: *static_cast<float*>(v) = static_cast<float>(Floating(j, type)); break;
-      case ValueKind::Double: *static_cast<double*>(v) = Floating(j, type); break;
-      case ValueKind::Char: *static_cast<char16_t*>(v) = Char(j, type); break;
+      case ValueKind::SByte:
+        Integer<std::int8_t>(j, type, v);
+        break;
+      case ValueKind::Byte:
+        Integer<std::uint8_t>(j, type, v);
+        break;
+      case ValueKind::Int16:
+        Integer<std::int16_t>(j, type, v);
+        break;
+      case ValueKind::UInt16:
+        Integer<std::uint16_t>(j, type, v);
+        break;
+      case ValueKind::Int32:
+        Integer<std::int32_t>(j, type, v);
+        break;
+      case ValueKind::UInt32:
+        Integer<std::uint32_t>(j, type, v);
+        break;
+      case ValueKind::Int64:
+        Integer<std::int64_t>(j, type, v);
+        break;
+      case ValueKind::UInt64:
+        Integer<std::uint64_t>(j, type, v);
+        break;
+      case ValueKind::Single:
+        *static_cast<float*>(v) = static_cast<float>(Floating(j, type));
+        break;
+      case ValueKind::Double:
+        *static_cast<double*>(v) = Floating(j, type);
+        break;
+      case ValueKind::Char:
+        *static_cast<char16_t*>(v) = Char(j, type);
+        break;
       case ValueKind::String:
         if (j.is_null()) break;
         if (!j.is_string()) Mismatch(j, type);
@@ -309,7 +390,16 @@ class Reader {
         *static_cast<platform::DateTime*>(v) = *date;
         break;
       }
-      case ValueKind::Enum: Enum(j, type, v); break;
+      case ValueKind::Guid: {
+        if (!j.is_string()) Mismatch(j, type);
+        auto guid = platform::Guid::TryParse(j.get_ref<const std::string&>());
+        if (!guid) Fail("'" + j.get<std::string>() + "' is not a GUID.");
+        *static_cast<platform::Guid*>(v) = *guid;
+        break;
+      }
+      case ValueKind::Enum:
+        Enum(j, type, v);
+        break;
       case ValueKind::Optional:
         if (j.is_null()) break;
         type.OptionalEmplace(v, [&](void* inner) { Value(j, type.Element(), inner); });
@@ -323,22 +413,30 @@ class Reader {
         Leave();
         break;
       }
-      case ValueKind::Map: Map(j, type, v); break;
+      case ValueKind::Map:
+        Map(j, type, v);
+        break;
       case ValueKind::Object:
         if (j.is_null()) break;
         if (!j.is_object()) Mismatch(j, type);
-        if (auto hint = j.find(TypeHintMember); hint != j.end() && !(hint->is_string() && *hint == type.JsonTypeHint()))
+        if (auto hint = j.find(TypeHintMember);
+            hint != j.end() && !(hint->is_string() && *hint == type.JsonTypeHint()))
           Fail("The type hint " + hint->dump() + " does not name '" + type.FullName() + "'.");
         Members(j, type, v);
         break;
-      case ValueKind::Pointer: Pointer(j, type, v); break;
-      case ValueKind::Any: Any(j, v); break;
+      case ValueKind::Pointer:
+        Pointer(j, type, v);
+        break;
+      case ValueKind::Any:
+        Any(j, v);
+        break;
     }
   }
 
  private:
   [[noreturn]] static void Mismatch(const json& j, const TypeDescriptor& type) {
-    Fail("Expected a value of type '" + type.FullName() + "' but found JSON " + std::string(j.type_name()) + ".");
+    Fail("Expected a value of type '" + type.FullName() + "' but found JSON " + std::string(j.type_name()) +
+         ".");
   }
 
   template <typename I>
@@ -346,13 +444,15 @@ class Reader {
     I value{};
     if (j.is_number_unsigned()) {
       auto n = j.get<std::uint64_t>();
-      if (n > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) Fail("The number " + j.dump() + " is out of range.");
+      if (n > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+        Fail("The number " + j.dump() + " is out of range.");
       value = static_cast<I>(n);
     } else if (j.is_number_integer()) {
       auto n = j.get<std::int64_t>();
       if constexpr (std::is_unsigned_v<I>) {
         if (n < 0) Fail("The number " + j.dump() + " is out of range.");
-        if (static_cast<std::uint64_t>(n) > std::numeric_limits<I>::max()) Fail("The number " + j.dump() + " is out of range.");
+        if (static_cast<std::uint64_t>(n) > std::numeric_limits<I>::max())
+          Fail("The number " + j.dump() + " is out of range.");
       } else {
         if (n < std::numeric_limits<I>::min() || n > std::numeric_limits<I>::max())
           Fail("The number " + j.dump() + " is out of range.");
@@ -412,7 +512,8 @@ class Reader {
         });
       }
     } else if (j.is_object()) {
-      for (const auto& [key, value] : j.items()) type.Insert(v, key, [&](void* slot) { Value(value, element, slot); });
+      for (const auto& [key, value] : j.items())
+        type.Insert(v, key, [&](void* slot) { Value(value, element, slot); });
     } else {
       Mismatch(j, type);
     }
@@ -450,8 +551,8 @@ class Reader {
     if (hint == j.end()) return declared;
     if (!hint->is_string()) Fail("A type hint must be text.");
     const auto& name = hint->get_ref<const std::string&>();
-    const TypeDescriptor* actual =
-        detail::KnownTypeSet(known_).ByName(declared, name, [](const TypeDescriptor& d) { return d.JsonTypeHint(); });
+    const TypeDescriptor* actual = detail::KnownTypeSet(known_).ByName(
+        declared, name, [](const TypeDescriptor& d) { return d.JsonTypeHint(); });
     if (!actual) Fail("The type '" + name + "' is not expected here; add it to the known types.");
     return actual;
   }
@@ -468,9 +569,15 @@ class Reader {
   void Any(const json& j, void* v) {
     auto& box = *static_cast<std::any*>(v);
     switch (j.type()) {
-      case json::value_t::null: box.reset(); return;
-      case json::value_t::boolean: box = j.get<bool>(); return;
-      case json::value_t::number_integer: box = j.get<std::int64_t>(); return;
+      case json::value_t::null:
+        box.reset();
+        return;
+      case json::value_t::boolean:
+        box = j.get<bool>();
+        return;
+      case json::value_t::number_integer:
+        box = j.get<std::int64_t>();
+        return;
       case json::value_t::number_unsigned: {
         auto n = j.get<std::uint64_t>();
         if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -479,17 +586,23 @@ class Reader {
           box = n;
         return;
       }
-      case json::value_t::number_float: box = j.get<double>(); return;
-      case json::value_t::string: box = j.get<std::string>(); return;
+      case json::value_t::number_float:
+        box = j.get<double>();
+        return;
+      case json::value_t::string:
+        box = j.get<std::string>();
+        return;
       case json::value_t::object: {
         const TypeDescriptor* actual = Hinted(j, nullptr);
         if (!actual) Fail("An object-typed member holds an object without a type hint.");
-        if (!actual->ToAny) Fail("Type '" + actual->FullName() + "' cannot be held in an object-typed member.");
+        if (!actual->ToAny)
+          Fail("Type '" + actual->FullName() + "' cannot be held in an object-typed member.");
         auto object = Create(j, *actual);
         box = actual->ToAny(object.get());
         return;
       }
-      default: Fail("An object-typed member cannot hold a JSON " + std::string(j.type_name()) + ".");
+      default:
+        Fail("An object-typed member cannot hold a JSON " + std::string(j.type_name()) + ".");
     }
   }
 
@@ -504,7 +617,8 @@ class Reader {
 
 }  // namespace
 
-void JsonSerializer::SerializeValue(platform::io::Stream& stream, const TypeDescriptor& type, const void* value) {
+void JsonSerializer::SerializeValue(platform::io::Stream& stream, const TypeDescriptor& type,
+                                    const void* value) {
   Writer writer(knownTypes_);
   writer.Value(type, value);
   const std::string& text = writer.Out();

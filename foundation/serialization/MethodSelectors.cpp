@@ -21,7 +21,8 @@ std::vector<std::uint8_t> ByteArrayMethodSelector::ReadValue(ObjectBinaryReader&
   return bytes;
 }
 
-void ByteArrayMethodSelector::WriteValue(ObjectBinaryWriter& writer, const std::vector<std::uint8_t>& value) const {
+void ByteArrayMethodSelector::WriteValue(ObjectBinaryWriter& writer,
+                                         const std::vector<std::uint8_t>& value) const {
   writer.Write(CountOf(value.size()));
   writer.WriteBytes(value);
 }
@@ -32,7 +33,8 @@ std::vector<char16_t> CharArrayMethodSelector::ReadValue(ObjectBinaryReader& rea
   return reader.ReadChars(count);
 }
 
-void CharArrayMethodSelector::WriteValue(ObjectBinaryWriter& writer, const std::vector<char16_t>& value) const {
+void CharArrayMethodSelector::WriteValue(ObjectBinaryWriter& writer,
+                                         const std::vector<char16_t>& value) const {
   writer.Write(CountOf(value.size()));
   writer.WriteChars(value);
 }

@@ -22,17 +22,25 @@ class PrimitiveMethodSelector : public SerializationMethodSelector<T> {
 };
 
 class BooleanMethodSelector final : public PrimitiveMethodSelector<bool, &ObjectBinaryReader::ReadBoolean> {};
-class ByteMethodSelector final : public PrimitiveMethodSelector<std::uint8_t, &ObjectBinaryReader::ReadByte> {};
+class ByteMethodSelector final : public PrimitiveMethodSelector<std::uint8_t, &ObjectBinaryReader::ReadByte> {
+};
 class CharMethodSelector final : public PrimitiveMethodSelector<char16_t, &ObjectBinaryReader::ReadChar> {};
 class DoubleMethodSelector final : public PrimitiveMethodSelector<double, &ObjectBinaryReader::ReadDouble> {};
 class FloatMethodSelector final : public PrimitiveMethodSelector<float, &ObjectBinaryReader::ReadSingle> {};
-class Int64MethodSelector final : public PrimitiveMethodSelector<std::int64_t, &ObjectBinaryReader::ReadInt64> {};
-class Int32MethodSelector final : public PrimitiveMethodSelector<std::int32_t, &ObjectBinaryReader::ReadInt32> {};
-class SByteMethodSelector final : public PrimitiveMethodSelector<std::int8_t, &ObjectBinaryReader::ReadSByte> {};
-class Int16MethodSelector final : public PrimitiveMethodSelector<std::int16_t, &ObjectBinaryReader::ReadInt16> {};
-class UInt16MethodSelector final : public PrimitiveMethodSelector<std::uint16_t, &ObjectBinaryReader::ReadUInt16> {};
-class UInt32MethodSelector final : public PrimitiveMethodSelector<std::uint32_t, &ObjectBinaryReader::ReadUInt32> {};
-class UInt64MethodSelector final : public PrimitiveMethodSelector<std::uint64_t, &ObjectBinaryReader::ReadUInt64> {};
+class Int64MethodSelector final
+    : public PrimitiveMethodSelector<std::int64_t, &ObjectBinaryReader::ReadInt64> {};
+class Int32MethodSelector final
+    : public PrimitiveMethodSelector<std::int32_t, &ObjectBinaryReader::ReadInt32> {};
+class SByteMethodSelector final
+    : public PrimitiveMethodSelector<std::int8_t, &ObjectBinaryReader::ReadSByte> {};
+class Int16MethodSelector final
+    : public PrimitiveMethodSelector<std::int16_t, &ObjectBinaryReader::ReadInt16> {};
+class UInt16MethodSelector final
+    : public PrimitiveMethodSelector<std::uint16_t, &ObjectBinaryReader::ReadUInt16> {};
+class UInt32MethodSelector final
+    : public PrimitiveMethodSelector<std::uint32_t, &ObjectBinaryReader::ReadUInt32> {};
+class UInt64MethodSelector final
+    : public PrimitiveMethodSelector<std::uint64_t, &ObjectBinaryReader::ReadUInt64> {};
 
 class ByteArrayMethodSelector final : public SerializationMethodSelector<std::vector<std::uint8_t>> {
  public:
@@ -49,8 +57,12 @@ class CharArrayMethodSelector final : public SerializationMethodSelector<std::ve
 /// A std::string is always present: it is written as 01 and the bare string; a stored 00 reads as "".
 class StringMethodSelector final : public SerializationMethodSelector<std::string> {
  public:
-  std::string ReadValue(ObjectBinaryReader& reader) const override { return reader.ReadString().value_or(""); }
-  void WriteValue(ObjectBinaryWriter& writer, const std::string& value) const override { writer.Write(value); }
+  std::string ReadValue(ObjectBinaryReader& reader) const override {
+    return reader.ReadString().value_or("");
+  }
+  void WriteValue(ObjectBinaryWriter& writer, const std::string& value) const override {
+    writer.Write(value);
+  }
 };
 
 }  // namespace tarvolin::foundation::serialization::methodselectors

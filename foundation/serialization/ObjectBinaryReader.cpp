@@ -76,7 +76,10 @@ namespace {
 char32_t ReadCodePoint(ObjectBinaryReader& reader) {
   std::uint8_t b0 = reader.ReadByte();
   if (b0 < 0x80) return b0;
-  int length = (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3 : (b0 >= 0xF0 && b0 <= 0xF4) ? 4 : 0;
+  int length = (b0 >= 0xC2 && b0 <= 0xDF)   ? 2
+               : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
+               : (b0 >= 0xF0 && b0 <= 0xF4) ? 4
+                                            : 0;
   if (length == 0) return 0xFFFD;
   char32_t cp = b0 & (0x7F >> length);
   for (int k = 1; k < length; ++k) {

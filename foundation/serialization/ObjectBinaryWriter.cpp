@@ -12,7 +12,8 @@
 
 namespace tarvolin::foundation::serialization {
 
-static_assert(std::endian::native == std::endian::little, "the binary format is written on little-endian hosts");
+static_assert(std::endian::native == std::endian::little,
+              "the binary format is written on little-endian hosts");
 
 namespace {
 constexpr std::size_t FlushThreshold = 64 * 1024;
@@ -75,7 +76,8 @@ void ObjectBinaryWriter::Write7BitEncodedInt(std::int32_t value) {
 }
 
 void ObjectBinaryWriter::WriteBareString(std::string_view value) {
-  if (value.size() > static_cast<std::size_t>(INT32_MAX)) throw platform::ArgumentOutOfRangeException("value");
+  if (value.size() > static_cast<std::size_t>(INT32_MAX))
+    throw platform::ArgumentOutOfRangeException("value");
   Write7BitEncodedInt(static_cast<std::int32_t>(value.size()));
   Put(value.data(), value.size());
 }
@@ -102,8 +104,9 @@ void ObjectBinaryWriter::Write(const IBinarySerializable* value, bool storeRealT
   if (!value) return;
   if (storeRealType) {
     const TypeDescriptor* type = TypeRegistry::Find(typeid(*value));
-    if (!type) throw platform::SerializationException("Type '" + platform::TypeNameOf(typeid(*value)) +
-                                                      "' has no stored name; describe it before storing it.");
+    if (!type)
+      throw platform::SerializationException("Type '" + platform::TypeNameOf(typeid(*value)) +
+                                             "' has no stored name; describe it before storing it.");
     Write(type->FullName() + ", " + detail::LibraryIdentity);
   }
   value->Write(*this);

@@ -73,7 +73,7 @@ class ObjectBinaryWriter : public platform::IDisposable {
   void WriteGeneric(const T& value);
 
   template <typename T>
-    requires std::is_arithmetic_v<T>
+  requires std::is_arithmetic_v<T>
   void Write(T) = delete;  // no silent conversions between the numeric forms
 
   void Flush();

@@ -85,8 +85,8 @@ struct TypeDescriptor {
   std::size_t (*Count)(const void* container) = nullptr;
   void (*ForEach)(const void* sequence, ConstVisitor visit) = nullptr;
   void (*Append)(void* sequence, Filler fill) = nullptr;
-  void (*ForEachEntry)(const void* map, detail::FunctionRef<void(const std::string& key, const void* value)> visit) =
-      nullptr;
+  void (*ForEachEntry)(const void* map,
+                       detail::FunctionRef<void(const std::string& key, const void* value)> visit) = nullptr;
   void (*Insert)(void* map, std::string key, Filler fill) = nullptr;
 
   // Pointer: the pointee (the most-derived object) and its run-time type; nullptr when null.

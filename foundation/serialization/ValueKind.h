@@ -18,18 +18,19 @@ enum class ValueKind : std::int32_t {
   UInt64,
   Single,
   Double,
-  Char,       // one UTF-16 code unit (char16_t)
-  String,     // std::string holding UTF-8
-  Bytes,      // std::vector<std::uint8_t>
-  Chars,      // std::vector<char16_t>
-  DateTime,   // platform::DateTime
-  Enum,       // any enumeration, stored by its number
-  Optional,   // std::optional<U>
-  Sequence,   // std::vector<U>, std::list<U>, std::deque<U>
-  Map,        // std::map / std::unordered_map from std::string to U
-  Object,     // a class with a declared contract
-  Pointer,    // std::shared_ptr<U>: null, a U, or a known type derived from U
-  Any,        // std::any: an object-typed member holding any described type
+  Char,      // one UTF-16 code unit (char16_t)
+  String,    // std::string holding UTF-8
+  Bytes,     // std::vector<std::uint8_t>
+  Chars,     // std::vector<char16_t>
+  DateTime,  // platform::DateTime
+  Guid,      // platform::Guid
+  Enum,      // any enumeration, stored by its number
+  Optional,  // std::optional<U>
+  Sequence,  // std::vector<U>, std::list<U>, std::deque<U>
+  Map,       // std::map / std::unordered_map from std::string to U
+  Object,    // a class with a declared contract
+  Pointer,   // std::shared_ptr<U>: null, a U, or a known type derived from U
+  Any,       // std::any: an object-typed member holding any described type
 };
 
 }  // namespace tarvolin::foundation::serialization

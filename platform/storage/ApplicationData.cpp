@@ -1,5 +1,6 @@
 #include "platform/storage/ApplicationData.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -20,6 +21,9 @@ std::map<fs::path, std::shared_ptr<ApplicationData>>& Instances() {
 }  // namespace
 
 std::shared_ptr<ApplicationData> ApplicationData::Current() {
+  // Settings changes are written out soon after they are made; the exit handler writes what is left.
+  static const bool flushAtExit = [] { return std::atexit([] { ApplicationData::CloseAll(); }) == 0; }();
+  (void)flushAtExit;
   auto root = AppDataPaths::DataRoot();
   std::lock_guard lock(instancesMutex);
   auto& instance = Instances()[root];

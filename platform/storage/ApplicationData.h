@@ -2,7 +2,7 @@
 // roaming and temporary folders, the local settings container and the future-access list. There is
 // one object per data root; Current() gives the one of the root in force now. CloseAll() flushes the
 // settings of every object and forgets them, so the next Current() reads everything back from disk
-// (the application calls it when it exits; tests use it to stand for a restart).
+// (it runs by itself when the process exits normally; tests use it to stand for a restart).
 #pragma once
 
 #include <filesystem>

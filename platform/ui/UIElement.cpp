@@ -37,6 +37,11 @@ const DependencyProperty* UIElement::RenderTransformOriginProperty() {
   return p;
 }
 
+const DependencyProperty* UIElement::AllowDropProperty() {
+  static auto p = DependencyProperty::Register<bool, UIElement>("AllowDrop", false);
+  return p;
+}
+
 std::shared_ptr<Transform> UIElement::RenderTransform() const {
   return Get<std::shared_ptr<Transform>>(RenderTransformProperty());
 }
@@ -229,6 +234,9 @@ void UIElement::RaisePointerEntered(PointerRoutedEventArgs& args) {
 void UIElement::RaisePointerExited(PointerRoutedEventArgs& args) {
   Bubble<PointerRoutedEventArgs>(args, &UIElement::PointerExited, nullptr);
 }
+
+void UIElement::RaiseDragOver(DragEventArgs& args) { Bubble<DragEventArgs>(args, &UIElement::DragOver, nullptr); }
+void UIElement::RaiseDrop(DragEventArgs& args) { Bubble<DragEventArgs>(args, &UIElement::Drop, nullptr); }
 
 bool UIElement::Focus(ui::FocusState state) {
   if (!window_ || !IsFocusable() || state == ui::FocusState::Unfocused) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/DependencyObject.h"
+#include "platform/ui/DragEventArgs.h"
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/Matrix.h"
 #include "platform/ui/Rect.h"
@@ -36,6 +37,7 @@ class UIElement : public DependencyObject {
   static const DependencyProperty* IsHitTestVisibleProperty();
   static const DependencyProperty* RenderTransformProperty();
   static const DependencyProperty* RenderTransformOriginProperty();
+  static const DependencyProperty* AllowDropProperty();
 
   ui::Visibility Visibility() const { return Get<ui::Visibility>(VisibilityProperty()); }
   void SetVisibility(ui::Visibility value) { Set(VisibilityProperty(), value); }
@@ -47,6 +49,9 @@ class UIElement : public DependencyObject {
   void SetRenderTransform(std::shared_ptr<Transform> transform);
   Point RenderTransformOrigin() const { return Get<Point>(RenderTransformOriginProperty()); }
   void SetRenderTransformOrigin(Point origin) { Set(RenderTransformOriginProperty(), origin); }
+  /// Whether the element takes drops (Drop reaches only elements that allow it, or are inside one).
+  bool AllowDrop() const { return Get<bool>(AllowDropProperty()); }
+  void SetAllowDrop(bool value) { Set(AllowDropProperty(), value); }
 
   // --- tree ---
   /// The parent in the tree (a popup for the popup's child), or null.
@@ -84,6 +89,8 @@ class UIElement : public DependencyObject {
   RoutedEventHandlers<KeyRoutedEventArgs> KeyUp;
   RoutedEventHandlers<PointerRoutedEventArgs> PointerEntered;
   RoutedEventHandlers<PointerRoutedEventArgs> PointerExited;
+  RoutedEventHandlers<DragEventArgs> DragOver;
+  RoutedEventHandlers<DragEventArgs> Drop;
   RoutedEventHandlers<RoutedEventArgs> GotFocus;
   RoutedEventHandlers<RoutedEventArgs> LostFocus;
 
@@ -96,6 +103,8 @@ class UIElement : public DependencyObject {
   void RaiseKeyPress(VirtualKey key);
   void RaisePointerEntered(PointerRoutedEventArgs& args);
   void RaisePointerExited(PointerRoutedEventArgs& args);
+  void RaiseDragOver(DragEventArgs& args);
+  void RaiseDrop(DragEventArgs& args);
 
   // --- focus ---
   /// Moves keyboard focus here; false when the element cannot take focus now.

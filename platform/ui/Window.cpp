@@ -6,6 +6,7 @@
 
 #include "platform/async/Dispatcher.h"
 #include "platform/ui/ApplicationView.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
@@ -191,6 +192,8 @@ bool Window::SetFocusedElement(UIElement* element, FocusState state) {
 }
 
 void Window::RaiseKeyPress(VirtualKey key) {
+  KeyRoutedEventArgs core(nullptr, key);
+  CoreKeyDown.Invoke(std::any(this), core);
   auto target = FocusedElement();
   if (!target) target = content_;
   if (target) target->RaiseKeyPress(key);
@@ -221,6 +224,58 @@ bool Window::DispatchTap(Point point) {
   args.Position = point;
   top->RaiseTapped(args);
   return true;
+}
+
+bool Window::MoveFocus(bool forward) {
+  std::shared_ptr<UIElement> scope = content_;
+  auto popups = VisualTreeHelper::GetOpenPopups(*this);
+  if (!popups.empty() && popups.back()->Child()) scope = popups.back()->Child();
+  if (!scope) return false;
+  std::vector<std::shared_ptr<UIElement>> candidates;
+  std::function<void(UIElement&)> collect = [&](UIElement& e) {
+    if (e.Visibility() == Visibility::Collapsed) return;
+    if (e.IsFocusable()) candidates.push_back(std::static_pointer_cast<UIElement>(e.SharedFromThis()));
+    for (std::size_t i = 0; i < e.VisualChildrenCount(); ++i) collect(*e.VisualChild(i));
+  };
+  collect(*scope);
+  if (candidates.empty()) return false;
+  auto tabIndex = [](const std::shared_ptr<UIElement>& e) {
+    auto control = std::dynamic_pointer_cast<Control>(e);
+    return control ? control->TabIndex() : 0;
+  };
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const auto& a, const auto& b) { return tabIndex(a) < tabIndex(b); });
+  auto current = FocusedElement();
+  auto at = std::find(candidates.begin(), candidates.end(), current);
+  std::size_t next;
+  if (at == candidates.end()) {
+    next = forward ? 0 : candidates.size() - 1;
+  } else {
+    auto index = static_cast<std::size_t>(at - candidates.begin());
+    next = forward ? (index + 1) % candidates.size() : (index + candidates.size() - 1) % candidates.size();
+  }
+  return candidates[next]->Focus(FocusState::Keyboard);
+}
+
+DataPackageOperation Window::DispatchDrop(Point point, std::shared_ptr<DataPackageView> data) {
+  auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
+  if (hits.empty()) return DataPackageOperation::None;
+  auto top = hits.front();
+  bool allowed = false;
+  for (UIElement* e = top.get(); e && !allowed; e = e->VisualParent()) allowed = e->AllowDrop();
+  if (!allowed) return DataPackageOperation::None;
+  DragEventArgs over(top.get());
+  over.DataView = data;
+  over.Position = point;
+  over.AcceptedOperation = DataPackageOperation::None;
+  top->RaiseDragOver(over);
+  if (over.AcceptedOperation == DataPackageOperation::None) return DataPackageOperation::None;
+  DragEventArgs drop(top.get());
+  drop.DataView = data;
+  drop.Position = point;
+  drop.AcceptedOperation = over.AcceptedOperation;
+  top->RaiseDrop(drop);
+  return over.AcceptedOperation;
 }
 
 namespace {

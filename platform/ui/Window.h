@@ -13,6 +13,8 @@
 
 #include "platform/core/Event.h"
 #include "platform/core/EventArgs.h"
+#include "platform/ui/DataPackageView.h"
+#include "platform/ui/InputEventArgs.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/UiEnums.h"
 #include "platform/ui/VirtualKey.h"
@@ -79,12 +81,24 @@ class Window : public std::enable_shared_from_this<Window> {
   /// The element with keyboard focus, or null.
   std::shared_ptr<UIElement> FocusedElement() const { return focused_.lock(); }
   bool SetFocusedElement(UIElement* element, FocusState state);
+  /// Moves the focus to the next (or previous) focusable element, as Tab and Shift+Tab do: elements
+  /// in TabIndex order, then in tree order, wrapping around. While a popup is open, only the last
+  /// opened popup's elements take part, so focus stays inside an open dialog. False when none can.
+  bool MoveFocus(bool forward);
   /// Delivers a key press (down, then up) to the focused element, else to the content.
   void RaiseKeyPress(VirtualKey key);
   /// Delivers a tap at `point` (window coordinates), as a click of the presenter: a tap outside an
   /// open light-dismiss popup only closes that popup; otherwise the topmost element there is tapped,
   /// and the nearest focusable element on its way up takes the focus. False when nothing was hit.
   bool DispatchTap(Point point);
+  /// Delivers a drop at `point`, as a paste of file paths in the presenter: DragOver bubbles from the
+  /// topmost element there, and when a handler accepted an operation and the element (or one around
+  /// it) allows drops, Drop follows. Returns the accepted operation (None when nothing took it).
+  DataPackageOperation DispatchDrop(Point point, std::shared_ptr<DataPackageView> data);
+
+  /// Every key press the window receives, before it goes to the focused element; raised on the UI
+  /// thread with the window (Window*) as sender.
+  Event<const std::any&, KeyRoutedEventArgs&> CoreKeyDown;
 
   // --- popups without a parent ---
   std::vector<std::shared_ptr<Popup>> RootPopups() const { return rootPopups_; }

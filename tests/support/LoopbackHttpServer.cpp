@@ -60,14 +60,17 @@ LoopbackHttpServer::LoopbackHttpServer() {
 LoopbackHttpServer::~LoopbackHttpServer() {
   // The socket is bound from construction; only a running server closes it on stop().
   if (!thread_.joinable()) Start();
-  while (!server_.is_running()) std::this_thread::yield();
+  while (!server_.is_running() && !listenEnded_) std::this_thread::yield();
   server_.stop();
   if (thread_.joinable()) thread_.join();
 }
 
 void LoopbackHttpServer::Start() {
   if (thread_.joinable()) return;
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_.listen_after_bind();
+    listenEnded_ = true;
+  });
 }
 
 std::string LoopbackHttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }

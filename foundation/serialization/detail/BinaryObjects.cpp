@@ -83,18 +83,25 @@ void WriteValue(ObjectBinaryWriter& writer, const TypeDescriptor& type, const vo
       if (inner) WriteValue(writer, element, inner);
       return;
     }
-    case ValueKind::DateTime: return writer.Write(*static_cast<const platform::DateTime*>(value));
+    case ValueKind::DateTime:
+      return writer.Write(*static_cast<const platform::DateTime*>(value));
     case ValueKind::Enum: {
       std::int64_t n = type.EnumToNumber(value);
       switch (type.EnumSize) {
-        case 1: return writer.Write(static_cast<std::uint8_t>(n));
-        case 2: return writer.Write(static_cast<std::uint16_t>(n));
-        case 4: return writer.Write(static_cast<std::uint32_t>(n));
-        default: return writer.Write(static_cast<std::uint64_t>(n));
+        case 1:
+          return writer.Write(static_cast<std::uint8_t>(n));
+        case 2:
+          return writer.Write(static_cast<std::uint16_t>(n));
+        case 4:
+          return writer.Write(static_cast<std::uint32_t>(n));
+        default:
+          return writer.Write(static_cast<std::uint64_t>(n));
       }
     }
-    case ValueKind::Object: return WriteObjectForm(writer, type, value);
-    case ValueKind::Pointer: return WritePointerForm(writer, type, value);
+    case ValueKind::Object:
+      return WriteObjectForm(writer, type, value);
+    case ValueKind::Pointer:
+      return WritePointerForm(writer, type, value);
     case ValueKind::Sequence: {
       DepthGuard depth;
       writer.Write(CountOf(type.Count(value)));
@@ -112,7 +119,8 @@ void WriteValue(ObjectBinaryWriter& writer, const TypeDescriptor& type, const vo
       });
       return;
     }
-    default: Unsupported(type);
+    default:
+      Unsupported(type);
   }
 }
 
@@ -124,9 +132,9 @@ void ReadValue(ObjectBinaryReader& reader, const TypeDescriptor& type, void* val
       const TypeDescriptor& element = type.Element();
       if (HasOwnPresenceByte(element)) {
         if (element.Kind == ValueKind::String) {
-          if (auto text = reader.ReadString()) type.OptionalEmplace(value, [&](void* slot) {
-              *static_cast<std::string*>(slot) = std::move(*text);
-            });
+          if (auto text = reader.ReadString())
+            type.OptionalEmplace(value,
+                                 [&](void* slot) { *static_cast<std::string*>(slot) = std::move(*text); });
           return;
         }
         if (element.Kind == ValueKind::Object) {
@@ -142,18 +150,30 @@ void ReadValue(ObjectBinaryReader& reader, const TypeDescriptor& type, void* val
       type.OptionalEmplace(value, [&](void* slot) { ReadValue(reader, element, slot); });
       return;
     }
-    case ValueKind::DateTime: *static_cast<platform::DateTime*>(value) = reader.ReadDateTime(); return;
+    case ValueKind::DateTime:
+      *static_cast<platform::DateTime*>(value) = reader.ReadDateTime();
+      return;
     case ValueKind::Enum: {
       std::int64_t n = 0;
       switch (type.EnumSize) {
-        case 1: n = type.EnumIsUnsigned ? reader.ReadByte() : reader.ReadSByte(); break;
-        case 2: n = type.EnumIsUnsigned ? reader.ReadUInt16() : reader.ReadInt16(); break;
-        case 4: n = type.EnumIsUnsigned ? static_cast<std::int64_t>(reader.ReadUInt32()) : reader.ReadInt32(); break;
-        default: n = reader.ReadInt64(); break;
+        case 1:
+          n = type.EnumIsUnsigned ? reader.ReadByte() : reader.ReadSByte();
+          break;
+        case 2:
+          n = type.EnumIsUnsigned ? reader.ReadUInt16() : reader.ReadInt16();
+          break;
+        case 4:
+          n = type.EnumIsUnsigned ? static_cast<std::int64_t>(reader.ReadUInt32()) : reader.ReadInt32();
+          break;
+        default:
+          n = reader.ReadInt64();
+          break;
       }
       return type.EnumFromNumber(value, n);
     }
-    case ValueKind::Object: ReadObjectFormInto(reader, type, value); return;
+    case ValueKind::Object:
+      ReadObjectFormInto(reader, type, value);
+      return;
     case ValueKind::Pointer: {
       auto object = ReadObjectForm(reader, type.Element(), false);
       if (object) type.PointerAssign(value, std::move(object));
@@ -164,7 +184,8 @@ void ReadValue(ObjectBinaryReader& reader, const TypeDescriptor& type, void* val
       std::int32_t count = reader.ReadInt32();
       reader.CheckCount(count, "item count");  // every item takes at least one byte
       const TypeDescriptor& element = type.Element();
-      for (std::int32_t i = 0; i < count; ++i) type.Append(value, [&](void* slot) { ReadValue(reader, element, slot); });
+      for (std::int32_t i = 0; i < count; ++i)
+        type.Append(value, [&](void* slot) { ReadValue(reader, element, slot); });
       return;
     }
     case ValueKind::Map: {
@@ -179,7 +200,8 @@ void ReadValue(ObjectBinaryReader& reader, const TypeDescriptor& type, void* val
       }
       return;
     }
-    default: Unsupported(type);
+    default:
+      Unsupported(type);
   }
 }
 
@@ -209,7 +231,8 @@ void ReadPayload(ObjectBinaryReader& reader, const TypeDescriptor& type, void* o
   }
 }
 
-void WriteObjectForm(ObjectBinaryWriter& writer, const TypeDescriptor& type, const void* object, bool storeRealType) {
+void WriteObjectForm(ObjectBinaryWriter& writer, const TypeDescriptor& type, const void* object,
+                     bool storeRealType) {
   writer.Write(object != nullptr);
   if (!object) return;
   if (storeRealType) writer.Write(type.FullName() + ", " + LibraryIdentity);
@@ -225,7 +248,8 @@ void WritePointerForm(ObjectBinaryWriter& writer, const TypeDescriptor& pointerT
   // type's payload and misread everything after it.
   if (runtime != declared.Type)
     throw platform::NotSupportedException("A " + platform::TypeNameOf(runtime) + " cannot be stored where " +
-                                          declared.FullName() + " is declared: the binary form keeps no type.");
+                                          declared.FullName() +
+                                          " is declared: the binary form keeps no type.");
   if (!IsBinaryObject(declared)) Unsupported(declared);
   PathGuard path(target);
   WriteObjectForm(writer, declared, target);
@@ -237,7 +261,8 @@ bool ReadObjectFormInto(ObjectBinaryReader& reader, const TypeDescriptor& type, 
   return true;
 }
 
-std::shared_ptr<void> ReadObjectForm(ObjectBinaryReader& reader, const TypeDescriptor& declared, bool needReadType) {
+std::shared_ptr<void> ReadObjectForm(ObjectBinaryReader& reader, const TypeDescriptor& declared,
+                                     bool needReadType) {
   if (!reader.ReadBoolean()) return nullptr;
   const TypeDescriptor* actual = &declared;
   if (needReadType) {
@@ -249,9 +274,11 @@ std::shared_ptr<void> ReadObjectForm(ObjectBinaryReader& reader, const TypeDescr
     if (!actual || !IsBinaryObject(*actual))
       throw SerializationException("The stored type '" + className + "' is not a known type.");
     if (!actual->IsA(declared.Type))
-      throw platform::InvalidCastException("The stored type '" + className + "' is not a " + declared.FullName() + ".");
+      throw platform::InvalidCastException("The stored type '" + className + "' is not a " +
+                                           declared.FullName() + ".");
   }
-  if (!actual->CreateShared) throw SerializationException("Type '" + actual->FullName() + "' cannot be created.");
+  if (!actual->CreateShared)
+    throw SerializationException("Type '" + actual->FullName() + "' cannot be created.");
   auto object = actual->CreateShared();
   ReadPayload(reader, *actual, object.get());
   if (actual != &declared) object = actual->FindBase(declared.Type)->Upcast(std::move(object));

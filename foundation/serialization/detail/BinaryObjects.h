@@ -21,14 +21,15 @@ namespace tarvolin::foundation::serialization::detail {
 /// The full name of the contract every binary object must have, as stored names and messages give it.
 inline constexpr const char* BinarySerializableName = "DeriziVazoviz.Core.Serialization.IBinarySerializable";
 /// The library identity written after a stored type name.
-inline constexpr const char* LibraryIdentity = "DeriziVazoviz.Shared, Version=1.0.0.8, Culture=neutral, PublicKeyToken=null";
+inline constexpr const char* LibraryIdentity =
+    "DeriziVazoviz.Shared, Version=1.0.0.8, Culture=neutral, PublicKeyToken=null";
 
 /// "The type {0} must implement {1} interface."
 std::string MustImplementMessage(const std::string& typeName);
 
 /// A class that can take the object form: it writes its own payload or has a declared contract.
 template <typename T>
-concept BinaryObject = std::is_class_v<T> && (std::is_base_of_v<IBinarySerializable, T> || HasContract<T>);
+concept BinaryObject = std::is_class_v<T> &&(std::is_base_of_v<IBinarySerializable, T> || HasContract<T>);
 
 template <typename T>
 struct IsBinaryObjectPointer : std::false_type {};
@@ -51,6 +52,7 @@ void WritePointerForm(ObjectBinaryWriter& writer, const TypeDescriptor& pointerT
 bool ReadObjectFormInto(ObjectBinaryReader& reader, const TypeDescriptor& type, void* object);
 /// Reads the object form into a new object of `declared` (or, with `needReadType`, of the stored type,
 /// which must derive from `declared`); nullptr after 00. The result points at the `declared` part.
-std::shared_ptr<void> ReadObjectForm(ObjectBinaryReader& reader, const TypeDescriptor& declared, bool needReadType);
+std::shared_ptr<void> ReadObjectForm(ObjectBinaryReader& reader, const TypeDescriptor& declared,
+                                     bool needReadType);
 
 }  // namespace tarvolin::foundation::serialization::detail

@@ -13,6 +13,7 @@
 #include "foundation/serialization/TypeRegistry.h"
 #include "foundation/serialization/detail/TypeTraits.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Guid.h"
 #include "platform/core/TypeName.h"
 
 namespace tarvolin::foundation::serialization {
@@ -40,10 +41,22 @@ template <typename T>
 void FillIntegral(TypeDescriptor& d) {
   constexpr bool s = std::is_signed_v<T>;
   switch (sizeof(T)) {
-    case 1: d.Kind = s ? ValueKind::SByte : ValueKind::Byte; d.Name = s ? "byte" : "unsignedByte"; break;
-    case 2: d.Kind = s ? ValueKind::Int16 : ValueKind::UInt16; d.Name = s ? "short" : "unsignedShort"; break;
-    case 4: d.Kind = s ? ValueKind::Int32 : ValueKind::UInt32; d.Name = s ? "int" : "unsignedInt"; break;
-    default: d.Kind = s ? ValueKind::Int64 : ValueKind::UInt64; d.Name = s ? "long" : "unsignedLong"; break;
+    case 1:
+      d.Kind = s ? ValueKind::SByte : ValueKind::Byte;
+      d.Name = s ? "byte" : "unsignedByte";
+      break;
+    case 2:
+      d.Kind = s ? ValueKind::Int16 : ValueKind::UInt16;
+      d.Name = s ? "short" : "unsignedShort";
+      break;
+    case 4:
+      d.Kind = s ? ValueKind::Int32 : ValueKind::UInt32;
+      d.Name = s ? "int" : "unsignedInt";
+      break;
+    default:
+      d.Kind = s ? ValueKind::Int64 : ValueKind::UInt64;
+      d.Name = s ? "long" : "unsignedLong";
+      break;
   }
 }
 
@@ -79,6 +92,9 @@ TypeDescriptor* Build() {
   } else if constexpr (std::is_same_v<T, platform::DateTime>) {
     d->Kind = ValueKind::DateTime;
     d->Name = "dateTime";
+  } else if constexpr (std::is_same_v<T, platform::Guid>) {
+    d->Kind = ValueKind::Guid;
+    d->Name = "guid";
   } else if constexpr (std::is_enum_v<T>) {
     using U = std::underlying_type_t<T>;
     d->Kind = ValueKind::Enum;
@@ -86,7 +102,9 @@ TypeDescriptor* Build() {
     d->EnumIsUnsigned = std::is_unsigned_v<U>;
     d->EnumSize = static_cast<int>(sizeof(U));
     d->EnumToNumber = [](const void* v) { return static_cast<std::int64_t>(*static_cast<const T*>(v)); };
-    d->EnumFromNumber = [](void* v, std::int64_t n) { *static_cast<T*>(v) = static_cast<T>(static_cast<U>(n)); };
+    d->EnumFromNumber = [](void* v, std::int64_t n) {
+      *static_cast<T*>(v) = static_cast<T>(static_cast<U>(n));
+    };
     if constexpr (HasContract<T>) {
       Contract<T> contract(*d);
       DescribeContract(contract);

@@ -95,8 +95,8 @@ std::string FormatIsoDate(const DateTime& value) {
   std::tm f{};
   gmtime_r(&t, &f);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", f.tm_year + 1900, f.tm_mon + 1, f.tm_mday,
-                f.tm_hour, f.tm_min, f.tm_sec);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", f.tm_year + 1900, f.tm_mon + 1,
+                f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec);
   std::string text = buffer;
   if (fraction != 0) {
     std::snprintf(buffer, sizeof buffer, ".%07lld", static_cast<long long>(fraction));
@@ -121,7 +121,8 @@ std::optional<DateTime> ParseIsoDate(std::string_view text) {
   if (text.size() < 19) return std::nullopt;
   std::string head(text.substr(0, 19));
   char t;
-  if (std::sscanf(head.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &year, &month, &day, &t, &hour, &minute, &second) != 7 ||
+  if (std::sscanf(head.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &year, &month, &day, &t, &hour, &minute,
+                  &second) != 7 ||
       t != 'T')
     return std::nullopt;
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || year < 1)
@@ -142,9 +143,10 @@ std::optional<DateTime> ParseIsoDate(std::string_view text) {
     for (; digits < 7; ++digits) fraction *= 10;
     rest = rest.substr(n);
   }
-  auto days = sys_days(std::chrono::year(year) / month / day);
-  if (!(std::chrono::year(year) / month / day).ok()) return std::nullopt;
+  auto date = std::chrono::year(year) / month / day;
+  if (!date.ok()) return std::nullopt;
   if (year < 1678 || year > 2261) return std::nullopt;  // beyond what the clock can hold
+  auto days = sys_days(date);
   DateTime::TimePoint wall = days + hours(hour) + minutes(minute) + seconds(second) +
                              duration_cast<system_clock::duration>(Ticks(fraction));
   if (rest.empty()) return DateTime{wall, DateTimeKind::Unspecified};

@@ -44,7 +44,8 @@ class KnownTypeSet {
   const std::vector<const TypeDescriptor*>& known_;
 };
 
-inline const TypeDescriptor* KnownTypeSet::ByType(const TypeDescriptor* declared, std::type_index runtime) const {
+inline const TypeDescriptor* KnownTypeSet::ByType(const TypeDescriptor* declared,
+                                                  std::type_index runtime) const {
   const TypeDescriptor* found = nullptr;
   Visit(declared, [&](const TypeDescriptor& candidate) {
     if (!found && candidate.Type == runtime) found = &candidate;

@@ -13,7 +13,8 @@ namespace tarvolin::foundation::serialization::detail {
 template <typename T, typename V>
 class FieldMember final : public MemberDescriptor {
  public:
-  FieldMember(std::string name, DescriptorFn type, V T::*field) : MemberDescriptor(std::move(name), type), field_(field) {}
+  FieldMember(std::string name, DescriptorFn type, V T::*field)
+      : MemberDescriptor(std::move(name), type), field_(field) {}
   void Get(const void* object, ConstVisitor visit) const override {
     visit(&(static_cast<const T*>(object)->*field_));
   }
@@ -56,6 +57,7 @@ class InheritedMember final : public MemberDescriptor {
   void Set(void* object, Filler fill) const override {
     inner_.Set(static_cast<B*>(static_cast<T*>(object)), fill);
   }
+
  private:
   const MemberDescriptor& inner_;
 };

@@ -28,7 +28,8 @@ struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {};
 template <typename T>
 struct IsSequence : std::false_type {};
 template <typename U, typename A>
-struct IsSequence<std::vector<U, A>> : std::bool_constant<!std::is_same_v<U, std::uint8_t> && !std::is_same_v<U, char16_t>> {};
+struct IsSequence<std::vector<U, A>>
+    : std::bool_constant<!std::is_same_v<U, std::uint8_t> && !std::is_same_v<U, char16_t>> {};
 template <typename U, typename A>
 struct IsSequence<std::list<U, A>> : std::true_type {};
 template <typename U, typename A>
@@ -43,7 +44,8 @@ struct IsStringMap<std::unordered_map<std::string, U, H, E, A>> : std::true_type
 
 template <typename T>
 inline constexpr bool IsPlainInteger =
-    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t> &&
-    !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+    !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+    !std::is_same_v<T, char32_t>;
 
 }  // namespace tarvolin::foundation::serialization::detail

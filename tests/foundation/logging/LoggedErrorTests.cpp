@@ -64,6 +64,10 @@ TEST(LoggedErrorTests, DescribesAFailureWithItsTypeMessageAndNestedCauses) {
   }
 }
 
+struct BrokenApplicationInfo : testing::TestApplicationInfo {
+  BrokenApplicationInfo() { throw platform::IOException("no package identity"); }
+};
+
 TEST(LoggedErrorTests, TakesNameAndVersionFromTheBoundApplicationInformation) {
   auto& factory = Factory::CommonFactory();
   if (!factory.IsBindingExist<application::IApplicationInfo>()) {
@@ -71,6 +75,11 @@ TEST(LoggedErrorTests, TakesNameAndVersionFromTheBoundApplicationInformation) {
     EXPECT_FALSE(early.ProductName.has_value());
     EXPECT_FALSE(early.Version.has_value());
   }
+  factory.Bind<application::IApplicationInfo, BrokenApplicationInfo>(LifetimeMode::Singleton);
+  LoggedError withoutInfo(std::string("the information could not be built"));
+  EXPECT_FALSE(withoutInfo.ProductName.has_value());
+  EXPECT_EQ(withoutInfo.StackTrace, "the information could not be built");
+
   factory.Bind<application::IApplicationInfo, testing::TestApplicationInfo>(LifetimeMode::Singleton);
   for (const auto& error : {LoggedError(), LoggedError(std::string("trace")),
                             LoggedError(std::make_exception_ptr(platform::IOException("x")))}) {

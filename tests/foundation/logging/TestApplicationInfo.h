@@ -7,7 +7,7 @@
 
 namespace tarvolin::testing {
 
-class TestApplicationInfo final : public foundation::application::IApplicationInfo {
+class TestApplicationInfo : public foundation::application::IApplicationInfo {
  public:
   std::string Version() const override { return "1.2.3.4"; }
   std::string ProductId() const override { return "Tarvolin.Tests"; }

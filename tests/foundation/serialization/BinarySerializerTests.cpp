@@ -1,9 +1,8 @@
-#include "foundation/serialization/BinarySerializer.h"
-
 #include <gtest/gtest.h>
 
 #include "BinaryTestModels.h"
 #include "SerializationTestModels.h"
+#include "foundation/serialization/BinarySerializer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
 
@@ -117,13 +116,17 @@ TEST(BinarySerializerTests, RefusesValuesItCannotWriteOrRead) {
     }
     return "no error";
   };
-  EXPECT_EQ(messageOf([] { Serialized(DateTime{}); }), "The type tarvolin::platform::DateTime is not supported.");
+  EXPECT_EQ(messageOf([] { Serialized(DateTime{}); }),
+            "The type tarvolin::platform::DateTime is not supported.");
   EXPECT_THROW(Serialized(Kind::Pack), NotSupportedException);
+  EXPECT_THROW(Serialized(Guid::NewGuid()), NotSupportedException);
+  EXPECT_THROW(Deserialized<Guid>(Bytes(16, 0)), NotSupportedException);
   EXPECT_THROW(Serialized(std::vector<std::int32_t>{1}), NotImplementedException);
   EXPECT_THROW(Serialized(std::optional<std::string>()), ArgumentNullException);
   EXPECT_THROW(Serialized(std::shared_ptr<HandWrittenRecord>()), ArgumentNullException);
   EXPECT_EQ(messageOf([] { Deserialized<DateTime>(Bytes(8, 0)); }),
-            "The type tarvolin::platform::DateTime must implement DeriziVazoviz.Core.Serialization.IBinarySerializable "
+            "The type tarvolin::platform::DateTime must implement "
+            "DeriziVazoviz.Core.Serialization.IBinarySerializable "
             "interface.");
   Everything withAny;
   withAny.Parameter = 1;
@@ -132,7 +135,8 @@ TEST(BinarySerializerTests, RefusesValuesItCannotWriteOrRead) {
 
 TEST(BinarySerializerTests, ClosesTheStreamAlsoWhenReadingFails) {
   MemoryStream stream(Bytes{0x01, 0x05});
-  EXPECT_THROW(BinarySerializer().Deserialize<std::int32_t>(stream), tarvolin::platform::EndOfStreamException);
+  EXPECT_THROW(BinarySerializer().Deserialize<std::int32_t>(stream),
+               tarvolin::platform::EndOfStreamException);
   EXPECT_TRUE(stream.IsDisposed());
 }
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "SerializationTestModels.h"
 #include "foundation/serialization/Contract.h"
 #include "foundation/serialization/IBinarySerializable.h"
 #include "foundation/serialization/ObjectBinaryReader.h"
 #include "foundation/serialization/ObjectBinaryWriter.h"
-#include "SerializationTestModels.h"
 
 namespace serialization_test {
 

@@ -1,10 +1,9 @@
-#include "foundation/serialization/DataContractXmlSerializer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "SerializationTestModels.h"
+#include "foundation/serialization/DataContractXmlSerializer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
 
@@ -30,7 +29,9 @@ struct Entry {
 
 namespace {
 void DescribeContract(Contract<Page>& c) {
-  c.Name("Page", "Tarvolin.Navigation").Value(Page::MainPage, "MainPage").Value(Page::UnpackingPage, "UnpackingPage");
+  c.Name("Page", "Tarvolin.Navigation")
+      .Value(Page::MainPage, "MainPage")
+      .Value(Page::UnpackingPage, "UnpackingPage");
 }
 void DescribeContract(Contract<Entry>& c) {
   c.Name("NavigationEntry", "DeriziVazoviz.Core.ApplicationNavigation")
@@ -68,16 +69,18 @@ TEST(DataContractXmlSerializerTests, WritesTheRootAndMembersUnderTheirContractNa
   Record record;
   record.SetName("a<b");
   record.SetType(Kind::Unpack);
-  EXPECT_EQ(ToXml(serializer, record),
-            std::string("<Record ") + I +
-                R"( xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"><IsDeleted>false</IsDeleted>)"
-                R"(<Name>a&lt;b</Name><Type>1</Type></Record>)");
+  EXPECT_EQ(
+      ToXml(serializer, record),
+      std::string("<Record ") + I +
+          R"( xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"><IsDeleted>false</IsDeleted>)"
+          R"(<Name>a&lt;b</Name><Type>1</Type></Record>)");
   EXPECT_EQ(ToXml(serializer, std::vector<std::string>{"x", "y"}),
             std::string("<ArrayOfstring ") + I +
                 R"( xmlns="http://schemas.microsoft.com/2003/10/Serialization/Arrays"><string>x</string>)"
                 R"(<string>y</string></ArrayOfstring>)");
   EXPECT_EQ(ToXml(serializer, std::vector<Record>{}),
-            std::string("<ArrayOfRecord ") + I + R"( xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"/>)");
+            std::string("<ArrayOfRecord ") + I +
+                R"( xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"/>)");
 }
 
 TEST(DataContractXmlSerializerTests, RoundTripsEveryShape) {
@@ -107,13 +110,14 @@ TEST(DataContractXmlSerializerTests, MarksKnownTypesAndMissingValuesWithInstance
   entry.PageType = "UnpackingPage";
   entry.Source = Page::UnpackingPage;
   std::string xml = ToXml(serializer, std::vector<Entry>{entry});
-  EXPECT_EQ(xml,
-            std::string("<ArrayOfNavigationEntry ") + I +
-                R"( xmlns="http://schemas.datacontract.org/2004/07/DeriziVazoviz.Core.ApplicationNavigation">)"
-                R"(<NavigationEntry><IsUnknown>false</IsUnknown><PageType>UnpackingPage</PageType>)"
-                R"(<Parameter i:nil="true"/>)"
-                R"(<Source xmlns:t="http://schemas.datacontract.org/2004/07/Tarvolin.Navigation" i:type="t:Page">)"
-                R"(UnpackingPage</Source></NavigationEntry></ArrayOfNavigationEntry>)");
+  EXPECT_EQ(
+      xml,
+      std::string("<ArrayOfNavigationEntry ") + I +
+          R"( xmlns="http://schemas.datacontract.org/2004/07/DeriziVazoviz.Core.ApplicationNavigation">)"
+          R"(<NavigationEntry><IsUnknown>false</IsUnknown><PageType>UnpackingPage</PageType>)"
+          R"(<Parameter i:nil="true"/>)"
+          R"(<Source xmlns:t="http://schemas.datacontract.org/2004/07/Tarvolin.Navigation" i:type="t:Page">)"
+          R"(UnpackingPage</Source></NavigationEntry></ArrayOfNavigationEntry>)");
   auto entries = FromXml<std::vector<Entry>>(serializer, xml);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(std::any_cast<Page>(entries[0].Source), Page::UnpackingPage);
@@ -148,15 +152,18 @@ TEST(DataContractXmlSerializerTests, ReadsDocumentsWrittenWithOtherPrefixesAndMe
 
 TEST(DataContractXmlSerializerTests, RefusesAnUnexpectedRootOrValuesThatDoNotFit) {
   DataContractXmlSerializer serializer;
-  EXPECT_THROW(FromXml<Record>(serializer, R"(<Other xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"/>)"),
+  EXPECT_THROW(FromXml<Record>(serializer,
+                               R"(<Other xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"/>)"),
                SerializationException);
   EXPECT_THROW(FromXml<Record>(serializer, R"(<Record xmlns="urn:elsewhere"/>)"), SerializationException);
   EXPECT_THROW(
-      FromXml<Record>(serializer,
-                      R"(<Record xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"><Type>x</Type></Record>)"),
+      FromXml<Record>(
+          serializer,
+          R"(<Record xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests"><Type>x</Type></Record>)"),
       SerializationException);
   EXPECT_THROW(FromXml<std::int32_t>(
-                   serializer, R"(<int xmlns="http://schemas.microsoft.com/2003/10/Serialization/">99999999999</int>)"),
+                   serializer,
+                   R"(<int xmlns="http://schemas.microsoft.com/2003/10/Serialization/">99999999999</int>)"),
                SerializationException);
   EXPECT_THROW(FromXml<std::shared_ptr<Shape>>(
                    serializer, R"(<Shape xmlns="http://schemas.datacontract.org/2004/07/Tarvolin.Tests")"
@@ -170,4 +177,21 @@ TEST(DataContractXmlSerializerTests, ACyclicGraphIsRefused) {
   a->Next = a;
   EXPECT_THROW(ToXml(serializer, a), SerializationException);
   a->Next = nullptr;
+}
+
+TEST(DataContractXmlSerializerTests, WritesDatesAsIsoTextWithTheirKind) {
+  using namespace std::chrono;
+  DataContractXmlSerializer serializer;
+  auto instant = sys_days{2021y / 3 / 4} + 5h + 6min + 7s + 890ms;
+  const std::string root = R"(<dateTime xmlns:i="http://www.w3.org/2001/XMLSchema-instance" )"
+                           R"(xmlns="http://schemas.microsoft.com/2003/10/Serialization/">)";
+  EXPECT_EQ(ToXml(serializer, DateTime::FromUtc(instant)), root + "2021-03-04T05:06:07.89Z</dateTime>");
+  DateTime unspecified{instant, tarvolin::platform::DateTimeKind::Unspecified};
+  EXPECT_EQ(ToXml(serializer, unspecified), root + "2021-03-04T05:06:07.89</dateTime>");
+  EXPECT_EQ(RoundTrip(serializer, unspecified), unspecified);
+  auto withOffset = FromXml<DateTime>(serializer, root + "2021-03-04T06:06:07.89+01:00</dateTime>");
+  EXPECT_EQ(withOffset.Kind, tarvolin::platform::DateTimeKind::Local);
+  EXPECT_EQ(withOffset.ToUniversalTime(), instant);
+  EXPECT_THROW(FromXml<DateTime>(serializer, root + "2021-02-30T00:00:00</dateTime>"),
+               SerializationException);
 }

@@ -1,5 +1,3 @@
-#include "foundation/serialization/JsonSerializer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include <ctime>
 
 #include "SerializationTestModels.h"
+#include "foundation/serialization/JsonSerializer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
 
@@ -73,7 +72,9 @@ TEST(JsonSerializerTests, WritesMembersInDeclaredOrderWithEnumsAsNumbersAndEscap
 TEST(JsonSerializerTests, RoundTripsEveryShapeWithoutKnownTypes) {
   JsonSerializer serializer;
   Everything original = SampleEverything();
-  Everything copy = RoundTrip(serializer, original);
+  auto text = ToJson(serializer, original);
+  EXPECT_NE(text.find(R"("Id":"0f8fad5b-d9cb-469f-a165-70867728950e")"), std::string::npos) << text;
+  Everything copy = FromJson<Everything>(serializer, text);
   EXPECT_EQ(copy, original);
   EXPECT_EQ(copy.When.Kind, DateTimeKind::Utc);
   EXPECT_EQ(copy.Figure, nullptr);
@@ -142,8 +143,9 @@ TEST(JsonSerializerTests, RefusesTypesThatAreNeitherDeclaredNorKnown) {
   TypeOf<Square>();  // described, so its name is registered, but not known to this serializer
   std::shared_ptr<Shape> unlisted = std::make_shared<Unlisted>();
   EXPECT_THROW(ToJson(serializer, unlisted), SerializationException);
-  EXPECT_THROW(FromJson<std::shared_ptr<Shape>>(serializer, R"({"__type":"Square:#Tarvolin.Tests","Side":1})"),
-               SerializationException);
+  EXPECT_THROW(
+      FromJson<std::shared_ptr<Shape>>(serializer, R"({"__type":"Square:#Tarvolin.Tests","Side":1})"),
+      SerializationException);
   EXPECT_THROW(FromJson<std::shared_ptr<Shape>>(serializer, R"({"__type":"Nothing:#Anywhere"})"),
                SerializationException);
   // A known type that does not derive from the declared one cannot stand for it either.
@@ -160,8 +162,10 @@ TEST(JsonSerializerTests, ObjectTypedMembersHoldKnownObjectsAndPlainValues) {
   r.SetName("param");
   e.Parameter = r;
   auto text = ToJson(serializer, e);
-  EXPECT_NE(text.find(R"("Parameter":{"__type":"Record:#Tarvolin.Tests","IsDeleted":false,"Name":"param","Type":0})"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("Parameter":{"__type":"Record:#Tarvolin.Tests","IsDeleted":false,"Name":"param","Type":0})"),
+      std::string::npos)
       << text;
   auto copy = FromJson<Everything>(serializer, text);
   ASSERT_NE(std::any_cast<Record>(&copy.Parameter), nullptr);
@@ -232,4 +236,19 @@ TEST(JsonSerializerTests, RefusesADeeplyNestedDocumentWithoutExhaustingTheStack)
   }
   EXPECT_THROW(ToJson(serializer, chain), SerializationException);
   while (chain) chain = std::exchange(chain->Next, nullptr);  // unlink iteratively
+}
+
+TEST(JsonSerializerTests, ATypeListedByTheDeclaredTypeNeedsNoKnownTypesAndKeepsItsBaseMembersFirst) {
+  JsonSerializer serializer;
+  auto dog = std::make_shared<Dog>();
+  dog->Name = "rex";
+  dog->Barks = true;
+  std::shared_ptr<Animal> animal = dog;
+  auto text = ToJson(serializer, animal);
+  EXPECT_EQ(text, R"({"__type":"Dog:#Tarvolin.Tests","Name":"rex","Barks":true})");
+  auto read = FromJson<std::shared_ptr<Animal>>(serializer, text);
+  auto* readDog = dynamic_cast<Dog*>(read.get());
+  ASSERT_NE(readDog, nullptr);
+  EXPECT_EQ(readDog->Name, "rex");
+  EXPECT_TRUE(readDog->Barks);
 }

@@ -1,11 +1,10 @@
-#include "foundation/serialization/ObjectBinaryReader.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "BinaryTestModels.h"
 #include "SerializationTestModels.h"
+#include "foundation/serialization/ObjectBinaryReader.h"
 #include "foundation/serialization/ObjectBinaryWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
@@ -124,18 +123,37 @@ TEST(ObjectBinaryReaderTests, RefusesMalformedDataBeforeAllocatingForIt) {
   const std::vector<BadCase> cases = {
       {"boolean 2", {0x02}, [](auto& r) { r.ReadBoolean(); }, BadCase::Format},
       {"presence byte 7", {0x07, 0x00}, [](auto& r) { r.ReadString(); }, BadCase::Format},
-      {"six-byte length", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, [](auto& r) { r.ReadString(); }, BadCase::Format},
-      {"length past the end", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x07}, [](auto& r) { r.ReadString(); }, BadCase::Format},
-      {"negative length", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, [](auto& r) { r.ReadString(); }, BadCase::Format},
-      {"negative byte count", {0xFF, 0xFF, 0xFF, 0xFF}, [](auto& r) { r.template ReadGeneric<Bytes>(); },
+      {"six-byte length",
+       {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+       [](auto& r) { r.ReadString(); },
        BadCase::Format},
-      {"huge byte count", {0xFF, 0xFF, 0xFF, 0x7F, 1}, [](auto& r) { r.template ReadGeneric<Bytes>(); },
+      {"length past the end",
+       {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x07},
+       [](auto& r) { r.ReadString(); },
        BadCase::Format},
-      {"huge char count", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}, [](auto& r) { r.template ReadGeneric<std::vector<char16_t>>(); },
+      {"negative length",
+       {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
+       [](auto& r) { r.ReadString(); },
        BadCase::Format},
-      {"pair across the count", {0x01, 0, 0, 0, 0xF0, 0x9F, 0x98, 0x80},
-       [](auto& r) { r.template ReadGeneric<std::vector<char16_t>>(); }, BadCase::Format},
-      {"ticks out of range", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, [](auto& r) { r.ReadDateTime(); },
+      {"negative byte count",
+       {0xFF, 0xFF, 0xFF, 0xFF},
+       [](auto& r) { r.template ReadGeneric<Bytes>(); },
+       BadCase::Format},
+      {"huge byte count",
+       {0xFF, 0xFF, 0xFF, 0x7F, 1},
+       [](auto& r) { r.template ReadGeneric<Bytes>(); },
+       BadCase::Format},
+      {"huge char count",
+       {0xFF, 0xFF, 0xFF, 0x7F, 'a'},
+       [](auto& r) { r.template ReadGeneric<std::vector<char16_t>>(); },
+       BadCase::Format},
+      {"pair across the count",
+       {0x01, 0, 0, 0, 0xF0, 0x9F, 0x98, 0x80},
+       [](auto& r) { r.template ReadGeneric<std::vector<char16_t>>(); },
+       BadCase::Format},
+      {"ticks out of range",
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       [](auto& r) { r.ReadDateTime(); },
        BadCase::Format},
       {"truncated int", {0x01, 0x02}, [](auto& r) { r.ReadInt32(); }, BadCase::EndOfStream},
       {"truncated 7-bit length", {0x01, 0x80}, [](auto& r) { r.ReadString(); }, BadCase::EndOfStream},
@@ -154,6 +172,8 @@ TEST(ObjectBinaryReaderTests, RefusesMalformedDataBeforeAllocatingForIt) {
 TEST(ObjectBinaryReaderTests, ReadsInvalidUtf8AsReplacementCharacters) {
   MemoryStream stream(Bytes{0x01, 0x03, 'a', 0xFF, 'b', 0xFF});
   ObjectBinaryReader r(stream);
-  EXPECT_EQ(r.ReadString(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(r.ReadString(),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(r.ReadChar(), 0xFFFD);
 }

@@ -1,5 +1,3 @@
-#include "foundation/serialization/ObjectBinaryWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include "BinaryTestModels.h"
 #include "SerializationTestModels.h"
 #include "foundation/serialization/ObjectBinaryReader.h"
+#include "foundation/serialization/ObjectBinaryWriter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
 
@@ -46,7 +45,9 @@ TEST(ObjectBinaryWriterTests, WritesEachFormInItsByteLayout) {
       {"ascii char", [](auto& w) { w.Write(u'A'); }, {0x41}},
       {"three-byte char", [](auto& w) { w.Write(u'\u20AC'); }, {0xE2, 0x82, 0xAC}},
       {"lone surrogate", [](auto& w) { w.Write(char16_t{0xD800}); }, {0xEF, 0xBF, 0xBD}},
-      {"surrogate pair run", [](auto& w) { w.WriteChars(std::u16string_view(u"\U0001F600")); }, {0xF0, 0x9F, 0x98, 0x80}},
+      {"surrogate pair run",
+       [](auto& w) { w.WriteChars(std::u16string_view(u"\U0001F600")); },
+       {0xF0, 0x9F, 0x98, 0x80}},
       {"string AB", [](auto& w) { w.Write("AB"); }, {0x01, 0x02, 0x41, 0x42}},
       {"missing string", [](auto& w) { w.Write(std::optional<std::string>()); }, {0x00}},
       {"empty string", [](auto& w) { w.Write(std::string()); }, {0x01, 0x00}},
@@ -55,8 +56,15 @@ TEST(ObjectBinaryWriterTests, WritesEachFormInItsByteLayout) {
       {"7-bit 16384", [](auto& w) { w.Write7BitEncodedInt(16384); }, {0x80, 0x80, 0x01}},
       {"7-bit -1", [](auto& w) { w.Write7BitEncodedInt(-1); }, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
       {"generic int32", [](auto& w) { w.WriteGeneric(std::int32_t{1}); }, {0x01, 0x00, 0x00, 0x00}},
-      {"generic byte array", [](auto& w) { w.WriteGeneric(Bytes{7, 8}); }, {0x02, 0x00, 0x00, 0x00, 0x07, 0x08}},
-      {"generic char array", [](auto& w) { w.WriteGeneric(std::vector<char16_t>{u'a', u'\u00e9'}); },
+      {"generic byte array",
+       [](auto& w) {
+         w.WriteGeneric(Bytes{7, 8});
+       },
+       {0x02, 0x00, 0x00, 0x00, 0x07, 0x08}},
+      {"generic char array",
+       [](auto& w) {
+         w.WriteGeneric(std::vector<char16_t>{u'a', u'\u00e9'});
+       },
        {0x02, 0x00, 0x00, 0x00, 'a', 0xC3, 0xA9}},
       {"generic float", [](auto& w) { w.WriteGeneric(1.5f); }, {0x00, 0x00, 0xC0, 0x3F}},
       {"generic string", [](auto& w) { w.WriteGeneric(std::string("AB")); }, {0x01, 0x02, 0x41, 0x42}},
@@ -77,7 +85,9 @@ TEST(ObjectBinaryWriterTests, WritesEachFormInItsByteLayout) {
          w.WriteGeneric(r);
        },
        {0x01, 0x01, 0x01, 0x41, 0x01, 0x01, 0x31, 0x00}},
-      {"empty described object", [](auto& w) { w.WriteGeneric(DescribedRecord{}); }, {0x01, 0x00, 0x00, 0x00}},
+      {"empty described object",
+       [](auto& w) { w.WriteGeneric(DescribedRecord{}); },
+       {0x01, 0x00, 0x00, 0x00}},
   };
   for (const auto& c : cases) EXPECT_EQ(Written(c.write), c.expected) << c.name;
 }
@@ -95,7 +105,8 @@ TEST(ObjectBinaryWriterTests, StoresTheRealTypeNameOnlyWhenAsked) {
   TypeOf<DerivedRecord>();
   auto bytes = Written([&](auto& w) { w.Write(&r, true); });
   std::string expectedName =
-      "Tarvolin.Tests.DerivedRecord, DeriziVazoviz.Shared, Version=1.0.0.8, Culture=neutral, PublicKeyToken=null";
+      "Tarvolin.Tests.DerivedRecord, DeriziVazoviz.Shared, Version=1.0.0.8, Culture=neutral, "
+      "PublicKeyToken=null";
   std::string expected =
       std::string("\x01\x01") + static_cast<char>(expectedName.size()) + expectedName + std::string(3, '\0');
   EXPECT_EQ(bytes, Bytes(expected.begin(), expected.end()));
@@ -107,11 +118,13 @@ TEST(ObjectBinaryWriterTests, FailsForTypesWithoutSelectorAndKeepsFailing) {
       Written([](auto& w) { w.WriteGeneric(DateTime{}); });
       FAIL() << "a date has no selector";
     } catch (const tarvolin::platform::NotSupportedException& e) {
-      EXPECT_EQ(e.Message(), "The type tarvolin::platform::DateTime must implement "
-                             "DeriziVazoviz.Core.Serialization.IBinarySerializable interface.");
+      EXPECT_EQ(e.Message(),
+                "The type tarvolin::platform::DateTime must implement "
+                "DeriziVazoviz.Core.Serialization.IBinarySerializable interface.");
     }
   }
-  EXPECT_THROW(Written([](auto& w) { w.WriteGeneric(Kind::Pack); }), tarvolin::platform::NotSupportedException);
+  EXPECT_THROW(Written([](auto& w) { w.WriteGeneric(Kind::Pack); }),
+               tarvolin::platform::NotSupportedException);
 }
 
 TEST(ObjectBinaryWriterTests, DisposeFlushesAndClosesTheStreamOnce) {

@@ -23,6 +23,7 @@ Everything SampleEverything() {
   e.Bytes = {0, 7, 255};
   e.Chars = {u'x', u'\u4e2d'};
   e.When = tarvolin::platform::DateTime::FromUtc(sys_days{2021y / 3 / 4} + 5h + 6min + 7s + 890ms);
+  e.Id = tarvolin::platform::Guid::Parse("0f8fad5b-d9cb-469f-a165-70867728950e");
   e.Type = Kind::Unpack;
   e.Maybe = 42;
   e.Texts = {"a", "", "c"};

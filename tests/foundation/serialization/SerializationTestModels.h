@@ -12,6 +12,7 @@
 
 #include "foundation/serialization/Contract.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Guid.h"
 
 namespace serialization_test {
 
@@ -65,6 +66,22 @@ inline void DescribeContract(tarvolin::foundation::serialization::Contract<Unlis
   c.Name("Unlisted", "Tarvolin.Tests").Base<Shape>();
 }
 
+// A base that lists its derived type itself, so no serializer needs to be told about it.
+struct Animal {
+  virtual ~Animal() = default;
+  std::string Name;
+};
+struct Dog : Animal {
+  bool Barks = false;
+};
+inline void DescribeContract(tarvolin::foundation::serialization::Contract<Dog>& c);
+inline void DescribeContract(tarvolin::foundation::serialization::Contract<Animal>& c) {
+  c.Name("Animal", "Tarvolin.Tests").Field("Name", &Animal::Name).KnownType<Dog>();
+}
+inline void DescribeContract(tarvolin::foundation::serialization::Contract<Dog>& c) {
+  c.Name("Dog", "Tarvolin.Tests").Base<Animal>().Field("Barks", &Dog::Barks);
+}
+
 struct Node {
   std::string Name;
   std::shared_ptr<Node> Next;
@@ -90,6 +107,7 @@ struct Everything {
   std::vector<std::uint8_t> Bytes;
   std::vector<char16_t> Chars;
   tarvolin::platform::DateTime When;
+  tarvolin::platform::Guid Id;
   Kind Type = Kind::Pack;
   std::optional<std::int32_t> Maybe;
   std::optional<std::string> MaybeText;
@@ -102,10 +120,10 @@ struct Everything {
   std::any Parameter;
   bool operator==(const Everything& o) const {
     return Flag == o.Flag && I8 == o.I8 && U8 == o.U8 && I16 == o.I16 && U16 == o.U16 && I32 == o.I32 &&
-           U32 == o.U32 && I64 == o.I64 && U64 == o.U64 && F == o.F && D == o.D && C == o.C && Text == o.Text &&
-           Bytes == o.Bytes && Chars == o.Chars && When == o.When && Type == o.Type && Maybe == o.Maybe &&
-           MaybeText == o.MaybeText && Texts == o.Texts && Records == o.Records && Lifetimes == o.Lifetimes &&
-           Nested == o.Nested;
+           U32 == o.U32 && I64 == o.I64 && U64 == o.U64 && F == o.F && D == o.D && C == o.C &&
+           Text == o.Text && Bytes == o.Bytes && Chars == o.Chars && When == o.When && Id == o.Id &&
+           Type == o.Type && Maybe == o.Maybe && MaybeText == o.MaybeText && Texts == o.Texts &&
+           Records == o.Records && Lifetimes == o.Lifetimes && Nested == o.Nested;
   }
 };
 
@@ -127,6 +145,7 @@ inline void DescribeContract(tarvolin::foundation::serialization::Contract<Every
       .Field("Bytes", &Everything::Bytes)
       .Field("Chars", &Everything::Chars)
       .Field("When", &Everything::When)
+      .Field("Id", &Everything::Id)
       .Field("Type", &Everything::Type)
       .Field("Maybe", &Everything::Maybe)
       .Field("MaybeText", &Everything::MaybeText)

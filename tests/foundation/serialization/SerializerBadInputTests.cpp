@@ -23,12 +23,13 @@ namespace {
 
 struct SerializerCase {
   const char* name;
-  std::function<Bytes()> valid;                 // a well-formed document to cut and damage
-  std::function<void(const Bytes&)> read;       // deserializes the bytes
+  std::function<Bytes()> valid;            // a well-formed document to cut and damage
+  std::function<void(const Bytes&)> read;  // deserializes the bytes
 };
 
 template <typename T, typename S>
-SerializerCase Case(const char* name, std::function<T()> make, std::function<void(S&)> configure = [](S&) {}) {
+SerializerCase Case(
+    const char* name, std::function<T()> make, std::function<void(S&)> configure = [](S&) {}) {
   return {name,
           [make, configure] {
             S serializer;
@@ -78,9 +79,13 @@ std::vector<SerializerCase> Cases() {
       Case<Everything, DataContractXmlSerializer>("xml", SampleWithFigures, known),
       Case<BinaryShapes, BinarySerializer>("binary", SampleShapes),
       Case<DescribedRecord, BinarySerializer>("binary record",
-                                              [] { return DescribedRecord{"product", "1.0", "trace"}; }),
+                                              [] {
+                                                return DescribedRecord{"product", "1.0", "trace"};
+                                              }),
       Case<std::vector<char16_t>, BinarySerializer>("binary chars",
-                                                    [] { return std::vector<char16_t>{u'a', 0xD83D, 0xDE00}; }),
+                                                    [] {
+                                                      return std::vector<char16_t>{u'a', 0xD83D, 0xDE00};
+                                                    }),
   };
 }
 
@@ -119,8 +124,8 @@ TEST(SerializerBadInputTests, FlippedBytesAreReadOrRefusedButNeverCrash) {
   for (const auto& c : Cases()) {
     Bytes valid = c.valid();
     for (std::size_t at = 0; at < valid.size(); ++at) {
-      for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x7F}, std::uint8_t{0x80},
-                                 static_cast<std::uint8_t>(valid[at] ^ 0x01)}) {
+      for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x7F},
+                                 std::uint8_t{0x80}, static_cast<std::uint8_t>(valid[at] ^ 0x01)}) {
         Bytes damaged = valid;
         damaged[at] = value;
         auto problem = Attempt(c, damaged);
@@ -147,7 +152,8 @@ TEST(SerializerBadInputTests, RandomGarbageNeverCrashes) {
 TEST(SerializerBadInputTests, HostileSizesAndNestingAreRefusedWithoutHugeAllocations) {
   const std::vector<std::pair<const char*, std::string>> jsonCases = {
       {"deep arrays", std::string(200000, '[')},
-      {"deep objects", [] {
+      {"deep objects",
+       [] {
          std::string s;
          for (int i = 0; i < 50000; ++i) s += R"({"Next":)";
          return s;
@@ -171,6 +177,7 @@ TEST(SerializerBadInputTests, HostileSizesAndNestingAreRefusedWithoutHugeAllocat
 
   // A list of two billion items claimed by eight bytes.
   BinarySerializer binary;
-  MemoryStream listStream(Bytes{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F});
+  MemoryStream listStream(
+      Bytes{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F});
   EXPECT_THROW(binary.Deserialize<BinaryShapes>(listStream), tarvolin::platform::Exception);
 }

@@ -157,3 +157,21 @@ TEST_F(ApplicationDataTest, TheFutureAccessListRemembersItemsAcrossARestart) {
   EXPECT_FALSE(StorageApplicationPermissions::FutureAccessList()->ContainsItem(fileToken));
   EXPECT_EQ(StorageApplicationPermissions::FutureAccessList()->Entries().size(), 1u);
 }
+
+TEST_F(ApplicationDataTest, SettingsMadeJustBeforeTheProcessExitsAreOnDiskAfterwards) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  // The child process runs this test afresh with a data folder of its own; it is sent to ours.
+  setenv("TARVOLIN_EXITING_HOME", tarvolin::testing::TestHome().c_str(), 1);
+  EXPECT_EXIT(
+      {
+        fs::remove_all(tarvolin::testing::TestHome());
+        setenv("TARVOLIN_HOME", std::getenv("TARVOLIN_EXITING_HOME"), 1);
+        for (int i = 0; i < 100; ++i) Settings().Insert("last-" + std::to_string(i), std::int32_t{i});
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("TARVOLIN_EXITING_HOME");
+  ApplicationData::CloseAll();
+  EXPECT_EQ(Settings().Size(), 100u);
+  EXPECT_EQ(Settings().Lookup("last-99").Get<std::int32_t>(), 99);
+}

@@ -12,6 +12,8 @@
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/storage/StorageFile.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace tarvolin::platform::ui {
@@ -74,6 +76,66 @@ TEST_F(InputDispatchTest, ATapOutsideALightDismissFlyoutOnlyClosesIt) {
   ASSERT_NE(presenter, nullptr);
   EXPECT_NE(dynamic_cast<FlyoutPresenter*>(presenter), nullptr);
   EXPECT_NE(dynamic_cast<Popup*>(presenter->Parent()), nullptr);
+}
+
+TEST_F(InputDispatchTest, DropsReachOnlyElementsThatAllowThemAndAcceptAnOperation) {
+  auto folder = testing::MakeScratchFolder("drop");
+  testing::WriteFile(folder / "a.zip", "zip");
+  auto file = ui.dispatcher->RunUntil(storage::StorageFile::GetFileFromPathAsync((folder / "a.zip").string()));
+  auto data = std::make_shared<DataPackageView>();
+  data->SetStorageItems({file});
+  std::vector<std::string> dropped;
+  root->DragOver.Add([](const std::any&, DragEventArgs& e) { e.AcceptedOperation = DataPackageOperation::Copy; });
+  root->Drop.Add([&](const std::any&, DragEventArgs& e) {
+    ASSERT_TRUE(e.DataView->Contains(StandardDataFormats::StorageItems()));
+    for (auto& item : ui.dispatcher->RunUntil(e.DataView->GetStorageItemsAsync())) dropped.push_back(item->Name());
+  });
+  EXPECT_EQ(ui.window->DispatchDrop({300, 300}, data), DataPackageOperation::None);  // not allowed yet
+  root->SetAllowDrop(true);
+  EXPECT_EQ(ui.window->DispatchDrop({300, 300}, data), DataPackageOperation::Copy);
+  EXPECT_EQ(dropped, std::vector<std::string>{"a.zip"});
+  EXPECT_FALSE(data->Contains(StandardDataFormats::Text()));
+  EXPECT_THROW(ui.dispatcher->RunUntil(data->GetTextAsync()), InvalidOperationException);
+}
+
+TEST_F(InputDispatchTest, TheWindowHearsEveryKeyBeforeTheFocusedElement) {
+  std::vector<std::string> log;
+  ui.window->CoreKeyDown.Add([&](const std::any&, KeyRoutedEventArgs& e) {
+    log.push_back("window " + std::to_string(static_cast<int>(e.Key)));
+  });
+  button->KeyUp.Add([&](const std::any&, KeyRoutedEventArgs&) { log.push_back("button"); });
+  button->Focus(FocusState::Keyboard);
+  ui.window->RaiseKeyPress(VirtualKey::Escape);
+  EXPECT_EQ(log, (std::vector<std::string>{"window 27", "button"}));
+}
+
+TEST_F(InputDispatchTest, TabMovesFocusInTabOrderAndStaysInsideAnOpenPopup) {
+  auto first = std::make_shared<Button>("first");
+  auto last = std::make_shared<Button>("last");
+  auto disabled = std::make_shared<Button>("off");
+  disabled->SetIsEnabled(false);
+  last->SetTabIndex(5);
+  root->Children().Append(last);
+  root->Children().Append(disabled);
+  root->Children().Append(first);
+  std::vector<std::shared_ptr<UIElement>> order;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(ui.window->MoveFocus(true));
+    order.push_back(ui.window->FocusedElement());
+  }
+  EXPECT_EQ(order, (std::vector<std::shared_ptr<UIElement>>{button, first, last, button}));
+  EXPECT_TRUE(ui.window->MoveFocus(false));
+  EXPECT_EQ(ui.window->FocusedElement(), last);
+
+  auto popup = std::make_shared<Popup>();
+  auto inside = std::make_shared<Button>("inside");
+  popup->SetChild(inside);
+  root->Children().Append(popup);
+  popup->SetIsOpen(true);
+  ASSERT_TRUE(ui.window->MoveFocus(true));
+  EXPECT_EQ(ui.window->FocusedElement(), inside);
+  ASSERT_TRUE(ui.window->MoveFocus(true));
+  EXPECT_EQ(ui.window->FocusedElement(), inside);
 }
 
 TEST_F(InputDispatchTest, CheckBoxesCycleThroughTheirStates) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "platform/appmodel/Package.h"
 #include "platform/core/Exceptions.h"
@@ -123,4 +126,23 @@ TEST(ResourceClassTests, ACultureSetOnOneClassLeavesTheOthersOnTheGlobalCulture)
   PackingPageResources::SetCulture(nullptr);
   EXPECT_EQ(PackingPageResources::Provider().Context()->Languages(),
             (std::vector<std::string>{CultureInfo::CurrentUICulture()->Name()}));
+}
+
+TEST_F(ResourceProviderTests, LookupsFromSeveralThreadsWhileTheLanguageChangesAlwaysGiveAText) {
+  ResourceProvider provider("Test.Resources/Page");
+  auto french = CultureInfo::Create("fr");
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i)
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        auto text = provider.GetString("Title");
+        if (text != "Titel" && text != "Titre") ++wrong;
+      }
+    });
+  for (int i = 0; i < 2000; ++i) provider.SetOverridedCulture(i % 2 == 0 ? french : nullptr);
+  stop = true;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
