@@ -11,6 +11,7 @@
 #include "foundation/injection/Factory.h"
 #include "foundation/logging/ILogger.h"
 #include "foundation/serialization/JsonSerializer.h"
+#include "foundation/storage/TaskContinuations.h"
 #include "platform/async/Tasks.h"
 #include "platform/storage/ApplicationData.h"
 
@@ -116,10 +117,7 @@ async::Task<> StorageProvider::ReadCoreAsync(std::string fileName, Reader read) 
 async::Task<> StorageProvider::PerformWriteAsync(std::string fileName, Writer write) {
   return async::Run([provider = fileSystemProvider_, fileName = std::move(fileName),
                      write = std::move(write)]() mutable -> async::Task<> {
-    if (!write) {
-      auto deleting = provider->DeleteFileAsync(std::move(fileName));
-      return async::Run([deleting] { deleting.Get(); });
-    }
+    if (!write) return detail::Then(provider->DeleteFileAsync(std::move(fileName)), [](bool) {});
     return provider->ReplaceFileAsync(std::move(fileName), std::move(write));
   });
 }
@@ -201,12 +199,12 @@ async::Task<bool> StorageProvider::DeleteFromFileAsync(std::string fileName) {
 
 async::Task<std::vector<std::string>> StorageProvider::FindKeysAsync(std::string searchPattern) {
   return async::Run([provider = fileSystemProvider_, searchPattern = std::move(searchPattern)]() mutable {
-    auto finding = provider->FindFilesAsync(std::move(searchPattern));
-    return async::Run([finding] {
-      std::vector<std::string> names;
-      for (const auto& file : finding.Get()) names.push_back(file->Name());
-      return names;
-    });
+    return detail::Then(provider->FindFilesAsync(std::move(searchPattern)),
+                        [](std::vector<std::shared_ptr<platform::storage::StorageFile>> files) {
+                          std::vector<std::string> names;
+                          for (const auto& file : files) names.push_back(file->Name());
+                          return names;
+                        });
   });
 }
 
