@@ -4,6 +4,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ApplicationView.h"
+#include "platform/ui/ContentControl.h"
 #include "platform/ui/Grid.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
 #include "ui/dialogs/detail/DialogLook.h"
@@ -241,6 +242,22 @@ TEST_F(InputDialogTest, ADialogOutsideThePageIsHostedByTheFirstPanelOfTheWindow)
   EXPECT_EQ(Finish(shown), "Cancel");
   EXPECT_EQ(page->Children().Size(), 2u);
   EXPECT_EQ(lone->VisualParent(), nullptr);
+}
+
+TEST_F(InputDialogTest, ADialogInsideAContentControlIsGivenBackToIt) {
+  auto holder = std::make_shared<ContentControl>();
+  auto held = std::make_shared<InputDialog>();
+  held->SetCancelButton("Cancel");
+  holder->SetContent(std::static_pointer_cast<UIElement>(held));
+  page->Children().Append(holder);
+  ui.Pump();
+  auto shown = held->ShowAsync("T", "M", {"OK", "Cancel"});
+  ui.Pump();
+  ui.Advance(TransitionTime);
+  EXPECT_NE(holder->ContentElement(), held);  // the popup stands in its place
+  held->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+  EXPECT_EQ(holder->ContentElement(), held);
 }
 
 struct SizeCase {
