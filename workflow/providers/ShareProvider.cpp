@@ -31,6 +31,8 @@ std::string Format(const std::string& pattern, const std::string& first, const s
 }  // namespace
 
 ShareProvider& ShareProvider::Instance() {
+  // The manager must outlive the provider, whose destruction at exit unsubscribes from it.
+  (void)platform::system::DataTransferManager::GetForCurrentView();
   static ShareProvider instance;
   return instance;
 }
