@@ -9,15 +9,14 @@
 //                               [--formats .zip,.gz,.xz,.7z] [--through bridge|engine]
 //                               [--skip pack,unpack,list,memory]
 // The generated data stays in DIR (default /tmp/tarvolin-bench) for the next run; delete it by hand.
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,7 +48,9 @@ struct Options {
   std::vector<std::string> formats{".zip", ".gz", ".xz", ".7z"};
   std::string through = "bridge";
   std::vector<std::string> skip;
-  bool Skips(const std::string& what) const { return std::find(skip.begin(), skip.end(), what) != skip.end(); }
+  bool Skips(const std::string& what) const {
+    return std::find(skip.begin(), skip.end(), what) != skip.end();
+  }
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -73,10 +74,11 @@ struct Random {
   std::uint64_t Below(std::uint64_t n) { return Next() % n; }
 };
 
-const char* const kWords[] = {"archive", "folder", "entry",  "the",    "of",     "and",   "compress", "data",
-                              "stream",  "packing", "unpack", "a",      "to",     "file",  "size",     "name",
-                              "window",  "progress", "user",  "select", "output", "format", "level",   "block",
-                              "header",  "table",  "index",   "value",  "error",  "result", "time",    "path"};
+const char* const kWords[] = {"archive", "folder", "entry",   "the",      "of",    "and",    "compress",
+                              "data",    "stream", "packing", "unpack",   "a",     "to",     "file",
+                              "size",    "name",   "window",  "progress", "user",  "select", "output",
+                              "format",  "level",  "block",   "header",   "table", "index",  "value",
+                              "error",   "result", "time",    "path"};
 
 std::string TextData(Random& random, std::size_t size) {
   std::string out;
@@ -130,8 +132,9 @@ fs::path MakeTree(const fs::path& parent, std::uint64_t sizeMb, std::uint64_t& f
   std::uint64_t text = 0, noise = 0, small = 0;
   for (int i = 0; text < total * 4 / 10; ++i, ++files) {
     std::size_t size = (64u << 10) + random.Below(4u << 20);
-    Write(root / "documents" / ("chapter-" + std::to_string(i / 20)) / ("notes-" + std::to_string(i) + ".txt"),
-          TextData(random, size));
+    Write(
+        root / "documents" / ("chapter-" + std::to_string(i / 20)) / ("notes-" + std::to_string(i) + ".txt"),
+        TextData(random, size));
     text += size;
   }
   for (int i = 0; noise < total * 4 / 10; ++i, ++files) {
@@ -142,7 +145,8 @@ fs::path MakeTree(const fs::path& parent, std::uint64_t sizeMb, std::uint64_t& f
   for (int i = 0; small < total * 2 / 10; ++i, ++files) {
     std::size_t size = 256 + random.Below(8u << 10);
     bool isText = random.Below(3) != 0;
-    Write(root / "source" / ("module-" + std::to_string(i / 100)) / ("unit-" + std::to_string(i) + (isText ? ".cpp" : ".o")),
+    Write(root / "source" / ("module-" + std::to_string(i / 100)) /
+              ("unit-" + std::to_string(i) + (isText ? ".cpp" : ".o")),
           isText ? TextData(random, size) : RandomData(random, size));
     small += size;
   }
@@ -164,7 +168,8 @@ fs::path MakeManyEntries(const fs::path& parent, const std::string& extension, s
   }
   fs::path temporary = path;
   temporary += ".part";
-  if (archive_write_open_filename(a, temporary.c_str()) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a));
+  if (archive_write_open_filename(a, temporary.c_str()) != ARCHIVE_OK)
+    throw std::runtime_error(archive_error_string(a));
   Random random{42};
   struct ::archive_entry* entry = archive_entry_new();
   for (std::uint64_t i = 0; i < count; ++i) {
@@ -177,7 +182,8 @@ fs::path MakeManyEntries(const fs::path& parent, const std::string& extension, s
     }
     std::string data = TextData(random, 16 + random.Below(100));
     archive_entry_clear(entry);
-    archive_entry_set_pathname(entry, ("project/part-" + std::to_string(i / 100) + "/file-" + std::to_string(i) + ".txt").c_str());
+    archive_entry_set_pathname(
+        entry, ("project/part-" + std::to_string(i / 100) + "/file-" + std::to_string(i) + ".txt").c_str());
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
@@ -274,9 +280,11 @@ std::vector<std::string> BsdtarPack(const std::string& ext, const fs::path& out,
 }
 
 void Row(const std::string& what, const Measure& ours, const Measure& theirs) {
-  std::printf("%-28s ours %8.2fs (cpu %7.2fs, peak %7ld KiB)  bsdtar %8.2fs (cpu %7.2fs, peak %7ld KiB)  ratio %.2fx\n",
-              what.c_str(), ours.wall, ours.cpu, ours.peakKb, theirs.wall, theirs.cpu, theirs.peakKb,
-              theirs.wall > 0 ? ours.wall / theirs.wall : 0.0);
+  std::printf(
+      "%-28s ours %8.2fs (cpu %7.2fs, peak %7ld KiB)  bsdtar %8.2fs (cpu %7.2fs, peak %7ld KiB)  ratio "
+      "%.2fx\n",
+      what.c_str(), ours.wall, ours.cpu, ours.peakKb, theirs.wall, theirs.cpu, theirs.peakKb,
+      theirs.wall > 0 ? ours.wall / theirs.wall : 0.0);
   std::fflush(stdout);
 }
 
@@ -294,13 +302,20 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string key = argv[i], value = argv[i + 1];
-    if (key == "--work") options.work = value;
-    else if (key == "--size-mb") options.sizeMb = std::stoull(value);
-    else if (key == "--entries") options.entries = std::stoull(value);
-    else if (key == "--repeat") options.repeat = std::max(1, std::stoi(value));
-    else if (key == "--formats") options.formats = SplitList(value);
-    else if (key == "--through") options.through = value;
-    else if (key == "--skip") options.skip = SplitList(value);
+    if (key == "--work")
+      options.work = value;
+    else if (key == "--size-mb")
+      options.sizeMb = std::stoull(value);
+    else if (key == "--entries")
+      options.entries = std::stoull(value);
+    else if (key == "--repeat")
+      options.repeat = std::max(1, std::stoi(value));
+    else if (key == "--formats")
+      options.formats = SplitList(value);
+    else if (key == "--through")
+      options.through = value;
+    else if (key == "--skip")
+      options.skip = SplitList(value);
     else {
       std::cerr << "unknown option " << key << "\n";
       return 2;
@@ -316,7 +331,8 @@ int main(int argc, char** argv) {
     fs::path tree = MakeTree(data, options.sizeMb, files);
     std::printf("tree: %llu MiB in %llu files (%s), ready in %.1fs; ours through the %s\n",
                 static_cast<unsigned long long>(options.sizeMb), static_cast<unsigned long long>(files),
-                tree.c_str(), std::chrono::duration<double>(std::chrono::steady_clock::now() - generated).count(),
+                tree.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - generated).count(),
                 options.through.c_str());
     auto clean = [&] {
       fs::remove_all(scratch);
@@ -328,14 +344,17 @@ int main(int argc, char** argv) {
       if (!options.Skips("pack")) {
         Measure a, b;
         for (int i = 0; i < options.repeat; ++i) {  // interleaved, so both see the same machine load
-          Measure x = Run({self, "--child", options.through, "pack", ext, tree.string(), ours.string()}, self);
+          Measure x =
+              Run({self, "--child", options.through, "pack", ext, tree.string(), ours.string()}, self);
           Measure y = Run(BsdtarPack(ext, theirs, tree), self);
           if (i == 0 || x.wall < a.wall) a = x;
           if (i == 0 || y.wall < b.wall) b = y;
         }
         Row("pack " + ext, a, b);
-        std::printf("%-28s ours %llu bytes, bsdtar %llu bytes\n", "", static_cast<unsigned long long>(fs::file_size(ours)),
+        std::printf("%-28s ours %llu bytes, bsdtar %llu bytes\n", "",
+                    static_cast<unsigned long long>(fs::file_size(ours)),
                     static_cast<unsigned long long>(fs::file_size(theirs)));
+        std::fflush(stdout);
       } else if (!fs::exists(ours)) {
         Run({self, "--child", options.through, "pack", ext, tree.string(), ours.string()}, self);
       }
@@ -343,7 +362,8 @@ int main(int argc, char** argv) {
         Measure a, b;
         for (int i = 0; i < options.repeat; ++i) {
           clean();
-          Measure x = Run({self, "--child", options.through, "unpack", ours.string(), (scratch / "dest").string()}, self);
+          Measure x = Run(
+              {self, "--child", options.through, "unpack", ours.string(), (scratch / "dest").string()}, self);
           clean();
           Measure y = Run({"bsdtar", "-x", "-f", ours.string(), "-C", scratch.string()}, self);
           if (i == 0 || x.wall < a.wall) a = x;
@@ -354,6 +374,7 @@ int main(int argc, char** argv) {
         Row("unpack " + ext + " (open+run)", a, b);
         std::printf("%-28s open %.2fs + unpack run %.2fs; run alone vs bsdtar -x: %.2fx\n", "", open, run,
                     b.wall > 0 ? run / b.wall : 0.0);
+        std::fflush(stdout);
       }
     }
 
@@ -397,19 +418,24 @@ int main(int argc, char** argv) {
       fs::path smallOne = singleFile(smallMb), bigOne = singleFile(options.sizeMb);
       auto peak = [&](const fs::path& source, const std::string& ext) {
         fs::path archive = source.parent_path() / ("ours" + ext);
-        if (!fs::exists(archive)) Run({self, "--child", options.through, "pack", ext, source.string(), archive.string()}, self);
+        if (!fs::exists(archive))
+          Run({self, "--child", options.through, "pack", ext, source.string(), archive.string()}, self);
         clean();
-        Measure m = Run({self, "--child", options.through, "unpack", archive.string(), (scratch / "d").string()}, self);
+        Measure m = Run(
+            {self, "--child", options.through, "unpack", archive.string(), (scratch / "d").string()}, self);
         clean();
         return m.peakKb;
       };
       for (const auto& ext : options.formats) {
         long treeSmall = peak(smallTree, ext), treeBig = peak(tree, ext);
         long oneSmall = peak(smallOne, ext), oneBig = peak(bigOne, ext);
-        std::printf("memory unpack %-6s trees %llu/%llu MiB: peak %ld/%ld KiB; one file %llu/%llu MiB: peak %ld/%ld KiB\n",
-                    ext.c_str(), static_cast<unsigned long long>(smallMb), static_cast<unsigned long long>(options.sizeMb),
-                    treeSmall, treeBig, static_cast<unsigned long long>(smallMb),
-                    static_cast<unsigned long long>(options.sizeMb), oneSmall, oneBig);
+        std::printf(
+            "memory unpack %-6s trees %llu/%llu MiB: peak %ld/%ld KiB; one file %llu/%llu MiB: peak %ld/%ld "
+            "KiB\n",
+            ext.c_str(), static_cast<unsigned long long>(smallMb),
+            static_cast<unsigned long long>(options.sizeMb), treeSmall, treeBig,
+            static_cast<unsigned long long>(smallMb), static_cast<unsigned long long>(options.sizeMb),
+            oneSmall, oneBig);
         std::fflush(stdout);
       }
     }

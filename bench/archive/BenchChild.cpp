@@ -1,10 +1,10 @@
 #include "bench/archive/BenchChild.h"
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <any>
 #include <filesystem>
 #include <string>
 
@@ -29,7 +29,8 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 std::atomic<std::uint64_t> reports{0};
 
 void Finish(const std::shared_ptr<engine::ArchiveOperation>& op, const char* what) {
-  op->Progress.Add([](const engine::ArchiveProgress& p) { reports.fetch_add(p.EntryProgress.Numerator > 0 ? 1 : 0); });
+  op->Progress.Add(
+      [](const engine::ArchiveProgress& p) { reports.fetch_add(p.EntryProgress.Numerator > 0 ? 1 : 0); });
   op->Start();
   op->Wait(std::chrono::hours(24));
   if (op->Status() != engine::AsyncStatus::Completed)
@@ -39,7 +40,8 @@ void Finish(const std::shared_ptr<engine::ArchiveOperation>& op, const char* wha
 int EngineChild(const std::string& verb, int argc, char** argv) {
   if (verb == "pack" && argc == 3) {
     auto start = Clock::now();
-    auto op = engine::ArchiveFactory::CreateArchive({argv[1]}, argv[2], engine::ArchiveFactory::CreateWriteOptions(argv[0]),
+    auto op = engine::ArchiveFactory::CreateArchive({argv[1]}, argv[2],
+                                                    engine::ArchiveFactory::CreateWriteOptions(argv[0]),
                                                     std::make_shared<engine::ExtensionCountMap>());
     Finish(op, "pack");
     std::printf("pack=%.3f\n", Since(start));
@@ -53,7 +55,8 @@ int EngineChild(const std::string& verb, int argc, char** argv) {
     std::printf("open=%.3f entries=%zu\n", Since(start), archive->Entries().size());
     if (verb == "list") return 0;
     start = Clock::now();
-    Finish(archive->Unpack({{engine::ArchiveEntry::Root()}, argv[1], std::make_shared<engine::ExtensionCountMap>()}),
+    Finish(archive->Unpack(
+               {{engine::ArchiveEntry::Root()}, argv[1], std::make_shared<engine::ExtensionCountMap>()}),
            "unpack");
     std::printf("unpack=%.3f\n", Since(start));
     return 0;
@@ -80,8 +83,10 @@ int BridgeChild(const std::string& verb, int argc, char** argv) {
     auto folder = StorageFolder::GetFolderFromPathAsync(target.parent_path().string()).Get();
     workflow::CreateArchiveSettings settings;
     settings.ItemsForCompression().push_back(StorageFolder::GetFolderFromPathAsync(argv[1]).Get());
-    settings.SetSaveFile(folder->CreateFileAsync(target.filename().string(),
-                                                 platform::storage::CreationCollisionOption::ReplaceExisting).Get());
+    settings.SetSaveFile(folder
+                             ->CreateFileAsync(target.filename().string(),
+                                               platform::storage::CreationCollisionOption::ReplaceExisting)
+                             .Get());
     settings.SetExtensions(argv[0]);
     auto result = provider.Archiving(settings, cancel, "").Get();
     if (result.Status() != platform::AsyncStatus::Completed) throw std::runtime_error("pack failed");

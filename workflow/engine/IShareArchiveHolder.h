@@ -6,7 +6,6 @@
 
 #include "platform/storage/StorageFile.h"
 
-
 namespace tarvolin::workflow {
 
 class IShareArchiveHolder {

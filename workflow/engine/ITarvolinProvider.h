@@ -57,7 +57,8 @@ class ITarvolinProvider {
       std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken) = 0;
   /// Extracts the chosen files and folders (with their subtrees) of the open archive.
   virtual platform::async::Task<ResultInfo> UnpackSelected(
-      std::vector<std::shared_ptr<IFile>> files, std::shared_ptr<platform::storage::StorageFolder> outputFodler,
+      std::vector<std::shared_ptr<IFile>> files,
+      std::shared_ptr<platform::storage::StorageFolder> outputFodler,
       std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken) = 0;
   /// Drops (and closes) the open archive and forgets the remembered password.
   virtual void ClearProvider() = 0;

@@ -32,11 +32,14 @@ template <typename T>
 std::filesystem::path PathOf(const std::shared_ptr<T>& item) {
   if (!item) throw platform::ArgumentNullException("item");
   std::filesystem::path path(item->Path());
-  if (path.empty()) throw platform::NotSupportedException("The item " + item->Name() + " has no path on this machine.");
+  if (path.empty())
+    throw platform::NotSupportedException("The item " + item->Name() + " has no path on this machine.");
   return path;
 }
 
-platform::AsyncStatus ToStatus(engine::AsyncStatus status) { return static_cast<platform::AsyncStatus>(status); }
+platform::AsyncStatus ToStatus(engine::AsyncStatus status) {
+  return static_cast<platform::AsyncStatus>(status);
+}
 
 ArchiveEntryCustom Convert(const engine::ArchiveEntry& entry) {
   return {entry.IsDir, entry.Name, entry.Path, entry.Size};
@@ -55,7 +58,8 @@ ArchiveProgressCustom Convert(const engine::ArchiveProgress& progress) {
 /// through a registration, so a run waiting for a password or inside a long block stops too.
 template <typename OnProgress>
 Task<engine::AsyncStatus> RunToCompletion(std::shared_ptr<engine::ArchiveOperation> op,
-                                          std::shared_ptr<CancellationTokenSource> source, OnProgress onProgress) {
+                                          std::shared_ptr<CancellationTokenSource> source,
+                                          OnProgress onProgress) {
   TaskCompletionSource<engine::AsyncStatus> completion;
   engine::ArchiveOperation* raw = op.get();
   op->Progress.Add([raw, source, onProgress](const engine::ArchiveProgress& progress) {
@@ -140,7 +144,8 @@ std::future<std::string> TarvolinProvider::PasswordCb() {
 }
 
 void TarvolinProvider::RaiseOpenArchiveErrorOccurred() {
-  if (auto handler = OpenArchiveErrorOccurred()) handler(static_cast<ITarvolinProvider*>(this), platform::EventArgs::Empty());
+  if (auto handler = OpenArchiveErrorOccurred())
+    handler(static_cast<ITarvolinProvider*>(this), platform::EventArgs::Empty());
 }
 
 std::shared_ptr<IFileExplorerProvider> TarvolinProvider::Explorer() {
@@ -166,18 +171,21 @@ void TarvolinProvider::ClearProvider() {
   if (dropped) dropped->Close();
 }
 
-Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream,
-                                                         std::string fileType, std::string archiveName) {
+Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
+    std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
+    std::string archiveName) {
   ClearProvider();
   std::vector<engine::ArchivePartInput> parts;
   try {
     if (!archiveStream) throw platform::ArgumentNullException("archiveStream");
     // The adapter owns the stream from here: the archive's file is released when the archive is.
     auto stream = std::make_shared<platform::storage::RandomAccessStreamAdapter>(std::move(archiveStream));
-    parts.push_back({std::make_shared<engine::StreamArchiveInput>(std::move(stream), archiveName), archiveName});
+    parts.push_back(
+        {std::make_shared<engine::StreamArchiveInput>(std::move(stream), archiveName), archiveName});
   } catch (const std::exception&) {
     RaiseOpenArchiveErrorOccurred();
-    co_return OpenArchiveResultInfo(platform::AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
+    co_return OpenArchiveResultInfo(platform::AsyncStatus::Error,
+                                    static_cast<std::int32_t>(engine::ArchiveError::NONE));
   }
   (void)fileType;  // the engine recognises the format by content
   auto open = OpenInputs(std::move(parts), std::move(archiveName), false);
@@ -208,8 +216,9 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
 }
 
 Task<OpenArchiveResultInfo> TarvolinProvider::OpenInputs(std::vector<engine::ArchivePartInput> parts,
-                                                        std::string archiveName, bool volumes) {
-  OpenArchiveResultInfo result(platform::AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
+                                                         std::string archiveName, bool volumes) {
+  OpenArchiveResultInfo result(platform::AsyncStatus::Error,
+                               static_cast<std::int32_t>(engine::ArchiveError::NONE));
   // Filled on the engine's thread, one report at a time, and read only after the run has ended.
   auto entities = std::make_shared<std::vector<engine::ArchiveEntry>>();
   std::vector<ArchiveEntryCustom> list;
@@ -218,10 +227,13 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenInputs(std::vector<engine::Arc
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), callback_)
                       : engine::ArchiveFactory::OpenArchive(parts.front().Stream, "", callback_);
     // Handlers live in named locals: GCC 12 mishandles the lifetime of temporaries inside co_await.
-    auto collect = [entities](const engine::ArchiveProgress& progress) { entities->push_back(progress.Entry); };
+    auto collect = [entities](const engine::ArchiveProgress& progress) {
+      entities->push_back(progress.Entry);
+    };
     auto run = RunToCompletion(op, nullptr, collect);
     auto status = co_await run;
-    result = OpenArchiveResultInfo(ToStatus(status), static_cast<std::int32_t>(callback_->LastExceptionErrorCode()));
+    result = OpenArchiveResultInfo(ToStatus(status),
+                                   static_cast<std::int32_t>(callback_->LastExceptionErrorCode()));
     auto archive = op->GetResults();  // throws unless the open completed
     {
       std::lock_guard lock(mutex_);
@@ -232,7 +244,8 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenInputs(std::vector<engine::Arc
     listed = true;
   } catch (const std::exception&) {
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).
-    bool password = result.Error() == ErrorType::BadEnteredPassword || result.Error() == ErrorType::CancelEnteringPassword;
+    bool password = result.Error() == ErrorType::BadEnteredPassword ||
+                    result.Error() == ErrorType::CancelEnteringPassword;
     if (volumes || !password) RaiseOpenArchiveErrorOccurred();
   }
   if (listed) result.SetResultDirectory(Explorer()->ParseArchive(list, archiveName));
@@ -246,9 +259,9 @@ Task<ResultInfo> TarvolinProvider::UnpackAll(std::shared_ptr<platform::storage::
   return Unpack({engine::ArchiveEntry::Root()}, std::move(outputFodler), std::move(cancellationToken));
 }
 
-Task<ResultInfo> TarvolinProvider::UnpackSelected(std::vector<std::shared_ptr<IFile>> files,
-                                                  std::shared_ptr<platform::storage::StorageFolder> outputFodler,
-                                                  std::shared_ptr<CancellationTokenSource> cancellationToken) {
+Task<ResultInfo> TarvolinProvider::UnpackSelected(
+    std::vector<std::shared_ptr<IFile>> files, std::shared_ptr<platform::storage::StorageFolder> outputFodler,
+    std::shared_ptr<CancellationTokenSource> cancellationToken) {
   std::vector<engine::ArchiveEntry> entries;
   for (const auto& file : files)
     if (file) entries.emplace_back(file->Path(), file->Name(), file->Type() == StorageType::Folder);
@@ -293,9 +306,10 @@ Task<ResultInfo> TarvolinProvider::Archiving(const CreateArchiveSettings& create
     if (!encrypting) {
       // Never write an archive unprotected when a password was asked for: the run is refused before
       // anything is written, and the page removes the file it created.
-      co_return ResultInfo(platform::AsyncStatus::Error,
-                           std::make_exception_ptr(platform::NotSupportedException(
-                               "The format " + createArchiveSettings.Extensions() + " cannot be protected by a password.")));
+      co_return ResultInfo(
+          platform::AsyncStatus::Error,
+          std::make_exception_ptr(platform::NotSupportedException(
+              "The format " + createArchiveSettings.Extensions() + " cannot be protected by a password.")));
     }
     encrypting->SetValue("ZipCrypt");
     options.Options()["password"] = std::make_shared<engine::OptionString>(password);
@@ -305,7 +319,8 @@ Task<ResultInfo> TarvolinProvider::Archiving(const CreateArchiveSettings& create
   if (!saveFile) throw platform::ArgumentNullException("SaveFile");
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
-  auto op = engine::ArchiveFactory::CreateArchive(std::move(items), PathOf(saveFile), std::move(options), counts);
+  auto op =
+      engine::ArchiveFactory::CreateArchive(std::move(items), PathOf(saveFile), std::move(options), counts);
   auto forward = [this](const engine::ArchiveProgress& progress) {
     if (auto handler = PackingProgressChanged()) handler({}, ArchiveProgressEventArgs(Convert(progress)));
   };

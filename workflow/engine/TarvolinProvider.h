@@ -43,28 +43,32 @@ class TarvolinProvider : public ITarvolinProvider {
   platform::EventHandler<platform::EventArgs> OpenArchiveErrorOccurred() const override;
   void SetOpenArchiveErrorOccurred(platform::EventHandler<platform::EventArgs> handler) override;
 
-  platform::async::Task<OpenArchiveResultInfo> OpenArchive(std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream,
-                                                           std::string fileType, std::string archiveName) override;
+  platform::async::Task<OpenArchiveResultInfo> OpenArchive(
+      std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
+      std::string archiveName) override;
   platform::async::Task<std::shared_ptr<Directory>> OpenMultipartArchive(
       std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts) override;
   platform::async::Task<ResultInfo> UnpackAll(
       std::shared_ptr<platform::storage::StorageFolder> outputFodler,
       std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken) override;
   platform::async::Task<ResultInfo> UnpackSelected(
-      std::vector<std::shared_ptr<IFile>> files, std::shared_ptr<platform::storage::StorageFolder> outputFodler,
+      std::vector<std::shared_ptr<IFile>> files,
+      std::shared_ptr<platform::storage::StorageFolder> outputFodler,
       std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken) override;
   void ClearProvider() override;
-  platform::async::Task<ResultInfo> Archiving(const CreateArchiveSettings& createArchiveSettings,
-                                              std::shared_ptr<platform::async::CancellationTokenSource> cancelTokenSource,
-                                              std::string password) override;
+  platform::async::Task<ResultInfo> Archiving(
+      const CreateArchiveSettings& createArchiveSettings,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancelTokenSource,
+      std::string password) override;
 
  private:
   std::future<std::string> PasswordCb();
-  platform::async::Task<OpenArchiveResultInfo> OpenInputs(std::vector<platform::archive::ArchivePartInput> parts,
-                                                          std::string archiveName, bool volumes);
-  platform::async::Task<ResultInfo> Unpack(std::vector<platform::archive::ArchiveEntry> entries,
-                                           std::shared_ptr<platform::storage::StorageFolder> outputFodler,
-                                           std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken);
+  platform::async::Task<OpenArchiveResultInfo> OpenInputs(
+      std::vector<platform::archive::ArchivePartInput> parts, std::string archiveName, bool volumes);
+  platform::async::Task<ResultInfo> Unpack(
+      std::vector<platform::archive::ArchiveEntry> entries,
+      std::shared_ptr<platform::storage::StorageFolder> outputFodler,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken);
   void RaiseOpenArchiveErrorOccurred();
   void SendFilesFormats(const char* category, const platform::archive::ExtensionCountMap& counts);
   std::shared_ptr<IFileExplorerProvider> Explorer();

@@ -9,14 +9,15 @@
 #include "platform/storage/IStorageItem.h"
 #include "platform/storage/StorageFile.h"
 
-
 namespace tarvolin::workflow {
 
 class CreateArchiveSettings {
  public:
   /// The items to pack, each under its own name at the archive's root. The list itself is fixed.
   std::vector<std::shared_ptr<platform::storage::IStorageItem>>& ItemsForCompression() { return items_; }
-  const std::vector<std::shared_ptr<platform::storage::IStorageItem>>& ItemsForCompression() const { return items_; }
+  const std::vector<std::shared_ptr<platform::storage::IStorageItem>>& ItemsForCompression() const {
+    return items_;
+  }
 
   const std::shared_ptr<platform::storage::StorageFile>& SaveFile() const { return saveFile_; }
   void SetSaveFile(std::shared_ptr<platform::storage::StorageFile> file) { saveFile_ = std::move(file); }

@@ -1,11 +1,10 @@
-#include "platform/archive/StreamArchiveInput.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/archive/StreamArchiveInput.h"
 #include "platform/io/MemoryStream.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"

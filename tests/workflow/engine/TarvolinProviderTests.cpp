@@ -1,5 +1,3 @@
-#include "workflow/engine/TarvolinProvider.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "workflow/engine/FileExplorerProvider.h"
+#include "workflow/engine/TarvolinProvider.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 
 namespace tarvolin::testing {
@@ -100,7 +99,8 @@ class TarvolinProviderTests : public ::testing::Test {
     configuration.Endpoint = server_.BaseUrl() + "/collect";
     tracker_ = std::make_shared<platform::system::AnalyticsTracker>(configuration);
     workflow::GoogleAnalyticsProvider::Instance().SetTraker(tracker_);
-    provider_ = std::make_unique<workflow::TarvolinProvider>(std::make_shared<workflow::FileExplorerProvider>(), share_);
+    provider_ = std::make_unique<workflow::TarvolinProvider>(
+        std::make_shared<workflow::FileExplorerProvider>(), share_);
   }
 
   void TearDown() override {
@@ -128,8 +128,9 @@ class TarvolinProviderTests : public ::testing::Test {
   }
 
   /// Packs the sample folder into `name` the way the packing page does: the file exists first.
-  workflow::ResultInfo Pack(const std::string& name, const std::string& password = {},
-                            std::shared_ptr<CancellationTokenSource> cancel = std::make_shared<CancellationTokenSource>()) {
+  workflow::ResultInfo Pack(
+      const std::string& name, const std::string& password = {},
+      std::shared_ptr<CancellationTokenSource> cancel = std::make_shared<CancellationTokenSource>()) {
     WriteFile(home_ / name, "");
     workflow::CreateArchiveSettings settings;
     settings.ItemsForCompression().push_back(Folder(source_));
@@ -139,7 +140,8 @@ class TarvolinProviderTests : public ::testing::Test {
   }
 
   workflow::OpenArchiveResultInfo Open(const std::string& name) {
-    return provider_->OpenArchive(File(home_ / name)->OpenReadAsync().Get(), fs::path(name).extension().string(), name)
+    return provider_
+        ->OpenArchive(File(home_ / name)->OpenReadAsync().Get(), fs::path(name).extension().string(), name)
         .Get();
   }
 
@@ -173,7 +175,8 @@ TEST_F(TarvolinProviderTests, APackedArchiveOpensAsATreeAndUnpacksUnchangedWithP
     provider_->SetPackingProgressChanged([&](const std::any&, const workflow::ArchiveProgressEventArgs& e) {
       if (e.ArchiveProgress.EntryProgress.Denominator > 0) ++packReports;
     });
-    provider_->SetArchiveProgress([&](const std::any&, const workflow::ArchiveProgressEventArgs&) { ++unpackReports; });
+    provider_->SetArchiveProgress(
+        [&](const std::any&, const workflow::ArchiveProgressEventArgs&) { ++unpackReports; });
     auto packed = Pack("out" + ext);
     ASSERT_EQ(packed.Status(), AsyncStatus::Completed);
     EXPECT_EQ(packed.Error(), ErrorType::None);
@@ -196,7 +199,8 @@ TEST_F(TarvolinProviderTests, APackedArchiveOpensAsATreeAndUnpacksUnchangedWithP
   std::vector<std::string> expected;
   for (const char* category : {"Pack", "Unpack"})
     for (int run = 0; run < 3; ++run)
-      for (const char* hit : {" .bin 1", " .log 1", " .txt 4"}) expected.push_back(category + std::string(hit));
+      for (const char* hit : {" .bin 1", " .log 1", " .txt 4"})
+        expected.push_back(category + std::string(hit));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Hits(), expected);
   EXPECT_EQ(share_->Files().size(), 3u);
@@ -207,20 +211,24 @@ TEST_F(TarvolinProviderTests, UnpackingASelectionWritesOnlyTheChosenFileAndFolde
   auto opened = Open("s.zip");
   ASSERT_EQ(opened.Status(), AsyncStatus::Completed);
   auto sample = opened.ResultDirectory()->Directories().at(0);
-  auto file = *std::find_if(sample->Files().begin(), sample->Files().end(), [](auto& f) { return f->Name() == "a.txt"; });
+  auto file = *std::find_if(sample->Files().begin(), sample->Files().end(),
+                            [](auto& f) { return f->Name() == "a.txt"; });
   auto folder = *std::find_if(sample->Directories().begin(), sample->Directories().end(),
                               [](auto& d) { return d->Name() == "nested"; });
   auto result = provider_
-                    ->UnpackSelected({file, folder}, Folder(home_ / "dest"), std::make_shared<CancellationTokenSource>())
+                    ->UnpackSelected({file, folder}, Folder(home_ / "dest"),
+                                     std::make_shared<CancellationTokenSource>())
                     .Get();
   ASSERT_EQ(result.Status(), AsyncStatus::Completed);
   std::vector<std::string> written;
   for (const auto& [path, content] : Snapshot(home_ / "dest")) written.push_back(path);
-  EXPECT_EQ(written, (std::vector<std::string>{"sample", "sample/a.txt", "sample/nested", "sample/nested/d.log",
-                                               "sample/nested/deeper", "sample/nested/deeper/c.txt"}));
+  EXPECT_EQ(written,
+            (std::vector<std::string>{"sample", "sample/a.txt", "sample/nested", "sample/nested/d.log",
+                                      "sample/nested/deeper", "sample/nested/deeper/c.txt"}));
 }
 
-TEST_F(TarvolinProviderTests, AnUnpackWithoutSelectionArchiveOrCancellationSourceIsAnErrorWithoutCallingTheEngine) {
+TEST_F(TarvolinProviderTests,
+       AnUnpackWithoutSelectionArchiveOrCancellationSourceIsAnErrorWithoutCallingTheEngine) {
   auto cancel = std::make_shared<CancellationTokenSource>();
   auto before = provider_->UnpackAll(Folder(home_ / "none"), cancel).Get();
   EXPECT_EQ(before.Status(), AsyncStatus::Error);
@@ -299,8 +307,10 @@ TEST_F(TarvolinProviderTests, CancellingDuringAnUnpackStopsForwardingProgressAnd
   auto cancel = std::make_shared<CancellationTokenSource>();
   std::atomic<int> forwardedAfterCancel{0};
   provider_->SetArchiveProgress([&](const std::any&, const workflow::ArchiveProgressEventArgs&) {
-    if (cancel->IsCancellationRequested()) ++forwardedAfterCancel;
-    else cancel->Cancel();
+    if (cancel->IsCancellationRequested())
+      ++forwardedAfterCancel;
+    else
+      cancel->Cancel();
   });
   auto result = provider_->UnpackAll(Folder(home_ / "dest"), cancel).Get();
   EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
@@ -324,7 +334,8 @@ TEST_F(TarvolinProviderTests, AFullDiskWhileUnpackingIsReportedAsNotEnoughSpace)
 
 TEST_F(TarvolinProviderTests, ACancelledPackEndsCanceledAndStillHandsTheFileToSharing) {
   auto cancel = std::make_shared<CancellationTokenSource>();
-  provider_->SetPackingProgressChanged([&](const std::any&, const workflow::ArchiveProgressEventArgs&) { cancel->Cancel(); });
+  provider_->SetPackingProgressChanged(
+      [&](const std::any&, const workflow::ArchiveProgressEventArgs&) { cancel->Cancel(); });
   auto result = Pack("stopped.zip", {}, cancel);
   EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
   EXPECT_EQ(share_->Files(), std::vector<std::string>{(home_ / "stopped.zip").string()});

@@ -1,0 +1,293 @@
+#include "ui/dialogs/InputDialog.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Exceptions.h"
+#include "platform/ui/ApplicationView.h"
+#include "platform/ui/Grid.h"
+#include "ui/controls/VisualTreeHelperExtensions.h"
+#include "ui/dialogs/detail/DialogLook.h"
+#include "workflow/resources/PackingPageResources.h"
+#include "tests/support/UiTestSupport.h"
+
+namespace tarvolin::ui {
+namespace {
+
+using namespace platform::ui;
+using platform::async::Task;
+
+constexpr auto TransitionTime = detail::DialogTransitionTime + std::chrono::milliseconds(50);
+
+// A page (a grid filling the window, inside a frame-like border) that holds the dialog, as the page
+// markup places it.
+class InputDialogTest : public ::testing::Test {
+ protected:
+  explicit InputDialogTest(Size windowSize = {1280, 720}) : ui(windowSize) {
+    page->Children().Append(std::make_shared<TextBlock>("page"));
+    page->Children().Append(dialog);
+    frame->SetChild(page);
+    ui.window->SetContent(frame);
+    dialog->SetAcceptButton("OK");
+    dialog->SetCancelButton("Cancel");
+    ui.Pump();
+  }
+
+  Task<std::string> Show(std::vector<std::string> labels = {"OK", "Cancel"}) {
+    auto shown = dialog->ShowAsync("Password", "Enter the archive's password.", std::move(labels));
+    ui.Pump();
+    ui.Advance(TransitionTime);
+    return shown;
+  }
+  std::string Finish(const Task<std::string>& shown) {
+    ui.Pump();
+    ui.Advance(TransitionTime);
+    return ui.dispatcher->RunUntil(shown);
+  }
+  std::shared_ptr<PasswordBox> Box() const {
+    return VisualTreeHelperExtensions::GetFirstDescendantOfType<PasswordBox>(dialog);
+  }
+  std::shared_ptr<TextBlock> Block(const std::string& name) const {
+    for (auto& block : VisualTreeHelperExtensions::GetDescendantsOfType<TextBlock>(dialog))
+      if (block->Name() == name) return block;
+    return nullptr;
+  }
+  std::shared_ptr<Grid> LayoutRoot() const { return std::dynamic_pointer_cast<Grid>(dialog->TemplateRoot()); }
+  void Press(VirtualKey key) { ui.window->RaiseKeyPress(key); }
+
+  testing::UiTestScope ui;
+  std::shared_ptr<Border> frame = std::make_shared<Border>();
+  std::shared_ptr<Grid> page = std::make_shared<Grid>();
+  std::shared_ptr<InputDialog> dialog = std::make_shared<InputDialog>();
+};
+
+TEST_F(InputDialogTest, AcceptingHandsBackTheLabelAndTheTypedTextAndPutsTheDialogBack) {
+  EXPECT_EQ(dialog->Visibility(), Visibility::Collapsed);
+  auto shown = Show();
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(dialog->Visibility(), Visibility::Visible);
+  EXPECT_EQ(Block("TitleTextBlock")->Text(), "Password");
+  EXPECT_EQ(Block("TextTextBlock")->Text(), "Enter the archive's password.");
+  ASSERT_EQ(dialog->Buttons().size(), 2u);
+  EXPECT_EQ(ui.window->FocusedElement(), Box());
+  EXPECT_EQ(LayoutRoot()->Width(), page->ActualWidth());
+  EXPECT_EQ(LayoutRoot()->Height(), page->ActualHeight());
+
+  Box()->InsertText("s3cret");
+  EXPECT_EQ(dialog->InputText(), "s3cret");
+  dialog->Buttons()[0]->PerformClick();
+  EXPECT_EQ(Finish(shown), "OK");
+
+  EXPECT_FALSE(dialog->IsShown());
+  EXPECT_EQ(dialog->Visibility(), Visibility::Collapsed);
+  EXPECT_EQ(dialog->InputText(), "s3cret");
+  ASSERT_EQ(page->Children().Size(), 2u);
+  EXPECT_EQ(page->Children().GetAt(1), dialog);  // back in the page, as its last child
+  EXPECT_TRUE(dialog->Buttons().empty());
+}
+
+TEST_F(InputDialogTest, AcceptingAnEmptyOrBlankBoxWarnsAndStaysOpenWhileOtherButtonsClose) {
+  auto shown = Show();
+  for (const char* typed : {"", "   "}) {
+    Box()->SetPassword(typed);
+    dialog->Buttons()[0]->PerformClick();
+    ui.Pump();
+    EXPECT_FALSE(shown.IsCompleted()) << '"' << typed << '"';
+    EXPECT_EQ(Block("TextTextBlock")->Text(), workflow::PackingPageResources::PasswordIsEmptyText());
+  }
+  dialog->Buttons()[1]->PerformClick();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, EnterInTheBoxOnlyMovesTheFocusToTheAcceptButtonWhichEnterThenPresses) {
+  auto shown = Show();
+  Box()->InsertText("pw");
+  Press(VirtualKey::Enter);
+  ui.Pump();
+  EXPECT_FALSE(shown.IsCompleted());
+  EXPECT_EQ(ui.window->FocusedElement(), dialog->Buttons()[0]);
+  Press(VirtualKey::Enter);
+  EXPECT_EQ(Finish(shown), "OK");
+}
+
+TEST_F(InputDialogTest, EscapeInTheBoxFocusesCancelAndASecondEscapeDismisses) {
+  auto shown = Show({"OK", "Later", "Cancel"});
+  Press(VirtualKey::Escape);
+  ui.Pump();
+  EXPECT_FALSE(shown.IsCompleted());
+  EXPECT_EQ(ui.window->FocusedElement(), dialog->Buttons()[2]);
+  Press(VirtualKey::Escape);
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, WithoutACancelLabelEscapeOnlyFocusesTheFirstButton) {
+  dialog->SetCancelButton("");
+  auto shown = Show();
+  dialog->Buttons()[1]->Focus(FocusState::Programmatic);
+  Press(VirtualKey::Escape);
+  ui.Pump();
+  EXPECT_FALSE(shown.IsCompleted());
+  EXPECT_EQ(ui.window->FocusedElement(), dialog->Buttons()[0]);
+  dialog->Buttons()[1]->PerformClick();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, ATapOnTheBackdropDismissesOnlyWhenLightDismissIsOn) {
+  auto shown = Show();
+  LayoutRoot()->RaiseTapped();
+  ui.Pump();
+  EXPECT_FALSE(shown.IsCompleted());
+  dialog->SetIsLightDismissEnabled(true);
+  LayoutRoot()->RaiseTapped();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, ATapOnTheCardFocusesTheAcceptButton) {
+  auto shown = Show({"Cancel", "OK"});
+  auto card = VisualTreeHelperExtensions::GetFirstDescendantOfType<Border>(dialog);
+  card->RaiseTapped();
+  EXPECT_EQ(ui.window->FocusedElement(), dialog->Buttons()[1]);
+  dialog->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, ShowingWhileShownFailsAndLeavesTheOpenDialogAlone) {
+  auto shown = Show();
+  auto again = dialog->ShowAsync("Other", "Other", {"A"});
+  ASSERT_TRUE(again.IsFaulted());
+  try {
+    again.Get();
+  } catch (const platform::InvalidOperationException& e) {
+    EXPECT_STREQ(e.what(), "The dialog is already shown.");
+  }
+  EXPECT_EQ(Block("TitleTextBlock")->Text(), "Password");
+  EXPECT_EQ(dialog->Buttons().size(), 2u);
+  dialog->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, CanBeShownAgainAfterItClosed) {
+  EXPECT_NO_FATAL_FAILURE(dialog->PressCancelButton());  // before any show: nothing to complete
+  auto first = Show();
+  dialog->PressCancelButton();
+  EXPECT_EQ(Finish(first), "Cancel");
+  dialog->PressCancelButton();  // after completion: nothing changes
+
+  auto second = Show({"Retry", "Give up"});
+  ASSERT_EQ(dialog->Buttons().size(), 2u);
+  EXPECT_EQ(dialog->Buttons()[0]->ContentText(), "Retry");
+  Box()->InsertText("x");
+  dialog->Buttons()[0]->PerformClick();
+  EXPECT_EQ(Finish(second), "Retry");
+  EXPECT_EQ(page->Children().Size(), 2u);
+}
+
+TEST_F(InputDialogTest, WithoutAwaitingTheCloseTransitionTheLabelComesFirst) {
+  dialog->SetAwaitsCloseTransition(false);
+  auto shown = Show();
+  dialog->PressCancelButton();
+  ui.Pump();
+  ASSERT_TRUE(shown.IsCompleted());
+  EXPECT_EQ(shown.Get(), "Cancel");
+  EXPECT_TRUE(dialog->IsShown());  // still closing
+  ui.Advance(TransitionTime);
+  EXPECT_FALSE(dialog->IsShown());
+}
+
+TEST_F(InputDialogTest, ButtonsShareTheBoxWidthAndTheOuterOnesLeanTowardsTheMiddle) {
+  auto shown = Show({"A", "B", "C"});
+  ASSERT_EQ(dialog->Buttons().size(), 3u);
+  for (auto& button : dialog->Buttons()) EXPECT_DOUBLE_EQ(button->MaxWidth(), (400.0 - 20) / 3);
+  EXPECT_EQ(dialog->Buttons()[0]->Margin(), Thickness(0, 0, 10, 0));
+  EXPECT_EQ(dialog->Buttons()[1]->Margin(), Thickness(0));
+  EXPECT_EQ(dialog->Buttons()[2]->Margin(), Thickness(10, 0, 0, 0));
+  dialog->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, FollowsTheOnScreenKeyboard) {
+  auto shown = Show();
+  ui.window->InputPane().NotifyShowing(Rect{0, 400, 1280, 320});
+  EXPECT_EQ(dialog->VerticalAlignment(), VerticalAlignment::Top);
+  EXPECT_EQ(dialog->Margin(), Thickness(0, 320, 0, 0));
+  ui.window->InputPane().NotifyHiding();
+  EXPECT_EQ(dialog->VerticalAlignment(), VerticalAlignment::Center);
+  EXPECT_EQ(dialog->Margin(), Thickness(0));
+  dialog->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+TEST_F(InputDialogTest, WithNoPanelToHoldItShowingFailsAndChangesNothing) {
+  auto lone = std::make_shared<InputDialog>();
+  auto border = std::make_shared<Border>();
+  border->SetChild(std::make_shared<TextBlock>("no panel here"));
+  ui.window->SetContent(border);
+  ui.Pump();
+  auto shown = lone->ShowAsync("T", "M", {"OK"});
+  ASSERT_TRUE(shown.IsFaulted());
+  EXPECT_THROW(shown.Get(), platform::InvalidOperationException);
+  EXPECT_FALSE(lone->IsShown());
+  EXPECT_EQ(lone->Visibility(), Visibility::Collapsed);
+  EXPECT_EQ(lone->VisualParent(), nullptr);
+}
+
+TEST_F(InputDialogTest, ADialogOutsideThePageIsHostedByTheFirstPanelOfTheWindow) {
+  auto lone = std::make_shared<InputDialog>();
+  lone->SetCancelButton("Cancel");
+  auto shown = lone->ShowAsync("T", "M", {"OK"});
+  ui.Pump();
+  ui.Advance(TransitionTime);
+  EXPECT_EQ(page->Children().Size(), 3u);  // the popup joined the page's grid
+  lone->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+  EXPECT_EQ(page->Children().Size(), 2u);
+  EXPECT_EQ(lone->VisualParent(), nullptr);
+}
+
+struct SizeCase {
+  double WindowWidth;
+  double BoxWidth;
+  double ButtonWidth;
+};
+
+class InputDialogSizeTest : public InputDialogTest, public ::testing::WithParamInterface<SizeCase> {
+ protected:
+  InputDialogSizeTest() : InputDialogTest({GetParam().WindowWidth, 700}) {}
+};
+
+TEST_P(InputDialogSizeTest, TheBoxAndButtonsFollowTheWindowWidth) {
+  auto shown = Show();
+  ui.window->SetSize({GetParam().WindowWidth, 720});
+  ui.Pump();
+  EXPECT_DOUBLE_EQ(Box()->Width(), GetParam().BoxWidth);
+  for (auto& button : dialog->Buttons()) EXPECT_DOUBLE_EQ(button->Width(), GetParam().ButtonWidth);
+  dialog->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowWidths, InputDialogSizeTest,
+                         ::testing::Values(SizeCase{450, 390, 199}, SizeCase{480, 400, 204}, SizeCase{800, 400, 204}));
+
+struct StateCase {
+  Size Window;
+  bool FullScreen;
+  const char* State;
+};
+
+class DetermineStateTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(DetermineStateTest, NamesTheLayoutStateOfTheWindow) {
+  testing::UiTestScope ui(GetParam().Window);
+  if (GetParam().FullScreen) ui.window->View().TryEnterFullScreenMode();
+  EXPECT_EQ(InputDialogBase::DetermineState(), GetParam().State);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowSizes, DetermineStateTest,
+    ::testing::Values(StateCase{{500, 700}, false, "Snapped"}, StateCase{{501, 700}, false, "FullScreenPortrait"},
+                      StateCase{{1200, 700}, false, "FullScreenPortrait"},
+                      StateCase{{1201, 700}, true, "FullScreenLandscape"},
+                      StateCase{{1201, 1400}, true, "FullScreenPortrait"},
+                      StateCase{{1201, 1400}, false, "FullScreenLandscape"}));
+
+}  // namespace
+}  // namespace tarvolin::ui
