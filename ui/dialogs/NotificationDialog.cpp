@@ -1,22 +1,17 @@
 #include "ui/dialogs/NotificationDialog.h"
 
-#include <chrono>
-
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/Brush.h"
-#include "platform/ui/DoubleAnimation.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/StackPanel.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/VisualStateManager.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
+#include "ui/dialogs/detail/DialogLook.h"
 
 namespace tarvolin::ui {
 
 using namespace platform::ui;
-using namespace std::chrono_literals;
 using platform::async::Task;
 using platform::async::TaskCompletionSource;
 
@@ -25,26 +20,9 @@ constexpr const char* kPopupStates = "PopupStates";
 constexpr const char* kOpenPopupState = "OpenPopupState";
 constexpr const char* kClosedPopupState = "ClosedPopupState";
 
-std::shared_ptr<Storyboard> FadeLayoutRoot(std::optional<double> from, double to, TimeSpan duration) {
-  auto fade = std::make_shared<DoubleAnimation>();
-  fade->SetFrom(from);
-  fade->SetTo(to);
-  fade->SetDuration(duration);
-  Storyboard::SetTargetName(*fade, "LayoutRoot");
-  Storyboard::SetTargetProperty(*fade, UIElement::OpacityProperty());
-  auto storyboard = std::make_shared<Storyboard>();
-  storyboard->Children().push_back(fade);
-  return storyboard;
-}
-
 std::shared_ptr<UIElement> BuildDefaultTemplate(Control&) {
-  auto layoutRoot = std::make_shared<Grid>();
-  layoutRoot->SetName("LayoutRoot");
+  auto layoutRoot = detail::MakeDialogBackdrop();
   layoutRoot->SetBackground(std::make_shared<SolidColorBrush>(Color::FromArgb(0x99, 0, 0, 0)));
-  auto popupStates = std::make_shared<VisualStateGroup>(kPopupStates);
-  popupStates->States().push_back(std::make_shared<VisualState>(kOpenPopupState, FadeLayoutRoot(0.0, 1.0, 250ms)));
-  popupStates->States().push_back(std::make_shared<VisualState>(kClosedPopupState, FadeLayoutRoot(std::nullopt, 0.0, 200ms)));
-  VisualStateManager::GetVisualStateGroups(*layoutRoot).push_back(popupStates);
 
   auto title = std::make_shared<TextBlock>();
   title->SetName("TitleTextBlock");
@@ -82,7 +60,7 @@ std::shared_ptr<platform::ui::Style> NotificationDialog::DefaultStyle() {
 }
 
 NotificationDialog::NotificationDialog() {
-  if (!platform::ui::Style::DefaultStyleFor(DefaultStyleKeyName)) platform::ui::Style::RegisterDefaultStyle(DefaultStyleKeyName, DefaultStyle());
+  detail::RegisterDefaultDialogStyle(DefaultStyleKeyName, DefaultStyle());
   SetDefaultStyleKey(DefaultStyleKeyName);
   SetVisibility(Visibility::Collapsed);
 }
@@ -112,7 +90,7 @@ Task<> NotificationDialog::ShowAsync(std::string title, std::string message, std
   auto host = VisualTreeHelperExtensions::GetFirstDescendantOfType<Panel>(content);
   if (!host)
     throw platform::InvalidOperationException(
-        "The dialog can't be shown: the window's content holds no panel to host it.");
+        "The dialog cannot be shown: the window has no panel to hold it.");
 
   SetVisibility(Visibility::Visible);
   isShowing_ = true;

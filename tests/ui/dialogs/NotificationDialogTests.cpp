@@ -11,6 +11,7 @@
 #include "platform/ui/VisualStateManager.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
+#include "ui/dialogs/detail/DialogLook.h"
 
 namespace tarvolin::ui {
 namespace {
@@ -20,8 +21,8 @@ using namespace platform::ui;
 using platform::async::Task;
 
 // The default look's transitions.
-constexpr auto kOpening = 250ms;
-constexpr auto kClosing = 200ms;
+constexpr auto kOpening = std::chrono::duration_cast<std::chrono::milliseconds>(detail::DialogTransitionTime);
+constexpr auto kClosing = kOpening;
 
 std::string InvalidOperationMessage(const Task<>& task) {
   if (!task.IsFaulted()) return "(task did not fail)";
@@ -245,7 +246,7 @@ TEST_F(NotificationDialogTest, WithoutAPanelToHostItShowingFailsAndChangesNothin
     auto shown = dialog->ShowAsync("Title", "Message", "OK");
     ui.Pump();
     EXPECT_EQ(InvalidOperationMessage(shown),
-              "The dialog can't be shown: the window's content holds no panel to host it.");
+              "The dialog cannot be shown: the window has no panel to hold it.");
     EXPECT_FALSE(dialog->IsShowing());
     EXPECT_EQ(dialog->Visibility(), Visibility::Collapsed);
     EXPECT_EQ(dialog->VisualParent(), nullptr);
