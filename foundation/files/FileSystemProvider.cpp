@@ -322,8 +322,8 @@ async::Task<> FileSystemProvider::CopyFiles(FileSystemLocation fromFolder, FileS
   }
 }
 
-async::Task<bool> FileSystemProvider::IsFileExist(std::string filePath) {
-  FileSystemPath path(filePath);
+async::Task<bool> FileSystemProvider::IsItemExist(std::string itemPath, storage::StorageItemTypes type) {
+  FileSystemPath path(itemPath);
   auto fileLock = GetLocker(path)->LockAsync();
   auto releaser = co_await fileLock.ConfigureAwait(false);
   auto walk = OpenLocation(path, false);
@@ -331,19 +331,15 @@ async::Task<bool> FileSystemProvider::IsFileExist(std::string filePath) {
   if (!location) co_return false;
   auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
   auto item = co_await lookup.ConfigureAwait(false);
-  co_return item && item->IsOfType(storage::StorageItemTypes::File);
+  co_return item && item->IsOfType(type);
+}
+
+async::Task<bool> FileSystemProvider::IsFileExist(std::string filePath) {
+  return IsItemExist(std::move(filePath), storage::StorageItemTypes::File);
 }
 
 async::Task<bool> FileSystemProvider::IsDirectoryExist(std::string directoryPath) {
-  FileSystemPath path(directoryPath);
-  auto fileLock = GetLocker(path)->LockAsync();
-  auto releaser = co_await fileLock.ConfigureAwait(false);
-  auto walk = OpenLocation(path, false);
-  auto location = co_await walk.ConfigureAwait(false);
-  if (!location) co_return false;
-  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
-  auto item = co_await lookup.ConfigureAwait(false);
-  co_return item && item->IsOfType(storage::StorageItemTypes::Folder);
+  return IsItemExist(std::move(directoryPath), storage::StorageItemTypes::Folder);
 }
 
 async::Task<std::vector<std::shared_ptr<storage::StorageFile>>> FileSystemProvider::FindFilesAsync(

@@ -58,6 +58,8 @@ class FileSystemProvider final : public IFileSystemProvider {
                                            std::function<void(platform::io::Stream&)> write) override;
 
  private:
+  /// Whether an item of `type` stands at `itemPath`, looked up under the item's lock.
+  platform::async::Task<bool> IsItemExist(std::string itemPath, platform::storage::StorageItemTypes type);
   std::shared_ptr<AsyncLock> GetLockForFile(const std::string& key);
   std::shared_ptr<AsyncLock> GetLocker(const FileSystemPath& path) { return GetLockForFile(path.LockKey()); }
   /// Takes the locks of two keys in key order (one lock when the keys are equal).

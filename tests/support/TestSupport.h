@@ -3,7 +3,9 @@
 // comes from the build, so no test depends on the working directory.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tarvolin::testing {
@@ -22,5 +24,20 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 /// Reads a whole file; throws when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+/// `size` bytes of repeatable, poorly compressible data; the same seed gives the same bytes.
+std::string SampleData(std::size_t size, unsigned seed);
+
+/// Runs a block with the process in a given time zone (a TZ value), restoring the previous one after.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 }  // namespace tarvolin::testing

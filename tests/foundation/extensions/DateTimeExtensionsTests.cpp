@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -17,25 +19,6 @@ namespace {
 
 DateTime Utc(sys_days day, milliseconds timeOfDay) { return DateTime::FromUtc(day + timeOfDay); }
 
-// Runs the test body in a fixed time zone and restores the process's zone afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 }  // namespace
 
@@ -60,7 +43,7 @@ TEST(DateTimeExtensionsTests, ConversionsCutTowardZero) {
 }
 
 TEST(DateTimeExtensionsTests, LocalAndUnspecifiedTimesAreReadAsLocalTime) {
-  ScopedTimeZone zone("XYZ-02");  // two hours east of UTC, no daylight saving
+  tarvolin::testing::ScopedTimeZone zone("XYZ-02");  // two hours east of UTC, no daylight saving
   auto wall = sys_days{1970y / 1 / 1} + 2h + 1s;
   EXPECT_EQ(DateTimeExtensions::ConvertToUnix(DateTime::FromLocal(wall)), 1);
   EXPECT_EQ(DateTimeExtensions::ConvertToUnix(DateTime{wall, DateTimeKind::Unspecified}), 1);

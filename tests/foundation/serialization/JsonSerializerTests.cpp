@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -37,25 +39,6 @@ T RoundTrip(JsonSerializer& serializer, const T& value) {
   return FromJson<T>(serializer, ToJson(serializer, value));
 }
 
-// Runs a block with the process in a given time zone, restoring the previous one afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 }  // namespace
 
@@ -87,7 +70,7 @@ TEST(JsonSerializerTests, RoundTripsEveryShapeWithoutKnownTypes) {
 
 TEST(JsonSerializerTests, WritesUtcDatesAsMillisecondsAndLocalDatesWithTheirOffset) {
   using namespace std::chrono;
-  ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  tarvolin::testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   JsonSerializer serializer;
   auto instant = sys_days{2021y / 1 / 4} + 5h;  // 1609736400000 ms, 06:00 in Central Europe
   EXPECT_EQ(ToJson(serializer, DateTime::FromUtc(instant)), R"("\/Date(1609736400000)\/")");

@@ -17,15 +17,6 @@
 
 namespace tarvolin::testing::archive {
 
-std::string SampleData(std::size_t size, unsigned seed) {
-  std::string data(size, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (auto& c : data) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return data;
-}
 
 std::string Digest(const std::string& content) {
   if (content.size() <= 64) return content;
