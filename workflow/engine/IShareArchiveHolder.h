@@ -1,5 +1,6 @@
 // Where the engine bridge leaves the archive a pack run wrote, so that the share panel can offer it.
-// The share provider implements it; the bridge works without one.
+// The share provider implements it; without another holder given or bound, the bridge hands the
+// archive to the process-wide share provider.
 #pragma once
 
 #include <memory>

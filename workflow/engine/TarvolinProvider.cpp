@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/injection/Factory.h"
+#include "workflow/providers/ShareProvider.h"
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/archive/StreamArchiveInput.h"
@@ -332,7 +333,10 @@ Task<ResultInfo> TarvolinProvider::Archiving(const CreateArchiveSettings& create
   auto share = share_;
   if (!share && foundation::Factory::CommonFactory().IsBindingExist<IShareArchiveHolder>())
     share = foundation::Factory::CommonFactory().GetInstance<IShareArchiveHolder>();
-  if (share) share->SetShareArchive(saveFile);
+  if (share)
+    share->SetShareArchive(saveFile);
+  else
+    ShareProvider::Instance().SetShareArchive(saveFile);
   co_return result;
 }
 

@@ -10,10 +10,11 @@
 #include "platform/core/Event.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/system/DataTransferManager.h"
+#include "workflow/engine/IShareArchiveHolder.h"
 
 namespace tarvolin::workflow {
 
-class ShareProvider {
+class ShareProvider final : public IShareArchiveHolder {
  public:
   static constexpr const char* shareTextPattern = "{0}\n\n{1}";
   static constexpr const char* desktopCid = "shared-win10";
@@ -23,7 +24,7 @@ class ShareProvider {
   static ShareProvider& Instance();
 
   ShareProvider() = default;
-  ~ShareProvider();
+  ~ShareProvider() override;
   ShareProvider(const ShareProvider&) = delete;
   ShareProvider& operator=(const ShareProvider&) = delete;
 
@@ -33,7 +34,7 @@ class ShareProvider {
   void UnRegisterService();
 
   /// The archive offered from now on; null clears it. Any thread.
-  void SetShareArchive(std::shared_ptr<platform::storage::StorageFile> file);
+  void SetShareArchive(std::shared_ptr<platform::storage::StorageFile> file) override;
   std::shared_ptr<platform::storage::StorageFile> ShareArchive() const;
 
   /// The store link with "{0}" standing for the campaign; by default the application's store link

@@ -17,6 +17,7 @@
 #include "workflow/engine/FileExplorerProvider.h"
 #include "workflow/engine/TarvolinProvider.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
+#include "workflow/providers/ShareProvider.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -28,15 +29,6 @@ using platform::storage::StorageFile;
 using platform::storage::StorageFolder;
 using workflow::ErrorType;
 
-std::string Noise(std::size_t size, unsigned seed) {
-  std::string data(size, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (auto& c : data) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return data;
-}
 
 /// relative path -> content ("<dir>" for folders) of everything below `root`.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -84,7 +76,7 @@ class TarvolinProviderTests : public ::testing::Test {
     WriteFile(source_ / "a.txt", "hello, archive\n");
     WriteFile(source_ / "b.txt", "second\n");
     WriteFile(source_ / "empty.bin", "");
-    WriteFile(source_ / "nested" / "deeper" / "c.txt", Noise(300000, 3));
+    WriteFile(source_ / "nested" / "deeper" / "c.txt", tarvolin::testing::SampleData(300000, 3));
     WriteFile(source_ / "nested" / "d.log", std::string(5000, 'z'));
     WriteFile(source_ / "Ünïcødé – 日本.txt", "non-ascii\n");
     fs::create_directories(source_ / "empty-folder");
@@ -300,7 +292,7 @@ TEST_F(TarvolinProviderTests, AnArchiveThatCannotBeOpenedRaisesTheOpenErrorOnceA
 }
 
 TEST_F(TarvolinProviderTests, CancellingDuringAnUnpackStopsForwardingProgressAndEndsCanceled) {
-  WriteFile(source_ / "nested" / "huge.bin", Noise(9u << 20, 5));
+  WriteFile(source_ / "nested" / "huge.bin", tarvolin::testing::SampleData(9u << 20, 5));
   ASSERT_EQ(Pack("big.gz").Status(), AsyncStatus::Completed);
   ASSERT_EQ(Open("big.gz").Status(), AsyncStatus::Completed);
   auto hitsBefore = Hits().size();
@@ -341,6 +333,16 @@ TEST_F(TarvolinProviderTests, ACancelledPackEndsCanceledAndStillHandsTheFileToSh
   EXPECT_EQ(share_->Files(), std::vector<std::string>{(home_ / "stopped.zip").string()});
   EXPECT_EQ(fs::file_size(home_ / "stopped.zip"), 0u);  // never replaced by a partial archive
   EXPECT_TRUE(Hits().empty());
+}
+
+TEST_F(TarvolinProviderTests, WithoutAHolderOfItsOwnThePackedArchiveGoesToTheShareProvider) {
+  provider_ = std::make_unique<workflow::TarvolinProvider>(std::make_shared<workflow::FileExplorerProvider>());
+  workflow::ShareProvider::Instance().SetShareArchive(nullptr);
+  ASSERT_EQ(Pack("shared.zip").Status(), AsyncStatus::Completed);
+  auto shared = workflow::ShareProvider::Instance().ShareArchive();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->Path(), (home_ / "shared.zip").string());
+  workflow::ShareProvider::Instance().SetShareArchive(nullptr);
 }
 
 TEST_F(TarvolinProviderTests, ClearingDropsAndClosesTheOpenArchive) {
