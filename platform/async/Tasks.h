@@ -82,7 +82,12 @@ auto Run(F work, CancellationToken token = {}) -> Task<typename detail::RunResul
     }
     try {
       if constexpr (IsTaskV<R>) {
-        detail::Propagate(work(), source);
+        // A coroutine lambda keeps its captures in the lambda object, not in its frame: keep the
+        // object alive until the task it started has ended.
+        auto keep = std::make_shared<F>(std::move(work));
+        auto inner = (*keep)();
+        inner.State()->OnCompleted([keep] {});
+        detail::Propagate(inner, source);
       } else if constexpr (std::is_void_v<R>) {
         work();
         source.TrySetResult();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -195,6 +196,26 @@ TEST(TaskTests, RunUnwrapsAnInnerTaskAndCarriesFailures) {
   EXPECT_EQ(outer.Get(), 9);
   auto failing = async::Run([]() -> int { throw FormatException("bad"); });
   EXPECT_THROW(failing.Get(), FormatException);
+}
+
+TEST(TaskTests, RunKeepsACoroutineLambdasCapturesAliveUntilItsTaskEnds) {
+  TaskCompletionSource<> started, gate;
+  auto alive = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = alive;
+  auto outer = async::Run([captured = std::move(alive), started, gate]() -> Task<int> {
+    started.SetResult();
+    co_await gate.GetTask().ConfigureAwait(false);
+    co_return *captured;
+  });
+  started.GetTask().Wait();
+  // Give the pool thread time to leave the work item; a runner that dropped the lambda with it
+  // would free the capture here, while the coroutine still needs it.
+  for (int i = 0; i < 20000 && !watch.expired(); ++i) std::this_thread::yield();
+  EXPECT_FALSE(watch.expired());
+  gate.SetResult();
+  EXPECT_EQ(outer.Get(), 7);
+  outer = Task<int>();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(TaskTests, WhenAllKeepsOrderAndReportsTheFirstFailure) {
