@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/serialization/ISerializer.h"
+#include "foundation/serialization/detail/TypeTraits.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/core/DateTime.h"
@@ -32,15 +33,8 @@ namespace tarvolin::foundation::storage {
 
 namespace detail {
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename U>
-struct IsOptional<std::optional<U>> : std::true_type {};
-
-template <typename T>
-struct IsSharedPtr : std::false_type {};
-template <typename U>
-struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {};
+using serialization::detail::IsOptional;
+using serialization::detail::IsSharedPtr;
 
 /// True for the value a file write treats as "nothing to keep": a null pointer, an empty optional or
 /// any, zero, false and the zero date. Strings, collections and other objects are always kept.
