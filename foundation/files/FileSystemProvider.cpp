@@ -185,12 +185,17 @@ async::Task<std::shared_ptr<SynchronizedStream>> FileSystemProvider::OpenFileAsy
   }
 }
 
-async::Task<std::shared_ptr<storage::StorageFile>> FileSystemProvider::GetFileAsync(std::string filePath) {
-  FileSystemPath path(filePath);
+async::Task<std::shared_ptr<storage::IStorageItem>> FileSystemProvider::FindItemAsync(FileSystemPath path) {
   auto walk = OpenLocation(path, false);
   auto location = co_await walk.ConfigureAwait(false);
   if (!location) co_return nullptr;
   auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  co_return co_await lookup.ConfigureAwait(false);
+}
+
+async::Task<std::shared_ptr<storage::StorageFile>> FileSystemProvider::GetFileAsync(std::string filePath) {
+  FileSystemPath path(filePath);
+  auto lookup = FindItemAsync(path);
   auto item = co_await lookup.ConfigureAwait(false);
   co_return std::dynamic_pointer_cast<storage::StorageFile>(item);
 }
@@ -200,10 +205,7 @@ async::Task<bool> FileSystemProvider::DeleteFileAsync(std::string filePath) {
   CheckReadonlyAccess(path);
   auto fileLock = GetLocker(path)->LockAsync();
   auto releaser = co_await fileLock.ConfigureAwait(false);
-  auto walk = OpenLocation(path, false);
-  auto location = co_await walk.ConfigureAwait(false);
-  if (!location) co_return false;
-  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto lookup = FindItemAsync(path);
   auto item = co_await lookup.ConfigureAwait(false);
   auto file = std::dynamic_pointer_cast<storage::StorageFile>(item);
   if (!file) co_return false;
@@ -215,10 +217,7 @@ async::Task<bool> FileSystemProvider::DeleteFileAsync(std::string filePath) {
 async::Task<bool> FileSystemProvider::DeleteFolderAsync(std::string folderPath) {
   FileSystemPath path(folderPath);
   CheckReadonlyAccess(path);
-  auto walk = OpenLocation(path, false);
-  auto location = co_await walk.ConfigureAwait(false);
-  if (!location) co_return false;
-  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto lookup = FindItemAsync(path);
   auto item = co_await lookup.ConfigureAwait(false);
   auto folder = std::dynamic_pointer_cast<storage::StorageFolder>(item);
   if (!folder) co_return false;
@@ -326,10 +325,7 @@ async::Task<bool> FileSystemProvider::IsItemExist(std::string itemPath, storage:
   FileSystemPath path(itemPath);
   auto fileLock = GetLocker(path)->LockAsync();
   auto releaser = co_await fileLock.ConfigureAwait(false);
-  auto walk = OpenLocation(path, false);
-  auto location = co_await walk.ConfigureAwait(false);
-  if (!location) co_return false;
-  auto lookup = location->Folder->TryGetItemAsync(path.ItemName());
+  auto lookup = FindItemAsync(path);
   auto item = co_await lookup.ConfigureAwait(false);
   co_return item && item->IsOfType(type);
 }

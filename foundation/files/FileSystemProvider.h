@@ -66,6 +66,8 @@ class FileSystemProvider final : public IFileSystemProvider {
   platform::async::Task<std::vector<std::shared_ptr<AsyncLockReleaser>>> LockBoth(std::string first,
                                                                                   std::string second);
   static void CheckReadonlyAccess(const FileSystemPath& path);
+  /// The item at `path`, or null when it or its folder is missing. Takes no lock: callers hold the item's.
+  platform::async::Task<std::shared_ptr<platform::storage::IStorageItem>> FindItemAsync(FileSystemPath path);
   platform::async::Task<std::optional<FileSystemLocation>> OpenLocation(FileSystemPath path,
                                                                         bool isNeedCreateFolderIfNotExist);
   platform::async::Task<std::shared_ptr<RandomAccessSynchronizedStream>> OpenFileAsRandomAccessAsync(
