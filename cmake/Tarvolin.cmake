@@ -41,10 +41,26 @@ function(tarvolin_add_layer name)
   tarvolin_add_subfolders()
 endfunction()
 
+# tarvolin_link_markup_types(target layers...): links every object of the layers' libraries, so the
+# markup types they register next to each type (in static initialisers) exist even where no code
+# names them, as when a markup file is the only user of a control.
+function(tarvolin_link_markup_types target)
+  foreach(layer IN LISTS ARGN)
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:tarvolin_${layer}>"
+                        "LINKER:--no-whole-archive")
+    add_dependencies(${target} tarvolin_${layer})
+  endforeach()
+endfunction()
+
 # tarvolin_add_layer_tests(name): one GoogleTest executable per layer, registered with CTest.
 function(tarvolin_add_layer_tests name)
   add_executable(tarvolin_${name}_tests "${TARVOLIN_EMPTY_SOURCE}")
   target_link_libraries(tarvolin_${name}_tests PRIVATE tarvolin_${name} tarvolin_testsupport)
+  if(name STREQUAL "ui")
+    tarvolin_link_markup_types(tarvolin_${name}_tests ui)
+  elseif(name STREQUAL "services")
+    tarvolin_link_markup_types(tarvolin_${name}_tests ui services)
+  endif()
   tarvolin_add_subfolders()
   gtest_discover_tests(tarvolin_${name}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TARVOLIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/dialogs/detail/DialogLook.h"
 #include "workflow/resources/PackingPageResources.h"
 
@@ -12,21 +13,24 @@ using namespace platform::ui;
 
 namespace {
 
+const platform::ui::markup::XamlRegistration<InputDialog> registration("Tarvolin.InputDialog", [](auto& t) {
+  t.Base("Tarvolin.InputDialogBase");
+});
+
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 }  // namespace
 
-InputDialog::InputDialog()
-    : InputDialogBase((detail::RegisterDefaultDialogStyle(DefaultStyleKeyName, detail::MakeInputDialogStyle(false, nullptr)),
-                       DefaultStyleKeyName)) {}
+InputDialog::InputDialog() : InputDialogBase(detail::WithDialogLooks(DefaultStyleKeyName)) {}
 
 InputDialog::~InputDialog() { DetachInputBox(); }
 
 platform::async::Task<std::string> InputDialog::ShowAsync(std::string title, std::string text,
                                                           std::vector<std::string> buttonTexts) {
-  auto first = buttonTexts.empty() ? std::optional<std::string>() : std::optional<std::string>(buttonTexts.front());
+  auto first =
+      buttonTexts.empty() ? std::optional<std::string>() : std::optional<std::string>(buttonTexts.front());
   return ShowCoreAsync(std::move(title), std::move(text), std::move(buttonTexts), [this, first] {
     if (first) primaryLabel = *first;
   });

@@ -11,6 +11,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ApplicationView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
 
 namespace tarvolin::ui {
@@ -21,9 +22,17 @@ using platform::async::TaskCompletionSource;
 
 namespace {
 template <typename T>
-const DependencyProperty* Property(const char* name, T defaultValue = T{}, PropertyChangedCallback changed = {}) {
+const DependencyProperty* Property(const char* name, T defaultValue = T{},
+                                   PropertyChangedCallback changed = {}) {
   return DependencyProperty::Register<T, InputDialogBase>(name, std::move(defaultValue), std::move(changed));
 }
+const platform::ui::markup::XamlRegistration<InputDialogBase> registration(
+    "Tarvolin.InputDialogBase", [](auto& t) {
+      t.Base("Control").Properties(
+          {&InputDialogBase::ButtonStyleProperty, &InputDialogBase::BackgroundScreenBrushProperty,
+           &InputDialogBase::TitleStyleProperty, &InputDialogBase::TextStyleProperty,
+           &InputDialogBase::InputTextStyleProperty, &InputDialogBase::ButtonsPanelOrientationProperty});
+    });
 }  // namespace
 
 // clang-format off
@@ -58,8 +67,8 @@ InputDialogBase::InputDialogBase(const std::string& styleKey) {
   Loaded.Add([this](const std::any&, const RoutedEventArgs&) { OnLoaded(); });
   if (auto window = Window::Current()) {
     window_ = window;
-    windowSizeToken_ =
-        window->SizeChanged.Add([this](const std::any&, const WindowSizeChangedEventArgs&) { OnCurrentSizeChanged(); });
+    windowSizeToken_ = window->SizeChanged.Add(
+        [this](const std::any&, const WindowSizeChangedEventArgs&) { OnCurrentSizeChanged(); });
   }
 }
 
@@ -134,7 +143,8 @@ std::shared_ptr<FrameworkElement> InputDialogBase::Host() const {
   return _temporaryParentPanel;
 }
 
-Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string text, std::vector<std::string> labels,
+Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string text,
+                                                 std::vector<std::string> labels,
                                                  std::function<void()> assignLabels) {
   if (_shown) throw platform::InvalidOperationException("The dialog is already shown.");
   auto self = std::static_pointer_cast<InputDialogBase>(SharedFromThis());
@@ -142,16 +152,19 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
   // left exactly as it was.
   auto* parent = VisualParent();
   auto parentPanel = parent ? std::dynamic_pointer_cast<Panel>(parent->SharedElement()) : nullptr;
-  auto parentContentControl = parent ? std::dynamic_pointer_cast<ContentControl>(parent->SharedElement()) : nullptr;
+  auto parentContentControl =
+      parent ? std::dynamic_pointer_cast<ContentControl>(parent->SharedElement()) : nullptr;
   std::shared_ptr<Panel> temporaryPanel;
   if (parent && !parentPanel && !parentContentControl)
-    throw platform::InvalidOperationException("The dialog can only be shown from a panel or a content control.");
+    throw platform::InvalidOperationException(
+        "The dialog can only be shown from a panel or a content control.");
   if (!parent) {
     auto window = Window::Current();
     if (window && window->Content())
       temporaryPanel = VisualTreeHelperExtensions::GetFirstDescendantOfType<Panel>(window->Content());
     if (!temporaryPanel)
-      throw platform::InvalidOperationException("The dialog cannot be shown: the window has no panel to hold it.");
+      throw platform::InvalidOperationException(
+          "The dialog cannot be shown: the window has no panel to hold it.");
   }
 
   if (assignLabels) assignLabels();
@@ -159,15 +172,18 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
   _shown = true;
   if (auto window = Window::Current(); window && window->Content()) {
     keyUpSource_ = window->Content();
-    keyUpToken_ = window->Content()->KeyUp.Add([this](const std::any&, KeyRoutedEventArgs& args) { OnGlobalKeyUp(args); });
+    keyUpToken_ = window->Content()->KeyUp.Add(
+        [this](const std::any&, KeyRoutedEventArgs& args) { OnGlobalKeyUp(args); });
   }
   TaskCompletionSource<std::string> dismissed;
   _dismissTaskSource = dismissed;
 
   _parentPanel = parentPanel;
   _parentContentControl = parentContentControl;
-  if (_parentPanel) _parentPanel->Children().Remove(this);
-  else if (_parentContentControl) _parentContentControl->SetContent(std::any());
+  if (_parentPanel)
+    _parentPanel->Children().Remove(this);
+  else if (_parentContentControl)
+    _parentContentControl->SetContent(std::any());
   _dialogPopup = std::make_shared<Popup>();
   _dialogPopup->SetChild(self);
   if (_parentPanel) {
@@ -178,15 +194,16 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
     _temporaryParentPanel = temporaryPanel;
     _temporaryParentPanel->Children().Append(_dialogPopup);
   }
-  hostSizeToken_ = Host()->SizeChanged.Add([this](const std::any&, const SizeChangedEventArgs&) { ResizeLayoutRoot(); });
+  hostSizeToken_ =
+      Host()->SizeChanged.Add([this](const std::any&, const SizeChangedEventArgs&) { ResizeLayoutRoot(); });
 
   UnsubscribeInputPane();
   if (auto window = Window::Current()) {
     paneWindow_ = window;
     paneShowingToken_ = window->InputPane().Showing.Add(
         [this](const std::any&, const InputPaneVisibilityEventArgs& args) { OnInputPaneShowing(args); });
-    paneHidingToken_ =
-        window->InputPane().Hiding.Add([this](const std::any&, const InputPaneVisibilityEventArgs&) { OnInputPaneHiding(); });
+    paneHidingToken_ = window->InputPane().Hiding.Add(
+        [this](const std::any&, const InputPaneVisibilityEventArgs&) { OnInputPaneHiding(); });
   }
 
   ApplyTemplate();
@@ -208,8 +225,10 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
     button->SetMaxWidth(buttonWidth);
     button->SetContent(label);
     CreatedButton created{button};
-    created.click = button->Click.Add([this, label](const std::any&, const RoutedEventArgs&) { OnButtonClick(label); });
-    created.keyUp = button->KeyUp.Add([this](const std::any&, KeyRoutedEventArgs& args) { OnGlobalKeyUp(args); });
+    created.click =
+        button->Click.Add([this, label](const std::any&, const RoutedEventArgs&) { OnButtonClick(label); });
+    created.keyUp =
+        button->KeyUp.Add([this](const std::any&, KeyRoutedEventArgs& args) { OnGlobalKeyUp(args); });
     _buttons.push_back(button);
     _buttonHandlers.push_back(created);
     if (_buttonsPanel) _buttonsPanel->Children().Append(button);
@@ -221,8 +240,10 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
 
   if (!boxes.empty() && boxes[0]) boxes[0]->Focus(FocusState::Programmatic);
   ResizeLayoutRoot();
-  auto opened = _layoutRoot ? VisualTreeHelperExtensions::GoToVisualStateAsync(self, _layoutRoot, "PopupStates", "OpenPopupState")
-                            : VisualTreeHelperExtensions::GoToVisualStateAsync(self, "PopupStates", "OpenPopupState");
+  auto opened = _layoutRoot
+                    ? VisualTreeHelperExtensions::GoToVisualStateAsync(self, _layoutRoot, "PopupStates",
+                                                                       "OpenPopupState")
+                    : VisualTreeHelperExtensions::GoToVisualStateAsync(self, "PopupStates", "OpenPopupState");
   co_await opened;
 
   auto answer = dismissed.GetTask();
@@ -240,9 +261,10 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
 Task<> InputDialogBase::CloseAsync() {
   if (!_shown) throw platform::InvalidOperationException("The dialog isn't shown, so it can't be closed.");
   auto self = std::static_pointer_cast<InputDialogBase>(SharedFromThis());
-  auto closing = _layoutRoot
-                     ? VisualTreeHelperExtensions::GoToVisualStateAsync(self, _layoutRoot, "PopupStates", "ClosedPopupState")
-                     : VisualTreeHelperExtensions::GoToVisualStateAsync(self, "PopupStates", "ClosedPopupState");
+  auto closing =
+      _layoutRoot ? VisualTreeHelperExtensions::GoToVisualStateAsync(self, _layoutRoot, "PopupStates",
+                                                                     "ClosedPopupState")
+                  : VisualTreeHelperExtensions::GoToVisualStateAsync(self, "PopupStates", "ClosedPopupState");
   co_await closing;
 
   _dialogPopup->SetIsOpen(false);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/dialogs/detail/DialogLook.h"
 #include "workflow/resources/PackingPageResources.h"
 
@@ -19,7 +20,11 @@ std::u32string CodePoints(std::string_view text) {
   std::u32string points;
   for (std::size_t i = 0; i < text.size();) {
     auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
     bool wellFormed = length != 0 && i + length <= text.size();
     for (std::size_t k = 1; wellFormed && k < length; ++k) {
@@ -47,27 +52,33 @@ bool IsAllowed(char32_t c) {
 
 }  // namespace
 
+namespace {
+const platform::ui::markup::XamlRegistration<InputPasswordDialog> registration(
+    "Tarvolin.InputPasswordDialog", [](auto& t) {
+      t.Base("Tarvolin.InputDialogBase").Properties({&InputPasswordDialog::ErrorDetailsTextProperty});
+    });
+}  // namespace
+
 const DependencyProperty* InputPasswordDialog::ErrorDetailsTextProperty() {
   static auto p = DependencyProperty::Register<std::string, InputPasswordDialog>("ErrorDetailsText", "");
   return p;
 }
 
-InputPasswordDialog::InputPasswordDialog()
-    : InputDialogBase((detail::RegisterDefaultDialogStyle(DefaultStyleKeyName,
-                                                          detail::MakeInputDialogStyle(true, ErrorDetailsTextProperty())),
-                       DefaultStyleKeyName)) {}
+InputPasswordDialog::InputPasswordDialog() : InputDialogBase(detail::WithDialogLooks(DefaultStyleKeyName)) {}
 
 InputPasswordDialog::~InputPasswordDialog() { DetachBoxes(); }
 
 platform::async::Task<std::string> InputPasswordDialog::ShowAsync(std::string title, std::string text,
-                                                                  std::string primaryButton, std::string secondaryButton) {
+                                                                  std::string primaryButton,
+                                                                  std::string secondaryButton) {
   std::vector<std::string> labels{primaryButton, secondaryButton};
-  return ShowCoreAsync(std::move(title), std::move(text), std::move(labels), [this, primaryButton, secondaryButton] {
-    primaryLabel = primaryButton;
-    secondaryLabel = secondaryButton;
-    // A new show starts without the reason the previous one refused a password.
-    SetErrorDetailsText("");
-  });
+  return ShowCoreAsync(std::move(title), std::move(text), std::move(labels),
+                       [this, primaryButton, secondaryButton] {
+                         primaryLabel = primaryButton;
+                         secondaryLabel = secondaryButton;
+                         // A new show starts without the reason the previous one refused a password.
+                         SetErrorDetailsText("");
+                       });
 }
 
 void InputPasswordDialog::OnTemplatePartsReady() {
@@ -77,10 +88,11 @@ void InputPasswordDialog::OnTemplatePartsReady() {
   // Enter and Escape in either box move the focus as in the one-box dialog. InputText is left alone
   // while typing: it holds an accepted password only.
   if (_passwordBox)
-    firstKeyUpToken_ = _passwordBox->KeyUp.Add([this](const std::any&, KeyRoutedEventArgs& args) { OnInputBoxKeyUp(args); });
+    firstKeyUpToken_ =
+        _passwordBox->KeyUp.Add([this](const std::any&, KeyRoutedEventArgs& args) { OnInputBoxKeyUp(args); });
   if (_secondPasswordBox)
-    secondKeyUpToken_ =
-        _secondPasswordBox->KeyUp.Add([this](const std::any&, KeyRoutedEventArgs& args) { OnInputBoxKeyUp(args); });
+    secondKeyUpToken_ = _secondPasswordBox->KeyUp.Add(
+        [this](const std::any&, KeyRoutedEventArgs& args) { OnInputBoxKeyUp(args); });
 }
 
 void InputPasswordDialog::DetachBoxes() {

@@ -26,12 +26,16 @@ int MessageBoxProvider::GetMaximumButtonsCount() {
   auto info = foundation::Factory::CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
   switch (info->DeviceType()) {
     case DeviceType::Desktop:
-    case DeviceType::Xbox: return 3;
-    default: return 2;
+    case DeviceType::Xbox:
+      return 3;
+    default:
+      return 2;
   }
 }
 
-Task<> MessageBoxProvider::ShowAsync(std::string message) { return ShowAsync(std::move(message), std::string()); }
+Task<> MessageBoxProvider::ShowAsync(std::string message) {
+  return ShowAsync(std::move(message), std::string());
+}
 
 Task<> MessageBoxProvider::ShowAsync(std::string message, std::string title) {
   auto dialog = std::make_shared<MessageDialog>(std::move(message), std::move(title));
@@ -40,17 +44,17 @@ Task<> MessageBoxProvider::ShowAsync(std::string message, std::string title) {
   co_await shown;
 }
 
-Task<std::shared_ptr<CustomButton>> MessageBoxProvider::ShowAsync(std::string message, std::string title,
-                                                                  std::vector<std::shared_ptr<CustomButton>> buttons) {
+Task<std::shared_ptr<CustomButton>> MessageBoxProvider::ShowAsync(
+    std::string message, std::string title, std::vector<std::shared_ptr<CustomButton>> buttons) {
   auto dialog = std::make_shared<MessageDialog>(std::move(message), std::move(title));
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const auto& button = buttons[i];
     if (button && button->IsDefault) dialog->SetDefaultCommandIndex(static_cast<std::uint32_t>(i));
     auto action = button ? button->Action : std::function<void()>();
-    dialog->Commands().push_back(std::make_shared<UICommand>(
-        button ? button->Name : std::string(), [action](const std::shared_ptr<IUICommand>&) {
-          if (action) action();
-        }));
+    dialog->Commands().push_back(std::make_shared<UICommand>(button ? button->Name : std::string(),
+                                                             [action](const std::shared_ptr<IUICommand>&) {
+                                                               if (action) action();
+                                                             }));
     if (static_cast<int>(dialog->Commands().size()) >= maximumButtonsCount) break;
   }
   auto shown = DialogService::DisplayAsync(dialog);

@@ -6,6 +6,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
 #include "ui/dialogs/detail/DialogLook.h"
 
@@ -20,48 +21,14 @@ constexpr const char* kPopupStates = "PopupStates";
 constexpr const char* kOpenPopupState = "OpenPopupState";
 constexpr const char* kClosedPopupState = "ClosedPopupState";
 
-std::shared_ptr<UIElement> BuildDefaultTemplate(Control&) {
-  auto layoutRoot = detail::MakeDialogBackdrop();
-  layoutRoot->SetBackground(std::make_shared<SolidColorBrush>(Color::FromArgb(0x99, 0, 0, 0)));
-
-  auto title = std::make_shared<TextBlock>();
-  title->SetName("TitleTextBlock");
-  title->SetTextWrapping(TextWrapping::Wrap);
-  auto message = std::make_shared<TextBlock>();
-  message->SetName("MessageTextBlock");
-  message->SetTextWrapping(TextWrapping::Wrap);
-  auto confirm = std::make_shared<Button>();
-  confirm->SetName("ConfirmButton");
-  confirm->SetHorizontalAlignment(HorizontalAlignment::Right);
-
-  auto stack = std::make_shared<StackPanel>();
-  stack->SetSpacing(16);
-  stack->Children().Append(title);
-  stack->Children().Append(message);
-  stack->Children().Append(confirm);
-
-  auto content = std::make_shared<Border>();
-  content->SetName("ContentBorder");
-  content->SetBackground(std::make_shared<SolidColorBrush>(Color::FromArgb(0xFF, 0x1F, 0x1F, 0x1F)));
-  content->SetPadding(Thickness(16));
-  content->SetMaxWidth(480);
-  content->SetHorizontalAlignment(HorizontalAlignment::Stretch);
-  content->SetVerticalAlignment(VerticalAlignment::Center);
-  content->SetChild(stack);
-  layoutRoot->Children().Append(content);
-  return layoutRoot;
-}
+const platform::ui::markup::XamlRegistration<NotificationDialog> registration("Tarvolin.NotificationDialog",
+                                                                              [](auto& t) {
+                                                                                t.Base("Control");
+                                                                              });
 }  // namespace
 
-std::shared_ptr<platform::ui::Style> NotificationDialog::DefaultStyle() {
-  auto style = std::make_shared<platform::ui::Style>("NotificationDialog");
-  style->Add(Control::TemplateProperty(), std::make_shared<ControlTemplate>(&BuildDefaultTemplate, "NotificationDialog"));
-  return style;
-}
-
 NotificationDialog::NotificationDialog() {
-  detail::RegisterDefaultDialogStyle(DefaultStyleKeyName, DefaultStyle());
-  SetDefaultStyleKey(DefaultStyleKeyName);
+  SetDefaultStyleKey(detail::WithDialogLooks(DefaultStyleKeyName));
   SetVisibility(Visibility::Collapsed);
 }
 

@@ -46,9 +46,6 @@ class NotificationDialog : public platform::ui::Control {
 
   bool IsShowing() const { return isShowing_; }
 
-  /// The default look: a dimmed full-size layout root with a centred box of title, message and button.
-  static std::shared_ptr<platform::ui::Style> DefaultStyle();
-
  protected:
   void OnApplyTemplate() override;
 

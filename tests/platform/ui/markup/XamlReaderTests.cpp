@@ -460,7 +460,9 @@ TEST_F(XamlReaderTest, BrokenMarkupNamesTheLineColumnAndFault) {
       ADD_FAILURE() << "no error for " << c.markup;
     } catch (const XamlParseException& e) {
       EXPECT_EQ(e.Line(), c.line) << e.what();
-      if (c.column) EXPECT_EQ(e.Column(), c.column) << e.what();
+      if (c.column) {
+        EXPECT_EQ(e.Column(), c.column) << e.what();
+      }
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
