@@ -1,14 +1,17 @@
 // One finished pack or unpack operation as the recent-operations list keeps it: name, path, reopening
 // token, kind, date and size. The size setter turns a byte count ("1572864") into megabytes
 // ("1.5 MB") and keeps any other text as given, so a size read back from storage stays as it was
-// stored. Only IsFileDeleted announces its changes (always, even without a change). Storing the list
-// and formatting the date are left to the recent-operations provider and the view models.
+// stored. Only IsFileDeleted announces its changes (always, even without a change). Formatting the date
+// is left to the view models. Its stored form (the recent-operations file) is a JSON object with the
+// seven members "Date", "FileToken", "IsFileDeleted", "Name", "Path", "Size", "Type" in that order,
+// the type as its number; reading one back sets Size through its setter.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "foundation/extensions/BindableObject.h"
+#include "foundation/serialization/Contract.h"
 #include "workflow/models/OperationType.h"
 
 namespace tarvolin::workflow {
@@ -55,5 +58,16 @@ class Operation : public foundation::BindableObject {
   OperationType type_ = OperationType::Pack;
   std::string date_;
 };
+
+inline void DescribeContract(foundation::serialization::Contract<Operation>& c) {
+  c.Name("Operation", "Tarvolin.Models")
+      .Property("Date", &Operation::Date, &Operation::SetDate)
+      .Property("FileToken", &Operation::FileToken, &Operation::SetFileToken)
+      .Property("IsFileDeleted", &Operation::IsFileDeleted, &Operation::SetIsFileDeleted)
+      .Property("Name", &Operation::Name, &Operation::SetName)
+      .Property("Path", &Operation::Path, &Operation::SetPath)
+      .Property("Size", &Operation::Size, &Operation::SetSize)
+      .Property("Type", &Operation::Type, &Operation::SetType);
+}
 
 }  // namespace tarvolin::workflow

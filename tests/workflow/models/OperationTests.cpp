@@ -1,9 +1,11 @@
-#include "workflow/models/Operation.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "foundation/serialization/JsonSerializer.h"
+#include "platform/io/MemoryStream.h"
+#include "workflow/models/Operation.h"
 
 using namespace tarvolin::workflow;
 using tarvolin::platform::PropertyChangedEventArgs;
@@ -72,4 +74,71 @@ TEST(OperationTests, OnlyIsFileDeletedNotifiesAndItAlwaysDoes) {
   operation.SetIsFileDeleted(true);
   EXPECT_EQ(names, (std::vector<std::string>{"IsFileDeleted", "IsFileDeleted", "IsFileDeleted"}));
   EXPECT_TRUE(operation.IsFileDeleted());
+}
+
+namespace {
+
+std::string ToJson(const std::vector<Operation>& list) {
+  tarvolin::foundation::serialization::JsonSerializer serializer;
+  tarvolin::platform::io::MemoryStream stream;
+  serializer.Serialize(stream, list);
+  return stream.ToString();
+}
+
+std::vector<Operation> FromJson(std::string_view text) {
+  tarvolin::foundation::serialization::JsonSerializer serializer;
+  tarvolin::platform::io::MemoryStream stream(text);
+  return serializer.Deserialize<std::vector<Operation>>(stream);
+}
+
+}  // namespace
+
+TEST(OperationTests, StoresItsSevenMembersInTheirOrderAndReadsThemBack) {
+  Operation operation;
+  operation.SetName("Tom & Jerry.zip");
+  operation.SetPath("/home/user/Tom & Jerry.zip");
+  operation.SetFileToken("{7c1e}");
+  operation.SetType(OperationType::Unpack);
+  operation.SetDate("12/12/2026 17:05");
+  operation.SetSize("3407872");
+  operation.SetIsFileDeleted(true);
+
+  auto text = ToJson({operation, Operation{}});
+  EXPECT_EQ(text,
+            R"([{"Date":"12\/12\/2026 17:05","FileToken":"{7c1e}","IsFileDeleted":true,)"
+            R"("Name":"Tom & Jerry.zip","Path":"\/home\/user\/Tom & Jerry.zip","Size":"3.25 MB","Type":1},)"
+            R"({"Date":"","FileToken":"","IsFileDeleted":false,"Name":"","Path":"","Size":"","Type":0}])");
+
+  auto copy = FromJson(text);
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy[0].Name(), "Tom & Jerry.zip");
+  EXPECT_EQ(copy[0].Path(), "/home/user/Tom & Jerry.zip");
+  EXPECT_EQ(copy[0].FileToken(), "{7c1e}");
+  EXPECT_EQ(copy[0].Type(), OperationType::Unpack);
+  EXPECT_EQ(copy[0].Date(), "12/12/2026 17:05");
+  EXPECT_EQ(copy[0].Size(), "3.25 MB");
+  EXPECT_TRUE(copy[0].IsFileDeleted());
+  EXPECT_FALSE(copy[1].IsFileDeleted());
+}
+
+TEST(OperationTests, ASizeReadBackPassesThroughItsSetter) {
+  struct Case {
+    const char* member;  // the stored "Size" member as JSON
+    const char* size;    // what Size() reads after loading
+  };
+  const Case cases[] = {
+      {R"("3.25 MB")", "3.25 MB"},  // a stored size text stays as stored
+      {R"("1572864")", "1.5 MB"},   // a byte count is converted on the way in
+      {R"("")", "0 MB"},
+      {"null", "0 MB"},  // an absent text counts as no bytes
+  };
+  for (const auto& c : cases) {
+    auto copy =
+        FromJson(std::string(R"([{"Date":null,"FileToken":null,"IsFileDeleted":false,"Name":"a.zip",)") +
+                 R"("Path":null,"Size":)" + c.member + R"(,"Type":0}])");
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].Size(), c.size) << c.member;
+    EXPECT_EQ(copy[0].Name(), "a.zip");
+    EXPECT_EQ(copy[0].Path(), "");
+  }
 }
