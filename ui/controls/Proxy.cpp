@@ -7,7 +7,8 @@ namespace tarvolin::ui {
 Proxy::Proxy() {
   static const bool registered = [] {
     platform::ui::PropertyAccessors::Register<Proxy, double>(
-        "Value", [](Proxy& proxy) { return proxy.Value(); }, [](Proxy& proxy, double value) { proxy.SetValue(value); });
+        "Value", [](Proxy& proxy) { return proxy.Value(); },
+        [](Proxy& proxy, double value) { proxy.SetValue(value); });
     return true;
   }();
   (void)registered;

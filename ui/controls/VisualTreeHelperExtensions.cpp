@@ -40,17 +40,15 @@ Task<> Completed() {
 }
 }  // namespace
 
-std::shared_ptr<Storyboard> VisualTreeHelperExtensions::GetStoryboardForVisualState(FrameworkElement& element,
-                                                                                   const std::string& stateGroupName,
-                                                                                   const std::string& stateName) {
+std::shared_ptr<Storyboard> VisualTreeHelperExtensions::GetStoryboardForVisualState(
+    FrameworkElement& element, const std::string& stateGroupName, const std::string& stateName) {
   auto found = FindState(element, stateGroupName, stateName);
   return found.state ? found.state->Storyboard() : nullptr;
 }
 
-Task<> VisualTreeHelperExtensions::GoToVisualStateAsync(const std::shared_ptr<Control>& control,
-                                                        const std::shared_ptr<FrameworkElement>& visualStatesHost,
-                                                        const std::string& stateGroupName,
-                                                        const std::string& stateName) {
+Task<> VisualTreeHelperExtensions::GoToVisualStateAsync(
+    const std::shared_ptr<Control>& control, const std::shared_ptr<FrameworkElement>& visualStatesHost,
+    const std::string& stateGroupName, const std::string& stateName) {
   if (!control) throw platform::ArgumentNullException("control");
   if (!visualStatesHost) throw platform::ArgumentNullException("visualStatesHost");
   auto found = FindState(*visualStatesHost, stateGroupName, stateName);
@@ -87,12 +85,15 @@ Task<> VisualTreeHelperExtensions::GoToVisualStateAsync(const std::shared_ptr<Co
   return GoToVisualStateAsync(control, host, stateGroupName, stateName);
 }
 
-Task<> VisualTreeHelperExtensions::WaitForLayoutUpdateAsync(const std::shared_ptr<FrameworkElement>& element) {
+Task<> VisualTreeHelperExtensions::WaitForLayoutUpdateAsync(
+    const std::shared_ptr<FrameworkElement>& element) {
   if (!element) throw platform::ArgumentNullException("element");
   if (!element->IsLive()) return Completed();
   auto window = element->OwningWindow();
   auto next = EventAsync::FromEvent<platform::EventArgs>(
-      [element](EventAsync::Handler<platform::EventArgs> handler) { return element->LayoutUpdated.Add(handler); },
+      [element](EventAsync::Handler<platform::EventArgs> handler) {
+        return element->LayoutUpdated.Add(handler);
+      },
       [element](platform::EventToken token) { element->LayoutUpdated.Remove(token); },
       // Make sure a pass comes even when nothing else changed.
       [window] { window->InvalidateLayout(); });

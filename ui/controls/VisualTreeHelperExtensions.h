@@ -34,23 +34,26 @@ class VisualTreeHelperExtensions {
 
   /// The storyboard of the state `stateName`, looked for in the group `stateGroupName` of `element`
   /// first and then in every group; null when there is no such state or it has no storyboard.
-  static std::shared_ptr<platform::ui::Storyboard> GetStoryboardForVisualState(platform::ui::FrameworkElement& element,
-                                                                              const std::string& stateGroupName,
-                                                                              const std::string& stateName);
+  static std::shared_ptr<platform::ui::Storyboard> GetStoryboardForVisualState(
+      platform::ui::FrameworkElement& element, const std::string& stateGroupName,
+      const std::string& stateName);
 
   /// Moves `control` to `stateName` (states held by `visualStatesHost`) and completes when the state's
   /// storyboard has completed; at once when the state has no storyboard, the control is already in
   /// that state, or the move does not happen. UI thread.
-  static platform::async::Task<> GoToVisualStateAsync(const std::shared_ptr<platform::ui::Control>& control,
-                                                      const std::shared_ptr<platform::ui::FrameworkElement>& visualStatesHost,
-                                                      const std::string& stateGroupName, const std::string& stateName);
+  static platform::async::Task<> GoToVisualStateAsync(
+      const std::shared_ptr<platform::ui::Control>& control,
+      const std::shared_ptr<platform::ui::FrameworkElement>& visualStatesHost,
+      const std::string& stateGroupName, const std::string& stateName);
   /// The same with the states held where the control keeps them (its template root).
   static platform::async::Task<> GoToVisualStateAsync(const std::shared_ptr<platform::ui::Control>& control,
-                                                      const std::string& stateGroupName, const std::string& stateName);
+                                                      const std::string& stateGroupName,
+                                                      const std::string& stateName);
 
   /// Completes at the element's next layout pass (at once for an element outside the window's tree,
   /// which gets no layout passes). UI thread.
-  static platform::async::Task<> WaitForLayoutUpdateAsync(const std::shared_ptr<platform::ui::FrameworkElement>& element);
+  static platform::async::Task<> WaitForLayoutUpdateAsync(
+      const std::shared_ptr<platform::ui::FrameworkElement>& element);
 };
 
 }  // namespace tarvolin::ui

@@ -88,19 +88,20 @@ bool Converter::BoolOf(const std::any& value) {
   throw platform::InvalidCastException("The value is not a boolean.");
 }
 
-std::any BooleanNegationConverter::Convert(const std::any& value, std::type_index, const std::any&, const std::string&) {
+std::any BooleanNegationConverter::Convert(const std::any& value, std::type_index, const std::any&,
+                                           const std::string&) {
   if (auto b = std::any_cast<bool>(&value)) return !*b;
   return true;
 }
 
-std::any BooleanToVisibilityConverter::Convert(const std::any& value, std::type_index, const std::any& parameter,
-                                               const std::string&) {
+std::any BooleanToVisibilityConverter::Convert(const std::any& value, std::type_index,
+                                               const std::any& parameter, const std::string&) {
   bool e = BoolOf(value) != IsInvert(parameter);
   return e ? Visibility::Visible : Visibility::Collapsed;
 }
 
-std::any BooleanToScrollModeConverter::Convert(const std::any& value, std::type_index, const std::any& parameter,
-                                               const std::string&) {
+std::any BooleanToScrollModeConverter::Convert(const std::any& value, std::type_index,
+                                               const std::any& parameter, const std::string&) {
   bool e = BoolOf(value) != IsInvert(parameter);
   return e ? ScrollMode::Enabled : ScrollMode::Disabled;
 }
@@ -121,17 +122,20 @@ std::function<bool()>& BooleanToOrientationConverter::IsMobileDevice() {
   return isMobile;
 }
 
-std::any BooleanToOrientationConverter::Convert(const std::any& value, std::type_index, const std::any& parameter,
-                                                const std::string&) {
+std::any BooleanToOrientationConverter::Convert(const std::any& value, std::type_index,
+                                                const std::any& parameter, const std::string&) {
   bool e = BoolOf(value);
-  if (IsInvert(parameter)) e = !e;
-  else if (!IsMobileDevice()()) e = !e;
+  if (IsInvert(parameter))
+    e = !e;
+  else if (!IsMobileDevice()())
+    e = !e;
   return e ? Orientation::Horizontal : Orientation::Vertical;
 }
 
 bool IsEmptyValue(const std::any& value) {
   if (!value.has_value()) return true;
-  if (auto vector = std::any_cast<std::shared_ptr<IBindableVector>>(&value)) return !*vector || (*vector)->Size() == 0;
+  if (auto vector = std::any_cast<std::shared_ptr<IBindableVector>>(&value))
+    return !*vector || (*vector)->Size() == 0;
   if (auto list = std::any_cast<std::vector<std::any>>(&value)) return list->empty();
   if (auto list = std::any_cast<std::vector<std::string>>(&value)) return list->empty();
   if (auto i = std::any_cast<int>(&value)) return *i == 0;
@@ -150,8 +154,8 @@ std::any EmptyToBooleanConverter::Convert(const std::any& value, std::type_index
   return !IsEmptyValue(value) != IsInvert(parameter);
 }
 
-std::any EmptyToVisibilityConverter::Convert(const std::any& value, std::type_index, const std::any& parameter,
-                                             const std::string&) {
+std::any EmptyToVisibilityConverter::Convert(const std::any& value, std::type_index,
+                                             const std::any& parameter, const std::string&) {
   bool visible = !IsEmptyValue(value) != IsInvert(parameter);
   return visible ? Visibility::Visible : Visibility::Collapsed;
 }
@@ -165,8 +169,10 @@ std::any RatingValueToVisibilityConverter::Convert(const std::any& value, std::t
 std::any SelectionModeToVisibilityConverter::Convert(const std::any& value, std::type_index, const std::any&,
                                                      const std::string&) {
   int mode = 0;
-  if (auto m = std::any_cast<ListViewSelectionMode>(&value)) mode = static_cast<int>(*m);
-  else mode = static_cast<int>(NumberOf(value));
+  if (auto m = std::any_cast<ListViewSelectionMode>(&value))
+    mode = static_cast<int>(*m);
+  else
+    mode = static_cast<int>(NumberOf(value));
   return mode == 0 ? Visibility::Collapsed : Visibility::Visible;
 }
 
@@ -185,14 +191,16 @@ std::string TextOf(const std::any& value) {
   throw platform::InvalidCastException("The value has no text form.");
 }
 
-std::any DoubleToPercentConverte::Convert(const std::any& value, std::type_index, const std::any&, const std::string&) {
+std::any DoubleToPercentConverte::Convert(const std::any& value, std::type_index, const std::any&,
+                                          const std::string&) {
   if (!value.has_value()) return std::string();
   double percent = NumberOf(value) * 100.0;
   // The "0" format rounds half away from zero.
   return std::to_string(static_cast<long long>(std::llround(percent))) + "%";
 }
 
-std::any StringToTimeConverter::Convert(const std::any& value, std::type_index, const std::any&, const std::string&) {
+std::any StringToTimeConverter::Convert(const std::any& value, std::type_index, const std::any&,
+                                        const std::string&) {
   if (!value.has_value()) return std::string("00:00");
   auto seconds = NumberOf(value);
   auto span = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
@@ -204,10 +212,13 @@ std::any StringToTimeConverter::Convert(const std::any& value, std::type_index, 
   return workflow::TimeSpanExt::ToTimeString(span);
 }
 
-std::any UlongToSizeConverter::Convert(const std::any& value, std::type_index, const std::any&, const std::string&) {
+std::any UlongToSizeConverter::Convert(const std::any& value, std::type_index, const std::any&,
+                                       const std::string&) {
   std::uint64_t v = 0;
-  if (auto u = std::any_cast<std::uint64_t>(&value)) v = *u;
-  else throw platform::InvalidCastException("The value is not a byte count.");
+  if (auto u = std::any_cast<std::uint64_t>(&value))
+    v = *u;
+  else
+    throw platform::InvalidCastException("The value is not a byte count.");
   // Below a kilobyte every count is in bytes (the smallest counts included).
   if (v < 1024) return std::to_string(v) + " B";
   if (v < (1ull << 20)) return std::to_string(v >> 10) + " KB";
@@ -243,8 +254,8 @@ OperationTypeToBrushConverter::OperationTypeToBrushConverter() {
   gray_ = brush("GrayAppBrush");
 }
 
-std::any OperationTypeToBrushConverter::Convert(const std::any& value, std::type_index, const std::any& parameter,
-                                                const std::string&) {
+std::any OperationTypeToBrushConverter::Convert(const std::any& value, std::type_index,
+                                                const std::any& parameter, const std::string&) {
   auto held = [](const std::shared_ptr<SolidColorBrush>& brush) {
     return brush ? std::any(std::shared_ptr<DependencyObject>(brush)) : std::any();
   };

@@ -12,13 +12,15 @@ bool IsEmptyValue(const std::any& value);
 /// not empty → true ("invert" negates).
 class EmptyToBooleanConverter : public Converter {
  public:
-  std::any Convert(const std::any& value, std::type_index, const std::any& parameter, const std::string&) override;
+  std::any Convert(const std::any& value, std::type_index, const std::any& parameter,
+                   const std::string&) override;
 };
 
 /// not empty → Visible, empty → Collapsed ("invert" swaps).
 class EmptyToVisibilityConverter : public Converter {
  public:
-  std::any Convert(const std::any& value, std::type_index, const std::any& parameter, const std::string&) override;
+  std::any Convert(const std::any& value, std::type_index, const std::any& parameter,
+                   const std::string&) override;
 };
 
 /// The value unchanged, both ways.

@@ -15,7 +15,8 @@ namespace tarvolin::ui {
 class OperationTypeToBrushConverter : public Converter {
  public:
   OperationTypeToBrushConverter();
-  std::any Convert(const std::any& value, std::type_index, const std::any& parameter, const std::string&) override;
+  std::any Convert(const std::any& value, std::type_index, const std::any& parameter,
+                   const std::string&) override;
 
  private:
   std::shared_ptr<platform::ui::SolidColorBrush> green_, orange_, gray_;

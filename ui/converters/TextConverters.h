@@ -28,7 +28,8 @@ class UlongToSizeConverter : public Converter {
 /// The value's text, lower-cased with "LowerCase", upper-cased with "UpperCase"; null → "".
 class StringCaseConverter : public Converter {
  public:
-  std::any Convert(const std::any& value, std::type_index, const std::any& parameter, const std::string&) override;
+  std::any Convert(const std::any& value, std::type_index, const std::any& parameter,
+                   const std::string&) override;
 };
 
 /// The value's text lower-cased; null → "".

@@ -1,11 +1,10 @@
-#include "ui/controls/BindableBase.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/ui/Binding.h"
 #include "platform/ui/TextBlock.h"
+#include "ui/controls/BindableBase.h"
 #include "ui/controls/Proxy.h"
 
 namespace tarvolin::ui {

@@ -1,5 +1,3 @@
-#include "ui/controls/VisualTreeHelperExtensions.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +9,7 @@
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/VisualStateManager.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/controls/VisualTreeHelperExtensions.h"
 
 namespace tarvolin::ui {
 namespace {
@@ -70,7 +69,7 @@ TEST_F(UiVisualTreeHelperExtensionsTest, StoryboardLookupPrefersTheNamedGroupThe
   const std::vector<Case> cases{
       {"PopupStates", "OpenPopupState", groups[0]->States()[0]->Storyboard()},
       {"Other", "Instant", groups[1]->States()[1]->Storyboard()},
-      {"PopupStates", "Instant", nullptr},                         // found, but has no storyboard
+      {"PopupStates", "Instant", nullptr},                            // found, but has no storyboard
       {"NoSuchGroup", "Wide", groups[1]->States()[0]->Storyboard()},  // falls back to any group
       {"", "ClosedPopupState", groups[0]->States()[1]->Storyboard()},
       {"PopupStates", "Wide", groups[1]->States()[0]->Storyboard()},
@@ -82,14 +81,16 @@ TEST_F(UiVisualTreeHelperExtensionsTest, StoryboardLookupPrefersTheNamedGroupThe
 }
 
 TEST_F(UiVisualTreeHelperExtensionsTest, GoingToAStateCompletesWhenItsStoryboardHasPlayed) {
-  auto done = VisualTreeHelperExtensions::GoToVisualStateAsync(control, control->root, "PopupStates", "OpenPopupState");
+  auto done = VisualTreeHelperExtensions::GoToVisualStateAsync(control, control->root, "PopupStates",
+                                                               "OpenPopupState");
   ui.Advance(299ms);
   EXPECT_FALSE(done.IsCompleted());
   ui.Advance(1ms);
   EXPECT_TRUE(done.IsCompletedSuccessfully());
   EXPECT_EQ(control->root->Opacity(), 1);
   // The handler is gone: playing the storyboard again completes nothing twice.
-  auto storyboard = VisualTreeHelperExtensions::GetStoryboardForVisualState(*control->root, "PopupStates", "OpenPopupState");
+  auto storyboard = VisualTreeHelperExtensions::GetStoryboardForVisualState(*control->root, "PopupStates",
+                                                                            "OpenPopupState");
   EXPECT_FALSE(storyboard->Completed.HasHandlers());
 }
 
@@ -101,14 +102,17 @@ TEST_F(UiVisualTreeHelperExtensionsTest, NothingWaitsWhenNoStoryboardRuns) {
   auto again = VisualTreeHelperExtensions::GoToVisualStateAsync(control, "PopupStates", "OpenPopupState");
   EXPECT_TRUE(again.IsCompleted());
   // A state without storyboard, and a state the control does not have.
-  EXPECT_TRUE(VisualTreeHelperExtensions::GoToVisualStateAsync(control, "PopupStates", "Instant").IsCompleted());
-  EXPECT_TRUE(VisualTreeHelperExtensions::GoToVisualStateAsync(control, "PopupStates", "Missing").IsCompleted());
+  EXPECT_TRUE(
+      VisualTreeHelperExtensions::GoToVisualStateAsync(control, "PopupStates", "Instant").IsCompleted());
+  EXPECT_TRUE(
+      VisualTreeHelperExtensions::GoToVisualStateAsync(control, "PopupStates", "Missing").IsCompleted());
   // States looked up on an element that is not where the control keeps them.
   auto elsewhere = std::make_shared<Grid>();
   auto group = std::make_shared<VisualStateGroup>("PopupStates");
   group->States().push_back(std::make_shared<VisualState>("ClosedPopupState", FadeTo(0, 100ms)));
   VisualStateManager::GetVisualStateGroups(*elsewhere).push_back(group);
-  auto closed = VisualTreeHelperExtensions::GoToVisualStateAsync(control, elsewhere, "PopupStates", "ClosedPopupState");
+  auto closed =
+      VisualTreeHelperExtensions::GoToVisualStateAsync(control, elsewhere, "PopupStates", "ClosedPopupState");
   EXPECT_TRUE(closed.IsCompleted());
   EXPECT_FALSE(group->States()[0]->Storyboard()->Completed.HasHandlers());
 }
@@ -129,7 +133,8 @@ TEST_F(UiVisualTreeHelperExtensionsTest, WaitingForLayoutEndsAtTheNextPassOfALiv
   EXPECT_GT(text->ActualWidth(), 0);
   EXPECT_FALSE(text->LayoutUpdated.HasHandlers());
   // Nothing lays out an element outside the window: no waiting for ever.
-  EXPECT_TRUE(VisualTreeHelperExtensions::WaitForLayoutUpdateAsync(std::make_shared<TextBlock>()).IsCompleted());
+  EXPECT_TRUE(
+      VisualTreeHelperExtensions::WaitForLayoutUpdateAsync(std::make_shared<TextBlock>()).IsCompleted());
 }
 
 TEST_F(UiVisualTreeHelperExtensionsTest, TheDescendantWalkIsTheToolkitsAndFindsTheFirstPanelOfTheWindow) {

@@ -51,7 +51,9 @@ const std::any kInvert = std::string("invert");
 
 TEST(ConvertersTest, BooleanConvertersFollowTheirTables) {
   BooleanNegationConverter negation;
-  RunTable(negation, {{true, {}, Is(false), "true"}, {false, {}, Is(true), "false"}, {{}, {}, Is(true), "null"},
+  RunTable(negation, {{true, {}, Is(false), "true"},
+                      {false, {}, Is(true), "false"},
+                      {{}, {}, Is(true), "null"},
                       {std::string("x"), {}, Is(true), "text"}});
   EXPECT_EQ(std::any_cast<bool>(negation.ConvertBack(true, typeid(bool), {}, "")), false);
 
@@ -61,9 +63,12 @@ TEST(ConvertersTest, BooleanConvertersFollowTheirTables) {
                         {true, kInvert, Is(Visibility::Collapsed), "true inverted"},
                         {true, std::string("Invert"), Is(Visibility::Visible), "case counts"}});
   BooleanToScrollModeConverter scroll;
-  RunTable(scroll, {{true, {}, Is(ScrollMode::Enabled), "true"}, {true, kInvert, Is(ScrollMode::Disabled), "inverted"}});
+  RunTable(scroll, {{true, {}, Is(ScrollMode::Enabled), "true"},
+                    {true, kInvert, Is(ScrollMode::Disabled), "inverted"}});
   BooleanToOpacityConverter opacity;
-  RunTable(opacity, {{true, {}, Is(1.0), "true"}, {false, {}, Is(0.5), "false"}, {true, kInvert, Is(0.5), "inverted"}});
+  RunTable(
+      opacity,
+      {{true, {}, Is(1.0), "true"}, {false, {}, Is(0.5), "false"}, {true, kInvert, Is(0.5), "inverted"}});
   EXPECT_THROW(visibility.Convert(std::string("yes"), typeid(Visibility), {}, ""), std::exception);
 
   BooleanToOrientationConverter orientation;
@@ -108,10 +113,13 @@ TEST(ConvertersTest, EmptinessDecidesBooleanAndVisibility) {
               empty ? Visibility::Collapsed : Visibility::Visible);
   }
   RatingValueToVisibilityConverter rating;
-  RunTable(rating, {{0, {}, Is(Visibility::Collapsed), "0"}, {1, {}, Is(Visibility::Visible), "1"},
-                    {3, {}, Is(Visibility::Visible), "3"}, {4, {}, Is(Visibility::Collapsed), "4"}});
+  RunTable(rating, {{0, {}, Is(Visibility::Collapsed), "0"},
+                    {1, {}, Is(Visibility::Visible), "1"},
+                    {3, {}, Is(Visibility::Visible), "3"},
+                    {4, {}, Is(Visibility::Collapsed), "4"}});
   SelectionModeToVisibilityConverter selection;
-  RunTable(selection, {{0, {}, Is(Visibility::Collapsed), "None"}, {2, {}, Is(Visibility::Visible), "Multiple"}});
+  RunTable(selection,
+           {{0, {}, Is(Visibility::Collapsed), "None"}, {2, {}, Is(Visibility::Visible), "Multiple"}});
 }
 
 TEST(ConvertersTest, TextConvertersFormatSizesTimesPercentagesAndCase) {
@@ -138,7 +146,9 @@ TEST(ConvertersTest, TextConvertersFormatSizesTimesPercentagesAndCase) {
                   {90000.0, {}, Text("25:00:00"), "a day and an hour"}});
 
   DoubleToPercentConverte percent;
-  RunTable(percent, {{0.256, {}, Text("26%"), "0.256"}, {1, {}, Text("100%"), "1"}, {{}, {}, Text(""), "null"},
+  RunTable(percent, {{0.256, {}, Text("26%"), "0.256"},
+                     {1, {}, Text("100%"), "1"},
+                     {{}, {}, Text(""), "null"},
                      {std::string("0.5"), {}, Text("50%"), "text"}});
 
   StringCaseConverter stringCase;
@@ -153,18 +163,23 @@ TEST(ConvertersTest, TextConvertersFormatSizesTimesPercentagesAndCase) {
 
 TEST(ConvertersTest, OperationsTakeTheirBrushAndTemplateByTypeAndState) {
   auto resources = platform::ui::markup::XamlResources::Application();
-  auto brush = [](Color c) { return std::any(std::shared_ptr<DependencyObject>(std::make_shared<SolidColorBrush>(c))); };
+  auto brush = [](Color c) {
+    return std::any(std::shared_ptr<DependencyObject>(std::make_shared<SolidColorBrush>(c)));
+  };
   resources->Insert("GreenMainAppBrush", brush(Color::FromArgb(255, 0, 128, 0)));
   resources->Insert("OrangeMainAppBrush", brush(Color::FromArgb(255, 255, 165, 0)));
   resources->Insert("GrayAppBrush", brush(Color::FromArgb(255, 128, 128, 128)));
   OperationTypeToBrushConverter converter;
   auto colorOf = [&](bool deleted, std::any parameter) {
     auto result = converter.Convert(deleted, typeid(std::any), parameter, "");
-    return std::dynamic_pointer_cast<SolidColorBrush>(std::any_cast<std::shared_ptr<DependencyObject>>(result))->Color().R;
+    return std::dynamic_pointer_cast<SolidColorBrush>(
+               std::any_cast<std::shared_ptr<DependencyObject>>(result))
+        ->Color()
+        .R;
   };
-  EXPECT_EQ(colorOf(true, std::string("pack")), 128);     // gray
-  EXPECT_EQ(colorOf(false, std::string("PACK")), 255);    // orange
-  EXPECT_EQ(colorOf(false, std::string("unpack")), 0);    // green
+  EXPECT_EQ(colorOf(true, std::string("pack")), 128);   // gray
+  EXPECT_EQ(colorOf(false, std::string("PACK")), 255);  // orange
+  EXPECT_EQ(colorOf(false, std::string("unpack")), 0);  // green
   EXPECT_EQ(colorOf(false, {}), 0);
   for (const char* key : {"GreenMainAppBrush", "OrangeMainAppBrush", "GrayAppBrush"}) resources->Remove(key);
 
