@@ -127,8 +127,12 @@ std::shared_ptr<const Document> PackageDocument(const std::string& uri) {
 struct ResourceScope {
   std::weak_ptr<DependencyObject> element;
   std::shared_ptr<ResourceDictionary> dictionary;
+  // A component's root has no owner while it is built; what reaches it through this scope (its
+  // templates) lives inside it.
+  FrameworkElement* unownedElement = nullptr;
   const ResourceDictionary* Get() const {
     if (dictionary) return dictionary.get();
+    if (unownedElement) return &unownedElement->Resources();
     if (auto e = std::dynamic_pointer_cast<FrameworkElement>(element.lock())) return &e->Resources();
     return nullptr;
   }
@@ -307,7 +311,9 @@ class Builder {
     for (auto attribute : node.attributes()) styled = ApplyAttribute(node, attribute, object, type) || styled;
     if (frameworkElement && !styled) ApplyImplicitStyle(*frameworkElement, type);
 
-    if (frameworkElement) resources_.push_back(ResourceScope{*element, nullptr});
+    if (frameworkElement)
+      resources_.push_back(
+          ResourceScope{*element, nullptr, element->use_count() == 0 ? frameworkElement.get() : nullptr});
     BuildChildren(node, object, type);
     if (frameworkElement) {
       resources_.pop_back();

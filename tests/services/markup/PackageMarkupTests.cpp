@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "platform/storage/AppDataPaths.h"
 #include "platform/ui/Control.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/markup/XamlReader.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace tarvolin::platform::ui::markup {
@@ -89,7 +91,13 @@ TEST(PackageMarkupTest, EveryMarkupFileOfThePackageLoadsAndEveryTemplateBuilds) 
     SCOPED_TRACE(uri);
     std::any loaded;
     try {
-      loaded = XamlReader::LoadFile(uri);
+      // A class's markup is loaded by constructing the class, which reads it into itself.
+      auto text = testing::ReadFile(entry.path());
+      std::smatch match;
+      const XamlType* type = nullptr;
+      if (std::regex_search(text, match, std::regex("x:Class=\"([^\"]+)\"")))
+        type = XamlTypeRegistry::Find(match[1].str());
+      loaded = type && type->Create ? type->Create() : XamlReader::LoadFile(uri);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
       continue;

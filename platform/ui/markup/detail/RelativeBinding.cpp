@@ -10,6 +10,9 @@ namespace {
 struct Tie {
   std::weak_ptr<DependencyObject> target;
   std::weak_ptr<DependencyObject> source;
+  // A component's root read while it is being built has no owner yet; its descendants cannot outlive
+  // it in the tree, so they reach it by address.
+  DependencyObject* unownedSource = nullptr;
   const DependencyProperty* property = nullptr;  // on the target
   const DependencyProperty* first = nullptr;     // on the source
   Binding rest;                                  // the remaining path, when there is one
@@ -18,11 +21,10 @@ struct Tie {
   bool writing = false;
   std::int64_t sourceToken = 0;
 
-  void Update() {
+  void Update(DependencyObject& s) {
     auto t = target.lock();
-    auto s = source.lock();
-    if (!t || !s) return;
-    auto value = s->GetValue(first);
+    if (!t) return;
+    auto value = s.GetValue(first);
     writing = true;
     try {
       if (hasRest) {
@@ -45,7 +47,8 @@ struct Tie {
 
   void WriteBack() {
     auto t = target.lock();
-    auto s = source.lock();
+    auto keep = source.lock();
+    auto s = unownedSource ? unownedSource : keep.get();
     if (!t || !s || writing) return;
     auto value = t->GetValue(property);
     if (whole.Converter)
@@ -99,6 +102,7 @@ void BindToElement(DependencyObject& target, const DependencyProperty* property,
   auto tie = std::make_shared<Tie>();
   tie->target = target.SharedFromThis();
   tie->source = source;
+  if (source.use_count() == 0) tie->unownedSource = source.get();
   tie->property = property;
   tie->first = first;
   tie->whole = binding;
@@ -114,7 +118,7 @@ void BindToElement(DependencyObject& target, const DependencyProperty* property,
           self.UnregisterPropertyChangedCallback(p, tie->sourceToken);
           return;
         }
-        tie->Update();
+        tie->Update(self);
       });
   if (binding.Mode == BindingMode::TwoWay && !tie->hasRest) {
     std::weak_ptr<Tie> weakTie = tie;
@@ -124,7 +128,7 @@ void BindToElement(DependencyObject& target, const DependencyProperty* property,
   }
   if (binding.Mode == BindingMode::OneTime)
     source->UnregisterPropertyChangedCallback(first, tie->sourceToken);
-  tie->Update();
+  tie->Update(*source);
 }
 
 }  // namespace tarvolin::platform::ui::markup::detail
