@@ -87,7 +87,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   for (const auto& entry : entries_)
     if (detail::IsSelected(params.Items, detail::NormalizePath(entry.Path))) ++selectedCount;
 
-  detail::PasswordSession passwords{callback_.get(), &op.CancellationFlag()};
+  detail::PasswordSession passwords{callback_.get(), op.Token()};
   detail::Reader reader(inputs, &passwords);
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();

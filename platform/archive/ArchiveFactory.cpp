@@ -18,7 +18,7 @@ namespace {
 std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                      const std::shared_ptr<ArchivePasswordCallback>& callback) {
   detail::ThreadUtf8Locale utf8;
-  detail::PasswordSession passwords{callback.get(), &op.CancellationFlag()};
+  detail::PasswordSession passwords{callback.get(), op.Token()};
   detail::Reader reader(inputs, &passwords);
   struct ::archive* a = reader.Handle();
   std::vector<ArchiveEntry> entries;
