@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/appmodel/Package.h"
+#include "platform/async/Tasks.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
 
@@ -75,39 +76,39 @@ std::string CommandLine::VersionText() {
   return "Tarvolin " + appmodel::Package::Current()->Id().Version.ToString() + "\n";
 }
 
-async::Task<CommandLineActivation> BuildActivationAsync(CommandLine commandLine) {
-  CommandLineActivation activation;
-  if (commandLine.Paths.empty()) {
-    activation.Args = std::make_shared<appmodel::LaunchActivatedEventArgs>(commandLine.LaunchArguments);
-    co_return activation;
-  }
-  std::vector<std::shared_ptr<storage::IStorageItem>> items;
-  for (const auto& path : commandLine.Paths) {
-    std::error_code error;
-    auto absolute = fs::absolute(fs::path(path), error);
-    auto status = fs::status(absolute, error);
-    // A file that exists but cannot be read still goes to its page, whose open path reports it.
-    bool exists = !error && fs::exists(status);
-    try {
-      if (exists && fs::is_directory(status)) {
-        auto lookup = storage::StorageFolder::GetFolderFromPathAsync(absolute.string());
-        items.push_back(co_await lookup);
-        continue;
-      }
-      if (exists && fs::is_regular_file(status)) {
-        auto lookup = storage::StorageFile::GetFileFromPathAsync(absolute.string());
-        items.push_back(co_await lookup);
-        continue;
-      }
-    } catch (...) {
+async::Task<std::shared_ptr<CommandLineActivation>> BuildActivationAsync(CommandLine commandLine) {
+  return async::Run([commandLine = std::move(commandLine)] {
+    auto activation = std::make_shared<CommandLineActivation>();
+    if (commandLine.Paths.empty()) {
+      activation->Args = std::make_shared<appmodel::LaunchActivatedEventArgs>(commandLine.LaunchArguments);
+      return activation;
     }
-    activation.Unopened.push_back(path);
-  }
-  if (items.empty())
-    activation.Args = std::make_shared<appmodel::LaunchActivatedEventArgs>();
-  else
-    activation.Args = std::make_shared<appmodel::FileActivatedEventArgs>(std::move(items));
-  co_return activation;
+    std::vector<std::shared_ptr<storage::IStorageItem>> items;
+    for (const auto& path : commandLine.Paths) {
+      std::error_code error;
+      auto absolute = fs::absolute(fs::path(path), error);
+      auto status = fs::status(absolute, error);
+      // A file that exists but cannot be read still goes to its page, whose open path reports it.
+      bool exists = !error && fs::exists(status);
+      try {
+        if (exists && fs::is_directory(status)) {
+          items.push_back(storage::StorageFolder::GetFolderFromPathAsync(absolute.string()).Get());
+          continue;
+        }
+        if (exists && fs::is_regular_file(status)) {
+          items.push_back(storage::StorageFile::GetFileFromPathAsync(absolute.string()).Get());
+          continue;
+        }
+      } catch (...) {
+      }
+      activation->Unopened.push_back(path);
+    }
+    if (items.empty())
+      activation->Args = std::make_shared<appmodel::LaunchActivatedEventArgs>();
+    else
+      activation->Args = std::make_shared<appmodel::FileActivatedEventArgs>(std::move(items));
+    return activation;
+  });
 }
 
 }  // namespace tarvolin::app

@@ -36,6 +36,6 @@ struct CommandLineActivation {
   std::shared_ptr<platform::appmodel::IActivatedEventArgs> Args;
   std::vector<std::string> Unopened;
 };
-platform::async::Task<CommandLineActivation> BuildActivationAsync(CommandLine commandLine);
+platform::async::Task<std::shared_ptr<CommandLineActivation>> BuildActivationAsync(CommandLine commandLine);
 
 }  // namespace tarvolin::app

@@ -61,21 +61,21 @@ TEST(CommandLineTests, FilesBecomeAFileActivationAndMissingOnesAreNamed) {
   auto line = CommandLine::Parse(
       {(folder / "a.zip").string(), (folder / "photos").string(), (folder / "gone.7z").string()});
   auto activation = ui.dispatcher->RunUntil(BuildActivationAsync(line));
-  ASSERT_EQ(activation.Args->Kind(), ActivationKind::File);
-  auto files = std::dynamic_pointer_cast<platform::appmodel::FileActivatedEventArgs>(activation.Args);
+  ASSERT_EQ(activation->Args->Kind(), ActivationKind::File);
+  auto files = std::dynamic_pointer_cast<platform::appmodel::FileActivatedEventArgs>(activation->Args);
   ASSERT_EQ(files->Files().size(), 2u);
   EXPECT_EQ(files->Files()[0]->Name(), "a.zip");
   EXPECT_TRUE(files->Files()[1]->IsOfType(platform::storage::StorageItemTypes::Folder));
-  EXPECT_EQ(activation.Unopened, std::vector<std::string>{(folder / "gone.7z").string()});
+  EXPECT_EQ(activation->Unopened, std::vector<std::string>{(folder / "gone.7z").string()});
 
   // Nothing that exists: a plain launch, with the missing file named for the message.
   auto missing = ui.dispatcher->RunUntil(BuildActivationAsync(CommandLine::Parse({"/no/such/file.zip"})));
-  EXPECT_EQ(missing.Args->Kind(), ActivationKind::Launch);
-  EXPECT_EQ(missing.Unopened, std::vector<std::string>{"/no/such/file.zip"});
+  EXPECT_EQ(missing->Args->Kind(), ActivationKind::Launch);
+  EXPECT_EQ(missing->Unopened, std::vector<std::string>{"/no/such/file.zip"});
 
   auto launch =
       ui.dispatcher->RunUntil(BuildActivationAsync(CommandLine::Parse({"--launch", "folderToken=t"})));
-  auto args = std::dynamic_pointer_cast<platform::appmodel::LaunchActivatedEventArgs>(launch.Args);
+  auto args = std::dynamic_pointer_cast<platform::appmodel::LaunchActivatedEventArgs>(launch->Args);
   ASSERT_NE(args, nullptr);
   EXPECT_EQ(args->Arguments(), "folderToken=t");
 }
