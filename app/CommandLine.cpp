@@ -26,29 +26,29 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
     if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--help" || argument == "-h") {
-      result.Action = Action::Help;
+      result.Action = Mode::Help;
       return result;
     } else if (argument == "--version" || argument == "-V") {
-      result.Action = Action::Version;
+      result.Action = Mode::Version;
       return result;
     } else if (argument == "--terminal") {
       result.Terminal = true;
     } else if (argument == "--launch") {
       if (i + 1 >= arguments.size()) {
-        result.Action = Action::Error;
+        result.Action = Mode::Error;
         result.Error = "--launch needs the launch arguments, e.g. --launch \"folderToken=...\"";
         return result;
       }
       result.HasLaunchArguments = true;
       result.LaunchArguments = arguments[++i];
     } else {
-      result.Action = Action::Error;
+      result.Action = Mode::Error;
       result.Error = "unknown option " + argument;
       return result;
     }
   }
   if (result.HasLaunchArguments && !result.Paths.empty()) {
-    result.Action = Action::Error;
+    result.Action = Mode::Error;
     result.Error = "--launch cannot be combined with files";
   }
   return result;

@@ -14,14 +14,14 @@
 namespace tarvolin::app {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Error };
+  enum class Mode { Run, Help, Version, Error };
 
-  Action Action = Action::Run;
+  Mode Action = Mode::Run;
   bool Terminal = false;
   bool HasLaunchArguments = false;
   std::string LaunchArguments;
   std::vector<std::string> Paths;
-  /// Why the command line was refused (Action::Error).
+  /// Why the command line was refused (Mode::Error).
   std::string Error;
 
   static CommandLine Parse(const std::vector<std::string>& arguments);

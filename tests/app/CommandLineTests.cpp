@@ -5,32 +5,33 @@
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-using namespace tarvolin;
+namespace testing_ = tarvolin::testing;
+namespace platform = tarvolin::platform;
 using namespace tarvolin::app;
 using tarvolin::platform::appmodel::ActivationKind;
 
 TEST(CommandLineTests, ReadsWhatAPersonTypes) {
-  using Action = CommandLine::Action;
+  using Mode = CommandLine::Mode;
   struct Case {
     std::vector<std::string> arguments;
-    Action action;
+    Mode action;
     bool terminal;
     bool launch;
     std::string launchArguments;
     std::vector<std::string> paths;
   };
   const Case cases[] = {
-      {{}, Action::Run, false, false, "", {}},
-      {{"a.zip"}, Action::Run, false, false, "", {"a.zip"}},
-      {{"--terminal", "a.txt", "photos/"}, Action::Run, true, false, "", {"a.txt", "photos/"}},
-      {{"--launch", "folderToken=x"}, Action::Run, false, true, "folderToken=x", {}},
-      {{"--help", "a.zip"}, Action::Help, false, false, "", {}},
-      {{"-h"}, Action::Help, false, false, "", {}},
-      {{"--version"}, Action::Version, false, false, "", {}},
-      {{"--", "--odd-name.zip", "-"}, Action::Run, false, false, "", {"--odd-name.zip", "-"}},
-      {{"--launch"}, Action::Error, false, false, "", {}},
-      {{"--bogus"}, Action::Error, false, false, "", {}},
-      {{"--launch", "x", "a.zip"}, Action::Error, false, true, "x", {"a.zip"}},
+      {{}, Mode::Run, false, false, "", {}},
+      {{"a.zip"}, Mode::Run, false, false, "", {"a.zip"}},
+      {{"--terminal", "a.txt", "photos/"}, Mode::Run, true, false, "", {"a.txt", "photos/"}},
+      {{"--launch", "folderToken=x"}, Mode::Run, false, true, "folderToken=x", {}},
+      {{"--help", "a.zip"}, Mode::Help, false, false, "", {}},
+      {{"-h"}, Mode::Help, false, false, "", {}},
+      {{"--version"}, Mode::Version, false, false, "", {}},
+      {{"--", "--odd-name.zip", "-"}, Mode::Run, false, false, "", {"--odd-name.zip", "-"}},
+      {{"--launch"}, Mode::Error, false, false, "", {}},
+      {{"--bogus"}, Mode::Error, false, false, "", {}},
+      {{"--launch", "x", "a.zip"}, Mode::Error, false, true, "x", {"a.zip"}},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -38,11 +39,11 @@ TEST(CommandLineTests, ReadsWhatAPersonTypes) {
     SCOPED_TRACE(joined);
     auto line = CommandLine::Parse(c.arguments);
     EXPECT_EQ(line.Action, c.action);
-    if (c.action == Action::Error) {
+    if (c.action == Mode::Error) {
       EXPECT_FALSE(line.Error.empty());
       continue;
     }
-    if (c.action != Action::Run) continue;
+    if (c.action != Mode::Run) continue;
     EXPECT_EQ(line.Terminal, c.terminal);
     EXPECT_EQ(line.HasLaunchArguments, c.launch);
     EXPECT_EQ(line.LaunchArguments, c.launchArguments);
@@ -53,9 +54,9 @@ TEST(CommandLineTests, ReadsWhatAPersonTypes) {
 }
 
 TEST(CommandLineTests, FilesBecomeAFileActivationAndMissingOnesAreNamed) {
-  testing::UiThreadScope ui;
-  auto folder = testing::MakeScratchFolder("items");
-  testing::WriteFile(folder / "a.zip", "not really");
+  testing_::UiThreadScope ui;
+  auto folder = testing_::MakeScratchFolder("items");
+  testing_::WriteFile(folder / "a.zip", "not really");
   std::filesystem::create_directories(folder / "photos");
 
   auto line = CommandLine::Parse(
@@ -69,12 +70,13 @@ TEST(CommandLineTests, FilesBecomeAFileActivationAndMissingOnesAreNamed) {
   EXPECT_EQ(activation->Unopened, std::vector<std::string>{(folder / "gone.7z").string()});
 
   // Nothing that exists: a plain launch, with the missing file named for the message.
-  auto missing = ui.dispatcher->RunUntil(BuildActivationAsync(CommandLine::Parse({"/no/such/file.zip"})));
+  auto missing = ui.dispatcher->RunUntil(
+      BuildActivationAsync(CommandLine::Parse(std::vector<std::string>{"/no/such/file.zip"})));
   EXPECT_EQ(missing->Args->Kind(), ActivationKind::Launch);
   EXPECT_EQ(missing->Unopened, std::vector<std::string>{"/no/such/file.zip"});
 
-  auto launch =
-      ui.dispatcher->RunUntil(BuildActivationAsync(CommandLine::Parse({"--launch", "folderToken=t"})));
+  auto launch = ui.dispatcher->RunUntil(
+      BuildActivationAsync(CommandLine::Parse(std::vector<std::string>{"--launch", "folderToken=t"})));
   auto args = std::dynamic_pointer_cast<platform::appmodel::LaunchActivatedEventArgs>(launch->Args);
   ASSERT_NE(args, nullptr);
   EXPECT_EQ(args->Arguments(), "folderToken=t");
