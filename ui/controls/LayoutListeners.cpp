@@ -39,6 +39,10 @@ std::shared_ptr<ICommand> CommandOf(DependencyObject& d, const DependencyPropert
 }
 
 void AttachToScrollProperty(DependencyObject& control, const std::shared_ptr<ScrollViewer>& viewer, bool horizontal) {
+  // Bindings find properties by name among those registered so far, and a property registers on its
+  // first use: make sure the offsets are known before binding to them.
+  ScrollViewer::VerticalOffsetProperty();
+  ScrollViewer::HorizontalOffsetProperty();
   Binding binding(horizontal ? "HorizontalOffset" : "VerticalOffset");
   binding.Source = std::any(std::static_pointer_cast<DependencyObject>(viewer));
   control.SetBinding(horizontal ? ScrollViewerMonitor::HorizontalOffsetMirrorProperty()
