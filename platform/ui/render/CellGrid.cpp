@@ -28,12 +28,15 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string TrimmedRows(const std::vector<std::string>& rows, char blank) {
   std::string out;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto row = rows[i];
     while (!row.empty() && row.back() == blank) row.pop_back();
+    if (i > 0) out += '\n';
     out += row;
-    if (i + 1 < rows.size()) out += '\n';
+    if (!row.empty()) kept = out.size();
   }
+  out.resize(kept);  // trailing empty rows too
   return out;
 }
 

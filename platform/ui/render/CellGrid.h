@@ -45,7 +45,7 @@ class CellGrid {
   Cell& At(int column, int row) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
   const Cell& At(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
 
-  /// The characters, one line per row, trailing blanks removed (for tests and logs).
+  /// The characters, one line per row, trailing blanks and blank rows removed (for tests and logs).
   std::string Text() const;
   /// One character per cell for the cells whose attributes include `attribute`: `mark` where they do,
   /// '.' where not, trailing dots removed.

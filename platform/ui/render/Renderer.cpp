@@ -152,7 +152,9 @@ void Renderer::DrawChildren(const UIElement& element, DrawingContext& context, c
     double offset = vertical ? viewer->VerticalOffset() : viewer->HorizontalOffset();
     auto visibility = vertical ? viewer->VerticalScrollBarVisibility() : viewer->HorizontalScrollBarVisibility();
     if (visibility == ScrollBarVisibility::Disabled || visibility == ScrollBarVisibility::Hidden) return;
-    if (extent <= viewport && visibility != ScrollBarVisibility::Visible) return;
+    // Like the platform's scroll indicators, a bar shows only while there is something to scroll; it
+    // lies over the content's edge.
+    if (extent <= viewport) return;
     double length = vertical ? size.Height : size.Width;
     double thumb = extent > 0 ? std::max(length * viewport / extent, std::min(length, 16.0)) : length;
     double at = extent > viewport ? (length - thumb) * offset / (extent - viewport) : 0;
