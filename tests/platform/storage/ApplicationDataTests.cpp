@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <optional>
 #include <limits>
 #include <thread>
 
 #include "platform/core/Exceptions.h"
+#include "platform/storage/AppDataPaths.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/StorageApplicationPermissions.h"
@@ -174,4 +178,65 @@ TEST_F(ApplicationDataTest, SettingsMadeJustBeforeTheProcessExitsAreOnDiskAfterw
   ApplicationData::CloseAll();
   EXPECT_EQ(Settings().Size(), 100u);
   EXPECT_EQ(Settings().Lookup("last-99").Get<std::int32_t>(), 99);
+}
+
+namespace {
+fs::perms ModeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+// Sets or clears environment variables for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (auto [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      value ? setenv(name, value, 1) : unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto& [name, old] : saved_) old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+}  // namespace
+
+TEST_F(ApplicationDataTest, TheDataFolderIsThisUsersAlone) {
+  auto base = fs::path(std::getenv("TARVOLIN_HOME")) / "roots";
+  AppDataPaths::EnsurePrivateRoot(base / "fresh");
+  EXPECT_EQ(ModeOf(base / "fresh"), fs::perms::owner_all);
+
+  fs::create_directories(base / "older");  // as an earlier build made it
+  fs::permissions(base / "older", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  AppDataPaths::EnsurePrivateRoot(base / "older");
+  EXPECT_EQ(ModeOf(base / "older"), fs::perms::owner_all);
+
+  fs::create_directories(base / "shared");
+  fs::permissions(base / "shared", fs::perms::all);
+  EXPECT_THROW(AppDataPaths::EnsurePrivateRoot(base / "shared"), UnauthorizedAccessException);
+  EXPECT_EQ(ModeOf(base / "shared"), fs::perms::all);  // left as it is
+
+  fs::create_directories(base / "foreign");
+  ASSERT_EQ(::chown((base / "foreign").c_str(), 4242, 4242), 0);
+  try {
+    AppDataPaths::EnsurePrivateRoot(base / "foreign");
+    ADD_FAILURE() << "another user's folder was used";
+  } catch (const UnauthorizedAccessException& e) {
+    EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos);
+  }
+
+  // The application refuses it too, before reading any setting from it.
+  ScopedEnvironment foreignHome{{"TARVOLIN_HOME", (base / "foreign").c_str()}};
+  EXPECT_THROW(ApplicationData::Current(), UnauthorizedAccessException);
+}
+
+TEST_F(ApplicationDataTest, WithoutAHomeTheDataFolderIsTheSessionsOwnOrNone) {
+  auto runtime = fs::path(std::getenv("TARVOLIN_HOME")) / "run";
+  ScopedEnvironment noHome{{"TARVOLIN_HOME", nullptr}, {"XDG_DATA_HOME", nullptr}, {"HOME", nullptr},
+                           {"XDG_RUNTIME_DIR", runtime.c_str()}};
+  EXPECT_EQ(AppDataPaths::DataRoot(), runtime / "tarvolin");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_THROW(AppDataPaths::DataRoot(), UnauthorizedAccessException);
 }
