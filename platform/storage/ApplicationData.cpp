@@ -50,6 +50,8 @@ void ApplicationData::CloseAll() {
 
 ApplicationData::ApplicationData(fs::path root) : root_(std::move(root)) {
   AppDataPaths::EnsurePrivateRoot(root_);
+  // Writes cut off by a crash or a kill leave hidden temporary files that nothing else would reach.
+  detail::SweepStaleTemporaries(root_, std::chrono::hours(1));
   for (const char* folder : {"LocalState", "RoamingState", "TempState", "Settings"}) {
     std::error_code error;
     fs::create_directories(root_ / folder, error);

@@ -200,6 +200,24 @@ bool IsTemporaryName(const std::string& name) {
                       kTemporarySuffix) == 0;
 }
 
+std::size_t SweepStaleTemporaries(const fs::path& root, std::chrono::seconds age) {
+  std::size_t deleted = 0;
+  std::error_code error;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+  if (error) return 0;
+  const auto limit = fs::file_time_type::clock::now() - age;
+  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (!IsTemporaryName(it->path().filename().string())) continue;
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+    auto changed = it->last_write_time(ignored);
+    if (ignored || changed > limit) continue;
+    if (fs::remove(it->path(), ignored)) ++deleted;
+  }
+  return deleted;
+}
+
 void RenameItem(const fs::path& from, const fs::path& to, bool replace) {
   FileSystemFaults::Check(FileOperation::Rename, to.string());
   if (replace) {

@@ -240,3 +240,19 @@ TEST_F(ApplicationDataTest, WithoutAHomeTheDataFolderIsTheSessionsOwnOrNone) {
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_THROW(AppDataPaths::DataRoot(), UnauthorizedAccessException);
 }
+
+TEST_F(ApplicationDataTest, TemporariesOfInterruptedWritesAreSweptAtStart) {
+  auto root = fs::path(std::getenv("TARVOLIN_HOME"));
+  auto stale = root / "LocalState" / "Cache" / ".~tarvolin-0123456789abcdef.tmp";
+  auto fresh = root / "Settings" / ".~tarvolin-fedcba9876543210.tmp";
+  auto lookalike = root / "LocalState" / "notes.tmp";
+  for (const auto& path : {stale, fresh, lookalike}) WriteFile(path, "half written");
+  auto old = fs::file_time_type::clock::now() - std::chrono::hours(3);
+  fs::last_write_time(stale, old);
+  fs::last_write_time(lookalike, old);
+
+  ApplicationData::Current();
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));  // may belong to a write running in another instance
+  EXPECT_TRUE(fs::exists(lookalike));
+}
