@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <limits>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageItemAccessList.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 
 using namespace tarvolin::platform;
@@ -255,4 +258,60 @@ TEST_F(ApplicationDataTest, TemporariesOfInterruptedWritesAreSweptAtStart) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(fresh));  // may belong to a write running in another instance
   EXPECT_TRUE(fs::exists(lookalike));
+}
+
+namespace {
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::shared_ptr<IStorageItem> FileAt(const fs::path& path) {
+  WriteFile(path, "x");
+  return StorageFile::GetFileFromPathAsync(path.string()).Get();
+}
+}  // namespace
+
+TEST_F(ApplicationDataTest, TheAccessListKeepsFileNamesThatAreNotUtf8ByteForByte) {
+  OutsideFolder outside;
+  auto listFile = fs::path(std::getenv("TARVOLIN_HOME")) / "list.json";
+  std::string name = "caf\xe9 \xff.txt";  // Latin-1 bytes, as an old disk may hold
+  std::string token = StorageItemAccessList(listFile).Add(FileAt(outside.Path() / name));
+  StorageItemAccessList reloaded(listFile);
+  EXPECT_EQ(reloaded.GetFileAsync(token).Get()->Path(), (outside.Path() / name).string());
+}
+
+TEST_F(ApplicationDataTest, ADamagedAccessListKeepsWhatCanBeReadAndACopy) {
+  OutsideFolder outside;
+  auto listFile = fs::path(std::getenv("TARVOLIN_HOME")) / "list.json";
+  std::vector<std::string> tokens;
+  {
+    StorageItemAccessList list(listFile);
+    for (const char* name : {"a", "b", "c"}) tokens.push_back(list.Add(FileAt(outside.Path() / name)));
+  }
+  auto text = ReadFile(listFile);
+  auto cut = text.find(tokens[2]) != std::string::npos ? text.rfind('{', text.find(tokens[2])) + 5 : text.size() / 2;
+  std::ofstream(listFile, std::ios::trunc) << text.substr(0, cut);  // cut off inside the last entry
+
+  StorageItemAccessList damaged(listFile);
+  int recovered = 0;
+  for (const auto& token : tokens) recovered += damaged.ContainsItem(token) ? 1 : 0;
+  EXPECT_EQ(recovered, 2);
+  EXPECT_EQ(ReadFile(fs::path(listFile.string() + ".corrupt")), text.substr(0, cut));
+  StorageItemAccessList restarted(listFile);  // what was recovered was written anew
+  EXPECT_TRUE(restarted.ContainsItem(tokens[0]) && restarted.ContainsItem(tokens[1]));
+}
+
+TEST_F(ApplicationDataTest, TwoInstancesChangingTheAccessListKeepEachOthersChanges) {
+  OutsideFolder outside;
+  auto listFile = fs::path(std::getenv("TARVOLIN_HOME")) / "list.json";
+  StorageItemAccessList first(listFile);
+  StorageItemAccessList second(listFile);  // both loaded the same (empty) list at start
+  auto a = first.Add(FileAt(outside.Path() / "a"));
+  auto b = second.Add(FileAt(outside.Path() / "b"));
+  auto c = first.Add(FileAt(outside.Path() / "c"));
+  second.Remove(b);
+  StorageItemAccessList later(listFile);
+  EXPECT_TRUE(later.ContainsItem(a));
+  EXPECT_FALSE(later.ContainsItem(b));
+  EXPECT_TRUE(later.ContainsItem(c));
 }
