@@ -289,7 +289,7 @@ TEST_F(ApplicationDataTest, ADamagedAccessListKeepsWhatCanBeReadAndACopy) {
     for (const char* name : {"a", "b", "c"}) tokens.push_back(list.Add(FileAt(outside.Path() / name)));
   }
   auto text = ReadFile(listFile);
-  auto cut = text.find(tokens[2]) != std::string::npos ? text.rfind('{', text.find(tokens[2])) + 5 : text.size() / 2;
+  auto cut = text.rfind("\"token\"") + 4;
   std::ofstream(listFile, std::ios::trunc) << text.substr(0, cut);  // cut off inside the last entry
 
   StorageItemAccessList damaged(listFile);
@@ -298,7 +298,7 @@ TEST_F(ApplicationDataTest, ADamagedAccessListKeepsWhatCanBeReadAndACopy) {
   EXPECT_EQ(recovered, 2);
   EXPECT_EQ(ReadFile(fs::path(listFile.string() + ".corrupt")), text.substr(0, cut));
   StorageItemAccessList restarted(listFile);  // what was recovered was written anew
-  EXPECT_TRUE(restarted.ContainsItem(tokens[0]) && restarted.ContainsItem(tokens[1]));
+  for (const auto& token : tokens) EXPECT_EQ(restarted.ContainsItem(token), damaged.ContainsItem(token));
 }
 
 TEST_F(ApplicationDataTest, TwoInstancesChangingTheAccessListKeepEachOthersChanges) {
@@ -314,4 +314,45 @@ TEST_F(ApplicationDataTest, TwoInstancesChangingTheAccessListKeepEachOthersChang
   EXPECT_TRUE(later.ContainsItem(a));
   EXPECT_FALSE(later.ContainsItem(b));
   EXPECT_TRUE(later.ContainsItem(c));
+}
+
+TEST_F(ApplicationDataTest, ASettingsFileThatCantBeReadIsNeverWrittenOver) {
+  for (int i = 0; i < 20; ++i) Settings().Insert("setting" + std::to_string(i), std::int32_t{i});
+  ApplicationData::CloseAll();
+  auto file = tarvolin::testing::TestHome() / "Settings" / "settings.json";
+  auto before = tarvolin::testing::ReadFile(file);
+  {
+    ScopedFaultInjector unreadable([](FileOperation operation, const std::string& path) {
+      if (operation == FileOperation::Open && path.ends_with("settings.json"))
+        throw IOException("Input/output error: " + path);
+    });
+    EXPECT_EQ(Settings().Size(), 0u);
+    EXPECT_NE(Settings().ReadProblem().find("can't be read"), std::string::npos);
+  }
+  Settings().Insert("written at start", true);  // kept for this run only
+  Settings().Flush();
+  EXPECT_TRUE(Settings().Lookup("written at start").Get<bool>());
+  ApplicationData::CloseAll();
+  EXPECT_EQ(tarvolin::testing::ReadFile(file), before);
+  EXPECT_EQ(Settings().Size(), 20u);
+}
+
+TEST_F(ApplicationDataTest, TwoInstancesWritingSettingsKeepEachOthersKeys) {
+  auto file = tarvolin::testing::TestHome() / "two.json";
+  auto first = ApplicationDataContainerSettings::Load(file);
+  first->Insert("shared", std::int32_t{1});
+  first->Insert("gone", true);
+  first->Flush();
+  auto second = ApplicationDataContainerSettings::Load(file);  // the other terminal
+  first->Insert("first's", std::string("a"));
+  first->Flush();
+  second->Insert("second's", std::string("b"));
+  second->Remove("gone");
+  second->Flush();
+  first->Insert("shared", std::int32_t{2});
+  first->Flush();
+  auto later = ApplicationDataContainerSettings::Load(file);
+  EXPECT_EQ(later->Keys(), (std::vector<std::string>{"first's", "second's", "shared"}));
+  EXPECT_EQ(later->Lookup("shared").Get<std::int32_t>(), 2);
+  EXPECT_EQ(first->Lookup("second's").Get<std::string>(), "b");  // each instance sees the other's keys
 }
