@@ -117,6 +117,7 @@ void UIElement::EnterTree(Window* window) {
   if (window_ == window) return;
   window_ = window;
   window->QueueLoaded(this);
+  window->ElementChanged(*this);
   OnEnteredTree();
   ForEachLiveChild([window](UIElement& child) { child.EnterTree(window); });
   window->InvalidateLayout();
@@ -127,6 +128,7 @@ void UIElement::LeaveTree() {
   auto window = window_;
   window_ = nullptr;
   window->ElementLeft(this);
+  if (!window->closing_) window->ElementChanged(*this);
   focusState_ = ui::FocusState::Unfocused;
   // A window being destroyed takes its tree down silently: nobody is left to hear about it.
   if (!window->closing_) OnLeftTree();
@@ -137,6 +139,7 @@ void UIElement::LeaveTree() {
 void UIElement::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   if (args.Property->Name() == "DataContext" || args.Property->Name() == "Tag" || args.Property->Name() == "Name")
     return;
+  if (window_) window_->ElementChanged(*this);
   InvalidateMeasure();
 }
 
