@@ -73,5 +73,72 @@ TEST(InteropTests, FoldersKeepTheirTimesAndFilesTheirModesFromEveryTool) {
   }
 }
 
+TEST(InteropTests, AnArArchiveReadsInBinutilsWithEveryNameWhole) {
+  if (!HasTool("ar")) GTEST_SKIP() << "ar is not installed";
+  auto home = TestHome();
+  // Names of 15 and 16 bytes sit on the edge of the name field; longer ones go to the string table.
+  const std::vector<std::string> names = {"a name with spaces.txt", "a.o", "exactly16chars.c", "fifteen-chars.c",
+                                          "long-name-of-twenty.c", "xexactly16chars.c", "中文文件.txt"};
+  for (const auto& name : names) WriteFile(home / "src" / name, name + "\n");
+  ASSERT_EQ(RunToEnd(PackOp({home / "src"}, home / "made.ar", ".ar")), AsyncStatus::Completed);
+
+  ASSERT_EQ(Shell(home, "ar t made.ar > list.txt"), 0);
+  std::string expected;
+  for (const auto& name : names) expected += name + "\n";
+  EXPECT_EQ(ReadFile(home / "list.txt"), expected);
+  ASSERT_EQ(Shell(home, "mkdir by-ar && cd by-ar && ar x ../made.ar"), 0);
+  auto source = FlatFiles(Snapshot(home / "src"));
+  EXPECT_EQ(Snapshot(home / "by-ar"), source);
+
+  // The engine reads the variant it writes and the one binutils writes.
+  ASSERT_EQ(Shell(home / "src", "ar rc ../by-binutils.ar *"), 0);
+  for (const char* archive : {"made.ar", "by-binutils.ar"}) {
+    SCOPED_TRACE(archive);
+    auto opened = OpenFile(home / archive);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed);
+    auto dest = home / "by-engine" / archive;
+    ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, dest)), AsyncStatus::Completed);
+    EXPECT_EQ(Snapshot(dest), source);
+  }
+}
+
+TEST(InteropTests, AnIsoKeepsThePermissionBitsItWasPackedWith) {
+  if (!HasTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  auto home = TestHome();
+  auto tree = home / "t";
+  fs::create_directories(tree / "open");
+  fs::create_directories(tree / "private");
+  WriteFile(tree / "open" / "f.txt", "plain\n");
+  WriteFile(tree / "run.sh", "#!/bin/sh\n");
+  WriteFile(tree / "private" / "secret.txt", "secret\n");
+  const std::pair<const char*, unsigned> modes[] = {
+      {"open", 0755}, {"private", 0700}, {"open/f.txt", 0644}, {"run.sh", 0755}, {"private/secret.txt", 0600}};
+  for (const auto& [path, mode] : modes) fs::permissions(tree / path, fs::perms(mode));
+  ASSERT_EQ(RunToEnd(PackOp({tree}, home / "made.iso", ".iso")), AsyncStatus::Completed);
+
+  // Rock Ridge, as every Linux reader sees it.
+  ASSERT_EQ(Shell(home, "xorriso -osirrox on -indev made.iso -extract / rr"), 0);
+  for (const auto& [path, mode] : modes) EXPECT_EQ(LStat(home / "rr" / "t" / path).st_mode & 07777, mode) << path;
+  // The Joliet view still holds every name and all the data.
+  ASSERT_EQ(Shell(home, "xorriso -rockridge off -osirrox on -indev made.iso -extract / joliet"), 0);
+  auto joliet = Snapshot(home / "joliet" / "t");
+  EXPECT_EQ(joliet["open/f.txt"], "plain\n");
+  EXPECT_EQ(joliet["private/secret.txt"], "secret\n");
+  EXPECT_EQ(joliet.count("run.sh"), 1u);
+
+  // The engine's own extraction: the folders accept new files.
+  auto opened = OpenFile(home / "made.iso");
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  mode_t previous = ::umask(022);
+  auto status = RunToEnd(UnpackOp(opened.archive, home / "dest"));
+  ::umask(previous);
+  ASSERT_EQ(status, AsyncStatus::Completed);
+  for (const auto& [path, mode] : modes) {
+    if (std::string(path).find('.') == std::string::npos) continue;  // folders are made as the umask allows
+    EXPECT_EQ(LStat(home / "dest" / "t" / path).st_mode & 07777, mode) << path;
+  }
+  EXPECT_NE(LStat(home / "dest" / "t" / "open").st_mode & S_IWUSR, 0u);
+}
+
 }  // namespace
 }  // namespace tarvolin::testing::archive
