@@ -116,6 +116,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
+      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
       throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
@@ -165,7 +166,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           throw detail::EntryError("the manifest holds no data for " + path);
         bool encrypted = archive_entry_is_data_encrypted(header) != 0;
         if (encrypted && !reader.CanDecrypt())
-          throw ArchiveException::Failed("The archive is encrypted with a method this application cannot read.");
+          throw ArchiveException::UnreadableEncryption();
         auto file = destination.BeginFile(*segments, archive_entry_perm(header));
         std::uint64_t written = 0, reported = 0;
         std::int64_t end = 0;
@@ -178,6 +179,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           if (rd < ARCHIVE_OK) {
             op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
+            if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
             if (rd == ARCHIVE_FATAL)
               throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
             throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());

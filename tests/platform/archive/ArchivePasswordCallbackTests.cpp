@@ -154,11 +154,15 @@ TEST_F(ArchivePasswordCallbackTests, AnEncrypted7zFailsPlainlyWithoutAskingForAP
     Answering("seven");
     asked_ = 0;
     auto opened = OpenFile(target, callback_);
+    // Never "damaged": the person is told the encryption is one this application can't read.
     if (opened.status == AsyncStatus::Completed) {
-      EXPECT_EQ(RunToEnd(UnpackOp(opened.archive, home_ / "dest7")), AsyncStatus::Error);
+      auto unpack = UnpackOp(opened.archive, home_ / "dest7");
+      EXPECT_EQ(RunToEnd(unpack), AsyncStatus::Error);
       EXPECT_EQ(opened.archive->LastExceptionErrorCode(), ArchiveError::FAILED);
+      EXPECT_EQ(platform::MessageOf(unpack->Error()), engine::ArchiveException::kUnreadableEncryptionMessage);
     } else {
       EXPECT_EQ(callback_->LastExceptionErrorCode(), ArchiveError::FAILED);
+      EXPECT_EQ(platform::MessageOf(opened.op->Error()), engine::ArchiveException::kUnreadableEncryptionMessage);
     }
     EXPECT_EQ(asked_, 0);
   }
