@@ -24,6 +24,10 @@ std::string RawEntryName(const std::vector<std::shared_ptr<IArchiveInput>>& inpu
   return name.empty() ? "data" : name;
 }
 
+std::string EncryptedLinkRefusal(const std::string& path) {
+  return "refused the link " + path + ": its target is encrypted, and the application cannot decrypt a link's target";
+}
+
 }  // namespace
 
 Archive::Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
@@ -121,6 +125,12 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     if (r == ARCHIVE_FAILED) {
+      // A ZIP link whose target is AES-encrypted fails already here: it is refused by name.
+      if (header != nullptr && archive_entry_filetype(header) == AE_IFLNK && archive_entry_is_encrypted(header)) {
+        std::string path = detail::NormalizePath(detail::EntryPathUtf8(header));
+        if (!path.empty() && detail::IsSelected(params.Items, path)) entryFailed(EncryptedLinkRefusal(path));
+        continue;
+      }
       entryFailed(reader.ErrorText());
       continue;
     }
@@ -154,6 +164,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (!target || target->empty()) throw detail::EntryError("refused the hard link " + path + ": it points outside");
         destination.MakeHardlink(*segments, *target);
       } else if (type == AE_IFLNK) {
+        // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
+        if (archive_entry_is_data_encrypted(header)) throw detail::EntryError(EncryptedLinkRefusal(path));
         const char* target = archive_entry_symlink_utf8(header);
         if (target == nullptr) target = archive_entry_symlink(header);
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))

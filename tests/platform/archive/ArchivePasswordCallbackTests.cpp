@@ -168,5 +168,36 @@ TEST_F(ArchivePasswordCallbackTests, AnEncrypted7zFailsPlainlyWithoutAskingForAP
   }
 }
 
+TEST_F(ArchivePasswordCallbackTests, AnEncryptedLinkIsRefusedByNameAndNeverWrittenWrong) {
+  struct Case {
+    const char* name;
+    const char* tool;
+    const char* command;  // run in a folder holding "t"
+  } cases[] = {
+      {"zipcrypto", "zip", "zip -qry -P pw made.zip t"},
+      {"aes-256", "7zz", "7zz a -bd -y -tzip -mem=AES256 -ppw -snl made.zip t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!HasTool(c.tool)) continue;
+    auto folder = home_ / c.name;
+    WriteFile(folder / "t" / "f", "hi\n");
+    fs::create_symlink("f", folder / "t" / "l");
+    ASSERT_EQ(Shell(folder, c.command), 0) << c.command;
+    callback_ = std::make_shared<engine::ArchivePasswordCallback>();
+    token_ = 0;
+    Answering("pw");
+    auto opened = OpenFile(folder / "made.zip", callback_);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed);
+    auto op = UnpackOp(opened.archive, folder / "dest");
+    EXPECT_EQ(RunToEnd(op), AsyncStatus::Error);
+    auto message = platform::MessageOf(op->Error());
+    EXPECT_NE(message.find("1 entry was not extracted"), std::string::npos) << message;
+    EXPECT_NE(message.find("t/l"), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(folder / "dest" / "t" / "f"), "hi\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "dest" / "t" / "l")));
+  }
+}
+
 }  // namespace
 }  // namespace tarvolin::testing::archive
