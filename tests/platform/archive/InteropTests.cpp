@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <random>
 
 #include "platform/archive/ArchiveException.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
@@ -138,6 +139,40 @@ TEST(InteropTests, AnIsoKeepsThePermissionBitsItWasPackedWith) {
     EXPECT_EQ(LStat(home / "dest" / "t" / path).st_mode & 07777, mode) << path;
   }
   EXPECT_NE(LStat(home / "dest" / "t" / "open").st_mode & S_IWUSR, 0u);
+}
+
+TEST(InteropTests, ASplitZipExtractsLikeTheSameZipUnsplit) {
+  if (!HasTool("zip")) GTEST_SKIP() << "zip is not installed";
+  auto home = TestHome();
+  auto tree = home / "t";
+  std::string noise(2u << 20, '\0');
+  std::mt19937 random(18);
+  for (auto& byte : noise) byte = static_cast<char>(random());
+  WriteFile(tree / "big.bin", noise);
+  WriteFile(tree / "run.sh", "#!/bin/sh\n");
+  WriteFile(tree / "sub" / "ro.txt", "read only\n");
+  fs::permissions(tree / "run.sh", fs::perms(0755));
+  fs::permissions(tree / "sub" / "ro.txt", fs::perms(0444));
+  fs::create_symlink("big.bin", tree / "link");
+  fs::create_symlink("../run.sh", tree / "sub" / "up");
+  ASSERT_EQ(Shell(home, "zip -qry -s 1m s.zip t"), 0);
+  ASSERT_TRUE(fs::exists(home / "s.z02"));
+
+  // The volumes are handed over in no particular order.
+  std::vector<engine::ArchivePartInput> parts;
+  for (const char* name : {"s.zip", "s.z02", "s.z01"})
+    parts.push_back({engine::FileArchiveInput::Open(home / name), (home / name).string()});
+  auto open = engine::ArchiveFactory::OpenArchive(std::move(parts), nullptr);
+  ASSERT_EQ(RunToEnd(open), AsyncStatus::Completed) << platform::MessageOf(open->Error());
+  mode_t previous = ::umask(022);
+  auto op = UnpackOp(open->GetResults(), home / "dest");
+  auto status = RunToEnd(op);
+  ::umask(previous);
+  ASSERT_EQ(status, AsyncStatus::Completed) << platform::MessageOf(op->Error());
+  EXPECT_EQ(Snapshot(home / "dest" / "t"), Snapshot(tree));
+  EXPECT_TRUE(fs::is_symlink(home / "dest" / "t" / "link"));
+  EXPECT_EQ(LStat(home / "dest" / "t" / "run.sh").st_mode & 07777, 0755u);
+  EXPECT_EQ(LStat(home / "dest" / "t" / "sub" / "ro.txt").st_mode & 07777, 0444u);
 }
 
 }  // namespace
