@@ -24,7 +24,7 @@ struct stat LStat(const fs::path& path) {
   return st;
 }
 
-// A tree whose folders and files all carry a time from 2001, with a read-only file and a tool.
+// A tree whose folders, files and link all carry a time from 2001, with a read-only file and a tool.
 fs::path MakeDatedTree(const fs::path& parent) {
   auto root = parent / "t";
   fs::create_directories(root / "inner" / "empty");
@@ -33,6 +33,7 @@ fs::path MakeDatedTree(const fs::path& parent) {
   WriteFile(root / "run.sh", "#!/bin/sh\n");
   fs::permissions(root / "ro.txt", fs::perms(0444));
   fs::permissions(root / "run.sh", fs::perms(0755));
+  fs::create_symlink("../ro.txt", root / "inner" / "up");
   EXPECT_EQ(Shell(parent, "find t -exec touch -h -d @" + std::to_string(kOldTime) + " {} +"), 0);
   return root;
 }
@@ -47,14 +48,23 @@ struct ToolFixture {
 TEST(InteropTests, FoldersKeepTheirTimesAndFilesTheirModesFromEveryTool) {
   const ToolFixture cases[] = {
       {"gnu-tar", "tar", "tar --format=gnu -cf made.tar t", "made.tar"},
-      {"pax-tar", "tar", "tar --format=pax -czf made.gz t", "made.gz"},
+      {"pax-tar-gzip", "tar", "tar --format=pax -czf made.gz t", "made.gz"},
+      {"tar-bzip2", "tar", "tar -cjf made.bz2 t", "made.bz2"},
+      {"tar-xz", "tar", "tar -cJf made.xz t", "made.xz"},
+      {"tar-lzma", "tar", "tar --lzma -cf made.lzma t", "made.lzma"},
+      {"tar-lzip", "lzip", "tar --lzip -cf made.lzip t", "made.lzip"},
+      {"tar-lzop", "lzop", "tar --lzop -cf made.lzop t", "made.lzop"},
+      {"tar-lz4", "lz4", "tar -I lz4 -cf made.lz4 t", "made.lz4"},
       {"info-zip", "zip", "zip -qry made.zip t", "made.zip"},
-      {"7-zip", "7zz", "7zz a -bd -y made.7z t", "made.7z"},
+      {"7-zip", "7zz", "7zz a -bd -y -snl made.7z t", "made.7z"},
+      {"cpio-newc", "cpio", "find t | cpio --quiet -o -H newc > made.cpio", "made.cpio"},
+      {"cpio-odc", "cpio", "find t | cpio --quiet -o -H odc > made.cpio", "made.cpio"},
+      {"xorriso", "xorriso", "xorriso -as mkisofs -quiet -R -J -o made.iso t", "made.iso"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (!HasTool(c.tool)) continue;
-    auto home = TestHome();
+    auto home = TestHome() / c.name;
     MakeDatedTree(home);
     ASSERT_EQ(Shell(home, c.command), 0) << c.command;
     auto opened = OpenFile(home / c.archive);
@@ -64,13 +74,18 @@ TEST(InteropTests, FoldersKeepTheirTimesAndFilesTheirModesFromEveryTool) {
     auto status = RunToEnd(op);
     ::umask(previous);
     ASSERT_EQ(status, AsyncStatus::Completed) << platform::MessageOf(op->Error());
-    auto dest = home / "dest" / "t";
-    for (const char* folder : {"", "inner", "inner/empty"})
+    // xorriso makes the packed folder the image's root, which is the destination itself.
+    bool rootIsDestination = std::string(c.archive) == "made.iso";
+    auto dest = rootIsDestination ? home / "dest" : home / "dest" / "t";
+    for (const char* folder : {"", "inner", "inner/empty"}) {
+      if (rootIsDestination && *folder == '\0') continue;
       EXPECT_EQ(LStat(dest / folder).st_mtime, kOldTime) << "folder '" << folder << "'";
+    }
     EXPECT_EQ(LStat(dest / "inner" / "f.txt").st_mtime, kOldTime);
     EXPECT_EQ(LStat(dest / "ro.txt").st_mode & 07777, 0444u);
     EXPECT_EQ(LStat(dest / "run.sh").st_mode & 07777, 0755u);
     EXPECT_EQ(LStat(dest / "inner" / "f.txt").st_mode & 07777, 0644u);
+    EXPECT_EQ(Snapshot(dest), Snapshot(home / "t"));
   }
 }
 
@@ -174,6 +189,55 @@ TEST(InteropTests, ASplitZipExtractsLikeTheSameZipUnsplit) {
   EXPECT_EQ(LStat(home / "dest" / "t" / "run.sh").st_mode & 07777, 0755u);
   EXPECT_EQ(LStat(home / "dest" / "t" / "sub" / "ro.txt").st_mode & 07777, 0444u);
 }
+
+struct ReadBackCase {
+  const char* extension;
+  const char* tool;
+  const char* command;  // run in the folder holding "made<extension>"; extracts into "out"
+  bool flat = false;    // ".ar" holds the regular files only, one level
+  bool password = false;
+};
+
+class InteropReadBack : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(InteropReadBack, WhatTheEnginePacksTheFormatsOwnToolReadsBackExactly) {
+  const auto& c = GetParam();
+  if (!HasTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  WriteFile(source / "run.sh", "#!/bin/sh\n");
+  fs::permissions(source / "run.sh", fs::perms(0755));
+  if (!c.flat) fs::create_symlink("../a.txt", source / "nested" / "to-a");
+  auto made = home / (std::string("made") + c.extension);
+  ASSERT_EQ(RunToEnd(PackOp({source}, made, c.extension, c.password ? "pw" : "")), AsyncStatus::Completed);
+  ASSERT_EQ(Shell(home, std::string("mkdir -p out && ") + c.command), 0) << c.command;
+  if (c.flat) {
+    EXPECT_EQ(Snapshot(home / "out"), FlatFiles(Snapshot(source)));
+    return;
+  }
+  EXPECT_EQ(Snapshot(home / "out" / "sample"), Snapshot(source));
+  EXPECT_EQ(LStat(home / "out" / "sample" / "run.sh").st_mode & 0777, 0755u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardTools, InteropReadBack,
+    ::testing::Values(ReadBackCase{".zip", "unzip", "unzip -q made.zip -d out"},
+                      ReadBackCase{".zip", "unzip", "unzip -q -P pw made.zip -d out", false, true},
+                      ReadBackCase{".7z", "7zz", "7zz x -bd -y -snld -oout made.7z"},
+                      ReadBackCase{".gz", "tar", "tar -xzf made.gz -C out"},
+                      ReadBackCase{".bz2", "tar", "tar -xjf made.bz2 -C out"},
+                      ReadBackCase{".xz", "tar", "tar -xJf made.xz -C out"},
+                      ReadBackCase{".lzma", "tar", "tar --lzma -xf made.lzma -C out"},
+                      ReadBackCase{".lzip", "lzip", "tar --lzip -xf made.lzip -C out"},
+                      ReadBackCase{".lzop", "lzop", "tar --lzop -xf made.lzop -C out"},
+                      ReadBackCase{".lz4", "lz4", "tar -I lz4 -xf made.lz4 -C out"},
+                      ReadBackCase{".cpio", "cpio", "cd out && cpio -idm --quiet < ../made.cpio"},
+                      ReadBackCase{".ar", "ar", "cd out && ar x ../made.ar", true},
+                      ReadBackCase{".iso", "xorriso", "xorriso -osirrox on -indev made.iso -extract / out"}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) {
+      std::string name = std::string(info.param.extension + 1) + (info.param.password ? "_password" : "");
+      return name;
+    });
 
 }  // namespace
 }  // namespace tarvolin::testing::archive
