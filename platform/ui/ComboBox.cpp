@@ -9,7 +9,8 @@ const DependencyProperty* ComboBox::IsDropDownOpenProperty() {
   return p;
 }
 const DependencyProperty* ComboBox::PlaceholderTextProperty() {
-  static auto p = DependencyProperty::Register<std::string, ComboBox>("PlaceholderText", std::string());
+  static auto p = DependencyProperty::Register<std::string, ComboBox>("PlaceholderText", std::string(),
+                                                                      PropertyEffects::AffectsMeasure);
   return p;
 }
 

@@ -16,23 +16,28 @@ std::size_t CodePoints(const std::string& text) {
 }  // namespace
 
 const DependencyProperty* TextBlock::TextProperty() {
-  static auto p = DependencyProperty::Register<std::string, TextBlock>("Text", std::string());
+  static auto p = DependencyProperty::Register<std::string, TextBlock>("Text", std::string(),
+                                                                       PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::FontSizeProperty() {
-  static auto p = DependencyProperty::Register<double, TextBlock>("FontSize", 16.0);
+  static auto p =
+      DependencyProperty::Register<double, TextBlock>("FontSize", 16.0, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::ForegroundProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, TextBlock>("Foreground", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, TextBlock>(
+      "Foreground", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* TextBlock::TextWrappingProperty() {
-  static auto p = DependencyProperty::Register<ui::TextWrapping, TextBlock>("TextWrapping", ui::TextWrapping::NoWrap);
+  static auto p = DependencyProperty::Register<ui::TextWrapping, TextBlock>(
+      "TextWrapping", ui::TextWrapping::NoWrap, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::PaddingProperty() {
-  static auto p = DependencyProperty::Register<Thickness, TextBlock>("Padding", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, TextBlock>("Padding", Thickness(),
+                                                                     PropertyEffects::AffectsMeasure);
   return p;
 }
 
