@@ -11,6 +11,7 @@
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/render/TextMeasurer.h"
 
 namespace tarvolin::platform::ui {
 
@@ -71,6 +72,20 @@ void Window::SetSize(Size size) {
   size_ = size;
   WindowSizeChangedEventArgs args(size);
   SizeChanged.Invoke(std::any(this), args);
+  InvalidateLayout();
+  InvalidateRender(nullptr);
+}
+
+const render::ITextMeasurer& Window::TextMeasurer() const {
+  return measurer_ ? *measurer_ : *render::FixedPitchTextMeasurer::Instance();
+}
+
+void Window::SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer) {
+  measurer_ = std::move(measurer);
+  // Every size measured so far came from the previous measurer.
+  auto invalidate = [](UIElement& element) { element.measureDirty_ = element.arrangeDirty_ = true; };
+  if (content_) ForEachLive(*content_, invalidate);
+  for (auto& popup : rootPopups_) ForEachLive(*popup, invalidate);
   InvalidateLayout();
   InvalidateRender(nullptr);
 }

@@ -26,6 +26,10 @@ namespace tarvolin::platform::async {
 class Dispatcher;
 }
 
+namespace tarvolin::platform::ui::render {
+class ITextMeasurer;
+}
+
 namespace tarvolin::platform::ui {
 
 class ApplicationView;
@@ -76,6 +80,11 @@ class Window : public std::enable_shared_from_this<Window> {
 
   ApplicationView& View() { return *view_; }
   ui::InputPane& InputPane() { return *inputPane_; }
+
+  /// How text is measured in this window (the fixed-pitch measurer unless the back end set its own).
+  const render::ITextMeasurer& TextMeasurer() const;
+  /// The back end's measurer (null = fixed pitch); lays the tree out again.
+  void SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer);
 
   // --- layout ---
   /// Marks the tree for layout and schedules a pass on the window's dispatcher (the one of the thread
@@ -137,6 +146,7 @@ class Window : public std::enable_shared_from_this<Window> {
 
   Size size_;
   std::weak_ptr<async::Dispatcher> dispatcher_;
+  std::shared_ptr<const render::ITextMeasurer> measurer_;
   std::shared_ptr<UIElement> content_;
   std::unique_ptr<ApplicationView> view_;
   std::unique_ptr<ui::InputPane> inputPane_;
