@@ -48,9 +48,6 @@ bool VisualStateManager::GoToState(Control& control, const std::string& stateNam
       if (auto storyboard = state->Storyboard()) {
         storyboard->SetNameScope(host);
         storyboard->Begin();
-        // Without transitions the control shows the new state's look at once; a state that animates
-        // for ever (a spinning ring) keeps running.
-        if (!useTransitions && storyboard->TotalDuration()) storyboard->SkipToFill();
       }
       group->CurrentStateChanged.Invoke(SenderOf(group.get()), args);
       return true;

@@ -22,9 +22,8 @@ class VisualStateManager {
   static std::vector<std::shared_ptr<VisualStateGroup>>& GetVisualStateGroups(FrameworkElement& element);
 
   /// Moves `control` to the state named `stateName`: true when the control has such a state (also when
-  /// it is already in it, in which case nothing runs again), false otherwise. A state's storyboard is
-  /// its transition: with `useTransitions` it plays; without, the state's final values apply at once
-  /// (and its Completed is raised before this returns), except for a storyboard that runs for ever.
+  /// it is already in it, in which case nothing runs again), false otherwise. Transitions are not
+  /// animated separately: a state's storyboard is its transition.
   static bool GoToState(Control& control, const std::string& stateName, bool useTransitions);
   /// The element that holds `control`'s groups, or null.
   static std::shared_ptr<FrameworkElement> StatesHost(Control& control);

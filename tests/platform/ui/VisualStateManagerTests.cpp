@@ -66,24 +66,5 @@ TEST_F(VisualStateManagerTest, GoingToAStateRunsItsStoryboardOnTheTemplateRoot) 
   EXPECT_EQ(group.CurrentState()->Name(), "Plain");
 }
 
-TEST_F(VisualStateManagerTest, WithoutTransitionsTheNewStateShowsAtOnce) {
-  auto root = std::dynamic_pointer_cast<Grid>(VisualStateManager::StatesHost(*dialog));
-  ASSERT_NE(root, nullptr);
-  root->SetOpacity(0);
-  EXPECT_TRUE(VisualStateManager::GoToState(*dialog, "OpenPopupState", true));
-  ui.Advance(125ms);
-  EXPECT_GT(root->Opacity(), 0);
-  EXPECT_LT(root->Opacity(), 1);  // halfway through the transition
-  auto closed = VisualStateManager::GetVisualStateGroups(*root)[0]->States()[1]->Storyboard();
-  int completions = 0;
-  closed->Completed.Add([&](const std::any&, const EventArgs&) { ++completions; });
-  EXPECT_TRUE(VisualStateManager::GoToState(*dialog, "ClosedPopupState", false));
-  EXPECT_EQ(root->Opacity(), 0);  // no time passed
-  EXPECT_EQ(completions, 1);
-  ui.Advance(500ms);
-  EXPECT_EQ(root->Opacity(), 0);
-  EXPECT_EQ(completions, 1);
-}
-
 }  // namespace
 }  // namespace tarvolin::platform::ui
