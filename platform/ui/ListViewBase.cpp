@@ -63,7 +63,7 @@ const DependencyProperty* ListViewBase::IsItemClickEnabledProperty() {
   return p;
 }
 const DependencyProperty* ListViewBase::SelectedIndexProperty() {
-  static auto p = DependencyProperty::Register<int, ListViewBase>("SelectedIndex", -1);
+  static auto p = DependencyProperty::Register<int, ListViewBase>("SelectedIndex", -1, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* ListViewBase::SelectedItemProperty() {

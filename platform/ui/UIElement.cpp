@@ -138,6 +138,7 @@ void UIElement::EnterTree(Window* window) {
   if (window_ == window) return;
   window_ = window;
   window->QueueLoaded(this);
+  window->ElementChanged(*this);
   OnEnteredTree();
   ForEachLiveChild([window](UIElement& child) { child.EnterTree(window); });
   window->InvalidateLayout();
@@ -148,6 +149,7 @@ void UIElement::LeaveTree() {
   auto window = window_;
   window_ = nullptr;
   window->ElementLeft(this);
+  if (!window->closing_) window->ElementChanged(*this);
   focusState_ = ui::FocusState::Unfocused;
   // A window being destroyed takes its tree down silently: nobody is left to hear about it.
   if (!window->closing_) OnLeftTree();

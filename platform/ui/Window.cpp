@@ -185,6 +185,7 @@ void Window::QueueSizeChanged(UIElement* element, Size previous, Size next) {
 }
 
 void Window::InvalidateRender(UIElement* element) {
+  if (element) ElementChanged.Invoke(*element);
   if (!element) {
     fullRedraw_ = true;
     renderDirty_.clear();

@@ -126,6 +126,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// it) allows drops, Drop follows. Returns the accepted operation (None when nothing took it).
   DataPackageOperation DispatchDrop(Point point, std::shared_ptr<DataPackageView> data);
 
+  /// Something a presenter draws changed on a live element: a property whose metadata affects layout
+  /// or drawing, something inside a brush or transform it draws with, the placement of a child, or it
+  /// entered or left the tree. Raised on the UI thread, for presenters that repaint only what changed
+  /// (RedrawRequested and TakeDirtyRegion give the same gathered once per frame).
+  Event<const UIElement&> ElementChanged;
+
   /// Every key press the window receives, before it goes to the focused element; raised on the UI
   /// thread with the window (Window*) as sender.
   Event<const std::any&, KeyRoutedEventArgs&> CoreKeyDown;
