@@ -76,6 +76,13 @@ void Window::Activate() {
   Activated.Invoke(std::any(this), args);
 }
 
+void Window::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  VisibilityChangedEventArgs args(visible);
+  VisibilityChanged.Invoke(std::any(this), args);
+}
+
 void Window::InvalidateLayout() {
   dirty_ = true;
   if (scheduled_ || inLayout_) return;
