@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "foundation/injection/DeriziVazovizFactoryInitializer.h"
+#include "foundation/injection/Factory.h"
 #include "platform/storage/AppDataPaths.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ControlTemplate.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/shell/DeriziVazovizControlsFactoryInitializer.h"
 
 namespace tarvolin::platform::ui::markup {
 namespace {
@@ -82,6 +85,11 @@ class TemplateVisitor {
 
 TEST(PackageMarkupTest, EveryMarkupFileOfThePackageLoadsAndEveryTemplateBuilds) {
   testing::UiTestScope ui;
+  // The pages and the root control find the application's resources and services, as they do once
+  // the application object exists.
+  XamlResources::LoadApplicationResources();
+  foundation::Factory::CommonFactory().Initialize(foundation::DeriziVazovizFactoryInitializer());
+  foundation::Factory::CommonFactory().Initialize(tarvolin::ui::shell::DeriziVazovizControlsFactoryInitializer());
   auto package = storage::AppDataPaths::InstalledLocation();
   int files = 0;
   TemplateVisitor visitor;
