@@ -106,6 +106,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     return std::nullopt;
   };
 
+  // Folder times are set once everything is written: each file written into a folder changes its time.
+  std::vector<std::pair<std::vector<std::string>, std::time_t>> folderTimes;
   std::uint64_t done = 0;
   struct ::archive_entry* header = nullptr;
   for (;;) {
@@ -145,6 +147,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     try {
       if (type == AE_IFDIR) {
         destination.MakeDirectory(*segments);
+        if (archive_entry_mtime_is_set(header)) folderTimes.emplace_back(*segments, archive_entry_mtime(header));
       } else if (hardlink != nullptr && !hasData) {
         auto target = detail::SafeSegments(hardlink);
         if (!target || target->empty()) throw detail::EntryError("refused the hard link " + path + ": it points outside");
@@ -196,6 +199,13 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       // Devices, FIFOs and sockets are never created.
     } catch (const detail::EntryError& e) {
       entryFailed(e.what());
+    }
+  }
+  for (const auto& [folder, mtime] : folderTimes) {
+    try {
+      destination.SetFolderTime(folder, mtime);
+    } catch (const detail::EntryError&) {
+      // A folder replaced meanwhile keeps the time it has.
     }
   }
   if (params.ExtensionCountList) *params.ExtensionCountList = counts;
