@@ -36,6 +36,12 @@ std::string PasswordBox::MaskedText() const {
   return masked;
 }
 
+void PasswordBox::OnTextInput(TextInputRoutedEventArgs& args) {
+  auto text = WithoutControlCharacters(args.Text, false);
+  if (!text.empty()) InsertText(text);
+  args.Handled = true;
+}
+
 void PasswordBox::OnKeyDown(KeyRoutedEventArgs& args) {
   if (args.Key != VirtualKey::Back) return;
   auto text = Password();
@@ -57,7 +63,7 @@ void PasswordBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& ar
 Size PasswordBox::MeasureOverride(Size available) {
   if (Template()) return Control::MeasureOverride(available);
   auto shown = Password().empty() ? PlaceholderText() : MaskedText();
-  return BoxSize(shown, FontSize(), Padding(), BorderThickness());
+  return BoxSize(shown, FontSize(), Padding(), BorderThickness(), render::MeasurerOf(this));
 }
 
 }  // namespace tarvolin::platform::ui

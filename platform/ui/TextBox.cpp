@@ -34,6 +34,13 @@ void TextBox::InsertText(const std::string& text) {
   if (!admitted.empty()) SetText(current + admitted);
 }
 
+void TextBox::OnTextInput(TextInputRoutedEventArgs& args) {
+  if (IsReadOnly()) return;
+  auto text = WithoutControlCharacters(args.Text, AcceptsReturn());
+  if (!text.empty()) InsertText(text);
+  args.Handled = true;
+}
+
 void TextBox::OnKeyDown(KeyRoutedEventArgs& args) {
   if (IsReadOnly()) return;
   if (args.Key == VirtualKey::Back) {
@@ -60,7 +67,7 @@ void TextBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) 
 Size TextBox::MeasureOverride(Size available) {
   if (Template()) return Control::MeasureOverride(available);
   auto text = Text().empty() ? PlaceholderText() : Text();
-  return BoxSize(text, FontSize(), Padding(), BorderThickness());
+  return BoxSize(text, FontSize(), Padding(), BorderThickness(), render::MeasurerOf(this));
 }
 
 }  // namespace tarvolin::platform::ui

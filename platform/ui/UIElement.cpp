@@ -222,6 +222,23 @@ void UIElement::RaiseTapped() {
 }
 void UIElement::RaiseKeyDown(KeyRoutedEventArgs& args) { Bubble(args, &UIElement::KeyDown, &UIElement::OnKeyDown); }
 void UIElement::RaiseKeyUp(KeyRoutedEventArgs& args) { Bubble(args, &UIElement::KeyUp, &UIElement::OnKeyUp); }
+void UIElement::Tunnel(KeyRoutedEventArgs& args, RoutedEventHandlers<KeyRoutedEventArgs> UIElement::*handlers) {
+  if (!args.OriginalSource) args.OriginalSource = this;
+  std::vector<std::shared_ptr<DependencyObject>> keep;
+  std::vector<UIElement*> route;
+  for (UIElement* e = this; e; e = e->parent_) {
+    keep.push_back(e->SharedFromThis());
+    route.push_back(e);
+  }
+  for (auto e = route.rbegin(); e != route.rend(); ++e) ((*e)->*handlers).Invoke(SenderOf(*e), args);
+}
+
+void UIElement::RaisePreviewKeyDown(KeyRoutedEventArgs& args) { Tunnel(args, &UIElement::PreviewKeyDown); }
+void UIElement::RaisePreviewKeyUp(KeyRoutedEventArgs& args) { Tunnel(args, &UIElement::PreviewKeyUp); }
+void UIElement::RaiseTextInput(TextInputRoutedEventArgs& args) {
+  Bubble(args, &UIElement::TextInput, &UIElement::OnTextInput);
+}
+
 void UIElement::RaiseKeyPress(VirtualKey key) {
   KeyRoutedEventArgs down(this, key);
   RaiseKeyDown(down);

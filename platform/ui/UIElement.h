@@ -87,6 +87,12 @@ class UIElement : public DependencyObject {
   RoutedEventHandlers<TappedRoutedEventArgs> Tapped;
   RoutedEventHandlers<KeyRoutedEventArgs> KeyDown;
   RoutedEventHandlers<KeyRoutedEventArgs> KeyUp;
+  /// Tunnelling key events: raised from the root down to the focused element before KeyDown/KeyUp, so
+  /// that an element around the focus sees a key first; marking them handled stops KeyDown/KeyUp too.
+  RoutedEventHandlers<KeyRoutedEventArgs> PreviewKeyDown;
+  RoutedEventHandlers<KeyRoutedEventArgs> PreviewKeyUp;
+  /// Committed text for the focused element; bubbles. Text inputs take it in their class handler.
+  RoutedEventHandlers<TextInputRoutedEventArgs> TextInput;
   RoutedEventHandlers<PointerRoutedEventArgs> PointerEntered;
   RoutedEventHandlers<PointerRoutedEventArgs> PointerExited;
   RoutedEventHandlers<DragEventArgs> DragOver;
@@ -99,8 +105,12 @@ class UIElement : public DependencyObject {
   void RaiseTapped();
   void RaiseKeyDown(KeyRoutedEventArgs& args);
   void RaiseKeyUp(KeyRoutedEventArgs& args);
+  /// PreviewKeyDown from the root down to this element.
+  void RaisePreviewKeyDown(KeyRoutedEventArgs& args);
+  void RaisePreviewKeyUp(KeyRoutedEventArgs& args);
   /// KeyDown then KeyUp of one key, as a key press delivers them.
   void RaiseKeyPress(VirtualKey key);
+  void RaiseTextInput(TextInputRoutedEventArgs& args);
   void RaisePointerEntered(PointerRoutedEventArgs& args);
   void RaisePointerExited(PointerRoutedEventArgs& args);
   void RaiseDragOver(DragEventArgs& args);
@@ -134,6 +144,7 @@ class UIElement : public DependencyObject {
   virtual void OnTapped(TappedRoutedEventArgs& args) {}
   virtual void OnKeyDown(KeyRoutedEventArgs& args) {}
   virtual void OnKeyUp(KeyRoutedEventArgs& args) {}
+  virtual void OnTextInput(TextInputRoutedEventArgs& args) {}
   virtual void OnEnteredTree() {}
   virtual void OnLeftTree() {}
 
@@ -145,6 +156,7 @@ class UIElement : public DependencyObject {
   template <typename TArgs>
   void Bubble(TArgs& args, RoutedEventHandlers<TArgs> UIElement::*handlers,
               void (UIElement::*classHandler)(TArgs&));
+  void Tunnel(KeyRoutedEventArgs& args, RoutedEventHandlers<KeyRoutedEventArgs> UIElement::*handlers);
   void SetFocusState(ui::FocusState state) { focusState_ = state; }
   Matrix LocalToParent() const;
 

@@ -11,6 +11,7 @@
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/render/TextMeasurer.h"
 
 namespace tarvolin::platform::ui {
 
@@ -67,6 +68,15 @@ void Window::SetSize(Size size) {
   size_ = size;
   WindowSizeChangedEventArgs args(size);
   SizeChanged.Invoke(std::any(this), args);
+  InvalidateLayout();
+}
+
+const render::ITextMeasurer& Window::TextMeasurer() const {
+  return measurer_ ? *measurer_ : *render::FixedPitchTextMeasurer::Instance();
+}
+
+void Window::SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer) {
+  measurer_ = std::move(measurer);
   InvalidateLayout();
 }
 

@@ -19,6 +19,10 @@
 #include "platform/ui/UiEnums.h"
 #include "platform/ui/VirtualKey.h"
 
+namespace tarvolin::platform::ui::render {
+class ITextMeasurer;
+}
+
 namespace tarvolin::platform::ui {
 
 class ApplicationView;
@@ -83,6 +87,11 @@ class Window : public std::enable_shared_from_this<Window> {
   ApplicationView& View() { return *view_; }
   ui::InputPane& InputPane() { return *inputPane_; }
 
+  /// How text is measured in this window (the fixed-pitch measurer unless the back end set its own).
+  const render::ITextMeasurer& TextMeasurer() const;
+  /// The back end's measurer (null = fixed pitch); lays the tree out again.
+  void SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer);
+
   // --- layout ---
   /// Marks the tree for layout and schedules a pass on the calling thread's dispatcher.
   void InvalidateLayout();
@@ -126,6 +135,7 @@ class Window : public std::enable_shared_from_this<Window> {
   void RemoveRootPopup(const Popup* popup);
 
   Size size_;
+  std::shared_ptr<const render::ITextMeasurer> measurer_;
   std::shared_ptr<UIElement> content_;
   std::unique_ptr<ApplicationView> view_;
   std::unique_ptr<ui::InputPane> inputPane_;
