@@ -12,13 +12,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/INotifyPropertyChanged.h"
 #include "platform/ui/DependencyProperty.h"
-#include "platform/ui/IBindableVector.h"
+#include "platform/ui/IBindableList.h"
 #include "platform/ui/INotifyCollectionChanged.h"
 
 namespace tarvolin::platform::ui {
 
 template <typename T>
-class ObservableCollection : public IBindableVector, public INotifyCollectionChanged, public INotifyPropertyChanged {
+class ObservableCollection : public IBindableList, public INotifyCollectionChanged, public INotifyPropertyChanged {
  public:
   ObservableCollection() { RegisterEquality(); }
   explicit ObservableCollection(std::vector<T> items) : items_(std::move(items)) { RegisterEquality(); }
@@ -50,6 +50,22 @@ class ObservableCollection : public IBindableVector, public INotifyCollectionCha
     }
   }
   bool Contains(const T& item) const { return Find(item) >= 0; }
+
+  void AppendItem(const std::any& item) override {
+    if constexpr (std::is_same_v<T, std::any>) {
+      Append(item);
+    } else {
+      auto typed = std::any_cast<T>(&item);
+      if (!typed) throw InvalidCastException("The item does not fit the list.");
+      Append(*typed);
+    }
+  }
+  bool RemoveItem(const std::any& item) override {
+    int index = IndexOf(item);
+    if (index < 0) return false;
+    RemoveAt(static_cast<std::size_t>(index));
+    return true;
+  }
 
   void Append(T item) { InsertAt(items_.size(), std::move(item)); }
   void InsertAt(std::size_t index, T item) {

@@ -40,6 +40,7 @@
 #include "platform/ui/TextBox.h"
 #include "platform/ui/TranslateTransform.h"
 #include "platform/ui/UserControl.h"
+#include "platform/ui/Rating.h"
 #include "platform/ui/VisualState.h"
 #include "platform/ui/VisualStateGroup.h"
 #include "platform/ui/VisualStateManager.h"
@@ -184,6 +185,12 @@ void RegisterAll() {
     t.Base("ContentControl")
         .Properties({&ScrollViewer::HorizontalScrollBarVisibilityProperty,
                      &ScrollViewer::VerticalScrollBarVisibilityProperty});
+  });
+  TARVOLIN_XAML(Rating, "Rating") {
+    t.Base("ItemsControl").Properties({&Rating::ValueProperty, &Rating::MaxRatingProperty});
+  });
+  TARVOLIN_XAML(RatingItem, "RatingItem") {
+    t.Base("Control").Properties({&RatingItem::NumberProperty, &RatingItem::IsSetProperty});
   });
   TARVOLIN_XAML(AppBar, "AppBar") {
     t.Base("ContentControl").Properties({&AppBar::IsOpenProperty, &AppBar::IsStickyProperty});

@@ -11,6 +11,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Brush.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/GridLength.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ListViewBase.h"
@@ -174,6 +175,8 @@ void RegisterStandardConverters() {
   RegisterTextConverter(typeid(std::shared_ptr<Brush>), [](const std::string& t) {
     return std::any(std::shared_ptr<DependencyObject>(std::make_shared<SolidColorBrush>(ParseColor(t))));
   });
+  RegisterTextConverter(typeid(std::shared_ptr<Geometry>),
+                        [](const std::string& t) { return std::any(std::make_shared<Geometry>(t)); });
   RegisterTextConverter(typeid(TimeSpan), [](const std::string& t) { return std::any(ParseTime(t)); });
   RegisterTextConverter(typeid(std::optional<TimeSpan>), [](const std::string& t) {
     if (EqualsIgnoringCase(Trim(t), "Automatic")) return std::any(std::optional<TimeSpan>());
