@@ -37,7 +37,7 @@ void AboutMarginBehavior::OnFlyoutOpened(Flyout& flyout) {
   auto window = Window::Current();
   double width = window ? window->Bounds().Width : 0;
   auto value = markup::XamlResources::Application()->Lookup(width < SnapWidth ? "SnapAboutFlyoutStyle" : "AboutFlyoutStyle");
-  if (auto style = std::any_cast<std::shared_ptr<Style>>(&value); style && *style) flyout.SetFlyoutPresenterStyle(*style);
+  if (auto style = std::any_cast<std::shared_ptr<platform::ui::Style>>(&value); style && *style) flyout.SetFlyoutPresenterStyle(*style);
 }
 
 }  // namespace tarvolin::ui

@@ -42,6 +42,7 @@
 #include "platform/ui/UserControl.h"
 #include "platform/ui/Rating.h"
 #include "platform/ui/VisualState.h"
+#include "platform/ui/VisualTransition.h"
 #include "platform/ui/VisualStateGroup.h"
 #include "platform/ui/VisualStateManager.h"
 #include "platform/ui/markup/AdaptiveTrigger.h"
@@ -176,7 +177,8 @@ void RegisterAll() {
                                   &PasswordBox::PlaceholderTextProperty, &PasswordBox::MaxLengthProperty});
   });
   TARVOLIN_XAML(Button, "Button") {
-    t.Base("ContentControl").Properties({&Button::CommandProperty, &Button::CommandParameterProperty});
+    t.Base("ContentControl")
+        .Properties({&Button::CommandProperty, &Button::CommandParameterProperty, &Button::FlyoutProperty});
   });
   TARVOLIN_XAML(CheckBox, "CheckBox") {
     t.Base("ContentControl").Properties({&CheckBox::IsCheckedProperty, &CheckBox::IsThreeStateProperty});
@@ -303,7 +305,8 @@ void RegisterAll() {
   TARVOLIN_XAML(DoubleAnimation, "DoubleAnimation") {
     t.Base("Timeline")
         .Properties(
-            {&DoubleAnimation::FromProperty, &DoubleAnimation::ToProperty, &DoubleAnimation::ByProperty});
+            {&DoubleAnimation::FromProperty, &DoubleAnimation::ToProperty, &DoubleAnimation::ByProperty,
+             &DoubleAnimation::EasingFunctionProperty});
   });
   TARVOLIN_XAML(DiscreteObjectKeyFrame, "DiscreteObjectKeyFrame") {
     t.template Member<TimeSpan>("KeyTime", [](DiscreteObjectKeyFrame& f, TimeSpan v) { f.KeyTime = v; })
@@ -330,8 +333,31 @@ void RegisterAll() {
         .Content("States")
         .template Collection<std::shared_ptr<VisualState>>(
             "States",
-            [](VisualStateGroup& g, std::shared_ptr<VisualState> state) { g.States().push_back(state); });
+            [](VisualStateGroup& g, std::shared_ptr<VisualState> state) { g.States().push_back(state); })
+        .template Collection<std::shared_ptr<VisualTransition>>(
+            "Transitions", [](VisualStateGroup& g, std::shared_ptr<VisualTransition> transition) {
+              g.Transitions().push_back(transition);
+            });
   });
+  TARVOLIN_XAML(VisualTransition, "VisualTransition") {
+    t.Base("DependencyObject")
+        .Content("Storyboard")
+        .template Member<std::string>("From", [](VisualTransition& v, std::string name) { v.SetFrom(name); })
+        .template Member<std::string>("To", [](VisualTransition& v, std::string name) { v.SetTo(name); })
+        .template Member<TimeSpan>("GeneratedDuration",
+                                   [](VisualTransition& v, TimeSpan duration) { v.SetGeneratedDuration(duration); })
+        .template Member<std::shared_ptr<EasingFunctionBase>>(
+            "GeneratedEasingFunction",
+            [](VisualTransition& v, std::shared_ptr<EasingFunctionBase> easing) { v.SetGeneratedEasingFunction(easing); })
+        .template Member<std::shared_ptr<Storyboard>>(
+            "Storyboard", [](VisualTransition& v, std::shared_ptr<Storyboard> storyboard) { v.SetStoryboard(storyboard); });
+  });
+  TARVOLIN_XAML(EasingFunctionBase, "EasingFunctionBase") {
+    t.Base("DependencyObject").Properties({&EasingFunctionBase::EasingModeProperty});
+  });
+  TARVOLIN_XAML(QuadraticEase, "QuadraticEase") { t.Base("EasingFunctionBase"); });
+  TARVOLIN_XAML(CubicEase, "CubicEase") { t.Base("EasingFunctionBase"); });
+  TARVOLIN_XAML(SineEase, "SineEase") { t.Base("EasingFunctionBase"); });
   TARVOLIN_XAML(VisualState, "VisualState") {
     t.Base("DependencyObject")
         .Content("Storyboard")

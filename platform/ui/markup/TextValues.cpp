@@ -11,6 +11,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Brush.h"
+#include "platform/ui/EasingFunction.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/GridLength.h"
 #include "platform/ui/Image.h"
@@ -193,6 +194,8 @@ void RegisterStandardConverters() {
     Bad(t, "a repeat behaviour (\"Forever\" or a count such as \"3x\")");
   });
   RegisterEnum<Visibility>({{"Visible", Visibility::Visible}, {"Collapsed", Visibility::Collapsed}});
+  RegisterEnum<EasingMode>(
+      {{"EaseOut", EasingMode::EaseOut}, {"EaseIn", EasingMode::EaseIn}, {"EaseInOut", EasingMode::EaseInOut}});
   RegisterEnum<HorizontalAlignment>({{"Left", HorizontalAlignment::Left},
                                      {"Center", HorizontalAlignment::Center},
                                      {"Right", HorizontalAlignment::Right},

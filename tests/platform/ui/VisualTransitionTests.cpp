@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/ui/Border.h"
+#include "platform/ui/DoubleAnimation.h"
 #include "platform/ui/UserControl.h"
 #include "platform/ui/VisualStateManager.h"
 #include "platform/ui/markup/XamlReader.h"
@@ -90,11 +91,14 @@ TEST_F(VisualTransitionTest, ATransitionPlaysBeforeTheNewStateAndOnlyWhenTransit
   ui.Advance(10ms);
   EXPECT_EQ(box->Opacity(), 0);
 
+  auto root = std::dynamic_pointer_cast<FrameworkElement>(control->FindName("Root"));
+  auto on = VisualStateManager::GetVisualStateGroups(*root)[0]->States()[0]->Storyboard();
   ASSERT_TRUE(VisualStateManager::GoToState(*control, "On", true));  // the transition's own storyboard first
   ui.Advance(500ms);
   EXPECT_NEAR(box->Width(), 50, 1);
-  EXPECT_EQ(box->Opacity(), 0) << "the new state waits for the transition";
+  EXPECT_EQ(on->GetCurrentState(), ClockState::Stopped) << "the new state waits for the transition";
   ui.Advance(600ms);
+  EXPECT_NE(on->GetCurrentState(), ClockState::Stopped);
   EXPECT_EQ(box->Opacity(), 1);
 
   ASSERT_TRUE(VisualStateManager::GoToState(*control, "Off", true));  // generated: eased from 1 to 0
