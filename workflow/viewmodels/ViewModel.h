@@ -57,6 +57,11 @@ class ViewModel : public foundation::BindableObject, public std::enable_shared_f
   /// Goes back when the navigation can, and shows the application bar again.
   void GoBackExecute();
 
+  /// Registers the base's bindable properties for objects held as std::shared_ptr<T>; each concrete
+  /// view model calls it once, then registers its own.
+  template <typename T>
+  static void RegisterBindings();
+
   /// Raises the busy count for its lifetime: every exit of an operation lowers it again.
   class BusyScope {
    public:
@@ -88,10 +93,6 @@ class ViewModel : public foundation::BindableObject, public std::enable_shared_f
     auto owner = weak_from_this().lock();
     return owner ? std::static_pointer_cast<T>(owner) : nullptr;
   }
-
-  /// Registers the base's bindable properties for objects held as std::shared_ptr<T>.
-  template <typename T>
-  static void RegisterBindings();
 
  private:
   void OnWindowContentGotFocus();

@@ -8,13 +8,19 @@
 
 namespace tarvolin::workflow {
 
+class AboutControlViewModel;
 class CommonViewModel;
+class RateViewModel;
+class RecentOperationsViewModel;
 
 class ViewModelLocator {
  public:
   ViewModelLocator();
 
+  std::shared_ptr<workflow::AboutControlViewModel> AboutControlViewModel() const;
+  std::shared_ptr<workflow::RecentOperationsViewModel> RecentOperationsViewModel() const;
   std::shared_ptr<workflow::CommonViewModel> CommonViewModel() const { return Common(); }
+  std::shared_ptr<workflow::RateViewModel> RateViewModel() const;
 
   /// The shared CommonViewModel, for code that has no locator at hand.
   static std::shared_ptr<workflow::CommonViewModel> Common();

@@ -63,7 +63,7 @@ class ScriptedPickerPresenter final : public platform::storage::IPickerPresenter
   void Release(std::vector<std::filesystem::path> paths) {
     auto source = waiting_.front();
     waiting_.pop_front();
-    source.TrySetResult({std::move(paths), nullptr});
+    source.TrySetResult(Scripted{std::move(paths), nullptr});
   }
   std::size_t WaitingCount() const { return waiting_.size(); }
   const std::vector<Pick>& Picks() const { return picks_; }

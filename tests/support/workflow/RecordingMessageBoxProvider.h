@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/async/TaskCompletionSource.h"
 #include "workflow/dialogs/IMessageBoxProvider.h"
 
 namespace tarvolin::testing {
@@ -21,11 +22,11 @@ class RecordingMessageBoxProvider final : public workflow::IMessageBoxProvider {
 
   platform::async::Task<> ShowAsync(std::string message) override {
     shown_.push_back({std::move(message), {}, {}});
-    co_return;
+    return Done();
   }
   platform::async::Task<> ShowAsync(std::string message, std::string title) override {
     shown_.push_back({std::move(message), std::move(title), {}});
-    co_return;
+    return Done();
   }
   platform::async::Task<std::shared_ptr<workflow::CustomButton>> ShowAsync(
       std::string message, std::string title, std::vector<std::shared_ptr<workflow::CustomButton>> buttons) override {
@@ -39,7 +40,9 @@ class RecordingMessageBoxProvider final : public workflow::IMessageBoxProvider {
       choices_.pop_front();
     }
     if (chosen && chosen->Action) chosen->Action();
-    co_return chosen;
+    platform::async::TaskCompletionSource<std::shared_ptr<workflow::CustomButton>> answer;
+    answer.TrySetResult(chosen);
+    return answer.GetTask();
   }
 
   /// The next box with buttons picks the button named `name`.
@@ -47,6 +50,12 @@ class RecordingMessageBoxProvider final : public workflow::IMessageBoxProvider {
   const std::vector<Shown>& ShownBoxes() const { return shown_; }
 
  private:
+  static platform::async::Task<> Done() {
+    platform::async::TaskCompletionSource<void> done;
+    done.TrySetResult();
+    return done.GetTask();
+  }
+
   std::vector<Shown> shown_;
   std::deque<std::string> choices_;
 };
