@@ -252,7 +252,6 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
     archiveToken = parameters->Files().front();
     const auto& token = archiveToken->Token;
     if (!token.empty() && futureAccess->ContainsItem(token)) {
-      bool notFound = false;
       try {
         auto fetching = futureAccess->GetFileAsync(token);
         unpackingFile = co_await fetching;
@@ -272,9 +271,8 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
           RaiseGoUp();
         }
       } catch (const platform::FileNotFoundException&) {
-        notFound = true;
+        // The archive is gone since it was handed over: the page shows an empty list.
       }
-      (void)notFound;
     }
   } else if (parameters && !parameters->Files().empty()) {
     std::vector<std::shared_ptr<StorageFile>> volumes;

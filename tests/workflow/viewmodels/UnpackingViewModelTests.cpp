@@ -14,6 +14,7 @@
 
 #include "foundation/application/IApplicationInfo.h"
 #include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/storage/FileSystemFaults.h"
 #include "platform/ui/InputEventArgs.h"
 #include "tests/support/system/RecordingLauncher.h"
 #include "tests/workflow/viewmodels/ViewModelFixture.h"
@@ -547,6 +548,22 @@ TEST_F(UnpackingViewModelTests, AFullDiskWhileExtractingShowsTheMessageAndRemove
   EXPECT_TRUE(SubFolders().empty());
   EXPECT_TRUE(Recent().empty());
   EXPECT_FALSE(vm->IsUnpackingNow());
+}
+
+TEST_F(UnpackingViewModelTests, ARunThatFailsLeavesNoFlagBusyCountOrHandlerBehind) {
+  auto vm = Open({Zip("fail.zip")});
+  platform::storage::FileSystemFaults::SetForTesting([](platform::storage::FileOperation operation, const std::string& path) {
+    if (operation == platform::storage::FileOperation::CreateFolder) throw platform::storage::FileSystemFaults::AccessDenied(path);
+  });
+  auto run = vm->UnpackAsync();
+  WaitEnded(run);
+  platform::storage::FileSystemFaults::SetForTesting({});
+  EXPECT_TRUE(run.IsFaulted());
+  EXPECT_FALSE(vm->IsUnpackingNow());
+  EXPECT_EQ(vm->BusyCount(), 0);
+  EXPECT_TRUE(vm->UnpackCommand()->CanExecute({}));
+  Wait(vm->UnpackAsync());  // the next run works normally
+  EXPECT_EQ(SubFolders().size(), 1u);
 }
 
 TEST_F(UnpackingViewModelTests, EnterStartsOneRunAndRepeatsAreIgnored) {
