@@ -14,6 +14,7 @@
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/detail/Destination.h"
+#include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
 
@@ -119,7 +120,7 @@ la_ssize_t WriteCallback(struct ::archive* a, void* data, const void* buffer, si
   const char* p = static_cast<const char*>(buffer);
   size_t left = size;
   while (left > 0) {
-    ssize_t n = ::write(out->fd, p, left);
+    ssize_t n = Write(out->fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       out->error = errno;
