@@ -26,6 +26,10 @@
 #include "services/promotion/Distributor.h"
 #include "services/push/PushNotificationProvider.h"
 #include "ui/background/BackgroundTaskInitializer.h"
+#include "ui/controls/SelectionListener.h"
+#include "ui/dialogs/InputDialog.h"
+#include "ui/dialogs/InputPasswordDialog.h"
+#include "ui/dialogs/NotificationDialog.h"
 #include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/DeriziVazovizControlsFactoryInitializer.h"
 #include "ui/shell/MainPage.h"
@@ -94,6 +98,10 @@ App::App() {
   factory.Bind<workflow::IToastProvider, workflow::ToastProvider>(LifetimeMode::Singleton);
   factory.Bind<workflow::ITarvolinProvider, workflow::TarvolinProvider>(LifetimeMode::Singleton);
   factory.Bind<workflow::IFileExplorerProvider, workflow::FileExplorerProvider>(LifetimeMode::Singleton);
+  // The view models ask for a new dialog each time they need one.
+  factory.Bind<workflow::IInputDialog, ui::InputDialog>(LifetimeMode::PerRequest);
+  factory.Bind<workflow::IInputPasswordDialog, ui::InputPasswordDialog>(LifetimeMode::PerRequest);
+  factory.Bind<workflow::INotificationDialog, ui::NotificationDialog>(LifetimeMode::PerRequest);
 
   auto displayName = appmodel::Package::Current()->DisplayName();
   factory.GetInstance<foundation::application::IApplicationInfo>()->SetApplicationInternalName(

@@ -20,6 +20,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/shell/DeriziVazovizControlsFactoryInitializer.h"
+#include "workflow/engine/FileExplorerProvider.h"
+#include "workflow/engine/TarvolinProvider.h"
+#include "workflow/providers/ToastProvider.h"
 
 namespace tarvolin::platform::ui::markup {
 namespace {
@@ -89,7 +92,15 @@ TEST(PackageMarkupTest, EveryMarkupFileOfThePackageLoadsAndEveryTemplateBuilds) 
   // the application object exists.
   XamlResources::LoadApplicationResources();
   foundation::Factory::CommonFactory().Initialize(foundation::DeriziVazovizFactoryInitializer());
-  foundation::Factory::CommonFactory().Initialize(tarvolin::ui::shell::DeriziVazovizControlsFactoryInitializer());
+  foundation::Factory::CommonFactory().Initialize(
+      tarvolin::ui::shell::DeriziVazovizControlsFactoryInitializer());
+  using foundation::LifetimeMode;
+  foundation::Factory::CommonFactory().Bind<workflow::IToastProvider, workflow::ToastProvider>(
+      LifetimeMode::Singleton);
+  foundation::Factory::CommonFactory().Bind<workflow::IFileExplorerProvider, workflow::FileExplorerProvider>(
+      LifetimeMode::Singleton);
+  foundation::Factory::CommonFactory().Bind<workflow::ITarvolinProvider, workflow::TarvolinProvider>(
+      LifetimeMode::Singleton);
   auto package = storage::AppDataPaths::InstalledLocation();
   int files = 0;
   TemplateVisitor visitor;
