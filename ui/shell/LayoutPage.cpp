@@ -10,6 +10,7 @@ namespace tarvolin::ui::shell {
 LayoutPage::LayoutPage() {
   if (!platform::ui::DesignMode::DesignModeEnabled())
     platform::ui::ApplicationView::GetForCurrentView().SetPreferredMinSize({500, 500});
+  SetIsTabStop(false);
   // Keys reach the focused element and bubble up from there, so a shown page takes the focus: its
   // keys work at once, without a click or Tab first.
   Loaded.Add([this](const std::any&, const platform::ui::RoutedEventArgs&) {

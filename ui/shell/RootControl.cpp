@@ -27,9 +27,12 @@ RootControl::RootControl()
     : navigationProvider_(
           foundation::Factory::CommonFactory().GetInstance<workflow::IApplicationNavigationProvider>()) {
   InitializeComponent("ms-appx:///Controls/RootControl.xaml");
+  // The containers never hold the focus themselves: Tab goes to the page's controls.
+  SetIsTabStop(false);
   mediaPlayer_ = Part<MediaElement>("mediaPlayer");
   rootFrame_ = Part<ui::NavigationStorableFrame>("rootFrame");
   backButton_ = Part<Button>("BackButton");
+  if (rootFrame_) rootFrame_->SetIsTabStop(false);
 
   auto& manager = SystemNavigationManager::GetForCurrentView();
   visibilityToken_ = manager.VisibilityChanged.Add(
