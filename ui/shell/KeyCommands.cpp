@@ -1,5 +1,7 @@
 #include "ui/shell/KeyCommands.h"
 
+#include <map>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Control.h"
@@ -46,19 +48,31 @@ bool KeyCommands::Invoke(FrameworkElement& page, const KeyCommand& command) {
   return false;
 }
 
+namespace {
+std::map<const FrameworkElement*, std::vector<KeyCommand>>& Tables() {
+  static std::map<const FrameworkElement*, std::vector<KeyCommand>> tables;
+  return tables;
+}
+}  // namespace
+
+void KeyCommands::Handle(FrameworkElement& page, KeyRoutedEventArgs& e) {
+  if (e.Handled) return;
+  auto it = Tables().find(&page);
+  if (it == Tables().end()) return;
+  bool control = IsControlDown(e);
+  for (const auto& command : it->second) {
+    if (command.Key != e.Key || command.Control != control) continue;
+    if (Invoke(page, command)) {
+      e.Handled = true;
+      return;
+    }
+  }
+}
+
 void KeyCommands::Attach(FrameworkElement& page, std::vector<KeyCommand> commands) {
   auto* self = &page;
-  page.KeyDown.Add([self, commands = std::move(commands)](const std::any&, KeyRoutedEventArgs& e) {
-    if (e.Handled) return;
-    bool control = IsControlDown(e);
-    for (const auto& command : commands) {
-      if (command.Key != e.Key || command.Control != control) continue;
-      if (Invoke(*self, command)) {
-        e.Handled = true;
-        return;
-      }
-    }
-  });
+  Tables()[self] = std::move(commands);
+  page.KeyDown.Add([self](const std::any&, KeyRoutedEventArgs& e) { Handle(*self, e); });
 }
 
 }  // namespace tarvolin::ui::shell

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/FrameworkElement.h"
+#include "platform/ui/InputEventArgs.h"
 #include "platform/ui/VirtualKey.h"
 
 namespace tarvolin::ui::shell {
@@ -25,6 +26,8 @@ class KeyCommands {
   static void Attach(platform::ui::FrameworkElement& page, std::vector<KeyCommand> commands);
   /// Runs the command of `key` on `page`; false when no offered element stands for it.
   static bool Invoke(platform::ui::FrameworkElement& page, const KeyCommand& command);
+  /// Runs the command a key press stands for on `page` (attached before); marks it handled when one ran.
+  static void Handle(platform::ui::FrameworkElement& page, platform::ui::KeyRoutedEventArgs& e);
 };
 
 }  // namespace tarvolin::ui::shell

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/navigation/NavigationStorableFrame.h"
+#include "ui/shell/KeyCommands.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
@@ -41,6 +42,19 @@ RootControl::RootControl()
     backButton_->Click.Add([](const std::any&, const RoutedEventArgs&) {
       SystemNavigationManager::GetForCurrentView().RequestBack();
     });
+  // Keys that reach the root from outside the page (nothing has the focus, e.g. after a dialog closed)
+  // still run the page's commands, and the page's first control takes the focus for the next ones.
+  KeyDown.Add([this](const std::any&, KeyRoutedEventArgs& e) {
+    if (e.Handled || !rootFrame_) return;
+    auto page = std::dynamic_pointer_cast<FrameworkElement>(rootFrame_->CurrentPage());
+    if (!page) return;
+    auto window = Window::Current();
+    auto focused = window->FocusedElement();
+    for (auto* element = focused.get(); element; element = element->VisualParent())
+      if (element == page.get()) return;
+    KeyCommands::Handle(*page, e);
+    if (!window->FocusedElement()) window->MoveFocus(true);
+  });
   // Escape is the one back key; a dialog or a focused control that uses it marks it handled first.
   keyToken_ = KeyDown.Add([](const std::any&, KeyRoutedEventArgs& e) {
     if (e.Handled || e.Key != VirtualKey::Escape) return;

@@ -1,6 +1,8 @@
 // What the pages' markup creates and binds beyond the view models' own properties: the page view
 // models themselves (each page's markup makes its own), the recent-operations view model of the main
 // page, and the items the lists show (recent operations, archive entries and packing items).
+#include <optional>
+
 #include "platform/ui/PropertyAccessors.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "workflow/models/IFile.h"
@@ -32,6 +34,27 @@ const bool registered = [] {
   PropertyAccessors::Register<RecentOperationsViewModel, Command>(
       "ShareOperationFileCommand",
       [](RecentOperationsViewModel& m) { return m.ShareOperationFileCommand(); });
+
+  // The packing list as the list view takes it.
+  PropertyAccessors::Register<PackingViewModel, std::shared_ptr<platform::ui::IBindableVector>>(
+      "PackingItems", [](PackingViewModel& m) -> std::shared_ptr<platform::ui::IBindableVector> {
+        return m.PackingObjects();
+      });
+
+  // Check boxes hold an optional flag (ticked, clear or unknown); the view models a plain one.
+  auto flag = [](const std::any& value) {
+    if (auto optional = std::any_cast<std::optional<bool>>(&value)) return optional->value_or(false);
+    if (auto plain = std::any_cast<bool>(&value)) return *plain;
+    return false;
+  };
+  PropertyAccessors::Register<PackingViewModel, std::any>(
+      "PasswordChecked",
+      [](PackingViewModel& m) { return std::any(std::optional<bool>(m.IsPasswordNeed())); },
+      [flag](PackingViewModel& m, std::any value) { m.SetIsPasswordNeed(flag(value)); });
+  PropertyAccessors::Register<UnpackingViewModel, std::any>(
+      "SubFolderChecked",
+      [](UnpackingViewModel& m) { return std::any(std::optional<bool>(m.IsUnpackToSubFolder())); },
+      [flag](UnpackingViewModel& m, std::any value) { m.SetIsUnpackToSubFolder(flag(value)); });
 
   PropertyAccessors::Register<Operation, std::string>("Name", [](Operation& o) { return o.Name(); });
   PropertyAccessors::Register<Operation, std::string>("Path", [](Operation& o) { return o.Path(); });
