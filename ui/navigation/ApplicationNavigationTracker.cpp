@@ -33,8 +33,10 @@ Subscription& TheSubscription() {
 }  // namespace
 
 const DependencyProperty* ApplicationNavigationTracker::NavigatedToPageCommandProperty() {
+  // Markup sets the property without the accessors: a page that gets a command subscribes the tracker.
   static auto p = DependencyProperty::RegisterAttached<std::shared_ptr<platform::ICommand>, ApplicationNavigationTracker>(
-      "NavigatedToPageCommand", nullptr);
+      "NavigatedToPageCommand", nullptr,
+      [](DependencyObject&, const DependencyPropertyChangedEventArgs&) { EnsureSubscribed(); });
   return p;
 }
 
@@ -47,7 +49,6 @@ std::shared_ptr<platform::ICommand> ApplicationNavigationTracker::GetNavigatedTo
 void ApplicationNavigationTracker::SetNavigatedToPageCommand(DependencyObject* control,
                                                              std::shared_ptr<platform::ICommand> value) {
   if (!control) throw platform::ArgumentNullException("control");
-  EnsureSubscribed();
   control->SetValue(NavigatedToPageCommandProperty(), std::any(std::move(value)));
 }
 

@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/core/EventArgs.h"
@@ -39,9 +40,10 @@ class RelayCommandOf final : public platform::ICommand {
   explicit RelayCommandOf(std::function<void(T)> execute, std::function<bool(T)> canExecute = {})
       : execute_(std::move(execute)), canExecute_(std::move(canExecute)) {}
 
-  /// The parameter as a T: the held T, a flag from the texts "true" and "false" (markup gives texts),
+  /// The parameter as a T: the parameter itself for std::any, the held T, a flag from the texts "true" and "false" (markup gives texts),
   /// and T's default for nothing or anything else.
   static T ParameterOf(const std::any& parameter) {
+    if constexpr (std::is_same_v<T, std::any>) return parameter;
     if (auto* value = std::any_cast<T>(&parameter)) return *value;
     if constexpr (std::is_same_v<T, bool>) {
       if (auto* text = std::any_cast<std::string>(&parameter)) {
