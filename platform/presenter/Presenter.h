@@ -28,6 +28,10 @@ struct PresenterOptions {
 /// message on standard error, when no back end can run here).
 int RunPresenter(PresenterOptions options);
 
+/// Makes the object model's own dialogs show message dialogs, pickers, shares and toasts, where no
+/// other presenter was set (every back end calls it before it runs).
+void InstallDialogs();
+
 /// Whether standard input and output are a terminal.
 bool HasTerminal();
 
