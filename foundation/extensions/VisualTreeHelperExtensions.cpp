@@ -138,7 +138,9 @@ Point VisualTreeHelperExtensions::GetPosition(const std::shared_ptr<FrameworkEle
                                               std::shared_ptr<FrameworkElement> relativeTo) {
   if (platform::ui::DesignMode::DesignModeEnabled()) return {};
   relativeTo = ResolveRelativeTo(element, std::move(relativeTo));
-  Point absolute{relativeTo->ActualWidth() * origin.X, relativeTo->ActualHeight() * origin.Y};
+  // The origin is a point of the element (fractions of its own size), carried into the reference's
+  // coordinates.
+  Point absolute{element->ActualWidth() * origin.X, element->ActualHeight() * origin.Y};
   if (element == relativeTo) return absolute;
   bool isAncestor = false;
   for (auto& ancestor : GetAncestors(element)) isAncestor = isAncestor || ancestor.get() == relativeTo.get();

@@ -56,7 +56,7 @@ class VisualTreeHelperExtensions {
   /// Whether the current window's content is an ancestor of `element` (the content itself is not
   /// counted as being in the tree).
   static bool IsInVisualTree(const Node& element);
-  /// The point `origin` (in fractions of `relativeTo`'s size) of `element`, in `relativeTo`'s
+  /// The point `origin` (in fractions of `element`'s own size) of `element`, in `relativeTo`'s
   /// coordinates; `relativeTo` defaults to the window's content. Throws InvalidOperationException
   /// "Element not in visual tree." when there is no such content or it is not an ancestor.
   static platform::ui::Point GetPosition(const std::shared_ptr<platform::ui::FrameworkElement>& element,

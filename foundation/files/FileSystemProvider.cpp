@@ -124,8 +124,10 @@ async::Task<std::shared_ptr<RandomAccessSynchronizedStream>> FileSystemProvider:
     default:
       break;  // CreateNew and unknown modes
   }
-  bool createFolders = collisionOption != CreationCollisionOption::FailIfExists;
-  if (path.GetStorageType() != StorageType::Local) isCreateOperation = false;
+  // The installed package is read only: nothing is created there, not even a folder on the way. Every
+  // other root (local, roaming, temporary) is writable.
+  if (path.GetStorageType() == StorageType::Package) isCreateOperation = false;
+  bool createFolders = isCreateOperation && collisionOption != CreationCollisionOption::FailIfExists;
 
   auto fileLock = GetLocker(path)->LockAsync();
   auto releaser = co_await fileLock.ConfigureAwait(false);

@@ -50,6 +50,16 @@ void BufferedStorageProvider::Store(const std::string& key, std::any value) {
   cache->values.insert_or_assign(key, std::move(value));
 }
 
+std::any BufferedStorageProvider::StoreIfAbsent(const std::string& key, std::any value) {
+  std::shared_ptr<MemoryCacheMap> cache;
+  {
+    std::lock_guard lock(memoryCacheSwap_);
+    cache = memoryCache_;
+  }
+  std::lock_guard lock(cache->mutex);
+  return cache->values.try_emplace(key, std::move(value)).first->second;
+}
+
 async::Task<bool> BufferedStorageProvider::RemoveFromFile(std::string filePath) {
   try {
     ClearInMemoryCache(filePath);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -78,13 +79,13 @@ class BufferedStorageProvider {
   platform::async::Task<T> ReadOrCreate(std::string filePath, std::function<T()> generationFunction) {
     try {
       CheckKey(filePath, "filePath");
+      // A key with no stored value reads as an empty any, whatever T is: the generator runs for it.
       auto read = [this, filePath] {
-        return detail::Then(Read<T>(filePath, true, false),
-                            [](T value) { return std::any(std::move(value)); });
+        return detail::Then(ReadStored<std::optional<T>>(filePath), [this, filePath](std::optional<T> value) {
+          return value ? StoreIfAbsent(filePath, std::any(std::move(*value))) : std::any();
+        });
       };
-      auto isDefault = [](const std::any& value) {
-        return detail::IsDefaultValue(std::any_cast<const T&>(value));
-      };
+      auto isDefault = [](const std::any& value) { return !value.has_value(); };
       auto generate = [generationFunction] { return std::any(generationFunction()); };
       auto write = [this, filePath](const std::any& value) {
         return WriteToFile<T>(filePath, std::any_cast<T>(value));
@@ -117,9 +118,9 @@ class BufferedStorageProvider {
       std::any cached;
       if (TryGet(filePath, cached)) return platform::async::Task<T>::FromResult(Cast<T>(cached));
       if (!needCheckFileStorage)
-        return platform::async::Task<T>::FromResult(Settle<T>(filePath, T{}, needCreateDefaultValue));
-      return detail::Then(storageProvider_->ReadFromFileAsync<T>(filePath),
-                          [this, filePath, needCreateDefaultValue](T value) {
+        return platform::async::Task<T>::FromResult(Settle<T>(filePath, std::nullopt, needCreateDefaultValue));
+      return detail::Then(ReadStored<std::optional<T>>(filePath),
+                          [this, filePath, needCreateDefaultValue](std::optional<T> value) {
                             return Settle<T>(filePath, std::move(value), needCreateDefaultValue);
                           });
     } catch (...) {
@@ -127,21 +128,37 @@ class BufferedStorageProvider {
     }
   }
 
-  /// What a read found becomes the cached value, or an empty collection, or stays the default.
+  /// The value stored in the file of `filePath`, or nothing when there is no file, it can't be read, or
+  /// it holds T's "nothing to keep" value. Never fails.
+  template <typename O>
+  requires serialization::detail::IsOptional<O>::value platform::async::Task<O> ReadStored(std::string filePath) {
+    using T = typename O::value_type;
+    auto found = std::make_shared<O>();
+    auto serializer = storageProvider_->Serializer();
+    auto reading = storageProvider_->ReadFileAsync(std::move(filePath), [found, serializer](platform::io::Stream& stream) {
+      if (!serializer) throw platform::ArgumentNullException("serializer");
+      T value = serializer->template Deserialize<T>(stream);
+      if (!detail::IsDefaultValue(value)) *found = std::move(value);
+    });
+    platform::async::TaskCompletionSource<O> source;
+    reading.State()->OnCompleted([found, source] { source.TrySetResult(std::move(*found)); });
+    return source.GetTask();
+  }
+
+  /// What a read found becomes the cached value, unless a write or another read put one there first
+  /// (that one wins: a read that started before a write must not bring the older content back). A key
+  /// with nothing stored is not cached, except the empty collection created for a collection pointer.
   template <typename T>
-  T Settle(const std::string& filePath, T value, bool needCreateDefaultValue) {
-    if (!detail::IsDefaultValue(value)) {
-      Store(filePath, std::any(value));
-      return value;
-    }
+  T Settle(const std::string& filePath, std::optional<T> value, bool needCreateDefaultValue) {
+    if (value) return Cast<T>(StoreIfAbsent(filePath, std::any(std::move(*value))));
     if constexpr (detail::CollectionPointer<T>::value) {
       if (needCreateDefaultValue) {
         T created = std::make_shared<typename detail::CollectionPointer<T>::Collection>();
-        Store(filePath, std::any(created));
-        return created;
+        return Cast<T>(StoreIfAbsent(filePath, std::any(std::move(created))));
       }
     }
-    return value;
+    (void)needCreateDefaultValue;
+    return T{};
   }
 
   /// The value handed to the file write: a shallow copy of a collection (an empty one for null).
@@ -164,6 +181,8 @@ class BufferedStorageProvider {
   static void CheckKey(const std::string& key, const char* name);
   bool TryGet(const std::string& key, std::any& value) const;
   void Store(const std::string& key, std::any value);
+  /// Adds `value` unless the key has an entry; returns the entry the key has afterwards.
+  std::any StoreIfAbsent(const std::string& key, std::any value);
   std::shared_ptr<AsyncLock> GetInitializeLock(const std::string& dataKey);
   platform::async::Task<std::any> ReadOrCreateCore(
       std::string filePath, std::function<platform::async::Task<std::any>()> read,

@@ -100,7 +100,11 @@ Task<> SynchronizationContextProvider::PerformAction(std::any executedDelegate, 
   bool canceled = false;
   try {
     if (auto* asyncFunction = std::any_cast<AsyncFunction>(&executedDelegate)) {
-      if (*asyncFunction) co_await (*asyncFunction)();
+      if (*asyncFunction) {
+        auto running = (*asyncFunction)();
+        if (!running.IsValid()) throw platform::InvalidOperationException("The posted function returned no task.");
+        co_await running;
+      }
     } else if (auto* action = std::any_cast<Action>(&executedDelegate)) {
       if (*action) (*action)();
     }

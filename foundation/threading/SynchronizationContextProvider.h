@@ -46,7 +46,9 @@ class SynchronizationContextProvider {
   static platform::async::Task<> PostAsync(F work) {
     if constexpr (platform::async::IsTaskV<std::invoke_result_t<F&>>)
       return PostAsync(AsyncFunction([work = std::move(work)]() mutable -> platform::async::Task<> {
-        co_await work();
+        auto running = work();
+        if (!running.IsValid()) throw platform::InvalidOperationException("The posted function returned no task.");
+        co_await running;
       }));
     else
       return PostAsync(Action(std::move(work)));

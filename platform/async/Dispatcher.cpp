@@ -30,12 +30,25 @@ void Dispatcher::SetWorkFailureHandler(std::function<void(std::exception_ptr)> h
 }
 
 void Dispatcher::Post(std::function<void()> work) {
+  std::shared_ptr<const std::function<void()>> wakeHandler;
   {
     std::lock_guard lock(mutex_);
     if (shutdown_) return;
     queue_.push_back(std::move(work));
+    wakeHandler = wakeHandler_;
   }
   wake_.notify_all();
+  if (wakeHandler) (*wakeHandler)();
+}
+
+bool Dispatcher::HasPending() const {
+  std::lock_guard lock(mutex_);
+  return !queue_.empty();
+}
+
+void Dispatcher::SetWakeHandler(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  wakeHandler_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
 }
 
 Task<> Dispatcher::RunAsync(std::function<void()> work) {
@@ -109,7 +122,8 @@ void Dispatcher::PumpUntil(const std::function<bool()>& done, detail::TaskStateB
     auto seen = wakeups_;
     if (!wake_.wait_until(lock, deadline, [&] { return !queue_.empty() || wakeups_ != seen || shutdown_; })) {
       lock.unlock();
-      if (!done()) throw TimeoutException("The dispatcher ran out of work before the awaited task completed.");
+      if (!done())
+        throw TimeoutException("The dispatcher ran out of work before the awaited task completed.");
     }
     if (shutdown_ && queue_.empty()) return;
   }

@@ -33,6 +33,12 @@ class Dispatcher final : public SynchronizationContext, public std::enable_share
   /// Queues `work`; the task completes after it ran (with its failure, if it failed).
   Task<> RunAsync(std::function<void()> work);
   bool HasThreadAccess() const;
+  /// Whether work is queued. Callable from any thread.
+  bool HasPending() const;
+  /// Sets what Post() calls after queuing work, on the posting thread and outside the queue's lock,
+  /// so a host that runs its own event loop (the desktop window's GLib loop) wakes up to pump the
+  /// queue. It must be quick and must not block; null removes it.
+  void SetWakeHandler(std::function<void()> handler);
   const std::shared_ptr<Clock>& GetClock() const { return clock_; }
 
   /// Runs one queued item without waiting; false when the queue was empty.
@@ -67,6 +73,7 @@ class Dispatcher final : public SynchronizationContext, public std::enable_share
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  std::shared_ptr<const std::function<void()>> wakeHandler_;
   bool shutdown_ = false;
   std::uint64_t wakeups_ = 0;
 };

@@ -28,6 +28,19 @@ class ToastNotification {
   const std::string& Launch() const { return launch_; }
   void SetLaunch(std::string launch) { launch_ = std::move(launch); }
 
+  /// The image of ToastImageAndText02 ("" = none).
+  const std::string& ImageSource() const { return image_; }
+  void SetImageSource(std::string uri) { image_ = std::move(uri); }
+  /// Long toasts stay about 25 seconds instead of 7.
+  bool IsLongDuration() const { return longDuration_; }
+  void SetIsLongDuration(bool value) { longDuration_ = value; }
+  /// The sound played with the toast, looping when `loop` is true; a negative choice is the default.
+  int AudioChoice() const { return audio_; }
+  bool IsAudioLooping() const { return audioLoop_; }
+  void SetAudio(int choice, bool loop) {
+    audio_ = choice;
+    audioLoop_ = loop;
+  }
   /// The toast's content in the platform's toast XML form (for presenters and logs).
   std::string GetXml() const;
 
@@ -40,6 +53,10 @@ class ToastNotification {
   ToastTemplateType templateType_;
   std::vector<std::string> texts_;
   std::string launch_;
+  std::string image_;
+  bool longDuration_ = false;
+  int audio_ = -1;
+  bool audioLoop_ = false;
 };
 
 }  // namespace tarvolin::platform::system

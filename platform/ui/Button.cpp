@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/Flyout.h"
+
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* Button::CommandProperty() {
@@ -10,6 +12,11 @@ const DependencyProperty* Button::CommandProperty() {
 }
 const DependencyProperty* Button::CommandParameterProperty() {
   static auto p = DependencyProperty::Register<std::any, Button>("CommandParameter", std::any());
+  return p;
+}
+
+const DependencyProperty* Button::FlyoutProperty() {
+  static auto p = DependencyProperty::Register<std::shared_ptr<ui::Flyout>, Button>("Flyout", std::shared_ptr<ui::Flyout>());
   return p;
 }
 
@@ -22,6 +29,7 @@ void Button::PerformClick() {
     auto parameter = CommandParameter();
     if (command->CanExecute(parameter)) command->Execute(parameter);
   }
+  if (auto flyout = Flyout()) flyout->ShowAt(std::dynamic_pointer_cast<FrameworkElement>(keepAlive));
 }
 
 void Button::OnTapped(TappedRoutedEventArgs&) { PerformClick(); }

@@ -1,5 +1,6 @@
 // A button: Click when tapped, or when Enter (key down) or Space (key up) reaches it while focused;
-// then its Command runs with CommandParameter if it can. A disabled button does nothing.
+// then its Command runs with CommandParameter if it can, and its Flyout opens. A disabled button does
+// nothing.
 #pragma once
 
 #include <any>
@@ -11,6 +12,8 @@
 
 namespace tarvolin::platform::ui {
 
+class Flyout;
+
 class Button : public ContentControl {
  public:
   Button() = default;
@@ -18,6 +21,10 @@ class Button : public ContentControl {
 
   static const DependencyProperty* CommandProperty();
   static const DependencyProperty* CommandParameterProperty();
+  /// Shown below the button on each click.
+  static const DependencyProperty* FlyoutProperty();
+  std::shared_ptr<ui::Flyout> Flyout() const { return Get<std::shared_ptr<ui::Flyout>>(FlyoutProperty()); }
+  void SetFlyout(std::shared_ptr<ui::Flyout> flyout) { SetValue(FlyoutProperty(), std::any(std::move(flyout))); }
   std::shared_ptr<ICommand> Command() const { return Get<std::shared_ptr<ICommand>>(CommandProperty()); }
   void SetCommand(std::shared_ptr<ICommand> command) { SetValue(CommandProperty(), std::any(std::move(command))); }
   std::any CommandParameter() const { return GetValue(CommandParameterProperty()); }

@@ -1,9 +1,12 @@
 #include "platform/ui/CheckBox.h"
 
+#include <algorithm>
+
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* CheckBox::IsCheckedProperty() {
-  static auto p = DependencyProperty::Register<std::optional<bool>, CheckBox>("IsChecked", std::optional<bool>(false));
+  static auto p = DependencyProperty::Register<std::optional<bool>, CheckBox>(
+      "IsChecked", std::optional<bool>(false), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* CheckBox::IsThreeStateProperty() {
@@ -37,6 +40,25 @@ void CheckBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args)
   if (!value) Indeterminate.Invoke(SenderOf(this), routed);
   else if (*value) Checked.Invoke(SenderOf(this), routed);
   else Unchecked.Invoke(SenderOf(this), routed);
+}
+
+namespace {
+constexpr double kBoxWidth = 32;
+constexpr double kBoxHeight = 16;
+}  // namespace
+
+Size CheckBox::MeasureOverride(Size available) {
+  if (Template()) return ContentControl::MeasureOverride(available);
+  Size inner{std::max(0.0, available.Width - kBoxWidth), available.Height};
+  Size content = ContentControl::MeasureOverride(inner);
+  return {content.Width + kBoxWidth, std::max(content.Height, kBoxHeight)};
+}
+
+Size CheckBox::ArrangeOverride(Size finalSize) {
+  if (Template()) return ContentControl::ArrangeOverride(finalSize);
+  for (std::size_t i = 0; i < VisualChildrenCount(); ++i)
+    VisualChild(i)->Arrange({kBoxWidth, 0, std::max(0.0, finalSize.Width - kBoxWidth), finalSize.Height});
+  return finalSize;
 }
 
 }  // namespace tarvolin::platform::ui

@@ -35,6 +35,9 @@ class CheckBox : public ContentControl {
   void OnTapped(TappedRoutedEventArgs& args) override;
   void OnKeyUp(KeyRoutedEventArgs& args) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
+  /// Without a template the box takes the first 32 pixels (four cells) and the content the rest.
+  Size MeasureOverride(Size availableSize) override;
+  Size ArrangeOverride(Size finalSize) override;
 };
 
 }  // namespace tarvolin::platform::ui

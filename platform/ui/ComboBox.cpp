@@ -1,15 +1,20 @@
 #include "platform/ui/ComboBox.h"
 
+#include <algorithm>
+
+#include "platform/ui/render/TextMeasurer.h"
+
 namespace tarvolin::platform::ui {
 
 ComboBox::ComboBox() = default;
 
 const DependencyProperty* ComboBox::IsDropDownOpenProperty() {
-  static auto p = DependencyProperty::Register<bool, ComboBox>("IsDropDownOpen", false);
+  static auto p = DependencyProperty::Register<bool, ComboBox>("IsDropDownOpen", false, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* ComboBox::PlaceholderTextProperty() {
-  static auto p = DependencyProperty::Register<std::string, ComboBox>("PlaceholderText", std::string());
+  static auto p = DependencyProperty::Register<std::string, ComboBox>("PlaceholderText", std::string(),
+                                                                      PropertyEffects::AffectsMeasure);
   return p;
 }
 
@@ -57,6 +62,33 @@ void ComboBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args)
   } else if (args.Property == SelectionModeProperty() && SelectionMode() != ListViewSelectionMode::Single) {
     SetSelectionMode(ListViewSelectionMode::Single);  // a combo box chooses exactly one
   }
+}
+
+double ComboBox::HeadHeight() const {
+  return render::MeasurerOf(this).LineHeight(FontSize()) + Padding().Vertical() + BorderThickness().Vertical();
+}
+
+Size ComboBox::MeasureOverride(Size available) {
+  Size list = ListViewBase::MeasureOverride(available);
+  // The list takes no room and no taps while closed.
+  auto shown = IsDropDownOpen() ? Visibility::Visible : Visibility::Collapsed;
+  for (std::size_t i = 0; i < VisualChildrenCount(); ++i)
+    if (VisualChild(i)->Visibility() != shown) VisualChild(i)->SetVisibility(shown);
+  auto& measurer = render::MeasurerOf(this);
+  double width = measurer.Measure(PlaceholderText(), FontSize(), render::FontWeight::Normal).Width;
+  for (std::size_t i = 0; i < ItemCount(); ++i)
+    if (auto container = std::dynamic_pointer_cast<ContentControl>(ContainerFromIndex(i)))
+      width = std::max(width, measurer.Measure(container->ContentText(), FontSize(), render::FontWeight::Normal).Width);
+  // Room for the arrow and a gap before it.
+  width += Padding().Horizontal() + BorderThickness().Horizontal() + FontSize() * 1.5;
+  return {std::max(width, list.Width), HeadHeight() + (IsDropDownOpen() ? list.Height : 0)};
+}
+
+Size ComboBox::ArrangeOverride(Size finalSize) {
+  double head = HeadHeight();
+  for (std::size_t i = 0; i < VisualChildrenCount(); ++i)
+    VisualChild(i)->Arrange({0, head, finalSize.Width, std::max(0.0, finalSize.Height - head)});
+  return finalSize;
 }
 
 }  // namespace tarvolin::platform::ui

@@ -1,6 +1,7 @@
 // A choice of one item from a list that opens on demand: the selected item shows while closed; a tap
 // (or Enter or Space) opens the list, a tap on an item selects it and closes the list, Up and Down move
-// the selection while closed. Selection works as in a single-selection list view.
+// the selection while closed. Selection works as in a single-selection list view. Closed, the box is one
+// line showing the choice; open, the list of items follows below that line.
 #pragma once
 
 #include <any>
@@ -33,6 +34,11 @@ class ComboBox : public ListViewBase {
   void OnTapped(TappedRoutedEventArgs& args) override;
   void OnKeyDown(KeyRoutedEventArgs& args) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
+  Size MeasureOverride(Size availableSize) override;
+  Size ArrangeOverride(Size finalSize) override;
+
+ private:
+  double HeadHeight() const;
 };
 
 }  // namespace tarvolin::platform::ui

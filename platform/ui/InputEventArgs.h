@@ -1,8 +1,9 @@
-// Arguments of the input events that bubble up the element tree: taps, keys and pointer moves.
+// Arguments of the input events that travel the element tree: taps, keys, typed text and pointer moves.
 // Positions are in the coordinates of the window's content.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ui/Point.h"
 #include "platform/ui/RoutedEventArgs.h"
@@ -16,10 +17,12 @@ class TappedRoutedEventArgs : public RoutedEventArgs {
   Point Position;
 };
 
-/// What the keyboard reports beside the key: how many times it repeated while held (0 for the
-/// first press).
+/// The physical state of a key event: how often the key repeated while held, whether it was down
+/// before, whether this is its release.
 struct CorePhysicalKeyStatus {
   std::uint32_t RepeatCount = 0;
+  bool WasKeyDown = false;
+  bool IsKeyReleased = false;
 };
 
 class KeyRoutedEventArgs : public RoutedEventArgs {
@@ -27,13 +30,25 @@ class KeyRoutedEventArgs : public RoutedEventArgs {
   KeyRoutedEventArgs() = default;
   KeyRoutedEventArgs(DependencyObject* originalSource, VirtualKey key) : RoutedEventArgs(originalSource), Key(key) {}
   VirtualKey Key = VirtualKey::None;
+  VirtualKeyModifiers Modifiers = VirtualKeyModifiers::None;
   CorePhysicalKeyStatus KeyStatus;
+};
+
+/// Text a person committed into the focused element (typed, composed by an input method, or pasted
+/// text that is not a drop), as UTF-8.
+class TextInputRoutedEventArgs : public RoutedEventArgs {
+ public:
+  TextInputRoutedEventArgs() = default;
+  TextInputRoutedEventArgs(DependencyObject* originalSource, std::string text)
+      : RoutedEventArgs(originalSource), Text(std::move(text)) {}
+  std::string Text;
 };
 
 class PointerRoutedEventArgs : public RoutedEventArgs {
  public:
   using RoutedEventArgs::RoutedEventArgs;
   Point Position;
+  VirtualKeyModifiers Modifiers = VirtualKeyModifiers::None;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <any>
+#include <concepts>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -12,13 +13,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/INotifyPropertyChanged.h"
 #include "platform/ui/DependencyProperty.h"
-#include "platform/ui/IBindableVector.h"
+#include "platform/ui/IBindableList.h"
 #include "platform/ui/INotifyCollectionChanged.h"
 
 namespace tarvolin::platform::ui {
 
 template <typename T>
-class ObservableCollection : public IBindableVector, public INotifyCollectionChanged, public INotifyPropertyChanged {
+class ObservableCollection : public IBindableList, public INotifyCollectionChanged, public INotifyPropertyChanged {
  public:
   ObservableCollection() { RegisterEquality(); }
   explicit ObservableCollection(std::vector<T> items) : items_(std::move(items)) { RegisterEquality(); }
@@ -36,9 +37,16 @@ class ObservableCollection : public IBindableVector, public INotifyCollectionCha
 
   std::any GetAt(std::size_t index) const override { return std::any(items_.at(index)); }
   int IndexOf(const std::any& item) const override {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-      if (detail::AnyEquals(std::any(items_[i]), item)) return static_cast<int>(i);
-    return -1;
+    if constexpr (!std::is_same_v<T, std::any> && std::equality_comparable<T>) {
+      auto typed = std::any_cast<T>(&item);
+      if (!typed) return -1;
+      auto found = std::find(items_.begin(), items_.end(), *typed);
+      return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+    } else {
+      for (std::size_t i = 0; i < items_.size(); ++i)
+        if (detail::AnyEquals(std::any(items_[i]), item)) return static_cast<int>(i);
+      return -1;
+    }
   }
   /// The index of the first item equal to `item`, or -1.
   int Find(const T& item) const {
@@ -50,6 +58,22 @@ class ObservableCollection : public IBindableVector, public INotifyCollectionCha
     }
   }
   bool Contains(const T& item) const { return Find(item) >= 0; }
+
+  void AppendItem(const std::any& item) override {
+    if constexpr (std::is_same_v<T, std::any>) {
+      Append(item);
+    } else {
+      auto typed = std::any_cast<T>(&item);
+      if (!typed) throw InvalidCastException("The item does not fit the list.");
+      Append(*typed);
+    }
+  }
+  bool RemoveItem(const std::any& item) override {
+    int index = IndexOf(item);
+    if (index < 0) return false;
+    RemoveAt(static_cast<std::size_t>(index));
+    return true;
+  }
 
   void Append(T item) { InsertAt(items_.size(), std::move(item)); }
   void InsertAt(std::size_t index, T item) {
@@ -105,7 +129,7 @@ class ObservableCollection : public IBindableVector, public INotifyCollectionCha
  private:
   static void RegisterEquality() {
     // Lets untyped lookups (IndexOf of an std::any) compare this collection's items.
-    if constexpr (!std::is_same_v<T, std::any>) detail::RegisterValueType(typeid(T), &detail::AnyValueEquals<T>);
+    if constexpr (!std::is_same_v<T, std::any>) detail::RegisterEquality<T>();
   }
   void Raise(const NotifyCollectionChangedEventArgs& args) {
     propertyChanged_.Invoke(std::any(static_cast<INotifyPropertyChanged*>(this)), PropertyChangedEventArgs("Count"));

@@ -7,15 +7,18 @@ namespace tarvolin::platform::ui {
 using namespace detail;
 
 const DependencyProperty* PasswordBox::PasswordProperty() {
-  static auto p = DependencyProperty::Register<std::string, PasswordBox>("Password", std::string());
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>("Password", std::string(),
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* PasswordBox::PasswordCharProperty() {
-  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PasswordChar", std::string("\u25CF"));
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>(
+      "PasswordChar", std::string("\u25CF"), PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* PasswordBox::PlaceholderTextProperty() {
-  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PlaceholderText", std::string());
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PlaceholderText", std::string(),
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* PasswordBox::MaxLengthProperty() {
@@ -34,6 +37,12 @@ std::string PasswordBox::MaskedText() const {
   auto count = CodePointCount(Password());
   for (std::size_t i = 0; i < count; ++i) masked += PasswordChar();
   return masked;
+}
+
+void PasswordBox::OnTextInput(TextInputRoutedEventArgs& args) {
+  auto text = WithoutControlCharacters(args.Text, false);
+  if (!text.empty()) InsertText(text);
+  args.Handled = true;
 }
 
 void PasswordBox::OnKeyDown(KeyRoutedEventArgs& args) {
@@ -57,7 +66,7 @@ void PasswordBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& ar
 Size PasswordBox::MeasureOverride(Size available) {
   if (Template()) return Control::MeasureOverride(available);
   auto shown = Password().empty() ? PlaceholderText() : MaskedText();
-  return BoxSize(shown, FontSize(), Padding(), BorderThickness());
+  return BoxSize(shown, FontSize(), Padding(), BorderThickness(), render::MeasurerOf(this));
 }
 
 }  // namespace tarvolin::platform::ui

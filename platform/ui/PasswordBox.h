@@ -36,6 +36,7 @@ class PasswordBox : public Control {
 
  protected:
   void OnKeyDown(KeyRoutedEventArgs& args) override;
+  void OnTextInput(TextInputRoutedEventArgs& args) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
   Size MeasureOverride(Size availableSize) override;
 };

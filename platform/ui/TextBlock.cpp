@@ -4,43 +4,68 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/ui/Window.h"
+
 namespace tarvolin::platform::ui {
 
-namespace {
-std::size_t CodePoints(const std::string& text) {
-  std::size_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
-}
-}  // namespace
-
 const DependencyProperty* TextBlock::TextProperty() {
-  static auto p = DependencyProperty::Register<std::string, TextBlock>("Text", std::string());
+  static auto p = DependencyProperty::Register<std::string, TextBlock>("Text", std::string(),
+                                                                       PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::FontSizeProperty() {
-  static auto p = DependencyProperty::Register<double, TextBlock>("FontSize", 16.0);
+  static auto p =
+      DependencyProperty::Register<double, TextBlock>("FontSize", 16.0, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::ForegroundProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, TextBlock>("Foreground", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, TextBlock>(
+      "Foreground", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* TextBlock::TextWrappingProperty() {
-  static auto p = DependencyProperty::Register<ui::TextWrapping, TextBlock>("TextWrapping", ui::TextWrapping::NoWrap);
+  static auto p = DependencyProperty::Register<ui::TextWrapping, TextBlock>(
+      "TextWrapping", ui::TextWrapping::NoWrap, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::PaddingProperty() {
-  static auto p = DependencyProperty::Register<Thickness, TextBlock>("Padding", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, TextBlock>("Padding", Thickness(),
+                                                                     PropertyEffects::AffectsMeasure);
+  return p;
+}
+
+const DependencyProperty* TextBlock::FontWeightProperty() {
+  static auto p = DependencyProperty::Register<render::FontWeight, TextBlock>("FontWeight", render::FontWeight::Normal,
+                                                                           PropertyEffects::AffectsMeasure);
+  return p;
+}
+const DependencyProperty* TextBlock::TextTrimmingProperty() {
+  static auto p = DependencyProperty::Register<ui::TextTrimming, TextBlock>("TextTrimming", ui::TextTrimming::None,
+                                                                         PropertyEffects::AffectsRender);
+  return p;
+}
+const DependencyProperty* TextBlock::TextAlignmentProperty() {
+  static auto p =
+      DependencyProperty::Register<ui::HorizontalAlignment, TextBlock>("TextAlignment", ui::HorizontalAlignment::Left,
+                                                                      PropertyEffects::AffectsRender);
   return p;
 }
 
 double TextBlock::MeasureText(const std::string& text, double fontSize) {
-  return static_cast<double>(CodePoints(text)) * fontSize / 2;
+  return render::FixedPitchTextMeasurer::Instance()->Measure(text, fontSize, render::FontWeight::Normal).Width;
+}
+
+const render::ITextMeasurer& TextBlock::Measurer() const {
+  return render::MeasurerOf(this);
 }
 
 std::vector<std::string> TextBlock::BreakLines(const std::string& text, double fontSize, double width, bool wrap) {
+  return BreakLines(text, fontSize, render::FontWeight::Normal, width, wrap, *render::FixedPitchTextMeasurer::Instance());
+}
+
+std::vector<std::string> TextBlock::BreakLines(const std::string& text, double fontSize, render::FontWeight weight,
+                                               double width, bool wrap, const render::ITextMeasurer& measurer) {
+  auto measure = [&](const std::string& line) { return measurer.Measure(line, fontSize, weight).Width; };
   std::vector<std::string> lines;
   std::istringstream paragraphs(text);
   std::string paragraph;
@@ -53,7 +78,7 @@ std::vector<std::string> TextBlock::BreakLines(const std::string& text, double f
     std::string word, line;
     while (words >> word) {
       std::string candidate = line.empty() ? word : line + " " + word;
-      if (!line.empty() && MeasureText(candidate, fontSize) > width) {
+      if (!line.empty() && measure(candidate) > width) {
         lines.push_back(line);
         line = word;
       } else {
@@ -69,10 +94,13 @@ std::vector<std::string> TextBlock::BreakLines(const std::string& text, double f
 Size TextBlock::MeasureOverride(Size available) {
   Thickness p = Padding();
   double size = FontSize();
-  lines_ = BreakLines(Text(), size, available.Width - p.Horizontal(), TextWrapping() == ui::TextWrapping::Wrap);
+  auto& measurer = Measurer();
+  auto weight = FontWeight();
+  lines_ = BreakLines(Text(), size, weight, available.Width - p.Horizontal(), TextWrapping() == ui::TextWrapping::Wrap,
+                      measurer);
   double width = 0;
-  for (auto& line : lines_) width = std::max(width, MeasureText(line, size));
-  return {width + p.Horizontal(), static_cast<double>(lines_.size()) * size + p.Vertical()};
+  for (auto& line : lines_) width = std::max(width, measurer.Measure(line, size, weight).Width);
+  return {width + p.Horizontal(), static_cast<double>(lines_.size()) * measurer.LineHeight(size) + p.Vertical()};
 }
 
 }  // namespace tarvolin::platform::ui

@@ -7,15 +7,18 @@ namespace tarvolin::platform::ui {
 using namespace detail;
 
 const DependencyProperty* TextBox::TextProperty() {
-  static auto p = DependencyProperty::Register<std::string, TextBox>("Text", std::string());
+  static auto p = DependencyProperty::Register<std::string, TextBox>("Text", std::string(),
+                                                                     PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBox::PlaceholderTextProperty() {
-  static auto p = DependencyProperty::Register<std::string, TextBox>("PlaceholderText", std::string());
+  static auto p = DependencyProperty::Register<std::string, TextBox>("PlaceholderText", std::string(),
+                                                                     PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBox::IsReadOnlyProperty() {
-  static auto p = DependencyProperty::Register<bool, TextBox>("IsReadOnly", false);
+  static auto p =
+      DependencyProperty::Register<bool, TextBox>("IsReadOnly", false, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* TextBox::MaxLengthProperty() {
@@ -23,7 +26,8 @@ const DependencyProperty* TextBox::MaxLengthProperty() {
   return p;
 }
 const DependencyProperty* TextBox::AcceptsReturnProperty() {
-  static auto p = DependencyProperty::Register<bool, TextBox>("AcceptsReturn", false);
+  static auto p =
+      DependencyProperty::Register<bool, TextBox>("AcceptsReturn", false, PropertyEffects::AffectsMeasure);
   return p;
 }
 
@@ -32,6 +36,13 @@ void TextBox::InsertText(const std::string& text) {
   auto current = Text();
   auto admitted = Admit(current, text, MaxLength());
   if (!admitted.empty()) SetText(current + admitted);
+}
+
+void TextBox::OnTextInput(TextInputRoutedEventArgs& args) {
+  if (IsReadOnly()) return;
+  auto text = WithoutControlCharacters(args.Text, AcceptsReturn());
+  if (!text.empty()) InsertText(text);
+  args.Handled = true;
 }
 
 void TextBox::OnKeyDown(KeyRoutedEventArgs& args) {
@@ -60,7 +71,7 @@ void TextBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) 
 Size TextBox::MeasureOverride(Size available) {
   if (Template()) return Control::MeasureOverride(available);
   auto text = Text().empty() ? PlaceholderText() : Text();
-  return BoxSize(text, FontSize(), Padding(), BorderThickness());
+  return BoxSize(text, FontSize(), Padding(), BorderThickness(), render::MeasurerOf(this));
 }
 
 }  // namespace tarvolin::platform::ui

@@ -38,6 +38,7 @@ class TextBox : public Control {
 
  protected:
   void OnKeyDown(KeyRoutedEventArgs& args) override;
+  void OnTextInput(TextInputRoutedEventArgs& args) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
   Size MeasureOverride(Size availableSize) override;
 };

@@ -77,6 +77,12 @@ const DependencyProperty* DoubleAnimation::ByProperty() {
   return p;
 }
 
+const DependencyProperty* DoubleAnimation::EasingFunctionProperty() {
+  static auto p = DependencyProperty::Register<std::shared_ptr<EasingFunctionBase>, DoubleAnimation>(
+      "EasingFunction", std::shared_ptr<EasingFunctionBase>());
+  return p;
+}
+
 void DoubleAnimation::Start(const std::shared_ptr<DependencyObject>& target) {
   AnimationBase::Start(target);
   // The value under the animation layer is where a run without From starts.
@@ -90,6 +96,7 @@ void DoubleAnimation::ApplyAt(TimeSpan storyboardTime) {
   double from = From().value_or(base_);
   double to = To() ? *To() : (By() ? from + *By() : base_);
   double p = Progress(storyboardTime - BeginTime());
+  if (auto easing = EasingFunction()) p = easing->Ease(p);
   Write(from + (to - from) * p);
 }
 

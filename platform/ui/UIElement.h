@@ -6,7 +6,11 @@
 //
 // Layout is a measure pass (DesiredSize) and an arrange pass (RenderSize and the offset inside the
 // parent), in view pixels, run by the window on the dispatcher after something changed, or at once by
-// UpdateLayout(). Input events bubble from the element they start at up to the root.
+// UpdateLayout(). Each element keeps its last measure and arrange: a pass re-measures only elements
+// marked invalid (by a property whose metadata affects measure, a child added or removed, or an
+// explicit InvalidateMeasure) and their ancestors, or those offered a different size. A change that
+// affects only drawing asks the window for a redraw without any layout. Input events bubble from the
+// element they start at up to the root.
 #pragma once
 
 #include <any>
@@ -73,9 +77,14 @@ class UIElement : public DependencyObject {
   Size RenderSize() const { return renderSize_; }
   /// Where layout placed the element inside its parent.
   Point LayoutOffset() const { return offset_; }
-  /// Schedules a layout pass of the owning window.
+  /// Marks this element (and so its ancestors) for measuring and schedules a layout pass.
   void InvalidateMeasure();
-  void InvalidateArrange() { InvalidateMeasure(); }
+  /// Marks this element (and so its ancestors) for arranging and schedules a layout pass.
+  void InvalidateArrange();
+  /// Asks the owning window to draw this element again; no layout runs for it.
+  void InvalidateRender();
+  bool IsMeasureValid() const { return !measureDirty_; }
+  bool IsArrangeValid() const { return !arrangeDirty_; }
   /// Runs the owning window's layout now.
   void UpdateLayout();
   /// The matrix mapping this element's coordinates to `visual`'s (to the root's when null).
@@ -87,6 +96,12 @@ class UIElement : public DependencyObject {
   RoutedEventHandlers<TappedRoutedEventArgs> Tapped;
   RoutedEventHandlers<KeyRoutedEventArgs> KeyDown;
   RoutedEventHandlers<KeyRoutedEventArgs> KeyUp;
+  /// Tunnelling key events: raised from the root down to the focused element before KeyDown/KeyUp, so
+  /// that an element around the focus sees a key first; marking them handled stops KeyDown/KeyUp too.
+  RoutedEventHandlers<KeyRoutedEventArgs> PreviewKeyDown;
+  RoutedEventHandlers<KeyRoutedEventArgs> PreviewKeyUp;
+  /// Committed text for the focused element; bubbles. Text inputs take it in their class handler.
+  RoutedEventHandlers<TextInputRoutedEventArgs> TextInput;
   RoutedEventHandlers<PointerRoutedEventArgs> PointerEntered;
   RoutedEventHandlers<PointerRoutedEventArgs> PointerExited;
   RoutedEventHandlers<DragEventArgs> DragOver;
@@ -99,8 +114,12 @@ class UIElement : public DependencyObject {
   void RaiseTapped();
   void RaiseKeyDown(KeyRoutedEventArgs& args);
   void RaiseKeyUp(KeyRoutedEventArgs& args);
+  /// PreviewKeyDown from the root down to this element.
+  void RaisePreviewKeyDown(KeyRoutedEventArgs& args);
+  void RaisePreviewKeyUp(KeyRoutedEventArgs& args);
   /// KeyDown then KeyUp of one key, as a key press delivers them.
   void RaiseKeyPress(VirtualKey key);
+  void RaiseTextInput(TextInputRoutedEventArgs& args);
   void RaisePointerEntered(PointerRoutedEventArgs& args);
   void RaisePointerExited(PointerRoutedEventArgs& args);
   void RaiseDragOver(DragEventArgs& args);
@@ -121,6 +140,9 @@ class UIElement : public DependencyObject {
   /// Makes `child` a visual child at `index` (at the end when past it); fails when it has a parent.
   void InsertVisualChild(std::size_t index, const std::shared_ptr<UIElement>& child);
   void RemoveVisualChild(const UIElement* child);
+  void RemoveVisualChildAt(std::size_t index);
+  /// Removes every visual child, last first.
+  void ClearVisualChildren();
   const std::vector<std::shared_ptr<UIElement>>& VisualChildrenList() const { return visualChildren_; }
   /// Takes a child that is not a visual child (a popup's) into the tree; fails when it has a parent.
   void AdoptChild(UIElement& child);
@@ -134,6 +156,7 @@ class UIElement : public DependencyObject {
   virtual void OnTapped(TappedRoutedEventArgs& args) {}
   virtual void OnKeyDown(KeyRoutedEventArgs& args) {}
   virtual void OnKeyUp(KeyRoutedEventArgs& args) {}
+  virtual void OnTextInput(TextInputRoutedEventArgs& args) {}
   virtual void OnEnteredTree() {}
   virtual void OnLeftTree() {}
 
@@ -145,15 +168,33 @@ class UIElement : public DependencyObject {
   template <typename TArgs>
   void Bubble(TArgs& args, RoutedEventHandlers<TArgs> UIElement::*handlers,
               void (UIElement::*classHandler)(TArgs&));
+  void Tunnel(KeyRoutedEventArgs& args, RoutedEventHandlers<KeyRoutedEventArgs> UIElement::*handlers);
   void SetFocusState(ui::FocusState state) { focusState_ = state; }
   Matrix LocalToParent() const;
 
   UIElement* parent_ = nullptr;
   Window* window_ = nullptr;
   std::vector<std::shared_ptr<UIElement>> visualChildren_;
+  void TakeOutChild(std::shared_ptr<UIElement> child);
+  /// Follows changes inside an object a drawing property holds (a brush's colour, a transform's offset).
+  void WatchPart(const DependencyProperty* property, const std::any& previous, const std::any& next);
+
+  struct WatchedPart {
+    const DependencyProperty* property;
+    std::weak_ptr<DependencyObject> object;
+    std::int64_t token;
+  };
+  std::vector<WatchedPart> watchedParts_;
+
   Size desiredSize_;
   Size renderSize_;
   Point offset_;
+  Size lastAvailable_;
+  Rect lastFinalRect_;
+  bool measureDirty_ = true;
+  bool arrangeDirty_ = true;
+  /// 1 + the index of this element's entry in the window's pending size changes; 0 when none.
+  std::size_t pendingSizeChange_ = 0;
   ui::FocusState focusState_ = ui::FocusState::Unfocused;
 };
 

@@ -12,6 +12,7 @@ enum class VirtualKey : int {
   Enter = 13,
   Shift = 16,
   Control = 17,
+  Menu = 18,
   Escape = 27,
   Space = 32,
   PageUp = 33,
@@ -22,12 +23,31 @@ enum class VirtualKey : int {
   Up = 38,
   Right = 39,
   Down = 40,
+  Insert = 45,
   Delete = 46,
+  Number0 = 48,
+  Number9 = 57,
   A = 65,
+  C = 67,
+  Q = 81,
   V = 86,
+  X = 88,
+  Z = 90,
+  F1 = 112,
   F5 = 116,
+  F12 = 123,
   GamepadA = 195,
   GamepadB = 196,
 };
+
+/// The modifier keys held with a key or a pointer event (flags; the platform's numbering).
+enum class VirtualKeyModifiers : unsigned { None = 0, Control = 1, Menu = 2, Shift = 4 };
+
+constexpr VirtualKeyModifiers operator|(VirtualKeyModifiers a, VirtualKeyModifiers b) {
+  return static_cast<VirtualKeyModifiers>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool HasModifier(VirtualKeyModifiers set, VirtualKeyModifiers flag) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(flag)) != 0;
+}
 
 }  // namespace tarvolin::platform::ui

@@ -10,6 +10,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/EventArgs.h"
 #include "platform/ui/VisualState.h"
+#include "platform/ui/VisualTransition.h"
 
 namespace tarvolin::platform::ui {
 
@@ -30,6 +31,8 @@ class VisualStateGroup : public DependencyObject {
   void SetName(std::string name) { name_ = std::move(name); }
   std::vector<std::shared_ptr<VisualState>>& States() { return states_; }
   const std::vector<std::shared_ptr<VisualState>>& States() const { return states_; }
+  /// How moves between its states are animated when transitions are wanted.
+  std::vector<std::shared_ptr<VisualTransition>>& Transitions() { return transitions_; }
   /// The state the group is in, or null before the first move.
   std::shared_ptr<VisualState> CurrentState() const { return current_.lock(); }
 
@@ -42,6 +45,10 @@ class VisualStateGroup : public DependencyObject {
   std::string name_;
   std::vector<std::shared_ptr<VisualState>> states_;
   std::weak_ptr<VisualState> current_;
+  std::vector<std::shared_ptr<VisualTransition>> transitions_;
+  // The transition playing now, if any, and its completion handler.
+  std::shared_ptr<ui::Storyboard> transition_;
+  EventToken transitionToken_ = 0;
 };
 
 }  // namespace tarvolin::platform::ui

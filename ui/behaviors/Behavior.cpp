@@ -1,5 +1,7 @@
 #include "ui/behaviors/Behavior.h"
 
+#include <utility>
+
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
@@ -72,13 +74,27 @@ BehaviorsCollection::BehaviorsCollection() {
     for (const auto& removed : args.OldItems)
       if (auto behavior = behaviorOf(removed)) behavior->SetAssociatedObject(nullptr);
     if (args.Action == NotifyCollectionChangedAction::Reset) {
+      // A clear names no old items: the behaviors that left are the attached ones no longer listed.
+      for (auto* behavior : std::exchange(attached_, {})) {
+        bool stays = false;
+        for (const auto& item : Items()) stays = stays || item.get() == behavior;
+        if (!stays && behavior->AssociatedObject() == element_) behavior->SetAssociatedObject(nullptr);
+      }
       for (const auto& behavior : Items())
         if (behavior && behavior->AssociatedObject() != element_) behavior->SetAssociatedObject(element_);
+      Remember();
       return;
     }
     for (const auto& added : args.NewItems)
       if (auto behavior = behaviorOf(added)) behavior->SetAssociatedObject(element_);
+    Remember();
   });
+}
+
+void BehaviorsCollection::Remember() {
+  attached_.clear();
+  for (const auto& behavior : Items())
+    if (behavior) attached_.push_back(behavior.get());
 }
 
 BehaviorsCollection::~BehaviorsCollection() {
@@ -93,6 +109,7 @@ void BehaviorsCollection::Attach(FrameworkElement* element) {
   element_ = element;
   for (const auto& behavior : Items())
     if (behavior) behavior->SetAssociatedObject(element_);
+  Remember();
 }
 
 void BehaviorsCollection::Detach() {

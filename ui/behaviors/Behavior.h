@@ -46,7 +46,10 @@ class BehaviorsCollection : public platform::ui::ObservableCollection<std::share
   void Detach();
 
  private:
+  void Remember();
   platform::ui::FrameworkElement* element_ = nullptr;
+  // The behaviors attached now (the collection holds them), so a clear can detach them.
+  std::vector<Behavior*> attached_;
 };
 
 class Interaction {

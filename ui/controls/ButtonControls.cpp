@@ -2,6 +2,7 @@
 
 #include "platform/core/ICommand.h"
 #include "platform/ui/Brush.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 
 namespace tarvolin::ui {
@@ -19,7 +20,7 @@ const DependencyProperty* Property(const char* name, T defaultValue = T{}) {
 // clang-format off
 const XamlRegistration<TileButton> r1("Tarvolin.Controls.TileButton", [](auto& t) { t.Base("UserControl").Properties({&TileButton::IconProperty, &TileButton::TextProperty, &TileButton::CommandProperty, &TileButton::CommandParameterProperty}); });
 const XamlRegistration<IconButton> r2("Tarvolin.Controls.IconButton", [](auto& t) { t.Base("UserControl").Properties({&IconButton::IconGlyphProperty, &IconButton::BackgroundProperty, &IconButton::CommandProperty, &IconButton::CommandParameterProperty, &IconButton::TextProperty, &IconButton::IsAnimationEnabledProperty}); });
-const XamlRegistration<SymbolButton> r3("Tarvolin.Controls.SymbolButton", [](auto& t) { t.Base("UserControl").Properties({&SymbolButton::IconGlyphProperty, &SymbolButton::TextProperty, &SymbolButton::AccentBrushProperty}); });
+const XamlRegistration<SymbolButton> r3("Tarvolin.Controls.SymbolButton", [](auto& t) { t.Base("UserControl").Properties({&SymbolButton::PathDataProperty, &SymbolButton::IconGlyphProperty, &SymbolButton::TextProperty, &SymbolButton::AccentBrushProperty}); });
 const XamlRegistration<AboutItem> r4("Tarvolin.Controls.AboutItem", [](auto& t) { t.Base("UserControl").Properties({&AboutItem::BackgroundProperty, &AboutItem::IconGlyphProperty, &AboutItem::TextProperty}); });
 }  // namespace
 
@@ -33,6 +34,7 @@ const DependencyProperty* IconButton::CommandProperty() { static auto p = Proper
 const DependencyProperty* IconButton::CommandParameterProperty() { static auto p = Property<std::any, IconButton>("CommandParameter"); return p; }
 const DependencyProperty* IconButton::TextProperty() { static auto p = Property<std::string, IconButton>("Text"); return p; }
 const DependencyProperty* IconButton::IsAnimationEnabledProperty() { static auto p = Property<bool, IconButton>("IsAnimationEnabled", false); return p; }
+const DependencyProperty* SymbolButton::PathDataProperty() { static auto p = Property<std::shared_ptr<Geometry>, SymbolButton>("PathData"); return p; }
 const DependencyProperty* SymbolButton::IconGlyphProperty() { static auto p = Property<std::string, SymbolButton>("IconGlyph"); return p; }
 const DependencyProperty* SymbolButton::TextProperty() { static auto p = Property<std::string, SymbolButton>("Text"); return p; }
 const DependencyProperty* SymbolButton::AccentBrushProperty() { static auto p = Property<std::shared_ptr<Brush>, SymbolButton>("AccentBrush"); return p; }

@@ -29,6 +29,7 @@ class IconButton : public MarkupUserControl {
 
 class SymbolButton : public MarkupUserControl {
  public:
+  static const platform::ui::DependencyProperty* PathDataProperty();
   static const platform::ui::DependencyProperty* IconGlyphProperty();
   static const platform::ui::DependencyProperty* TextProperty();
   static const platform::ui::DependencyProperty* AccentBrushProperty();

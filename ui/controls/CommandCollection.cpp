@@ -113,10 +113,13 @@ bool CommandCollection::CanExecute(const std::any& parameter) {
 }
 
 void CommandCollection::Execute(const std::any& parameter) {
-  // Items that answered no at the latest CanExecute are skipped; items added since are not run.
+  // Items that answered no at the latest CanExecute are skipped; items added since are asked now.
   auto items = Items();
-  for (std::size_t i = 0; i < items.size() && i < storedCanExecuteList_.size(); ++i)
-    if (storedCanExecuteList_[i] && items[i]) items[i]->Execute(parameter);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    bool canExecute = i < storedCanExecuteList_.size() ? storedCanExecuteList_[i] : items[i]->CanExecute(parameter);
+    if (canExecute) items[i]->Execute(parameter);
+  }
 }
 
 void CommandCollection::InvokeCommands() {

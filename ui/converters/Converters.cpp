@@ -21,6 +21,8 @@
 #include "ui/converters/EmptyConverters.h"
 #include "ui/converters/OperationConverters.h"
 #include "ui/converters/TextConverters.h"
+#include "workflow/models/Directory.h"
+#include "workflow/models/File.h"
 #include "workflow/models/Operation.h"
 #include "workflow/models/TimeSpanExt.h"
 
@@ -50,6 +52,10 @@ const XamlRegistration<OperationTypeToBrushConverter> r16("Tarvolin.Converters.O
 const XamlRegistration<TypeOperationSelector> r17("Tarvolin.Converters.TypeOperationSelector", [](auto& t) {
   t.template Member<std::shared_ptr<DataTemplate>>("PackDataTemplate", [](TypeOperationSelector& s, std::shared_ptr<DataTemplate> v) { s.PackDataTemplate = v; })
    .template Member<std::shared_ptr<DataTemplate>>("UnpackDataTemplate", [](TypeOperationSelector& s, std::shared_ptr<DataTemplate> v) { s.UnpackDataTemplate = v; });
+});
+const XamlRegistration<FileTemplateSelector> r18("Tarvolin.Converters.FileTemplateSelector", [](auto& t) {
+  t.template Member<std::shared_ptr<DataTemplate>>("FileDataTemplate", [](FileTemplateSelector& s, std::shared_ptr<DataTemplate> v) { s.FileDataTemplate = v; })
+   .template Member<std::shared_ptr<DataTemplate>>("DirectoryDataTemplate", [](FileTemplateSelector& s, std::shared_ptr<DataTemplate> v) { s.DirectoryDataTemplate = v; });
 });
 // clang-format on
 
@@ -268,6 +274,15 @@ std::shared_ptr<DataTemplate> TypeOperationSelector::SelectTemplateCore(const st
   if (auto operation = std::any_cast<std::shared_ptr<workflow::Operation>>(&item); operation && *operation)
     return (*operation)->Type() == workflow::OperationType::Pack ? PackDataTemplate : UnpackDataTemplate;
   return std::make_shared<DataTemplate>();
+}
+
+std::shared_ptr<DataTemplate> FileTemplateSelector::SelectTemplateCore(const std::any& item) {
+  if (auto file = std::any_cast<std::shared_ptr<workflow::IFile>>(&item);
+      file && std::dynamic_pointer_cast<workflow::Directory>(*file))
+    return DirectoryDataTemplate;
+  if (auto folder = std::any_cast<std::shared_ptr<workflow::Directory>>(&item); folder && *folder)
+    return DirectoryDataTemplate;
+  return FileDataTemplate;
 }
 
 }  // namespace tarvolin::ui

@@ -33,4 +33,14 @@ class TypeOperationSelector : public platform::ui::DataTemplateSelector {
   std::shared_ptr<platform::ui::DataTemplate> SelectTemplateCore(const std::any& item) override;
 };
 
+/// Picks DirectoryDataTemplate for a folder of the archive tree and FileDataTemplate for anything else.
+class FileTemplateSelector : public platform::ui::DataTemplateSelector {
+ public:
+  std::shared_ptr<platform::ui::DataTemplate> FileDataTemplate;
+  std::shared_ptr<platform::ui::DataTemplate> DirectoryDataTemplate;
+
+ protected:
+  std::shared_ptr<platform::ui::DataTemplate> SelectTemplateCore(const std::any& item) override;
+};
+
 }  // namespace tarvolin::ui

@@ -261,6 +261,10 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
 Task<> InputDialogBase::CloseAsync() {
   if (!_shown) throw platform::InvalidOperationException("The dialog isn't shown, so it can't be closed.");
   auto self = std::static_pointer_cast<InputDialogBase>(SharedFromThis());
+  // Keys stop reaching the dialog as soon as it starts closing, so an Escape pressed during the
+  // closing animation goes to the page instead of moving focus inside a dialog that is going away.
+  if (auto source = keyUpSource_.lock()) source->KeyUp.Remove(keyUpToken_);
+  keyUpSource_.reset();
   auto closing =
       _layoutRoot ? VisualTreeHelperExtensions::GoToVisualStateAsync(self, _layoutRoot, "PopupStates",
                                                                      "ClosedPopupState")
@@ -292,8 +296,6 @@ Task<> InputDialogBase::CloseAsync() {
   _temporaryParentPanel = nullptr;
 
   UnsubscribeInputPane();
-  if (auto source = keyUpSource_.lock()) source->KeyUp.Remove(keyUpToken_);
-  keyUpSource_.reset();
   _dialogPopup = nullptr;
   _shown = false;
   SetVisibility(Visibility::Collapsed);
@@ -336,7 +338,8 @@ void InputDialogBase::OnGlobalKeyUp(KeyRoutedEventArgs& args) {
 
 void InputDialogBase::OnLayoutRootTapped(TappedRoutedEventArgs& args) {
   if (!_layoutRoot || args.OriginalSource != _layoutRoot.get()) return;
-  if (IsLightDismissEnabled()) Complete(CancelButton());
+  if (!IsLightDismissEnabled()) return;  // the tap is left to whatever lies behind
+  Complete(CancelButton());
   args.Handled = true;
 }
 

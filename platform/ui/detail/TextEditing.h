@@ -43,8 +43,26 @@ inline std::string Admit(const std::string& existing, const std::string& text, i
   return admitted;
 }
 
-inline Size BoxSize(const std::string& shown, double fontSize, Thickness padding, Thickness border) {
-  double width = std::max(TextBlock::MeasureText(shown, fontSize), fontSize * 4);
-  return {width + padding.Horizontal() + border.Horizontal(), fontSize + padding.Vertical() + border.Vertical()};
+/// `text` without control characters (line breaks kept as "\n" when `keepLineBreaks`, else dropped).
+inline std::string WithoutControlCharacters(const std::string& text, bool keepLineBreaks) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c == '\n' || c == '\r') {
+      if (keepLineBreaks) kept += '\n';
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) continue;
+    kept += static_cast<char>(c);
+  }
+  return kept;
+}
+
+inline Size BoxSize(const std::string& shown, double fontSize, Thickness padding, Thickness border,
+                    const render::ITextMeasurer& measurer = *render::FixedPitchTextMeasurer::Instance()) {
+  double width = std::max(measurer.Measure(shown, fontSize, render::FontWeight::Normal).Width, fontSize * 4);
+  return {width + padding.Horizontal() + border.Horizontal(),
+          measurer.LineHeight(fontSize) + padding.Vertical() + border.Vertical()};
 }
 }  // namespace tarvolin::platform::ui::detail

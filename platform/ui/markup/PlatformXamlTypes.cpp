@@ -21,6 +21,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ItemsControl.h"
+#include "platform/ui/ItemsStackPanel.h"
 #include "platform/ui/ItemsWrapGrid.h"
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/ListViewItem.h"
@@ -40,7 +41,9 @@
 #include "platform/ui/TextBox.h"
 #include "platform/ui/TranslateTransform.h"
 #include "platform/ui/UserControl.h"
+#include "platform/ui/Rating.h"
 #include "platform/ui/VisualState.h"
+#include "platform/ui/VisualTransition.h"
 #include "platform/ui/VisualStateGroup.h"
 #include "platform/ui/VisualStateManager.h"
 #include "platform/ui/markup/AdaptiveTrigger.h"
@@ -148,6 +151,7 @@ void RegisterAll() {
   TARVOLIN_XAML(Canvas, "Canvas") {
     t.Base("Panel").Attached({&Canvas::LeftProperty, &Canvas::TopProperty, &Canvas::ZIndexProperty});
   });
+  TARVOLIN_XAML(ItemsStackPanel, "ItemsStackPanel") { t.Base("Panel"); });
   TARVOLIN_XAML(ItemsWrapGrid, "ItemsWrapGrid") {
     t.Base("Panel").Properties({&ItemsWrapGrid::ItemWidthProperty, &ItemsWrapGrid::ItemHeightProperty,
                                 &ItemsWrapGrid::OrientationProperty,
@@ -175,7 +179,8 @@ void RegisterAll() {
                                   &PasswordBox::PlaceholderTextProperty, &PasswordBox::MaxLengthProperty});
   });
   TARVOLIN_XAML(Button, "Button") {
-    t.Base("ContentControl").Properties({&Button::CommandProperty, &Button::CommandParameterProperty});
+    t.Base("ContentControl")
+        .Properties({&Button::CommandProperty, &Button::CommandParameterProperty, &Button::FlyoutProperty});
   });
   TARVOLIN_XAML(CheckBox, "CheckBox") {
     t.Base("ContentControl").Properties({&CheckBox::IsCheckedProperty, &CheckBox::IsThreeStateProperty});
@@ -184,6 +189,12 @@ void RegisterAll() {
     t.Base("ContentControl")
         .Properties({&ScrollViewer::HorizontalScrollBarVisibilityProperty,
                      &ScrollViewer::VerticalScrollBarVisibilityProperty});
+  });
+  TARVOLIN_XAML(Rating, "Rating") {
+    t.Base("ItemsControl").Properties({&Rating::ValueProperty, &Rating::MaxRatingProperty});
+  });
+  TARVOLIN_XAML(RatingItem, "RatingItem") {
+    t.Base("Control").Properties({&RatingItem::NumberProperty, &RatingItem::IsSetProperty});
   });
   TARVOLIN_XAML(AppBar, "AppBar") {
     t.Base("ContentControl").Properties({&AppBar::IsOpenProperty, &AppBar::IsStickyProperty});
@@ -296,7 +307,8 @@ void RegisterAll() {
   TARVOLIN_XAML(DoubleAnimation, "DoubleAnimation") {
     t.Base("Timeline")
         .Properties(
-            {&DoubleAnimation::FromProperty, &DoubleAnimation::ToProperty, &DoubleAnimation::ByProperty});
+            {&DoubleAnimation::FromProperty, &DoubleAnimation::ToProperty, &DoubleAnimation::ByProperty,
+             &DoubleAnimation::EasingFunctionProperty});
   });
   TARVOLIN_XAML(DiscreteObjectKeyFrame, "DiscreteObjectKeyFrame") {
     t.template Member<TimeSpan>("KeyTime", [](DiscreteObjectKeyFrame& f, TimeSpan v) { f.KeyTime = v; })
@@ -323,8 +335,31 @@ void RegisterAll() {
         .Content("States")
         .template Collection<std::shared_ptr<VisualState>>(
             "States",
-            [](VisualStateGroup& g, std::shared_ptr<VisualState> state) { g.States().push_back(state); });
+            [](VisualStateGroup& g, std::shared_ptr<VisualState> state) { g.States().push_back(state); })
+        .template Collection<std::shared_ptr<VisualTransition>>(
+            "Transitions", [](VisualStateGroup& g, std::shared_ptr<VisualTransition> transition) {
+              g.Transitions().push_back(transition);
+            });
   });
+  TARVOLIN_XAML(VisualTransition, "VisualTransition") {
+    t.Base("DependencyObject")
+        .Content("Storyboard")
+        .template Member<std::string>("From", [](VisualTransition& v, std::string name) { v.SetFrom(name); })
+        .template Member<std::string>("To", [](VisualTransition& v, std::string name) { v.SetTo(name); })
+        .template Member<TimeSpan>("GeneratedDuration",
+                                   [](VisualTransition& v, TimeSpan duration) { v.SetGeneratedDuration(duration); })
+        .template Member<std::shared_ptr<EasingFunctionBase>>(
+            "GeneratedEasingFunction",
+            [](VisualTransition& v, std::shared_ptr<EasingFunctionBase> easing) { v.SetGeneratedEasingFunction(easing); })
+        .template Member<std::shared_ptr<Storyboard>>(
+            "Storyboard", [](VisualTransition& v, std::shared_ptr<Storyboard> storyboard) { v.SetStoryboard(storyboard); });
+  });
+  TARVOLIN_XAML(EasingFunctionBase, "EasingFunctionBase") {
+    t.Base("DependencyObject").Properties({&EasingFunctionBase::EasingModeProperty});
+  });
+  TARVOLIN_XAML(QuadraticEase, "QuadraticEase") { t.Base("EasingFunctionBase"); });
+  TARVOLIN_XAML(CubicEase, "CubicEase") { t.Base("EasingFunctionBase"); });
+  TARVOLIN_XAML(SineEase, "SineEase") { t.Base("EasingFunctionBase"); });
   TARVOLIN_XAML(VisualState, "VisualState") {
     t.Base("DependencyObject")
         .Content("Storyboard")

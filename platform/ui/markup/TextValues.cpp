@@ -11,6 +11,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Brush.h"
+#include "platform/ui/EasingFunction.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/GridLength.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ListViewBase.h"
@@ -174,6 +176,8 @@ void RegisterStandardConverters() {
   RegisterTextConverter(typeid(std::shared_ptr<Brush>), [](const std::string& t) {
     return std::any(std::shared_ptr<DependencyObject>(std::make_shared<SolidColorBrush>(ParseColor(t))));
   });
+  RegisterTextConverter(typeid(std::shared_ptr<Geometry>),
+                        [](const std::string& t) { return std::any(std::make_shared<Geometry>(t)); });
   RegisterTextConverter(typeid(TimeSpan), [](const std::string& t) { return std::any(ParseTime(t)); });
   RegisterTextConverter(typeid(std::optional<TimeSpan>), [](const std::string& t) {
     if (EqualsIgnoringCase(Trim(t), "Automatic")) return std::any(std::optional<TimeSpan>());
@@ -190,6 +194,8 @@ void RegisterStandardConverters() {
     Bad(t, "a repeat behaviour (\"Forever\" or a count such as \"3x\")");
   });
   RegisterEnum<Visibility>({{"Visible", Visibility::Visible}, {"Collapsed", Visibility::Collapsed}});
+  RegisterEnum<EasingMode>(
+      {{"EaseOut", EasingMode::EaseOut}, {"EaseIn", EasingMode::EaseIn}, {"EaseInOut", EasingMode::EaseInOut}});
   RegisterEnum<HorizontalAlignment>({{"Left", HorizontalAlignment::Left},
                                      {"Center", HorizontalAlignment::Center},
                                      {"Right", HorizontalAlignment::Right},

@@ -1099,7 +1099,10 @@ class Builder {
                "No element named \"" + timeline->TargetName() + "\" is in this name scope.");
     }
     auto [object, property] = ResolvePropertyPath(entry.node, entry.attribute, target, entry.path);
-    if (object && object != target) Storyboard::SetTarget(*timeline, object);
+    // A named object that is not an element (a transform) cannot be found again by name when the
+    // storyboard begins: the animation keeps it directly.
+    if (object && (object != target || !dynamic_cast<FrameworkElement*>(object.get())))
+      Storyboard::SetTarget(*timeline, object);
     Storyboard::SetTargetProperty(*timeline, property);
     if (auto frames = std::dynamic_pointer_cast<ObjectAnimationUsingKeyFrames>(timeline)) {
       for (auto& frame : frames->KeyFrames()) {

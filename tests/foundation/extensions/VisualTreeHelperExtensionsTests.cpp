@@ -170,8 +170,9 @@ TEST_F(VisualTreeHelperExtensionsTest, PositionsAndBoundsAreMeasuredAgainstTheWi
   ui.Pump();
   EXPECT_EQ(Helper::GetPosition(root, {0.5, 0.5}), (Point{400, 300}));
   EXPECT_EQ(Helper::GetPosition(child), (Point{50, 20}));
-  // The origin is a fraction of the reference's size, placed in the element's coordinates.
-  EXPECT_EQ(Helper::GetPosition(child, {0.1, 0.1}), (Point{130, 80}));
+  // The origin is a fraction of the element's own size: its centre is (50 + 50, 20 + 20).
+  EXPECT_EQ(Helper::GetPosition(child, {0.5, 0.5}), (Point{100, 40}));
+  EXPECT_EQ(Helper::GetPosition(child, {1, 1}, child), (Point{100, 40}));
   EXPECT_EQ(Helper::GetBoundingRect(child), (Rect{50, 20, 100, 40}));
   EXPECT_EQ(Helper::GetBoundingRect(root), (Rect{0, 0, 800, 600}));
   auto rotate = std::make_shared<RotateTransform>();

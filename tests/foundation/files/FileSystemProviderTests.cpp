@@ -133,6 +133,9 @@ TEST_F(FileSystemProviderTest, ThePackageRootIsReadOnly) {
   stream->Dispose();
   EXPECT_EQ(FailureOf(provider_.OpenFileAsync("ms-appx:///Assets/new.png", FileMode::Create)),
             hresult::FileNotFound);
+  // A creating mode opens like Open there: a missing folder gives no stream, and none is made.
+  EXPECT_EQ(provider_.OpenFileAsync("ms-appx:///New/new.png", FileMode::OpenOrCreate).Get(), nullptr);
+  EXPECT_FALSE(fs::exists(package_ / "New"));
   for (auto task : {provider_.DeleteFileAsync("ms-appx:///Assets/x.png"),
                     provider_.DeleteFolderAsync("ms-appx:///Assets")}) {
     task.Wait();
@@ -143,6 +146,17 @@ TEST_F(FileSystemProviderTest, ThePackageRootIsReadOnly) {
   EXPECT_EQ(FailureOf(provider_.ReplaceFileAsync("ms-appx:///a", [](io::Stream&) {})),
             hresult::InvalidOperation);
   EXPECT_TRUE(fs::exists(package_ / "Assets" / "x.png"));
+}
+
+TEST_F(FileSystemProviderTest, TheRoamingRootIsWritableLikeTheLocalOne) {
+  for (auto mode : {FileMode::Create, FileMode::OpenOrCreate, FileMode::Append}) {
+    fs::remove_all(roaming_ / "Made");
+    auto stream = provider_.OpenFileAsync("ms-appdata:///Roaming/Made/file", mode).Get();
+    ASSERT_NE(stream, nullptr) << static_cast<int>(mode);
+    EXPECT_TRUE(stream->CanWrite());
+    stream->Dispose();
+    EXPECT_TRUE(fs::exists(roaming_ / "Made" / "file"));
+  }
 }
 
 TEST_F(FileSystemProviderTest, CopiesFilesBetweenRootsAndLeavesASelfCopyAlone) {

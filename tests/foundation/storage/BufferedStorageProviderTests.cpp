@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 
 #include "foundation/files/FileSystemProvider.h"
 #include "foundation/storage/BufferedStorageProvider.h"
@@ -136,4 +137,46 @@ TEST_F(BufferedStorageProviderTest, RemovingAndClearingGoBackToTheFile) {
   EXPECT_EQ(FailureOf(buffered.WriteToFile<NamesPtr>("", nullptr)), hresult::Pointer);
   EXPECT_EQ(FailureOf(buffered.RemoveFromFile("")), hresult::Pointer);
   EXPECT_THROW(buffered.ClearInMemoryCache(""), ArgumentNullException);
+}
+
+TEST_F(BufferedStorageProviderTest, AKeyWithoutFileIsNeverCachedWhateverItsType) {
+  EXPECT_EQ(buffered.ReadFromFile<std::string>("late").Get(), "");
+  EXPECT_TRUE(buffered.MemoryCacheKeys().empty());
+  storage->WriteToFileAsync("late", std::string("written behind")).Get();
+  EXPECT_EQ(buffered.ReadFromFile<std::string>("late").Get(), "written behind");
+
+  int calls = 0;
+  std::function<std::string()> generate = [&] {
+    ++calls;
+    return std::string("made");
+  };
+  EXPECT_EQ(buffered.ReadOrCreate("fresh", generate).Get(), "made");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(storage->ReadFromFileAsync<std::string>("fresh").Get(), "made");
+
+  storage->WriteToFileAsync("empty", std::string()).Get();  // a stored empty value counts as stored
+  EXPECT_EQ(buffered.ReadOrCreate("empty", generate).Get(), "");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(BufferedStorageProviderTest, AReadThatFinishesAfterAWriteKeepsTheWrittenValue) {
+  storage->WriteToFileAsync("race", std::make_shared<Names>(Names{"old"})).Get();
+  std::promise<void> reached, release;
+  auto released = release.get_future().share();
+  std::atomic<bool> first{true};
+  ps::ScopedFaultInjector stall([&](ps::FileOperation operation, const std::string& path) {
+    if (operation == ps::FileOperation::Read && path.ends_with("/race") && first.exchange(false)) {
+      reached.set_value();
+      released.wait();
+    }
+  });
+  auto reading = buffered.ReadFromFile<NamesPtr>("race");
+  reached.get_future().wait();
+  auto written = std::make_shared<Names>(Names{"new"});
+  auto writing = buffered.WriteToFile("race", written);
+  release.set_value();
+  EXPECT_EQ(reading.Get(), written);
+  writing.Get();
+  EXPECT_EQ(buffered.ReadFromFile<NamesPtr>("race").Get(), written);
+
 }

@@ -66,6 +66,13 @@ TEST_F(SynchronizationContextProviderTests, APostedFailureFailsTheReturnedTask) 
   });
   EXPECT_THROW(ui.dispatcher->RunUntil(function), FormatException);
 
+  // A function that hands back no task at all fails its post too.
+  auto empty = SynchronizationContextProvider::PostAsync([]() -> Task<> { return Task<>(); });
+  EXPECT_THROW(ui.dispatcher->RunUntil(empty), InvalidOperationException);
+  auto emptyFunction = SynchronizationContextProvider::PostAsync(
+      SynchronizationContextProvider::AsyncFunction([] { return Task<>(); }));
+  EXPECT_THROW(ui.dispatcher->RunUntil(emptyFunction), InvalidOperationException);
+
   // The UI thread carries on.
   bool ran = false;
   ui.dispatcher->RunUntil(SynchronizationContextProvider::PostAsync([&] { ran = true; }));

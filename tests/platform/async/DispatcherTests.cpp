@@ -124,3 +124,31 @@ TEST(DispatcherTimerTests, ADestroyedTimerNeverTicks) {
   ui.Advance(5s);
   EXPECT_EQ(ticks, 0);
 }
+
+TEST(DispatcherTests, TheWakeHandlerRunsOnThePostingThreadOnceTheWorkIsQueued) {
+  UiThreadScope ui;
+  std::vector<bool> pendingWhenWoken;
+  std::vector<std::thread::id> wokenOn;
+  ui.dispatcher->SetWakeHandler([&] {
+    pendingWhenWoken.push_back(ui.dispatcher->HasPending());
+    wokenOn.push_back(std::this_thread::get_id());
+  });
+  std::thread::id poster;
+  std::thread other([&] {
+    poster = std::this_thread::get_id();
+    ui.dispatcher->Post([] {});
+  });
+  other.join();
+  EXPECT_EQ(pendingWhenWoken, std::vector<bool>{true});
+  EXPECT_EQ(wokenOn, std::vector<std::thread::id>{poster});
+  ui.dispatcher->RunPending();
+  EXPECT_FALSE(ui.dispatcher->HasPending());
+
+  ui.dispatcher->SetWakeHandler(nullptr);
+  ui.dispatcher->Post([] {});
+  EXPECT_EQ(wokenOn.size(), 1u);
+  ui.dispatcher->Shutdown();
+  ui.dispatcher->SetWakeHandler([&] { wokenOn.push_back({}); });
+  ui.dispatcher->Post([] {});
+  EXPECT_EQ(wokenOn.size(), 1u) << "work refused after shutdown wakes nobody";
+}

@@ -162,6 +162,15 @@ TEST_F(BehaviorTest, BehaviorsAttachedInMarkupFollowTheirElementAndItsDataContex
   EXPECT_EQ(replacement->AssociatedObject(), both.get());
   visibility->SetMainVisible(false);
   EXPECT_EQ(both->Visibility(), Visibility::Visible);
+  // Clearing a collection detaches every behavior it held, with its subscriptions.
+  auto handlers = box->TextChanged.HandlerCount();
+  Interaction::GetBehaviors(box.get())->Clear();
+  Interaction::GetBehaviors(both.get())->Clear();
+  EXPECT_EQ(textBehavior->AssociatedObject(), nullptr);
+  EXPECT_EQ(replacement->AssociatedObject(), nullptr);
+  EXPECT_EQ(box->TextChanged.HandlerCount(), handlers - 1);
+  box->SetText("after the clear");
+  EXPECT_EQ(textBehavior->ActualText(), "typed");
 }
 
 TEST_F(BehaviorTest, WrapGridItemsFillARowAndActualSizeIsMirrored) {

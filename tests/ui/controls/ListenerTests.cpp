@@ -169,6 +169,29 @@ TEST_F(ListenerTest, ACommandCollectionCombinesItsItemsAnswersByMode) {
   EXPECT_EQ(changes, 4);  // the removal, and nothing from the removed item
 }
 
+TEST_F(ListenerTest, ACommandCollectionAsksItemsAddedAfterItsLastAnswerWhenItRuns) {
+  CommandCollection collection;
+  auto first = std::make_shared<TestCommand>(true);
+  auto item = std::make_shared<CommandItem>();
+  item->SetCommand(first);
+  collection.Append(item);
+  ASSERT_TRUE(collection.CanExecute({}));
+  auto willing = std::make_shared<TestCommand>(true);
+  auto unwilling = std::make_shared<TestCommand>(false);
+  for (auto& command : {willing, unwilling}) {
+    auto added = std::make_shared<CommandItem>();
+    added->SetCommand(command);
+    collection.Append(added);
+  }
+  collection.Execute(std::any(7));
+  EXPECT_EQ(first->runs.size(), 1u);
+  EXPECT_EQ(willing->runs.size(), 1u);
+  EXPECT_TRUE(unwilling->runs.empty());
+  collection.RemoveAt(0);  // fewer items than stored answers: nothing is read past the list
+  collection.Execute({});
+  EXPECT_EQ(willing->runs.size(), 2u);
+}
+
 struct Row {
   std::string Name;
 };

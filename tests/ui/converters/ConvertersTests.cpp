@@ -16,6 +16,8 @@
 #include "ui/converters/EmptyConverters.h"
 #include "ui/converters/OperationConverters.h"
 #include "ui/converters/TextConverters.h"
+#include "workflow/models/Directory.h"
+#include "workflow/models/File.h"
 #include "workflow/models/Operation.h"
 
 namespace tarvolin::ui {
@@ -196,6 +198,21 @@ TEST(ConvertersTest, OperationsTakeTheirBrushAndTemplateByTypeAndState) {
   EXPECT_NE(other, nullptr);
   EXPECT_NE(other, selector.PackDataTemplate);
   EXPECT_NE(other, selector.UnpackDataTemplate);
+}
+
+TEST(FileTemplateSelectorTest, FoldersOfTheArchiveTreeGetTheirOwnTemplate) {
+  FileTemplateSelector selector;
+  selector.FileDataTemplate = std::make_shared<DataTemplate>();
+  selector.DirectoryDataTemplate = std::make_shared<DataTemplate>();
+  std::shared_ptr<workflow::IFile> folder = std::make_shared<workflow::Directory>();
+  std::shared_ptr<workflow::IFile> file = std::make_shared<workflow::File>("a.txt", "/a.txt", 1);
+  EXPECT_EQ(selector.SelectTemplate(std::any(folder), nullptr), selector.DirectoryDataTemplate);
+  EXPECT_EQ(selector.SelectTemplate(std::any(std::make_shared<workflow::Directory>()), nullptr),
+            selector.DirectoryDataTemplate);
+  EXPECT_EQ(selector.SelectTemplate(std::any(file), nullptr), selector.FileDataTemplate);
+  EXPECT_EQ(selector.SelectTemplate(std::any(std::string("x")), nullptr), selector.FileDataTemplate);
+  selector.DirectoryDataTemplate = nullptr;
+  EXPECT_EQ(selector.SelectTemplate(std::any(folder), nullptr), nullptr);
 }
 
 }  // namespace

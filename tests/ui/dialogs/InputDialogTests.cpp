@@ -90,7 +90,8 @@ TEST_F(InputDialogTest, AcceptingHandsBackTheLabelAndTheTypedTextAndPutsTheDialo
 
 TEST_F(InputDialogTest, AcceptingAnEmptyOrBlankBoxWarnsAndStaysOpenWhileOtherButtonsClose) {
   auto shown = Show();
-  for (const char* typed : {"", "   "}) {
+  // Unicode's spaces count as blank too: no-break, em, ideographic, with tabs and line breaks.
+  for (const char* typed : {"", "   ", "\u00A0", "\u2003\u3000", "\t\n \u202F"}) {
     Box()->SetPassword(typed);
     dialog->Buttons()[0]->PerformClick();
     ui.Pump();
@@ -136,9 +137,12 @@ TEST_F(InputDialogTest, WithoutACancelLabelEscapeOnlyFocusesTheFirstButton) {
 
 TEST_F(InputDialogTest, ATapOnTheBackdropDismissesOnlyWhenLightDismissIsOn) {
   auto shown = Show();
-  LayoutRoot()->RaiseTapped();
+  TappedRoutedEventArgs tap;
+  tap.OriginalSource = LayoutRoot().get();
+  LayoutRoot()->RaiseTapped(tap);
   ui.Pump();
   EXPECT_FALSE(shown.IsCompleted());
+  EXPECT_FALSE(tap.Handled);  // left to what lies behind
   dialog->SetIsLightDismissEnabled(true);
   LayoutRoot()->RaiseTapped();
   EXPECT_EQ(Finish(shown), "Cancel");
@@ -192,6 +196,22 @@ TEST_F(InputDialogTest, WithoutAwaitingTheCloseTransitionTheLabelComesFirst) {
   ASSERT_TRUE(shown.IsCompleted());
   EXPECT_EQ(shown.Get(), "Cancel");
   EXPECT_TRUE(dialog->IsShown());  // still closing
+  ui.Advance(TransitionTime);
+  EXPECT_FALSE(dialog->IsShown());
+}
+
+TEST_F(InputDialogTest, EscapeDuringTheClosingAnimationIsLeftToThePage) {
+  auto pageButton = std::make_shared<Button>();
+  page->Children().Append(pageButton);
+  dialog->SetAwaitsCloseTransition(false);
+  auto shown = Show();
+  dialog->PressCancelButton();
+  ui.Pump();
+  ASSERT_TRUE(shown.IsCompleted());
+  ASSERT_TRUE(dialog->IsShown());  // still closing
+  pageButton->Focus(FocusState::Programmatic);
+  Press(VirtualKey::Escape);
+  EXPECT_EQ(ui.window->FocusedElement(), pageButton);
   ui.Advance(TransitionTime);
   EXPECT_FALSE(dialog->IsShown());
 }

@@ -1,0 +1,304 @@
+#include "platform/ui/input/InputLayer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/ScrollViewer.h"
+#include "platform/ui/UIElement.h"
+#include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/Window.h"
+
+namespace tarvolin::platform::ui::input {
+
+namespace {
+// How far one wheel notch scrolls: three lines of 16-pixel text.
+constexpr double kWheelStep = 48;
+
+std::shared_ptr<UIElement> TopElementAt(Point point) {
+  auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
+  return hits.empty() ? nullptr : hits.front();
+}
+
+bool Contains(const UIElement* outer, const UIElement* inner) {
+  for (auto e = inner; e; e = e->VisualParent())
+    if (e == outer) return true;
+  return false;
+}
+
+/// The first element in tree order that allows drops and is shown, searched in the topmost open popup
+/// first, then in the content.
+std::shared_ptr<UIElement> FirstDropTarget(Window& window) {
+  std::function<std::shared_ptr<UIElement>(UIElement&)> find = [&](UIElement& e) -> std::shared_ptr<UIElement> {
+    if (e.Visibility() == Visibility::Collapsed) return nullptr;
+    if (e.AllowDrop()) return std::static_pointer_cast<UIElement>(e.SharedFromThis());
+    for (std::size_t i = 0; i < e.VisualChildrenCount(); ++i)
+      if (auto found = find(*e.VisualChild(i))) return found;
+    return nullptr;
+  };
+  auto popups = VisualTreeHelper::GetOpenPopups(window);
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+    if (auto child = (*it)->Child())
+      if (auto found = find(*child)) return found;
+  return window.Content() ? find(*window.Content()) : nullptr;
+}
+}  // namespace
+
+InputLayer::InputLayer(std::shared_ptr<Window> window) : window_(std::move(window)) {}
+InputLayer::~InputLayer() = default;
+
+Point InputLayer::LastPointerPosition() const {
+  if (hasPointer_) return lastPointer_;
+  auto bounds = window_->Bounds();
+  return {bounds.Width / 2, bounds.Height / 2};
+}
+
+void InputLayer::UpdateHover(Point point) {
+  lastPointer_ = point;
+  hasPointer_ = true;
+  auto top = TopElementAt(point);
+  auto previous = hovered_.lock();
+  if (top == previous) return;
+  hovered_ = top;
+  if (previous && previous->IsLive()) {
+    PointerRoutedEventArgs exited(previous.get());
+    exited.Position = point;
+    previous->RaisePointerExited(exited);
+  }
+  if (top) {
+    PointerRoutedEventArgs entered(top.get());
+    entered.Position = point;
+    top->RaisePointerEntered(entered);
+  }
+}
+
+void InputLayer::PointerMoved(Point point) { UpdateHover(point); }
+
+void InputLayer::PointerPressed(Point point, PointerButton button, VirtualKeyModifiers) {
+  UpdateHover(point);
+  if (button != PointerButton::Left) return;
+  pressed_ = TopElementAt(point);
+}
+
+void InputLayer::PointerReleased(Point point, PointerButton button, VirtualKeyModifiers) {
+  UpdateHover(point);
+  if (button != PointerButton::Left) return;
+  auto pressed = pressed_.lock();
+  pressed_.reset();
+  auto top = TopElementAt(point);
+  // A release away from where the press began taps nothing, except that it still closes a
+  // light-dismiss popup the press was outside of.
+  if (pressed && top && !Contains(pressed.get(), top.get()) && !Contains(top.get(), pressed.get())) return;
+  window_->DispatchTap(point);
+}
+
+void InputLayer::PointerLeft() {
+  hasPointer_ = false;
+  auto previous = hovered_.lock();
+  hovered_.reset();
+  if (previous && previous->IsLive()) {
+    PointerRoutedEventArgs exited(previous.get());
+    exited.Position = lastPointer_;
+    previous->RaisePointerExited(exited);
+  }
+}
+
+void InputLayer::PointerWheel(Point point, double notches, VirtualKeyModifiers modifiers) {
+  UpdateHover(point);
+  bool horizontal = HasModifier(modifiers, VirtualKeyModifiers::Shift);
+  for (auto e = TopElementAt(point).get(); e; e = e->VisualParent()) {
+    auto viewer = dynamic_cast<ScrollViewer*>(e);
+    if (!viewer) continue;
+    double room = horizontal ? viewer->ScrollableWidth() : viewer->ScrollableHeight();
+    if (room <= 0) continue;
+    if (horizontal) viewer->ChangeView(viewer->HorizontalOffset() + notches * kWheelStep, std::nullopt);
+    else viewer->ChangeView(std::nullopt, viewer->VerticalOffset() + notches * kWheelStep);
+    return;
+  }
+}
+
+bool InputLayer::KeyDown(VirtualKey key, VirtualKeyModifiers modifiers, bool repeat) {
+  KeyRoutedEventArgs core(nullptr, key);
+  core.Modifiers = modifiers;
+  core.KeyStatus.RepeatCount = repeat ? 1 : 0;
+  core.KeyStatus.WasKeyDown = repeat;
+  window_->CoreKeyDown.Invoke(std::any(window_.get()), core);
+  auto target = window_->FocusedElement();
+  if (!target) target = window_->Content();
+  bool handled = core.Handled;
+  if (target) {
+    KeyRoutedEventArgs args(target.get(), key);
+    args.Modifiers = modifiers;
+    args.KeyStatus = core.KeyStatus;
+    target->RaisePreviewKeyDown(args);
+    target->RaiseKeyDown(args);
+    handled = handled || args.Handled;
+  }
+  if (!handled && key == VirtualKey::Tab && !HasModifier(modifiers, VirtualKeyModifiers::Control) &&
+      !HasModifier(modifiers, VirtualKeyModifiers::Menu))
+    handled = window_->MoveFocus(!HasModifier(modifiers, VirtualKeyModifiers::Shift));
+  return handled;
+}
+
+bool InputLayer::KeyUp(VirtualKey key, VirtualKeyModifiers modifiers) {
+  auto target = window_->FocusedElement();
+  if (!target) target = window_->Content();
+  if (!target) return false;
+  KeyRoutedEventArgs args(target.get(), key);
+  args.Modifiers = modifiers;
+  args.KeyStatus.WasKeyDown = true;
+  args.KeyStatus.IsKeyReleased = true;
+  target->RaisePreviewKeyUp(args);
+  target->RaiseKeyUp(args);
+  return args.Handled;
+}
+
+bool InputLayer::KeyPress(VirtualKey key, VirtualKeyModifiers modifiers) {
+  bool down = KeyDown(key, modifiers);
+  bool up = KeyUp(key, modifiers);
+  return down || up;
+}
+
+bool InputLayer::Text(std::string_view text) {
+  if (text.empty()) return false;
+  auto target = window_->FocusedElement();
+  if (!target) return false;
+  TextInputRoutedEventArgs args(target.get(), std::string(text));
+  target->RaiseTextInput(args);
+  return args.Handled;
+}
+
+async::Task<bool> InputLayer::DropPaths(Point point, std::vector<std::string> paths) {
+  DataPackageView::Items items;
+  for (const auto& path : paths) {
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (error) continue;
+    try {
+      if (std::filesystem::is_directory(status)) {
+        auto lookup = storage::StorageFolder::GetFolderFromPathAsync(path);
+        items.push_back(co_await lookup);
+      } else if (std::filesystem::is_regular_file(status)) {
+        auto lookup = storage::StorageFile::GetFileFromPathAsync(path);
+        items.push_back(co_await lookup);
+      }
+    } catch (const std::exception&) {
+      // An item that vanished or cannot be read is left out of the drop.
+    }
+  }
+  if (items.empty()) co_return false;
+  auto data = std::make_shared<DataPackageView>();
+  data->SetStorageItems(std::move(items));
+  if (window_->DispatchDrop(point, data) != DataPackageOperation::None) co_return true;
+  auto target = FirstDropTarget(*window_);
+  if (!target) co_return false;
+  auto size = target->RenderSize();
+  Point centre = target->TransformToRoot().Transform({size.Width / 2, size.Height / 2});
+  co_return window_->DispatchDrop(centre, data) != DataPackageOperation::None;
+}
+
+void InputLayer::Resize(Size size) {
+  window_->SetSize(size);
+  window_->UpdateLayout();
+}
+
+namespace {
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+/// The local path of a file URI ("file:///p" or "file://localhost/p"), empty for anything else.
+std::string PathOfFileUri(std::string_view uri) {
+  constexpr std::string_view scheme = "file://";
+  if (uri.substr(0, scheme.size()) != scheme) return {};
+  auto rest = uri.substr(scheme.size());
+  auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return {};
+  auto host = rest.substr(0, slash);
+  if (!host.empty() && host != "localhost") return {};
+  return PercentDecoded(rest.substr(slash));
+}
+
+/// Splits a line as a shell would: whitespace separates, quotes group, a backslash keeps the next
+/// character. False when a quote is left open.
+bool SplitWords(std::string_view line, std::vector<std::string>& words) {
+  std::string word;
+  bool inWord = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else if (c == '\\' && quote == '"' && i + 1 < line.size()) word += line[++i];
+      else word += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      inWord = true;
+    } else if (c == '\\' && i + 1 < line.size()) {
+      word += line[++i];
+      inWord = true;
+    } else if (c == ' ' || c == '\t') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return quote == 0;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && path.front() == '/' && std::filesystem::exists(path, error);
+}
+}  // namespace
+
+std::vector<std::string> PathsFromPastedText(std::string_view text) {
+  std::vector<std::string> paths;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    auto line = text.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    // A whole line naming an existing item is one path, spaces and all.
+    if (std::string whole(line); Exists(whole)) {
+      paths.push_back(whole);
+      continue;
+    }
+    std::vector<std::string> words;
+    if (!SplitWords(line, words)) return {};
+    for (auto& word : words) {
+      auto path = word.rfind("file:", 0) == 0 ? PathOfFileUri(word) : word;
+      if (!Exists(path)) return {};
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+}  // namespace tarvolin::platform::ui::input

@@ -1,0 +1,90 @@
+// Turns a person's raw input into the object model's events on the current window. Back ends feed it
+// what their device reports, in view pixels and virtual keys; it does the rest the same way for every
+// back end: hit testing (PointerEntered/Exited, Tapped and through it Click), keys (PreviewKeyDown
+// tunnels from the root, KeyDown bubbles from the focused element, KeyUp likewise), typed text into the
+// focused element (TextInput), Tab and Shift+Tab focus moves kept inside an open dialog, the wheel
+// (scrolls the ScrollViewer under the pointer), drops of files and folders, and resizes.
+//
+// All calls are made on the UI thread, on the window that is Window::Current(). The layer keeps no
+// device state beyond the element under the pointer and the pressed one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/async/Task.h"
+#include "platform/ui/DataPackageView.h"
+#include "platform/ui/Point.h"
+#include "platform/ui/Size.h"
+#include "platform/ui/VirtualKey.h"
+
+namespace tarvolin::platform::ui {
+class UIElement;
+class Window;
+}  // namespace tarvolin::platform::ui
+
+namespace tarvolin::platform::ui::input {
+
+enum class PointerButton { Left, Middle, Right };
+
+class InputLayer {
+ public:
+  explicit InputLayer(std::shared_ptr<Window> window);
+  ~InputLayer();
+  InputLayer(const InputLayer&) = delete;
+  InputLayer& operator=(const InputLayer&) = delete;
+
+  const std::shared_ptr<Window>& TargetWindow() const { return window_; }
+
+  // --- pointer (window coordinates) ---
+  void PointerMoved(Point point);
+  void PointerPressed(Point point, PointerButton button, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
+  /// A release over the element that took the press taps it (a click for buttons).
+  void PointerReleased(Point point, PointerButton button, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
+  /// The pointer left the window: the element under it gets PointerExited.
+  void PointerLeft();
+  /// Wheel notches at `point`: positive rolls toward the person (content moves up, as scrolling down).
+  void PointerWheel(Point point, double notches, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
+
+  // --- keyboard ---
+  /// A key went down; true when an element (or the layer's own Tab handling) handled it.
+  bool KeyDown(VirtualKey key, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None, bool repeat = false);
+  bool KeyUp(VirtualKey key, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
+  /// Down then up, for devices that only report presses (terminals).
+  bool KeyPress(VirtualKey key, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
+  /// Committed text typed or pasted into the focused element (UTF-8, control characters excluded).
+  bool Text(std::string_view text);
+
+  // --- drops and size ---
+  /// Files and folders dropped at `point` (the terminal drops at the pointer's last place, or at the
+  /// centre of the window): missing paths are left out; DragOver/Drop go to the element there, else to
+  /// the nearest element that allows drops. Returns whether something took the drop.
+  /// Completes on the UI thread once the items were looked up and the drop delivered.
+  async::Task<bool> DropPaths(Point point, std::vector<std::string> paths);
+  /// The window's drawing area changed size (view pixels).
+  void Resize(Size size);
+
+  /// The element the pointer is over (null when none), and the one a held button pressed.
+  std::shared_ptr<UIElement> ElementUnderPointer() const { return hovered_.lock(); }
+  std::shared_ptr<UIElement> PressedElement() const { return pressed_.lock(); }
+  /// Where the pointer was last seen; the window's centre before any pointer input.
+  Point LastPointerPosition() const;
+
+ private:
+  void UpdateHover(Point point);
+
+  std::shared_ptr<Window> window_;
+  std::weak_ptr<UIElement> hovered_;
+  std::weak_ptr<UIElement> pressed_;
+  Point lastPointer_{};
+  bool hasPointer_ = false;
+};
+
+/// Paths from pasted text as terminals and file managers insert dropped files: one per line or
+/// separated by spaces with backslash escapes or quotes, or file:// URIs (percent-decoded). Empty when
+/// the text is not only paths of existing files or folders.
+std::vector<std::string> PathsFromPastedText(std::string_view text);
+
+}  // namespace tarvolin::platform::ui::input

@@ -1,0 +1,67 @@
+// Draws a window: its content, then its open popups in the order they opened, each element through a
+// DrawingContext. The renderer reads layout and never changes it. How each kind of element looks
+// without a template (buttons, boxes, lists, progress) lives here once for every back end; elements
+// with a template are drawn from their template's elements. The pointer state (hover, pressed) comes
+// from the input layer; focus and enabled state from the elements.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/render/DrawingContext.h"
+
+namespace tarvolin::platform::ui {
+class UIElement;
+class Window;
+}  // namespace tarvolin::platform::ui
+
+namespace tarvolin::platform::ui::render {
+
+/// The colours of elements that set none.
+struct RenderTheme {
+  Color WindowBackground{255, 24, 24, 24};
+  Color Text{255, 230, 230, 230};
+  Color DisabledText{255, 120, 120, 120};
+  Color PlaceholderText{255, 150, 150, 150};
+  Color Accent{255, 0, 120, 215};
+  Color AccentText{255, 255, 255, 255};
+  Color ControlBackground{255, 58, 58, 58};
+  Color ControlHover{255, 78, 78, 78};
+  Color ControlPressed{255, 100, 100, 100};
+  Color InputBackground{255, 36, 36, 36};
+  Color InputBorder{255, 120, 120, 120};
+  Color Track{255, 70, 70, 70};
+  Color Focus{255, 255, 255, 255};
+  Color Overlay{160, 0, 0, 0};
+};
+
+/// What the input layer knows that drawing shows.
+struct PointerState {
+  const UIElement* Hovered = nullptr;
+  const UIElement* Pressed = nullptr;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(RenderTheme theme = {}) : theme_(theme) {}
+  const RenderTheme& Theme() const { return theme_; }
+
+  /// Draws the whole window on `context` (which covers the window's bounds).
+  void Render(const Window& window, DrawingContext& context, PointerState pointer = {}) const;
+  /// Draws `element` and its subtree at the context's current transform.
+  void RenderElement(const UIElement& element, DrawingContext& context, PointerState pointer = {}) const;
+
+  /// The frame counter that indeterminate progress and rings animate by; the presenter advances it.
+  void SetAnimationFrame(unsigned frame) { frame_ = frame; }
+
+ private:
+  struct Inherited;
+  void Draw(const UIElement& element, DrawingContext& context, const Inherited& inherited) const;
+  void DrawSelf(const UIElement& element, DrawingContext& context, Inherited& inherited) const;
+  void DrawChildren(const UIElement& element, DrawingContext& context, const Inherited& inherited) const;
+
+  RenderTheme theme_;
+  unsigned frame_ = 0;
+};
+
+}  // namespace tarvolin::platform::ui::render

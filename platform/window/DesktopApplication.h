@@ -1,0 +1,65 @@
+// The application's presence in a desktop session: one GtkApplication per session under the
+// application's id. The first process to register becomes the primary instance and owns the window;
+// a later `tarvolin FILE...` or `tarvolin --launch ARGS` registers, finds the primary, hands it its
+// files (a file activation) or its arguments (a launch activation) and exits. Clicked notifications
+// reach the primary the same way, as a launch with the toast's argument. What an activation does is
+// the application's business: this type only carries it to the primary's handlers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef struct _GtkApplication GtkApplication;
+
+namespace tarvolin::platform::window {
+
+class DesktopApplication {
+ public:
+  /// The application's id on the session bus and for its desktop entry, icon and notifications.
+  static constexpr const char* DefaultId = "io.tarvolin.Tarvolin";
+  /// The action that a launch activation (and a notification's click) runs, with the arguments.
+  static constexpr const char* LaunchAction = "launch";
+
+  explicit DesktopApplication(const std::string& id = DefaultId);
+  ~DesktopApplication();
+  DesktopApplication(const DesktopApplication&) = delete;
+  DesktopApplication& operator=(const DesktopApplication&) = delete;
+
+  /// Registers with the session bus; true when this process is the primary instance (also when no
+  /// session bus exists: then every process is its own primary). The primary's GTK is started here.
+  /// Throws InvalidOperationException when the bus refuses the registration.
+  bool Register();
+  bool IsPrimary() const;
+
+  /// From a second instance: hands `paths` (relative ones are taken from the working folder) to the
+  /// primary as a file activation and returns once the message has left.
+  void ForwardFiles(const std::vector<std::string>& paths);
+  /// From a second instance: hands `arguments` to the primary as a launch activation ("" = a plain
+  /// launch, which brings the window forward) and returns once the message has left.
+  void ForwardLaunch(const std::string& arguments);
+
+  /// On the primary, raised on the main loop's thread: files from another instance (absolute paths,
+  /// in the order given) ...
+  std::function<void(std::vector<std::string> paths)> FilesOpened;
+  /// ... and launches, from another instance or from a click on one of the application's
+  /// notifications (the toast's launch argument; "" for a plain launch).
+  std::function<void(std::string arguments)> Launched;
+
+  /// Shows a notification of the application; a click on it (its default action) launches the
+  /// application with `launchArguments`. Replaces an earlier notification with the same `id`.
+  void SendNotification(const std::string& id, const std::string& title, const std::string& body,
+                        const std::string& launchArguments);
+
+  GtkApplication* Native() const { return application_; }
+  const std::string& Id() const { return id_; }
+
+ private:
+  void Flush();
+
+  std::string id_;
+  GtkApplication* application_ = nullptr;
+  bool registered_ = false;
+};
+
+}  // namespace tarvolin::platform::window

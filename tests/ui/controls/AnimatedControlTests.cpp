@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/InputEventArgs.h"
+#include "platform/ui/TextBox.h"
+#include "platform/ui/VisualStateManager.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/controls/AnimatedControls.h"
+
+namespace tarvolin::ui {
+namespace {
+
+using namespace platform::ui;
+using namespace std::chrono_literals;
+
+template <typename T>
+std::shared_ptr<T> Part(FrameworkElement& control, const char* name) {
+  auto part = std::dynamic_pointer_cast<T>(control.FindName(name));
+  EXPECT_NE(part, nullptr) << name;
+  return part;
+}
+
+class AnimatedControlTest : public ::testing::Test {
+ protected:
+  testing::UiTestScope ui;
+
+  template <typename T>
+  std::shared_ptr<T> Shown(const std::shared_ptr<T>& control) {
+    ui.window->SetContent(control);
+    ui.Pump();
+    return control;
+  }
+  void Hide() {
+    ui.window->SetContent(nullptr);
+    ui.Pump();
+  }
+};
+
+struct AdsCase {
+  const char* name;
+  std::function<std::shared_ptr<AdsAnimationControl>()> make;
+  double zipStart;
+};
+
+TEST_F(AnimatedControlTest, AnAdPanelLoopsOnlyWhileVisibleLoadedAndFull) {
+  for (const auto& c : {AdsCase{"pro", [] { return std::make_shared<AdsProAnimationControl>(); }, -190.0},
+                        AdsCase{"full", [] { return std::make_shared<AdsFullAnimationControl>(); }, 0.0}}) {
+    SCOPED_TRACE(c.name);
+    auto panel = c.make();
+    EXPECT_EQ(panel->ZipStartOffset(), c.zipStart);
+    auto storyboard = [&](const char* key) {
+      return std::dynamic_pointer_cast<Storyboard>(detail::AsDependencyObject(panel->Resources().Lookup(key)));
+    };
+    auto first = storyboard("FirstTextAnimation");
+    auto second = storyboard("SecondAnimation");
+    ASSERT_TRUE(first && second);
+    auto zip = std::dynamic_pointer_cast<CompositeTransform>(Part<UIElement>(*panel, "ZipPanel")->RenderTransform());
+    ASSERT_NE(zip, nullptr);
+    auto smallView = Part<UIElement>(*panel, "SmallView");
+    auto fullView = Part<UIElement>(*panel, "FullView");
+    for (const char* name : {"SmallViewLabel", "SmallViewIcon", "RootGrid"}) Part<FrameworkElement>(*panel, name);
+    Shown(panel);
+
+    panel->SetIsSmall(true);  // not in use: the layout switch is ignored
+    panel->SetIsSmall(false);
+    EXPECT_FALSE(panel->IsAnimationRunning());
+    EXPECT_EQ(first->GetCurrentState(), ClockState::Stopped);
+
+    panel->SetIsVisible(true);
+    EXPECT_TRUE(panel->IsAnimationRunning());
+    EXPECT_EQ(fullView->Visibility(), Visibility::Visible);
+    EXPECT_EQ(smallView->Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(first->GetCurrentState(), ClockState::Active);
+    Hide();  // unloading stops the loop, loading starts it again, subscribed once
+    EXPECT_FALSE(panel->IsAnimationRunning());
+    EXPECT_EQ(first->Completed.HandlerCount(), 0u);
+    Shown(panel);
+    EXPECT_TRUE(panel->IsAnimationRunning());
+    EXPECT_EQ(first->Completed.HandlerCount(), 1u);
+    EXPECT_EQ(second->Completed.HandlerCount(), 1u);
+
+    ui.Advance(1s);  // the text has faded in: the icon slides
+    EXPECT_EQ(second->GetCurrentState(), ClockState::Active);
+    ui.Advance(1500ms);  // the icon has arrived: the text again
+    EXPECT_EQ(first->GetCurrentState(), ClockState::Active);
+    ui.Advance(1s);
+    EXPECT_EQ(second->GetCurrentState(), ClockState::Active);
+
+    panel->SetIsSmall(true);
+    EXPECT_FALSE(panel->IsAnimationRunning());
+    EXPECT_EQ(smallView->Visibility(), Visibility::Visible);
+    EXPECT_EQ(fullView->Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(first->GetCurrentState(), ClockState::Stopped);
+    EXPECT_EQ(second->GetCurrentState(), ClockState::Stopped);
+    EXPECT_EQ(zip->TranslateX(), c.zipStart);
+    EXPECT_EQ(second->Completed.HandlerCount(), 0u);
+    panel->SetIsSmall(false);
+    EXPECT_TRUE(panel->IsAnimationRunning());
+    panel->SetIsVisible(false);
+    EXPECT_FALSE(panel->IsAnimationRunning());
+    EXPECT_EQ(zip->TranslateX(), c.zipStart);
+    Hide();
+  }
+}
+
+/// Records the appearance states each star of `rate` goes to.
+struct WaveRecorder {
+  explicit WaveRecorder(RateControl& rate) {
+    auto rating = rate.StarRatingControl();
+    moves.resize(rating->ItemCount());
+    for (std::size_t i = 0; i < rating->ItemCount(); ++i) {
+      auto root = std::dynamic_pointer_cast<FrameworkElement>(rating->Star(i)->VisualChild(0));
+      for (auto& group : VisualStateManager::GetVisualStateGroups(*root))
+        if (group->Name() == "AppearanceStateGroup")
+          group->CurrentStateChanged.Add([this, i](const std::any&, const VisualStateChangedEventArgs& e) {
+            moves[i].push_back(e.NewState->Name());
+          });
+    }
+  }
+  std::vector<std::vector<std::string>> moves;
+};
+
+std::shared_ptr<Storyboard> AppearOf(RatingItem& star) {
+  auto root = std::dynamic_pointer_cast<FrameworkElement>(star.VisualChild(0));
+  for (auto& group : VisualStateManager::GetVisualStateGroups(*root))
+    if (group->Name() == "AppearanceStateGroup")
+      for (auto& state : group->States())
+        if (state->Name() == "Appear") return state->Storyboard();
+  return nullptr;
+}
+
+TEST_F(AnimatedControlTest, TheStarsAppearOneAfterAnotherAndTheWaveRepeats) {
+  auto rate = std::make_shared<RateControl>();
+  for (const char* name : {"ClosePopupButton", "ContentGrid", "StarRatingControl", "ReviewText"})
+    Part<FrameworkElement>(*rate, name);
+  EXPECT_TRUE(rate->Resources().LookupAs<Style>("RatingItemStyle"));
+  Shown(rate);
+  auto rating = rate->StarRatingControl();
+  ASSERT_EQ(rating->ItemCount(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    auto appear = AppearOf(*rating->Star(i));
+    ASSERT_NE(appear, nullptr);
+    EXPECT_EQ(appear->BeginTime(), TimeSpan(256ms * i)) << i;
+    EXPECT_EQ(appear->GetCurrentState(), ClockState::Active) << i;
+  }
+  WaveRecorder recorder(*rate);
+  PointerRoutedEventArgs entered(rating->Star(1).get());
+  rating->Star(1)->RaisePointerEntered(entered);
+  ui.Advance(1024ms + 600ms);  // the last star has appeared: all start again together
+  for (std::size_t i = 0; i < 5; ++i) {
+    std::vector<std::string> expected{i == 1 ? "AppearEver" : "NotAppear", "Appear"};
+    EXPECT_EQ(recorder.moves[i], expected) << i;
+    EXPECT_EQ(AppearOf(*rating->Star(i))->BeginTime(), TimeSpan(256ms * i));
+    EXPECT_EQ(AppearOf(*rating->Star(i))->GetCurrentState(), ClockState::Active) << i;
+  }
+}
+
+TEST_F(AnimatedControlTest, AStarWithoutItsAppearanceStatesDoesNotHoldUpTheWave) {
+  auto rate = Shown(std::make_shared<RateControl>());
+  Hide();
+  auto rating = rate->StarRatingControl();
+  auto root = std::dynamic_pointer_cast<FrameworkElement>(rating->Star(2)->VisualChild(0));
+  auto& groups = VisualStateManager::GetVisualStateGroups(*root);
+  std::erase_if(groups, [](auto& group) { return group->Name() == "AppearanceStateGroup"; });
+  Shown(rate);  // a new load of the rating starts a new wave with the four stars that can appear
+  WaveRecorder recorder(*rate);
+  ui.Advance(1024ms + 600ms);
+  for (std::size_t i : {0u, 1u, 3u, 4u}) EXPECT_EQ(recorder.moves[i].size(), 2u) << i;
+  EXPECT_TRUE(recorder.moves[2].empty());
+  ui.Advance(1024ms + 600ms);
+  EXPECT_EQ(recorder.moves[4].size(), 4u);
+}
+
+TEST_F(AnimatedControlTest, TappingAStarRatesAndLowRatingsAskForAReview) {
+  auto rate = Shown(std::make_shared<RateControl>());
+  auto rating = rate->StarRatingControl();
+  auto review = Part<TextBox>(*rate, "ReviewText");
+  EXPECT_EQ(review->Visibility(), Visibility::Collapsed);
+  struct Case {
+    std::size_t star;
+    Visibility review;
+  };
+  for (auto [star, expected] : {Case{3, Visibility::Collapsed}, Case{1, Visibility::Visible}, Case{4, Visibility::Collapsed}}) {
+    rating->Star(star)->RaiseTapped();
+    EXPECT_EQ(rating->Value(), static_cast<int>(star) + 1);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(rating->Star(i)->IsSet(), i <= star);
+    EXPECT_EQ(review->Visibility(), expected) << star;
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::ui

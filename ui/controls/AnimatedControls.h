@@ -1,0 +1,96 @@
+// The controls whose code drives storyboards: the twin ad panels with a small and a full layout, which
+// loop a two-step animation while shown in full, and the rating panel, whose stars light up one after
+// another in a repeating wave. Their storyboards, states and star template are markup
+// ("Controls/AdsProAnimationControl.xaml" and so on). UI thread only.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/ui/CompositeTransform.h"
+#include "platform/ui/Rating.h"
+#include "platform/ui/Storyboard.h"
+#include "ui/controls/MarkupUserControl.h"
+
+namespace tarvolin::ui {
+
+/// What the two ad panels share. The loop runs exactly while the panel is visible, loaded and in its
+/// full layout: FirstTextAnimation, then SecondAnimation, then ZipAnimation back to its start offset and
+/// FirstTextAnimation again.
+class AdsAnimationControl : public MarkupUserControl {
+ public:
+  static const platform::ui::DependencyProperty* IsSmallProperty();
+  static const platform::ui::DependencyProperty* IsVisibleProperty();
+
+  bool IsSmall() const { return Get<bool>(IsSmallProperty()); }
+  void SetIsSmall(bool value) { Set(IsSmallProperty(), value); }
+  bool IsVisible() const { return Get<bool>(IsVisibleProperty()); }
+  void SetIsVisible(bool value) { Set(IsVisibleProperty(), value); }
+  bool IsAnimationRunning() const { return isAnimationRunning_; }
+  /// Where ZipAnimation starts each round.
+  double ZipStartOffset() const { return zipStartOffset_; }
+
+  /// Small: the "Small" state and no loop; full: the "Full" state and the loop. Nothing while not visible.
+  static void ChangeControlState(AdsAnimationControl* control, bool isSmall);
+
+ protected:
+  AdsAnimationControl(const char* uri, double zipStartOffset);
+
+ private:
+  void StartZipAnimation();
+  void StopZipAnimation();
+
+  double zipStartOffset_;
+  bool isAnimationRunning_ = false;
+  std::shared_ptr<platform::ui::Storyboard> firstTextAnimation_;
+  std::shared_ptr<platform::ui::Storyboard> secondAnimation_;
+  std::shared_ptr<platform::ui::CompositeTransform> zipAnimation_;
+  platform::EventToken firstToken_ = 0;
+  platform::EventToken secondToken_ = 0;
+};
+
+class AdsProAnimationControl : public AdsAnimationControl {
+ public:
+  static constexpr double ZipStart = -190.0;
+  AdsProAnimationControl();
+};
+
+class AdsFullAnimationControl : public AdsAnimationControl {
+ public:
+  static constexpr double ZipStart = 0.0;
+  AdsFullAnimationControl();
+};
+
+/// The rating panel: the stars of "StarRatingControl" appear one after another, StarDelay apart, and
+/// when the last has appeared the wave starts again; the star under the pointer stays lit in between.
+/// A star whose template lacks the "Appear" state of "AppearanceStateGroup" (or whose storyboard would
+/// never end) takes no part in the wave, so the others never wait for it.
+class RateControl : public MarkupUserControl {
+ public:
+  static constexpr std::chrono::milliseconds StarDelay{256};
+  RateControl();
+  std::shared_ptr<platform::ui::Rating> StarRatingControl() const { return rating_; }
+
+ private:
+  struct Star {
+    std::weak_ptr<platform::ui::Control> item;
+    std::weak_ptr<platform::ui::Storyboard> appear;
+    platform::EventToken completedToken = 0;
+  };
+  void OnStarRatingControlLoaded();
+  void OnItemLoaded(const std::shared_ptr<platform::ui::Control>& item, std::size_t index);
+  void OnAppearCompleted();
+  void PlayAppear(const Star& star);
+  void ForgetStars();
+
+  std::shared_ptr<platform::ui::Rating> rating_;
+  std::vector<std::pair<std::weak_ptr<platform::ui::Control>, platform::EventToken>> itemLoadedTokens_;
+  std::vector<Star> stars_;  // the stars that take part in the wave
+  std::size_t expectedCount_ = 0;
+  std::size_t loadedItemsCount_ = 0;
+  std::size_t completedItemsCount_ = 0;
+};
+
+}  // namespace tarvolin::ui

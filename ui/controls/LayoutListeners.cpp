@@ -1,0 +1,190 @@
+#include "ui/controls/LayoutListeners.h"
+
+#include <deque>
+
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Binding.h"
+#include "platform/ui/FrameworkElement.h"
+#include "platform/ui/ItemsControl.h"
+#include "platform/ui/SizeChangedEventArgs.h"
+#include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/controls/detail/EventSubscriptions.h"
+
+namespace tarvolin::ui {
+
+using namespace platform::ui;
+using platform::ICommand;
+using platform::ui::markup::XamlRegistration;
+
+namespace {
+
+const XamlRegistration<ScrollViewerMonitor> scrollRegistration("Tarvolin.Controls.ScrollViewerMonitor", [](auto& t) {
+  t.Attached({&ScrollViewerMonitor::AtEndCommandProperty, &ScrollViewerMonitor::AtHorizontalEndCommandProperty,
+              &ScrollViewerMonitor::AtStartCommandProperty, &ScrollViewerMonitor::AtHorizontalStartCommandProperty});
+});
+const XamlRegistration<ProportionalSizeManager> sizeRegistration("Tarvolin.Controls.ProportionalSizeManager", [](auto& t) {
+  t.Attached({&ProportionalSizeManager::WidthProperty, &ProportionalSizeManager::HeightProperty});
+});
+
+constexpr const char* LoadedKey = "ScrollViewerMonitor.Loaded";
+constexpr const char* SizeKey = "ProportionalSizeManager.SizeChanged";
+
+DependencyObject& Checked(DependencyObject* obj, const char* name = "obj") {
+  if (!obj) throw platform::ArgumentNullException(name);
+  return *obj;
+}
+
+std::shared_ptr<ICommand> CommandOf(DependencyObject& d, const DependencyProperty* property) {
+  return d.Get<std::shared_ptr<ICommand>>(property);
+}
+
+void AttachToScrollProperty(DependencyObject& control, const std::shared_ptr<ScrollViewer>& viewer, bool horizontal) {
+  // Bindings find properties by name among those registered so far, and a property registers on its
+  // first use: make sure the offsets are known before binding to them.
+  ScrollViewer::VerticalOffsetProperty();
+  ScrollViewer::HorizontalOffsetProperty();
+  Binding binding(horizontal ? "HorizontalOffset" : "VerticalOffset");
+  binding.Source = std::any(std::static_pointer_cast<DependencyObject>(viewer));
+  control.SetBinding(horizontal ? ScrollViewerMonitor::HorizontalOffsetMirrorProperty()
+                                : ScrollViewerMonitor::VerticalOffsetMirrorProperty(),
+                     binding);
+}
+
+bool TryAttachToScrollEvent(ItemsControl* control) {
+  if (!control) throw platform::ArgumentNullException("element");
+  auto viewer = ScrollViewerMonitor::FindScrollViewer(*control);
+  if (!viewer) return false;
+  if (viewer->VerticalScrollBarVisibility() != ScrollBarVisibility::Disabled &&
+      (CommandOf(*control, ScrollViewerMonitor::AtStartCommandProperty()) ||
+       CommandOf(*control, ScrollViewerMonitor::AtEndCommandProperty())))
+    AttachToScrollProperty(*control, viewer, false);
+  if (viewer->HorizontalScrollBarVisibility() != ScrollBarVisibility::Disabled &&
+      (CommandOf(*control, ScrollViewerMonitor::AtHorizontalStartCommandProperty()) ||
+       CommandOf(*control, ScrollViewerMonitor::AtHorizontalEndCommandProperty())))
+    AttachToScrollProperty(*control, viewer, true);
+  return true;
+}
+
+void OnCommandChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs&) {
+  auto control = dynamic_cast<ItemsControl*>(&d);
+  if (!control) throw platform::ArgumentException("Command must be attached to ItemsControl");
+  if (auto token = detail::EventSubscriptions::Take(d, LoadedKey)) control->Loaded.Remove(token);
+  control->ApplyTemplate();
+  if (TryAttachToScrollEvent(control)) return;
+  // No scroll viewer yet: one more try when the control loads.
+  auto token = control->Loaded.Add([control](const std::any&, const RoutedEventArgs&) {
+    if (auto own = detail::EventSubscriptions::Take(*control, LoadedKey)) control->Loaded.Remove(own);
+    TryAttachToScrollEvent(control);
+  });
+  detail::EventSubscriptions::Set(d, LoadedKey, token);
+}
+
+void RunIfPossible(const std::shared_ptr<ICommand>& command) {
+  if (command && command->CanExecute({})) command->Execute({});
+}
+
+void OnScrollChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
+  auto control = dynamic_cast<ItemsControl*>(&d);
+  if (!control) return;
+  auto viewer = ScrollViewerMonitor::FindScrollViewer(*control);
+  if (!viewer) return;
+  bool vertical = e.Property == ScrollViewerMonitor::VerticalOffsetMirrorProperty();
+  double offset = vertical ? viewer->VerticalOffset() : viewer->HorizontalOffset();
+  double scrollable = vertical ? viewer->ScrollableHeight() : viewer->ScrollableWidth();
+  auto start = CommandOf(d, vertical ? ScrollViewerMonitor::AtStartCommandProperty()
+                                     : ScrollViewerMonitor::AtHorizontalStartCommandProperty());
+  auto end = CommandOf(d, vertical ? ScrollViewerMonitor::AtEndCommandProperty()
+                                   : ScrollViewerMonitor::AtHorizontalEndCommandProperty());
+  if (offset > scrollable - 2.0) {
+    if (scrollable > 0) RunIfPossible(end);
+  } else if (offset < 0.1) {
+    RunIfPossible(start);
+  }
+}
+
+void OnSizePropertyChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs&) {
+  auto element = dynamic_cast<FrameworkElement*>(&d);
+  if (!element) return;
+  if (auto token = detail::EventSubscriptions::Take(d, SizeKey)) element->SizeChanged.Remove(token);
+  auto token = element->SizeChanged.Add([element](const std::any&, const SizeChangedEventArgs& e) {
+    auto width = ProportionalSizeManager::GetWidth(element);
+    if (width.IsStar()) {
+      element->SetWidth(width.Value * e.NewSize.Height);
+      return;
+    }
+    auto height = ProportionalSizeManager::GetHeight(element);
+    if (height.IsStar()) element->SetHeight(height.Value * e.NewSize.Width);
+  });
+  detail::EventSubscriptions::Set(d, SizeKey, token);
+}
+
+const DependencyProperty* Command(const char* name) {
+  return DependencyProperty::RegisterAttached<std::shared_ptr<ICommand>, ScrollViewerMonitor>(name, nullptr, &OnCommandChanged);
+}
+
+}  // namespace
+
+const DependencyProperty* ScrollViewerMonitor::AtEndCommandProperty() { static auto p = Command("AtEndCommand"); return p; }
+const DependencyProperty* ScrollViewerMonitor::AtHorizontalEndCommandProperty() { static auto p = Command("AtHorizontalEndCommand"); return p; }
+const DependencyProperty* ScrollViewerMonitor::AtStartCommandProperty() { static auto p = Command("AtStartCommand"); return p; }
+const DependencyProperty* ScrollViewerMonitor::AtHorizontalStartCommandProperty() { static auto p = Command("AtHorizontalStartCommand"); return p; }
+const DependencyProperty* ScrollViewerMonitor::VerticalOffsetMirrorProperty() {
+  static auto p = DependencyProperty::RegisterAttached<double, ScrollViewerMonitor>("VerticalOffsetMirror", 0.0, &OnScrollChanged);
+  return p;
+}
+const DependencyProperty* ScrollViewerMonitor::HorizontalOffsetMirrorProperty() {
+  static auto p = DependencyProperty::RegisterAttached<double, ScrollViewerMonitor>("HorizontalOffsetMirror", 0.0, &OnScrollChanged);
+  return p;
+}
+
+#define TARVOLIN_COMMAND_ACCESSORS(Name)                                                                  \
+  std::shared_ptr<ICommand> ScrollViewerMonitor::Get##Name(DependencyObject* obj) {                       \
+    return Checked(obj).Get<std::shared_ptr<ICommand>>(Name##Property());                                 \
+  }                                                                                                       \
+  void ScrollViewerMonitor::Set##Name(DependencyObject* obj, std::shared_ptr<ICommand> value) {           \
+    Checked(obj).SetValue(Name##Property(), std::any(std::move(value)));                                  \
+  }
+TARVOLIN_COMMAND_ACCESSORS(AtEndCommand)
+TARVOLIN_COMMAND_ACCESSORS(AtHorizontalEndCommand)
+TARVOLIN_COMMAND_ACCESSORS(AtStartCommand)
+TARVOLIN_COMMAND_ACCESSORS(AtHorizontalStartCommand)
+#undef TARVOLIN_COMMAND_ACCESSORS
+
+std::shared_ptr<ScrollViewer> ScrollViewerMonitor::FindScrollViewer(UIElement& root) {
+  std::deque<UIElement*> queue{&root};
+  while (!queue.empty()) {
+    auto current = queue.front();
+    queue.pop_front();
+    for (std::size_t i = current->VisualChildrenCount(); i-- > 0;) {
+      auto child = current->VisualChild(i);
+      if (auto viewer = std::dynamic_pointer_cast<ScrollViewer>(child)) return viewer;
+      if (child) queue.push_back(child.get());
+    }
+  }
+  return nullptr;
+}
+
+const DependencyProperty* ProportionalSizeManager::WidthProperty() {
+  static auto p = DependencyProperty::RegisterAttached<GridLength, ProportionalSizeManager>(
+      "Width", GridLength{0, GridUnitType::Auto}, &OnSizePropertyChanged);
+  return p;
+}
+const DependencyProperty* ProportionalSizeManager::HeightProperty() {
+  static auto p = DependencyProperty::RegisterAttached<GridLength, ProportionalSizeManager>(
+      "Height", GridLength{0, GridUnitType::Auto}, &OnSizePropertyChanged);
+  return p;
+}
+GridLength ProportionalSizeManager::GetWidth(DependencyObject* control) {
+  return Checked(control, "control").Get<GridLength>(WidthProperty());
+}
+void ProportionalSizeManager::SetWidth(DependencyObject* control, GridLength value) {
+  Checked(control, "control").SetValue(WidthProperty(), value);
+}
+GridLength ProportionalSizeManager::GetHeight(DependencyObject* control) {
+  return Checked(control, "control").Get<GridLength>(HeightProperty());
+}
+void ProportionalSizeManager::SetHeight(DependencyObject* control, GridLength value) {
+  Checked(control, "control").SetValue(HeightProperty(), value);
+}
+
+}  // namespace tarvolin::ui
