@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -49,6 +50,20 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 }
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+/// The answer a password request got (it must have one).
+template <typename Args>
+std::string AnswerOf(const Args& args) {
+  if constexpr (requires { args.PasswordTaskSource.GetTask(); }) {
+    auto answer = args.PasswordTaskSource.GetTask();
+    EXPECT_TRUE(answer.IsCompleted());
+    return answer.Get();
+  } else {
+    auto answer = args.PasswordTaskSource->get_future();
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    return answer.get();
+  }
+}
 
 /// Raises a password request on the bridge as the engine would.
 template <typename Bridge>
@@ -662,11 +677,10 @@ TEST_F(UnpackingViewModelTests, UnpackingWithoutAnOutputFolderAsksForOneAndChang
 TEST_F(UnpackingViewModelTests, APasswordRequestAfterThePageWentIsRefusedAtOnce) {
   auto vm = std::make_shared<UnpackingViewModel>();
   workflow::PasswordEventArgs args;
-  auto answer = args.PasswordTaskSource->get_future();
   vm->OnPassword({}, args);
   vm.reset();  // the page is gone before the posted question runs
   Pump();
-  EXPECT_EQ(answer.get(), "");
+  EXPECT_EQ(AnswerOf(args), "");
   EXPECT_TRUE(user.Shown("password").empty());
 }
 
