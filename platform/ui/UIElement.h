@@ -91,6 +91,8 @@ class UIElement : public DependencyObject {
   Matrix TransformToVisual(const UIElement* visual) const;
   /// The matrix mapping this element's coordinates to the root of its tree.
   Matrix TransformToRoot() const;
+  /// From this element's coordinates to its visual parent's (its render transform, then its offset).
+  Matrix LocalToParent() const;
 
   // --- input ---
   RoutedEventHandlers<TappedRoutedEventArgs> Tapped;
@@ -170,7 +172,6 @@ class UIElement : public DependencyObject {
               void (UIElement::*classHandler)(TArgs&));
   void Tunnel(KeyRoutedEventArgs& args, RoutedEventHandlers<KeyRoutedEventArgs> UIElement::*handlers);
   void SetFocusState(ui::FocusState state) { focusState_ = state; }
-  Matrix LocalToParent() const;
 
   UIElement* parent_ = nullptr;
   Window* window_ = nullptr;

@@ -42,11 +42,11 @@ ui::Rect Intersect(ui::Rect a, ui::Rect b) {
   return {left, top, right - left, bottom - top};
 }
 
-// The element's area in window coordinates (the box around it when it is rotated or scaled).
-ui::Rect WindowBoundsOf(const ui::UIElement& element) {
+// The element's area in window coordinates (the box around it when it is rotated or scaled), given
+// its transform to the window.
+ui::Rect WindowBoundsOf(const ui::UIElement& element, const ui::Matrix& toRoot) {
   ui::Size size = element.RenderSize();
   if (size.Width <= 0 || size.Height <= 0) return ui::Rect::Empty();
-  ui::Matrix toRoot = element.TransformToRoot();
   ui::Point corners[] = {toRoot.Transform({0, 0}), toRoot.Transform({size.Width, 0}),
                          toRoot.Transform({0, size.Height}), toRoot.Transform({size.Width, size.Height})};
   double left = corners[0].X, right = left, top = corners[0].Y, bottom = top;
@@ -287,9 +287,10 @@ bool WindowHost::EnsureBacking(int width, int height, int scale) {
   return true;
 }
 
-void WindowHost::Walk(const ui::UIElement& element, ui::Rect& dirty, bool& animating) {
+void WindowHost::Walk(const ui::UIElement& element, const ui::Matrix& toRoot, ui::Rect& dirty,
+                      bool& animating) {
   if (element.Visibility() == ui::Visibility::Collapsed) return;
-  ui::Rect bounds = WindowBoundsOf(element);
+  ui::Rect bounds = WindowBoundsOf(element, toRoot);
   auto [entry, added] = tracked_.try_emplace(&element, Tracked{bounds, true});
   if (added) {
     dirty = Union(dirty, bounds);
@@ -302,8 +303,14 @@ void WindowHost::Walk(const ui::UIElement& element, ui::Rect& dirty, bool& anima
     animating = true;
     dirty = Union(dirty, bounds);
   }
-  for (std::size_t i = 0, count = element.VisualChildrenCount(); i < count; ++i)
-    if (auto child = element.VisualChild(i)) Walk(*child, dirty, animating);
+  for (std::size_t i = 0, count = element.VisualChildrenCount(); i < count; ++i) {
+    auto child = element.VisualChild(i);
+    if (!child) continue;
+    // Transforms gather down the walk; a child placed elsewhere (not this element's) asks its own.
+    Walk(*child,
+         child->VisualParent() == &element ? child->LocalToParent() * toRoot : child->TransformToRoot(),
+         dirty, animating);
+  }
 }
 
 ui::Rect WindowHost::CollectDirtyArea(bool everything) {
@@ -314,9 +321,10 @@ ui::Rect WindowHost::CollectDirtyArea(bool everything) {
       dirty = Union(dirty, found->second.bounds);
   for (auto& [element, entry] : tracked_) entry.seen = false;
   bool animating = false;
-  if (auto content = window_model_->Content()) Walk(*content, dirty, animating);
+  if (auto content = window_model_->Content()) Walk(*content, content->TransformToRoot(), dirty, animating);
   for (auto& popup : ui::VisualTreeHelper::GetOpenPopups(*window_model_))
-    if (auto child = popup->Child(); child && child->IsLive()) Walk(*child, dirty, animating);
+    if (auto child = popup->Child(); child && child->IsLive())
+      Walk(*child, child->TransformToRoot(), dirty, animating);
   for (auto it = tracked_.begin(); it != tracked_.end();) {
     if (it->second.seen) {
       ++it;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/Matrix.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/input/InputLayer.h"
 #include "platform/ui/render/Renderer.h"
@@ -74,7 +75,7 @@ class WindowHost {
   void Connect();
   void NoteChanged(const ui::UIElement& element);
   ui::Rect CollectDirtyArea(bool everything);
-  void Walk(const ui::UIElement& element, ui::Rect& dirty, bool& animating);
+  void Walk(const ui::UIElement& element, const ui::Matrix& toRoot, ui::Rect& dirty, bool& animating);
   bool EnsureBacking(int width, int height, int scale);
   void UpdateMinimumSize();
   void UpdateImCursor();
