@@ -1,8 +1,10 @@
 #include "platform/archive/Archive.h"
 
 #include <archive.h>
+#include <sys/stat.h>
 #include <archive_entry.h>
 
+#include <map>
 #include <optional>
 
 #include "platform/archive/ArchiveException.h"
@@ -10,6 +12,7 @@
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/Reader.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
+#include "platform/archive/detail/ZipCentralDirectory.h"
 
 namespace tarvolin::platform::archive {
 
@@ -22,6 +25,25 @@ std::string RawEntryName(const std::vector<std::shared_ptr<IArchiveInput>>& inpu
   auto dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name.empty() ? "data" : name;
+}
+
+// A link's target read from the entry's data (how ZIP stores it); targets are short.
+std::string ReadLinkTargetData(struct ::archive* a, const std::string& path) {
+  constexpr std::size_t kLongestTarget = 4096;
+  std::string target;
+  char buffer[1024];
+  for (;;) {
+    la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) throw detail::EntryError("cannot read the link " + path);
+    target.append(buffer, static_cast<std::size_t>(n));
+    if (target.size() > kLongestTarget) throw detail::EntryError("refused the link " + path + ": its target is too long");
+  }
+  return target;
+}
+
+std::string EncryptedLinkRefusal(const std::string& path) {
+  return "refused the link " + path + ": its target is encrypted, and the application cannot decrypt a link's target";
 }
 
 }  // namespace
@@ -106,6 +128,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     return std::nullopt;
   };
 
+  // Folder times are set once everything is written: each file written into a folder changes its time.
+  std::vector<std::pair<std::vector<std::string>, std::time_t>> folderTimes;
+  // A split ZIP's file types and modes, read from its central directory once the format is known.
+  std::optional<std::map<std::string, mode_t>> zipModes;
   std::uint64_t done = 0;
   struct ::archive_entry* header = nullptr;
   for (;;) {
@@ -114,10 +140,17 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
+      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
       throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     if (r == ARCHIVE_FAILED) {
+      // A ZIP link whose target is AES-encrypted fails already here: it is refused by name.
+      if (header != nullptr && archive_entry_filetype(header) == AE_IFLNK && archive_entry_is_encrypted(header)) {
+        std::string path = detail::NormalizePath(detail::EntryPathUtf8(header));
+        if (!path.empty() && detail::IsSelected(params.Items, path)) entryFailed(EncryptedLinkRefusal(path));
+        continue;
+      }
       entryFailed(reader.ErrorText());
       continue;
     }
@@ -128,6 +161,19 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
 
     mode_t type = archive_entry_filetype(header);
     if (type == 0) type = AE_IFREG;  // some ar writers store no file type: such an entry is a plain file
+    if (!zipModes)
+      zipModes = inputs.size() > 1 && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP
+                     ? detail::ReadZipUnixModes(inputs)
+                     : std::map<std::string, mode_t>{};
+    mode_t perm = archive_entry_perm(header);
+    bool linkInData = false;
+    if (const char* stored = archive_entry_pathname(header); stored != nullptr && !zipModes->empty()) {
+      if (auto found = zipModes->find(stored); found != zipModes->end() && type == AE_IFREG) {
+        perm = found->second & 07777;
+        linkInData = S_ISLNK(found->second);
+        if (linkInData) type = AE_IFLNK;
+      }
+    }
     const char* hardlink = archive_entry_hardlink(header);
     bool hasData = type == AE_IFREG && (hardlink == nullptr || archive_entry_size(header) > 0);
     ArchiveEntry described(path, path.substr(path.rfind('/') + 1), type == AE_IFDIR,
@@ -145,12 +191,16 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     try {
       if (type == AE_IFDIR) {
         destination.MakeDirectory(*segments);
+        if (archive_entry_mtime_is_set(header)) folderTimes.emplace_back(*segments, archive_entry_mtime(header));
       } else if (hardlink != nullptr && !hasData) {
         auto target = detail::SafeSegments(hardlink);
         if (!target || target->empty()) throw detail::EntryError("refused the hard link " + path + ": it points outside");
         destination.MakeHardlink(*segments, *target);
       } else if (type == AE_IFLNK) {
-        const char* target = archive_entry_symlink_utf8(header);
+        // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
+        if (archive_entry_is_data_encrypted(header)) throw detail::EntryError(EncryptedLinkRefusal(path));
+        std::string fromData = linkInData ? ReadLinkTargetData(a, path) : std::string();
+        const char* target = linkInData ? fromData.c_str() : archive_entry_symlink_utf8(header);
         if (target == nullptr) target = archive_entry_symlink(header);
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
           throw detail::EntryError("refused the link " + path + ": it points outside the destination");
@@ -162,8 +212,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           throw detail::EntryError("the manifest holds no data for " + path);
         bool encrypted = archive_entry_is_data_encrypted(header) != 0;
         if (encrypted && !reader.CanDecrypt())
-          throw ArchiveException::Failed("The archive is encrypted with a method this application cannot read.");
-        auto file = destination.BeginFile(*segments, archive_entry_perm(header));
+          throw ArchiveException::UnreadableEncryption();
+        auto file = destination.BeginFile(*segments, perm);
         std::uint64_t written = 0, reported = 0;
         std::int64_t end = 0;
         for (;;) {
@@ -175,6 +225,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           if (rd < ARCHIVE_OK) {
             op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
+            if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
             if (rd == ARCHIVE_FATAL)
               throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
             throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());
@@ -196,6 +247,13 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       // Devices, FIFOs and sockets are never created.
     } catch (const detail::EntryError& e) {
       entryFailed(e.what());
+    }
+  }
+  for (const auto& [folder, mtime] : folderTimes) {
+    try {
+      destination.SetFolderTime(folder, mtime);
+    } catch (const detail::EntryError&) {
+      // A folder replaced meanwhile keeps the time it has.
     }
   }
   if (params.ExtensionCountList) *params.ExtensionCountList = counts;

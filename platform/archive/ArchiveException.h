@@ -22,6 +22,11 @@ class ArchiveException : public Exception {
     return {message, ArchiveError::FAILED, hresult::DiskFull};
   }
   static ArchiveException Failed(const std::string& message) { return {message, ArchiveError::FAILED}; }
+  /// The archive (its data or its list of entries) is encrypted with a method the engine cannot decrypt:
+  /// no password would help, and the archive is not damaged.
+  static ArchiveException UnreadableEncryption() { return Failed(kUnreadableEncryptionMessage); }
+  static constexpr const char* kUnreadableEncryptionMessage =
+      "The archive is encrypted in a way this application cannot read.";
 
  private:
   ArchiveError code_;

@@ -49,6 +49,7 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
       op.ThrowIfCanceled();
       if (passwords.refused) throw ArchiveException::MissingPassword();
       if (passwords.given) throw ArchiveException::BadPassword();
+      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
       throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");

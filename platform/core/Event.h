@@ -1,9 +1,12 @@
 // A multicast event in the style of .NET events: handlers are added and removed by token from any
-// thread; raising calls a snapshot of the handlers on the raising thread, so a handler may add or
-// remove handlers (its own included) while it runs. A handler's failure passes to the raiser and
+// thread; raising calls the handlers present when it starts, on the raising thread, so a handler may
+// add or remove handlers (its own included) while it runs. A handler removed before its turn comes is
+// not called, even within a dispatch already under way (its owner may be gone by then); one already
+// running on another thread when it is removed finishes. A handler's failure passes to the raiser and
 // stops the remaining handlers, as with a multicast delegate.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +32,7 @@ class Event {
     std::lock_guard lock(mutex_);
     EventToken token = ++lastToken_;
     auto next = std::make_shared<List>(handlers_ ? *handlers_ : List{});
-    next->emplace_back(token, std::make_shared<Handler>(std::move(handler)));
+    next->emplace_back(token, std::make_shared<Slot>(std::move(handler)));
     handlers_ = std::move(next);
     return token;
   }
@@ -39,13 +42,20 @@ class Event {
     std::lock_guard lock(mutex_);
     if (!handlers_) return;
     auto next = std::make_shared<List>();
-    for (const auto& entry : *handlers_)
-      if (entry.first != token) next->push_back(entry);
+    for (const auto& entry : *handlers_) {
+      if (entry.first == token) {
+        entry.second->removed.store(true, std::memory_order_release);
+        continue;
+      }
+      next->push_back(entry);
+    }
     handlers_ = next->empty() ? nullptr : std::move(next);
   }
 
   void Clear() {
     std::lock_guard lock(mutex_);
+    if (handlers_)
+      for (const auto& entry : *handlers_) entry.second->removed.store(true, std::memory_order_release);
     handlers_.reset();
   }
 
@@ -68,7 +78,8 @@ class Event {
       snapshot = handlers_;
     }
     if (!snapshot) return false;
-    for (const auto& entry : *snapshot) (*entry.second)(args...);
+    for (const auto& entry : *snapshot)
+      if (!entry.second->removed.load(std::memory_order_acquire)) entry.second->handler(args...);
     return true;
   }
 
@@ -78,7 +89,12 @@ class Event {
   }
 
  private:
-  using List = std::vector<std::pair<EventToken, std::shared_ptr<Handler>>>;
+  struct Slot {
+    explicit Slot(Handler h) : handler(std::move(h)) {}
+    Handler handler;
+    std::atomic<bool> removed{false};
+  };
+  using List = std::vector<std::pair<EventToken, std::shared_ptr<Slot>>>;
   mutable std::mutex mutex_;
   std::shared_ptr<const List> handlers_;
   EventToken lastToken_ = 0;

@@ -39,7 +39,8 @@ void HttpClient::SetMaxResponseContentBufferSize(std::size_t value) {
 async::Task<HttpResponseMessage> HttpClient::SendAsync(HttpRequestMessage request, async::CancellationToken token) {
   detail::CheckRequestUri(request.RequestUri());
   detail::TransferOptions options{defaultRequestHeaders_, automaticDecompression_, allowAutoRedirect_,
-                                  maxAutomaticRedirections_, maxResponseContentBufferSize_, DescribeSpan(timeout_)};
+                                  maxAutomaticRedirections_, maxResponseContentBufferSize_, DescribeSpan(timeout_),
+                                  trustedCertificatesFile_};
   auto clock = clock_ ? clock_ : async::Clock::Default();
   auto control = std::make_shared<detail::TransferControl>();
   // The time-out counts from the call, as the caller sees it, not from when a pool thread picks the

@@ -51,6 +51,10 @@ class HttpClient {
   std::size_t MaxResponseContentBufferSize() const noexcept { return maxResponseContentBufferSize_; }
   void SetMaxResponseContentBufferSize(std::size_t value);
 
+  /// A PEM file of certificate authorities trusted besides the system's (empty: the system's only).
+  const std::string& TrustedCertificatesFile() const noexcept { return trustedCertificatesFile_; }
+  void SetTrustedCertificatesFile(std::string path) { trustedCertificatesFile_ = std::move(path); }
+
   /// Sends `request` on a thread-pool thread and completes there with the answer, whatever its
   /// status. Faults with HttpRequestException when no answer arrived, with TimeoutException when
   /// Timeout() passed first; ends Canceled when `token` is cancelled (the transfer stops at once).
@@ -68,6 +72,7 @@ class HttpClient {
   async::Clock::Duration timeout_ = DefaultTimeout;
   bool automaticDecompression_ = true;
   bool allowAutoRedirect_ = true;
+  std::string trustedCertificatesFile_;
   int maxAutomaticRedirections_ = 10;
   std::size_t maxResponseContentBufferSize_ = DefaultMaxResponseContentBufferSize;
 };

@@ -1,6 +1,7 @@
 // Where the application's storage lives on this machine. The data root holds everything the
 // application writes: TARVOLIN_HOME when set (every test sets it), else $XDG_DATA_HOME/tarvolin, else
-// ~/.local/share/tarvolin. Below it: LocalState, RoamingState, TempState and Settings (the settings
+// ~/.local/share/tarvolin, else $XDG_RUNTIME_DIR/tarvolin; with none of them there is no data root
+// (UnauthorizedAccessException), never a shared folder. Below it: LocalState, RoamingState, TempState and Settings (the settings
 // container and the future-access list). The installed location is the application's own read-only
 // data, the current package's installed folder (platform/appmodel/Package.h: TARVOLIN_PACKAGE when set,
 // else <executable dir>/../share/tarvolin when it exists, else the build tree's package folder). Both are
@@ -19,6 +20,10 @@ class AppDataPaths {
   static std::filesystem::path TemporaryFolder() { return DataRoot() / "TempState"; }
   static std::filesystem::path SettingsFolder() { return DataRoot() / "Settings"; }
   static std::filesystem::path InstalledLocation();
+  /// Creates `root` for this user alone (mode 0700), or checks an existing one: a folder owned by
+  /// another user or writable by others is refused with UnauthorizedAccessException and a message a
+  /// person can act on.
+  static void EnsurePrivateRoot(const std::filesystem::path& root);
 };
 
 }  // namespace tarvolin::platform::storage

@@ -26,8 +26,10 @@ std::shared_ptr<ApplicationData> ApplicationData::Current() {
   (void)flushAtExit;
   auto root = AppDataPaths::DataRoot();
   std::lock_guard lock(instancesMutex);
-  auto& instance = Instances()[root];
-  if (!instance) instance = std::make_shared<ApplicationData>(root);
+  auto found = Instances().find(root);
+  if (found != Instances().end()) return found->second;
+  auto instance = std::make_shared<ApplicationData>(root);  // a refused folder leaves no entry behind
+  Instances().emplace(root, instance);
   return instance;
 }
 
@@ -47,6 +49,9 @@ void ApplicationData::CloseAll() {
 }
 
 ApplicationData::ApplicationData(fs::path root) : root_(std::move(root)) {
+  AppDataPaths::EnsurePrivateRoot(root_);
+  // Writes cut off by a crash or a kill leave hidden temporary files that nothing else would reach.
+  detail::SweepStaleTemporaries(root_, std::chrono::hours(1));
   for (const char* folder : {"LocalState", "RoamingState", "TempState", "Settings"}) {
     std::error_code error;
     fs::create_directories(root_ / folder, error);

@@ -1,5 +1,10 @@
 #include "platform/storage/ApplicationDataContainerSettings.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -185,8 +190,13 @@ std::shared_ptr<ApplicationDataContainerSettings> ApplicationDataContainerSettin
     text = detail::ReadWholeFile(file);
   } catch (const FileNotFoundException&) {
     return settings;
-  } catch (...) {
-    return settings;  // unreadable: start empty rather than fail the application
+  } catch (const std::exception& error) {
+    // A file that is there but can't be read (permissions, an I/O error) still holds the person's
+    // settings: start empty rather than fail the application, but never write over it.
+    settings->readProblem_ = "The settings file " + file.string() + " can't be read (" + error.what() +
+                             "); settings changed now are kept for this run only.";
+    if (!::isatty(STDERR_FILENO)) std::fprintf(stderr, "tarvolin: %s\n", settings->readProblem_.c_str());
+    return settings;
   }
   if (auto values = Deserialize(text)) {
     settings->values_ = std::move(*values);
@@ -213,9 +223,13 @@ bool ApplicationDataContainerSettings::Insert(const std::string& key, PropertyVa
   std::lock_guard lock(mutex_);
   if (value.IsEmpty()) {
     bool removed = values_.erase(key) > 0;
-    if (removed) Changed();
+    if (removed) {
+      dirty_[key] = std::nullopt;
+      Changed();
+    }
     return removed;
   }
+  dirty_[key] = value;
   auto [it, inserted] = values_.insert_or_assign(key, std::move(value));
   Changed();
   return !inserted;
@@ -235,7 +249,10 @@ bool ApplicationDataContainerSettings::HasKey(const std::string& key) const {
 bool ApplicationDataContainerSettings::Remove(const std::string& key) {
   std::lock_guard lock(mutex_);
   bool removed = values_.erase(key) > 0;
-  if (removed) Changed();
+  if (removed) {
+    dirty_[key] = std::nullopt;
+    Changed();
+  }
   return removed;
 }
 
@@ -243,6 +260,8 @@ void ApplicationDataContainerSettings::Clear() {
   std::lock_guard lock(mutex_);
   if (values_.empty()) return;
   values_.clear();
+  dirty_.clear();
+  cleared_ = true;
   Changed();
 }
 
@@ -280,18 +299,57 @@ void ApplicationDataContainerSettings::Changed() {
 
 void ApplicationDataContainerSettings::WriteSnapshot() {
   std::lock_guard writing(writeMutex_);
-  std::string text;
   std::uint64_t version;
+  std::map<std::string, std::optional<PropertyValue>> dirty;
+  bool cleared;
   {
     std::lock_guard lock(mutex_);
-    if (writtenVersion_ == version_) return;
+    if (writtenVersion_ == version_ || !readProblem_.empty()) return;
     version = version_;
-    text = Serialize(values_);
+    dirty.swap(dirty_);
+    cleared = std::exchange(cleared_, false);
   }
-  FileSystemFaults::Check(FileOperation::Write, file_.string());
-  detail::WriteFileAtomically(file_, text);
-  std::lock_guard lock(mutex_);
-  if (version > writtenVersion_) writtenVersion_ = version;
+  try {
+    // Another running instance may have written its own changes since this one loaded: under the
+    // file's lock, this instance's changes are laid over what is on disk now, not over its old copy.
+    detail::FileLock locked(fs::path(file_.string() + ".lock"));
+    std::map<std::string, PropertyValue> merged;
+    std::string onDisk;
+    bool exists = true;
+    try {
+      onDisk = detail::ReadWholeFile(file_);
+    } catch (const FileNotFoundException&) {
+      exists = false;
+    }
+    if (exists && !cleared) {
+      if (auto values = Deserialize(onDisk)) merged = std::move(*values);
+    }
+    for (auto& [key, value] : dirty) {
+      if (value) merged[key] = *value;
+      else merged.erase(key);
+    }
+    auto text = Serialize(merged);
+    FileSystemFaults::Check(FileOperation::Write, file_.string());
+    detail::WriteFileAtomically(file_, text);
+    std::lock_guard lock(mutex_);
+    // What is on disk now, with the changes made since the snapshot on top.
+    if (!cleared_) {
+      for (auto& [key, value] : dirty_) {
+        if (value) merged[key] = *value;
+        else merged.erase(key);
+      }
+      values_ = std::move(merged);
+    }
+    if (version > writtenVersion_) writtenVersion_ = version;
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    // Kept pending: later changes win over these, and a later Clear supersedes them.
+    if (!cleared_) {
+      cleared_ = cleared;
+      for (auto& [key, value] : dirty) dirty_.try_emplace(key, std::move(value));
+    }
+    throw;
+  }
 }
 
 void ApplicationDataContainerSettings::Flush() { WriteSnapshot(); }

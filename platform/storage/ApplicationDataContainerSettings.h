@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "platform/storage/PropertyValue.h"
@@ -42,6 +43,12 @@ class ApplicationDataContainerSettings
 
   /// Writes pending changes now, on the calling thread; raises the write's failure.
   void Flush();
+  /// Why the settings file couldn't be read at load ("" when it could, or there was none). The
+  /// settings then live in memory for this run and the file is left as it is.
+  std::string ReadProblem() const {
+    std::lock_guard lock(mutex_);
+    return readProblem_;
+  }
 
   /// The file format, for tests and tools: the whole map as text, and back (nullptr for bad text).
   static std::string Serialize(const std::map<std::string, PropertyValue>& values);
@@ -58,6 +65,10 @@ class ApplicationDataContainerSettings
   std::uint64_t version_ = 0;
   std::uint64_t writtenVersion_ = 0;
   bool writeScheduled_ = false;
+  // Changes not yet written (an empty value: removed), laid over the file's content when writing.
+  std::map<std::string, std::optional<PropertyValue>> dirty_;
+  bool cleared_ = false;
+  std::string readProblem_;  // why the file couldn't be read; then nothing is ever written
   std::mutex writeMutex_;  // one file write at a time; held across the write, never with mutex_ waiting on it
 };
 

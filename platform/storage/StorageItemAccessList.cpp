@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <span>
 
 #include "platform/async/Tasks.h"
+#include "platform/core/Base64.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
@@ -27,33 +29,97 @@ std::string NewToken() {
 }
 }  // namespace
 
-StorageItemAccessList::StorageItemAccessList(std::filesystem::path file) : file_(std::move(file)) {
+namespace {
+
+bool IsUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// An entry as stored. A path that isn't UTF-8 (Linux file names may hold any bytes) also goes into
+// "pathBytes" as Base64, so it comes back byte for byte; "path" keeps a readable form for people and
+// for earlier builds.
+json ToJson(const std::string& token, const std::string& path, bool isFolder, const std::string& metadata) {
+  json item{{"token", token}, {"path", path}, {"folder", isFolder}, {"metadata", metadata}};
+  if (!IsUtf8(path))
+    item["pathBytes"] = Base64::Encode(std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
+  return item;
+}
+
+}  // namespace
+
+std::map<std::string, StorageItemAccessList::Entry> StorageItemAccessList::ReadEntries(const std::filesystem::path& file,
+                                                                                      bool keepDamaged) {
+  std::map<std::string, Entry> entries;
   std::string text;
   try {
-    text = detail::ReadWholeFile(file_);
+    text = detail::ReadWholeFile(file);
   } catch (...) {
-    return;
+    return entries;
   }
-  auto document = json::parse(text, nullptr, false);
-  if (document.is_discarded() || !document.is_object() || !document.contains("entries")) return;
-  for (const auto& item : document["entries"]) {
+  // Each entry is taken as soon as it has been read whole, so a damaged or cut-off file still gives
+  // back every entry before the damage.
+  auto take = [&entries](const json& item) {
     try {
-      Entry entry{item.at("path").get<std::string>(), item.at("folder").get<bool>(),
-                  item.value("metadata", std::string())};
-      entries_[item.at("token").get<std::string>()] = std::move(entry);
+      std::string path = item.at("path").get<std::string>();
+      if (item.contains("pathBytes")) {
+        auto bytes = Base64::Decode(item.at("pathBytes").get<std::string>());
+        path.assign(bytes.begin(), bytes.end());
+      }
+      entries[item.at("token").get<std::string>()] =
+          Entry{std::move(path), item.at("folder").get<bool>(), item.value("metadata", std::string())};
     } catch (...) {
       // Skip an entry that cannot be read; keep the rest.
+    }
+  };
+  bool inEntries = false;
+  json::parser_callback_t collect = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (depth == 1 && event == json::parse_event_t::key) inEntries = parsed == "entries";
+    if (depth == 2 && inEntries && event == json::parse_event_t::object_end) take(parsed);
+    return true;
+  };
+  auto document = json::parse(text, collect, false);
+  bool damaged = document.is_discarded() || !document.is_object() || !document.contains("entries");
+  if (damaged && keepDamaged) {
+    // Kept aside for a person or a later build to look at; the recovered entries are written anew.
+    std::error_code ignored;
+    std::filesystem::rename(file, std::filesystem::path(file.string() + ".corrupt"), ignored);
+  }
+  return entries;
+}
+
+StorageItemAccessList::StorageItemAccessList(std::filesystem::path file) : file_(std::move(file)) {
+  entries_ = ReadEntries(file_, true);
+  if (!std::filesystem::exists(file_) && !entries_.empty()) {
+    // A damaged file was moved aside: what could be recovered from it is kept anew.
+    try {
+      auto recovered = entries_;
+      Change([&](auto& entries) { entries.insert(recovered.begin(), recovered.end()); });
+    } catch (...) {
+      // Kept in memory; the next change tries to write again.
     }
   }
 }
 
-void StorageItemAccessList::Save() const {
+void StorageItemAccessList::Change(const std::function<void(std::map<std::string, Entry>&)>& change) {
+  // Another instance of the application may have changed the list since it was loaded: under the
+  // file's lock, the change is made to what is on disk now, so neither instance loses the other's.
+  detail::FileLock locked(std::filesystem::path(file_.string() + ".lock"));
+  auto merged = ReadEntries(file_, true);
+  change(merged);
   json entries = json::array();
-  for (const auto& [token, entry] : entries_)
-    entries.push_back(
-        {{"token", token}, {"path", entry.path}, {"folder", entry.isFolder}, {"metadata", entry.metadata}});
+  for (const auto& [token, entry] : merged) entries.push_back(ToJson(token, entry.path, entry.isFolder, entry.metadata));
   json document{{"format", 1}, {"entries", std::move(entries)}};
   detail::WriteFileAtomically(file_, document.dump(1, ' ', false, json::error_handler_t::replace));
+  entries_ = std::move(merged);
 }
 
 std::string StorageItemAccessList::Add(const std::shared_ptr<IStorageItem>& item,
@@ -68,15 +134,9 @@ void StorageItemAccessList::AddOrReplace(const std::string& token, const std::sh
   if (!item) throw ArgumentNullException("file");
   if (token.empty()) throw ArgumentException("A token is needed.", "token");
   if (item->Path().empty()) throw ArgumentException("The item has no path to remember.", "file");
+  Entry entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), metadata};
   std::lock_guard lock(mutex_);
-  auto previous = entries_;
-  entries_[token] = Entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), metadata};
-  try {
-    Save();
-  } catch (...) {
-    entries_ = std::move(previous);
-    throw;
-  }
+  Change([&](auto& entries) { entries[token] = entry; });
 }
 
 bool StorageItemAccessList::ContainsItem(const std::string& token) const {
@@ -86,28 +146,13 @@ bool StorageItemAccessList::ContainsItem(const std::string& token) const {
 
 void StorageItemAccessList::Remove(const std::string& token) {
   std::lock_guard lock(mutex_);
-  auto it = entries_.find(token);
-  if (it == entries_.end()) return;
-  auto previous = entries_;
-  entries_.erase(it);
-  try {
-    Save();
-  } catch (...) {
-    entries_ = std::move(previous);
-    throw;
-  }
+  if (entries_.count(token) == 0) return;
+  Change([&](auto& entries) { entries.erase(token); });
 }
 
 void StorageItemAccessList::Clear() {
   std::lock_guard lock(mutex_);
-  auto previous = std::move(entries_);
-  entries_.clear();
-  try {
-    Save();
-  } catch (...) {
-    entries_ = std::move(previous);
-    throw;
-  }
+  Change([](auto& entries) { entries.clear(); });
 }
 
 std::vector<AccessListEntry> StorageItemAccessList::Entries() const {

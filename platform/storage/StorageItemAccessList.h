@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,9 @@ struct AccessListEntry {
 
 class StorageItemAccessList {
  public:
-  /// Loads the list kept in `file` (missing or corrupt: an empty list).
+  /// Loads the list kept in `file`: missing gives an empty list; a damaged file gives the entries that
+  /// can still be read and is kept aside as "<file>.corrupt". Every change is made under a lock of the
+  /// file and merged with what is on disk, so two running instances don't undo each other's changes.
   explicit StorageItemAccessList(std::filesystem::path file);
 
   /// Remembers `item` under a new token and returns the token.
@@ -53,7 +56,10 @@ class StorageItemAccessList {
     std::string metadata;
   };
   Entry Find(const std::string& token) const;
-  void Save() const;  // caller holds mutex_
+  /// The entries kept in `file`, as many as can be read; a damaged file is moved aside when asked.
+  static std::map<std::string, Entry> ReadEntries(const std::filesystem::path& file, bool keepDamaged);
+  /// Applies `change` to the list on disk under the file lock and keeps the result; caller holds mutex_.
+  void Change(const std::function<void(std::map<std::string, Entry>&)>& change);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;

@@ -1,7 +1,7 @@
 #include "platform/ui/BindingExpression.h"
 
+#include "platform/async/Dispatcher.h"
 #include "platform/core/Exceptions.h"
-
 #include "platform/ui/DependencyObject.h"
 #include "platform/ui/DependencyProperty.h"
 #include "platform/ui/PropertyAccessors.h"
@@ -25,8 +25,13 @@ std::vector<std::string> SplitPath(const std::string& path) {
 }
 }  // namespace
 
-BindingExpression::BindingExpression(DependencyObject& target, const DependencyProperty* property, Binding binding)
-    : target_(&target), property_(property), binding_(std::move(binding)), path_(SplitPath(binding_.Path)) {}
+BindingExpression::BindingExpression(DependencyObject& target, const DependencyProperty* property,
+                                     Binding binding)
+    : target_(&target),
+      property_(property),
+      binding_(std::move(binding)),
+      path_(SplitPath(binding_.Path)),
+      dispatcher_(target.OwnerDispatcher()) {}
 
 BindingExpression::~BindingExpression() { Unsubscribe(); }
 
@@ -35,8 +40,11 @@ void BindingExpression::Attach() {
   if (!binding_.Source.has_value()) {
     dataContextProperty_ = DependencyProperty::Find(*target_, "DataContext");
     if (dataContextProperty_ && dataContextProperty_ != property_) {
+      std::weak_ptr<BindingExpression> weak = weak_from_this();
       dataContextToken_ = target_->RegisterPropertyChangedCallback(
-          dataContextProperty_, [this](DependencyObject&, const DependencyProperty*) { UpdateTarget(); });
+          dataContextProperty_, [weak](DependencyObject&, const DependencyProperty*) {
+            if (auto self = weak.lock()) self->UpdateTarget();
+          });
     }
   }
   UpdateTarget();
@@ -78,9 +86,10 @@ bool BindingExpression::Resolve(std::any& leaf) {
       auto property = DependencyProperty::Find(*object, name);
       if (!property) return false;
       if (follow) {
+        std::weak_ptr<BindingExpression> weakSelf = weak_from_this();
         auto token = object->RegisterPropertyChangedCallback(
-            property, [this](DependencyObject&, const DependencyProperty*) {
-              if (!updatingSource_) UpdateTarget();
+            property, [weakSelf](DependencyObject&, const DependencyProperty*) {
+              if (auto self = weakSelf.lock()) self->OnSourceChanged();
             });
         std::weak_ptr<DependencyObject> weak = object;
         unsubscribers_.push_back([weak, property, token] {
@@ -94,10 +103,11 @@ bool BindingExpression::Resolve(std::any& leaf) {
     if (!accessor) return false;
     if (follow && accessor->Notifier) {
       if (auto notifier = accessor->Notifier(current)) {
+        std::weak_ptr<BindingExpression> weakSelf = weak_from_this();
         auto token = notifier->PropertyChanged().Add(
-            [this, name](const std::any&, const PropertyChangedEventArgs& args) {
-              if (updatingSource_) return;
-              if (args.PropertyName.empty() || args.PropertyName == name) UpdateTarget();
+            [weakSelf, name](const std::any&, const PropertyChangedEventArgs& args) {
+              if (!args.PropertyName.empty() && args.PropertyName != name) return;
+              if (auto self = weakSelf.lock()) self->OnSourceChanged();
             });
         auto keepAlive = current;
         unsubscribers_.push_back([notifier, token, keepAlive] { notifier->PropertyChanged().Remove(token); });
@@ -107,6 +117,19 @@ bool BindingExpression::Resolve(std::any& leaf) {
   }
   leaf = current;
   return true;
+}
+
+void BindingExpression::OnSourceChanged() {
+  // A model may announce changes from any thread; the target is read and written on its own only.
+  if (auto dispatcher = dispatcher_.lock(); dispatcher && !dispatcher->HasThreadAccess()) {
+    std::weak_ptr<BindingExpression> weak = weak_from_this();
+    dispatcher->Post([weak] {
+      if (auto self = weak.lock()) self->UpdateTarget();
+    });
+    return;
+  }
+  if (updatingSource_) return;
+  UpdateTarget();
 }
 
 void BindingExpression::UpdateTarget() {

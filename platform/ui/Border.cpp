@@ -8,27 +8,34 @@ Border::~Border() = default;
 
 const DependencyProperty* Border::ChildProperty() {
   static auto p = DependencyProperty::Register<std::shared_ptr<UIElement>, Border>(
-      "Child", std::shared_ptr<UIElement>(), [](DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
+      "Child", std::shared_ptr<UIElement>(), PropertyEffects::AffectsMeasure,
+      [](DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
         auto& border = static_cast<Border&>(d);
-        if (auto old = std::any_cast<std::shared_ptr<UIElement>>(e.OldValue)) border.RemoveVisualChild(old.get());
-        if (auto next = std::any_cast<std::shared_ptr<UIElement>>(e.NewValue)) border.InsertVisualChild(0, next);
+        if (auto old = std::any_cast<std::shared_ptr<UIElement>>(e.OldValue))
+          border.RemoveVisualChild(old.get());
+        if (auto next = std::any_cast<std::shared_ptr<UIElement>>(e.NewValue))
+          border.InsertVisualChild(0, next);
       });
   return p;
 }
 const DependencyProperty* Border::BackgroundProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Border>("Background", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Border>(
+      "Background", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* Border::BorderBrushProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Border>("BorderBrush", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Border>(
+      "BorderBrush", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* Border::BorderThicknessProperty() {
-  static auto p = DependencyProperty::Register<Thickness, Border>("BorderThickness", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, Border>("BorderThickness", Thickness(),
+                                                                  PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Border::PaddingProperty() {
-  static auto p = DependencyProperty::Register<Thickness, Border>("Padding", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, Border>("Padding", Thickness(),
+                                                                  PropertyEffects::AffectsMeasure);
   return p;
 }
 

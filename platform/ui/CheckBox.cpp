@@ -5,7 +5,8 @@
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* CheckBox::IsCheckedProperty() {
-  static auto p = DependencyProperty::Register<std::optional<bool>, CheckBox>("IsChecked", std::optional<bool>(false));
+  static auto p = DependencyProperty::Register<std::optional<bool>, CheckBox>(
+      "IsChecked", std::optional<bool>(false), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* CheckBox::IsThreeStateProperty() {

@@ -9,11 +9,12 @@ namespace tarvolin::platform::ui {
 ComboBox::ComboBox() = default;
 
 const DependencyProperty* ComboBox::IsDropDownOpenProperty() {
-  static auto p = DependencyProperty::Register<bool, ComboBox>("IsDropDownOpen", false);
+  static auto p = DependencyProperty::Register<bool, ComboBox>("IsDropDownOpen", false, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* ComboBox::PlaceholderTextProperty() {
-  static auto p = DependencyProperty::Register<std::string, ComboBox>("PlaceholderText", std::string());
+  static auto p = DependencyProperty::Register<std::string, ComboBox>("PlaceholderText", std::string(),
+                                                                      PropertyEffects::AffectsMeasure);
   return p;
 }
 

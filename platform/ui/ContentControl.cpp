@@ -11,12 +11,13 @@ namespace tarvolin::platform::ui {
 // --- ContentPresenter ---
 
 const DependencyProperty* ContentPresenter::ContentProperty() {
-  static auto p = DependencyProperty::Register<std::any, ContentPresenter>("Content", std::any());
+  static auto p = DependencyProperty::Register<std::any, ContentPresenter>("Content", std::any(),
+                                                                           PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* ContentPresenter::ContentTemplateProperty() {
   static auto p = DependencyProperty::Register<std::shared_ptr<DataTemplate>, ContentPresenter>(
-      "ContentTemplate", std::shared_ptr<DataTemplate>());
+      "ContentTemplate", std::shared_ptr<DataTemplate>(), PropertyEffects::AffectsMeasure);
   return p;
 }
 
@@ -46,7 +47,21 @@ std::shared_ptr<UIElement> ContentPresenter::Present(const std::any& content,
 
 void ContentPresenter::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   FrameworkElement::OnPropertyChanged(args);
+  if (deferRefresh_) return;
   if (args.Property == ContentProperty() || args.Property == ContentTemplateProperty()) Refresh();
+}
+
+void ContentPresenter::SetContentAndTemplate(const std::any& content, std::shared_ptr<DataTemplate> templ) {
+  deferRefresh_ = true;
+  try {
+    SetContentTemplate(std::move(templ));
+    SetContent(content);
+  } catch (...) {
+    deferRefresh_ = false;
+    throw;
+  }
+  deferRefresh_ = false;
+  Refresh();
 }
 
 void ContentPresenter::Refresh() {
@@ -60,12 +75,13 @@ void ContentPresenter::Refresh() {
 // --- ContentControl ---
 
 const DependencyProperty* ContentControl::ContentProperty() {
-  static auto p = DependencyProperty::Register<std::any, ContentControl>("Content", std::any());
+  static auto p = DependencyProperty::Register<std::any, ContentControl>("Content", std::any(),
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* ContentControl::ContentTemplateProperty() {
   static auto p = DependencyProperty::Register<std::shared_ptr<DataTemplate>, ContentControl>(
-      "ContentTemplate", std::shared_ptr<DataTemplate>());
+      "ContentTemplate", std::shared_ptr<DataTemplate>(), PropertyEffects::AffectsMeasure);
   return p;
 }
 
@@ -79,8 +95,22 @@ std::shared_ptr<UIElement> ContentControl::ContentElement() const {
 
 std::string ContentControl::ContentText() const { return ContentPresenter::TextOf(Content()); }
 
+void ContentControl::SetContentAndTemplate(const std::any& content, std::shared_ptr<DataTemplate> templ) {
+  deferRefresh_ = true;
+  try {
+    SetContentTemplate(std::move(templ));
+    SetContent(content);
+  } catch (...) {
+    deferRefresh_ = false;
+    throw;
+  }
+  deferRefresh_ = false;
+  RefreshPresented();
+}
+
 void ContentControl::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   Control::OnPropertyChanged(args);
+  if (deferRefresh_) return;
   if (args.Property == ContentProperty() || args.Property == ContentTemplateProperty() ||
       args.Property == TemplateProperty())
     RefreshPresented();
@@ -102,9 +132,11 @@ void ContentControl::RefreshPresented() {
 
 const DependencyProperty* UserControl::ContentProperty() {
   static auto p = DependencyProperty::Register<std::shared_ptr<UIElement>, UserControl>(
-      "Content", std::shared_ptr<UIElement>(), [](DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
+      "Content", std::shared_ptr<UIElement>(), PropertyEffects::AffectsMeasure,
+      [](DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
         auto& control = static_cast<UserControl&>(d);
-        if (auto old = std::any_cast<std::shared_ptr<UIElement>>(e.OldValue)) control.RemoveVisualChild(old.get());
+        if (auto old = std::any_cast<std::shared_ptr<UIElement>>(e.OldValue))
+          control.RemoveVisualChild(old.get());
         if (auto next = std::any_cast<std::shared_ptr<UIElement>>(e.NewValue))
           control.InsertVisualChild(control.VisualChildrenCount(), next);
       });

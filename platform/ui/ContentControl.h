@@ -33,6 +33,8 @@ class ContentControl : public Control {
   void SetContentTemplate(std::shared_ptr<DataTemplate> value) {
     SetValue(ContentTemplateProperty(), std::any(std::move(value)));
   }
+  /// Sets both at once, building what shows them once (item containers use this).
+  void SetContentAndTemplate(const std::any& content, std::shared_ptr<DataTemplate> templ);
 
  protected:
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
@@ -40,6 +42,7 @@ class ContentControl : public Control {
  private:
   void RefreshPresented();
   std::shared_ptr<UIElement> presented_;
+  bool deferRefresh_ = false;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -25,6 +25,9 @@ class ContentPresenter : public FrameworkElement {
     SetValue(ContentTemplateProperty(), std::any(std::move(value)));
   }
 
+  /// Sets both at once, building what shows them once (item containers use this).
+  void SetContentAndTemplate(const std::any& content, std::shared_ptr<DataTemplate> templ);
+
   /// The element that shows `content`: the content itself when it is an element, else the template's
   /// tree (with `content` as DataContext), else a text block with the content's text; null for nothing.
   static std::shared_ptr<UIElement> Present(const std::any& content, const std::shared_ptr<DataTemplate>& templ);
@@ -37,6 +40,7 @@ class ContentPresenter : public FrameworkElement {
  private:
   void Refresh();
   std::shared_ptr<UIElement> presented_;
+  bool deferRefresh_ = false;
 };
 
 }  // namespace tarvolin::platform::ui

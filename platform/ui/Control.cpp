@@ -9,11 +9,12 @@ namespace tarvolin::platform::ui {
 
 const DependencyProperty* Control::TemplateProperty() {
   static auto p = DependencyProperty::Register<std::shared_ptr<ControlTemplate>, Control>(
-      "Template", std::shared_ptr<ControlTemplate>());
+      "Template", std::shared_ptr<ControlTemplate>(), PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Control::IsEnabledProperty() {
-  static auto p = DependencyProperty::Register<bool, Control>("IsEnabled", true);
+  static auto p =
+      DependencyProperty::Register<bool, Control>("IsEnabled", true, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* Control::IsTabStopProperty() {
@@ -25,37 +26,43 @@ const DependencyProperty* Control::TabIndexProperty() {
   return p;
 }
 const DependencyProperty* Control::BackgroundProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Control>("Background", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Control>(
+      "Background", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* Control::ForegroundProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Control>("Foreground", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Control>(
+      "Foreground", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* Control::BorderBrushProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Control>("BorderBrush", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Control>(
+      "BorderBrush", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* Control::BorderThicknessProperty() {
-  static auto p = DependencyProperty::Register<Thickness, Control>("BorderThickness", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, Control>("BorderThickness", Thickness(),
+                                                                   PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Control::PaddingProperty() {
-  static auto p = DependencyProperty::Register<Thickness, Control>("Padding", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, Control>("Padding", Thickness(),
+                                                                   PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Control::FontSizeProperty() {
-  static auto p = DependencyProperty::Register<double, Control>("FontSize", 16.0);
+  static auto p =
+      DependencyProperty::Register<double, Control>("FontSize", 16.0, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Control::HorizontalContentAlignmentProperty() {
-  static auto p = DependencyProperty::Register<ui::HorizontalAlignment, Control>("HorizontalContentAlignment",
-                                                                                ui::HorizontalAlignment::Stretch);
+  static auto p = DependencyProperty::Register<ui::HorizontalAlignment, Control>(
+      "HorizontalContentAlignment", ui::HorizontalAlignment::Stretch, PropertyEffects::AffectsArrange);
   return p;
 }
 const DependencyProperty* Control::VerticalContentAlignmentProperty() {
-  static auto p = DependencyProperty::Register<ui::VerticalAlignment, Control>("VerticalContentAlignment",
-                                                                              ui::VerticalAlignment::Stretch);
+  static auto p = DependencyProperty::Register<ui::VerticalAlignment, Control>(
+      "VerticalContentAlignment", ui::VerticalAlignment::Stretch, PropertyEffects::AffectsArrange);
   return p;
 }
 

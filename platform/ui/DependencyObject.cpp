@@ -1,9 +1,24 @@
 #include "platform/ui/DependencyObject.h"
 
+#include "platform/async/Dispatcher.h"
+#include "platform/core/Exceptions.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/BindingExpression.h"
 
 namespace tarvolin::platform::ui {
+
+DependencyObject::DependencyObject() : dispatcher_(async::Dispatcher::ForCurrentThread()) {}
+
+bool DependencyObject::CheckAccess() const {
+  auto dispatcher = dispatcher_.lock();
+  return !dispatcher || dispatcher->HasThreadAccess();
+}
+
+void DependencyObject::VerifyAccess() const {
+  if (!CheckAccess())
+    throw InvalidOperationException(
+        "The object belongs to another thread: post the change to its dispatcher.");
+}
 
 DependencyObject::~DependencyObject() {
   for (auto& [property, expression] : bindings_) expression->Detach();
@@ -26,6 +41,7 @@ std::any DependencyObject::GetValue(const DependencyProperty* property) const {
 }
 
 void DependencyObject::Update(const DependencyProperty* property, const std::function<void(Entry&)>& change) {
+  VerifyAccess();
   std::any before = GetValue(property);
   change(values_[property]);
   std::any after = GetValue(property);
@@ -33,10 +49,14 @@ void DependencyObject::Update(const DependencyProperty* property, const std::fun
   DependencyPropertyChangedEventArgs args(property, before, after);
   if (property->Changed()) property->Changed()(*this, args);
   OnPropertyChanged(args);
-  auto listeners = listeners_.find(property);
-  if (listeners != listeners_.end()) {
-    auto snapshot = listeners->second;
-    for (auto& listener : snapshot) listener.callback(*this, property);
+  if (!listeners_.empty()) {
+    for (auto key : {property, static_cast<const DependencyProperty*>(nullptr)}) {
+      auto listeners = listeners_.find(key);
+      if (listeners == listeners_.end()) continue;
+      auto snapshot = listeners->second;
+      for (auto& listener : snapshot)
+        if (!*listener.removed) listener.callback(*this, property);
+    }
   }
   if (property->Inherits()) PropagateInherited(property, GetValue(property));
 }
@@ -59,6 +79,7 @@ void DependencyObject::RefreshInheritedValues() {
 }
 
 void DependencyObject::SetValue(const DependencyProperty* property, const std::any& value) {
+  VerifyAccess();
   std::any stored = property->Coerce(value);
   std::shared_ptr<BindingExpression> twoWay;
   if (!writingFromBinding_) {
@@ -77,6 +98,7 @@ void DependencyObject::SetValue(const DependencyProperty* property, const std::a
 }
 
 void DependencyObject::ClearValue(const DependencyProperty* property) {
+  VerifyAccess();
   auto found = bindings_.find(property);
   if (found != bindings_.end() && !writingFromBinding_) {
     found->second->Detach();
@@ -131,14 +153,18 @@ void DependencyObject::ClearLayerValue(const DependencyProperty* property, Value
 std::int64_t DependencyObject::RegisterPropertyChangedCallback(
     const DependencyProperty* property, std::function<void(DependencyObject&, const DependencyProperty*)> callback) {
   auto token = ++lastListenerToken_;
-  listeners_[property].push_back({token, std::move(callback)});
+  listeners_[property].push_back({token, std::move(callback), std::make_shared<bool>(false)});
   return token;
 }
 
 void DependencyObject::UnregisterPropertyChangedCallback(const DependencyProperty* property, std::int64_t token) {
   auto found = listeners_.find(property);
   if (found == listeners_.end()) return;
-  std::erase_if(found->second, [token](const Listener& l) { return l.token == token; });
+  std::erase_if(found->second, [token](const Listener& l) {
+    if (l.token != token) return false;
+    *l.removed = true;
+    return true;
+  });
 }
 
 void DependencyObject::SetBinding(const DependencyProperty* property, const Binding& binding) {

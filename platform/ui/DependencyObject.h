@@ -6,7 +6,9 @@
 // changes, the property's changed callback and then the object's own property-change listeners run.
 //
 // Dependency objects live on the UI thread and are owned through std::shared_ptr (create them with
-// std::make_shared); nothing here is locked.
+// std::make_shared); nothing here is locked. An object made on a thread that runs a dispatcher belongs
+// to that thread: writing its values from another thread fails with InvalidOperationException (post
+// the write to OwnerDispatcher() instead; bindings do that for sources that notify from other threads).
 #pragma once
 
 #include <any>
@@ -21,6 +23,10 @@
 
 #include "platform/ui/DependencyProperty.h"
 
+namespace tarvolin::platform::async {
+class Dispatcher;
+}
+
 namespace tarvolin::platform::ui {
 
 class Binding;
@@ -31,7 +37,7 @@ enum class ValueLayer { Animation, Local, Style, ThemeStyle };
 
 class DependencyObject : public std::enable_shared_from_this<DependencyObject> {
  public:
-  DependencyObject() = default;
+  DependencyObject();
   virtual ~DependencyObject();
   DependencyObject(const DependencyObject&) = delete;
   DependencyObject& operator=(const DependencyObject&) = delete;
@@ -49,6 +55,7 @@ class DependencyObject : public std::enable_shared_from_this<DependencyObject> {
   void SetValue(const DependencyProperty* property, const std::any& value);
   template <typename T>
   void Set(const DependencyProperty* property, T value) {
+    if constexpr (!std::is_same_v<T, std::any>) detail::RegisterEquality<T>();
     if constexpr (detail::IsDependencyObjectPtr<T>::value) {
       SetValue(property, std::any(std::shared_ptr<DependencyObject>(std::move(value))));
     } else {
@@ -64,7 +71,8 @@ class DependencyObject : public std::enable_shared_from_this<DependencyObject> {
   void SetLayerValue(const DependencyProperty* property, ValueLayer layer, const std::any& value);
   void ClearLayerValue(const DependencyProperty* property, ValueLayer layer);
 
-  /// Calls `callback` after every real change of `property` on this object; returns a token.
+  /// Calls `callback` after every real change of `property` on this object (of any property when
+  /// `property` is null); returns a token.
   std::int64_t RegisterPropertyChangedCallback(const DependencyProperty* property,
                                                std::function<void(DependencyObject&, const DependencyProperty*)> callback);
   void UnregisterPropertyChangedCallback(const DependencyProperty* property, std::int64_t token);
@@ -84,6 +92,12 @@ class DependencyObject : public std::enable_shared_from_this<DependencyObject> {
   /// classes that own one register it in their constructor).
   void RefreshInheritedValues();
 
+  /// The dispatcher of the thread this object belongs to; null when it was made on a thread without one.
+  std::shared_ptr<async::Dispatcher> OwnerDispatcher() const { return dispatcher_.lock(); }
+  /// Whether the calling thread may use this object (its owner thread, or any thread for an object
+  /// that belongs to none).
+  bool CheckAccess() const;
+
   /// This object as a shared pointer; null when it was not created through std::make_shared.
   std::shared_ptr<DependencyObject> SharedFromThis() { return weak_from_this().lock(); }
 
@@ -98,11 +112,15 @@ class DependencyObject : public std::enable_shared_from_this<DependencyObject> {
   std::any ComputeEffective(const DependencyProperty* property, const Entry* entry) const;
   void Update(const DependencyProperty* property, const std::function<void(Entry&)>& change);
   void PropagateInherited(const DependencyProperty* property, const std::any& value);
+  void VerifyAccess() const;
 
+  std::weak_ptr<async::Dispatcher> dispatcher_;
   std::unordered_map<const DependencyProperty*, Entry> values_;
   struct Listener {
     std::int64_t token;
     std::function<void(DependencyObject&, const DependencyProperty*)> callback;
+    /// Set when unregistered, so a change already being announced skips it.
+    std::shared_ptr<bool> removed;
   };
   std::unordered_map<const DependencyProperty*, std::vector<Listener>> listeners_;
   std::int64_t lastListenerToken_ = 0;

@@ -46,7 +46,8 @@ bool AnyEquals(const std::any& a, const std::any& b) {
     auto found = registry.equality.find(a.type());
     if (found != registry.equality.end()) equals = found->second;
   }
-  // A type nobody registered cannot be compared: treat every set as a change.
+  // A type nobody registered cannot be compared: treat every set as a change. Property types, bindable
+  // model types and values set through DependencyObject::Set register themselves.
   return equals ? equals(a, b) : false;
 }
 
@@ -55,17 +56,13 @@ std::shared_ptr<DependencyObject> AsDependencyObject(const std::any& value) {
   return nullptr;
 }
 
-std::any ConvertToDependencyObjectPointer(const std::any& value) {
-  if (auto object = AsDependencyObject(value)) return object;
-  return value;
-}
-
 }  // namespace detail
 
 const DependencyProperty* DependencyProperty::Add(std::string name, std::type_index owner,
                                                   std::function<bool(const DependencyObject&)> ownerTest,
                                                   ValueTraits traits, std::any defaultValue,
-                                                  PropertyChangedCallback changed, bool attached, bool inherits) {
+                                                  PropertyChangedCallback changed, bool attached,
+                                                  bool inherits, PropertyEffects effects) {
   std::unique_ptr<DependencyProperty> property(new DependencyProperty());
   property->name_ = std::move(name);
   property->owner_ = owner;
@@ -75,6 +72,7 @@ const DependencyProperty* DependencyProperty::Add(std::string name, std::type_in
   property->changed_ = std::move(changed);
   property->attached_ = attached;
   property->inherits_ = inherits;
+  property->effects_ = effects;
   auto& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   registry.properties.push_back(std::move(property));

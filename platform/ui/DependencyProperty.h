@@ -6,6 +6,10 @@
 // Values travel as std::any holding exactly the registered type (std::any itself for "object"
 // properties). Equality decides whether a set is a change; it comes from the value type's operator==
 // when it has one, else from identity of the stored pointer for shared pointers, else "always changed".
+//
+// A property also says what a change of it means for an element that holds it (PropertyEffects):
+// nothing (the default), a new measure, a new arrange, or only drawing again. Elements read this
+// metadata to invalidate just what the change affects.
 #pragma once
 
 #include <any>
@@ -26,6 +30,21 @@ struct UnsetValueType {
   friend bool operator==(const UnsetValueType&, const UnsetValueType&) = default;
 };
 
+/// What a change of a property's value affects on the element that holds it (flags, combined with |).
+/// AffectsMeasure implies arrange and render; AffectsArrange implies render.
+enum class PropertyEffects : unsigned {
+  None = 0,
+  AffectsMeasure = 1,
+  AffectsArrange = 2,
+  AffectsRender = 4,
+};
+constexpr PropertyEffects operator|(PropertyEffects a, PropertyEffects b) {
+  return static_cast<PropertyEffects>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool HasEffect(PropertyEffects set, PropertyEffects flag) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(flag)) != 0;
+}
+
 class DependencyPropertyChangedEventArgs {
  public:
   DependencyPropertyChangedEventArgs(const DependencyProperty* property, std::any oldValue, std::any newValue)
@@ -43,6 +62,8 @@ struct ValueTraits {
   std::function<bool(const std::any&, const std::any&)> Equals;
   /// Turns a value into the property's type when it is of a convertible type; empty when it is not.
   std::function<std::any(const std::any&)> Convert;
+  /// The dependency object a value of this type holds (brushes, transforms), or null.
+  std::shared_ptr<DependencyObject> (*AsObject)(const std::any&) = nullptr;
 };
 
 namespace detail {
@@ -70,7 +91,17 @@ bool AnyValueEquals(const std::any& a, const std::any& b) {
 /// Equality of two loosely typed values: same type and equal by that type's registered comparison.
 bool AnyEquals(const std::any& a, const std::any& b);
 void RegisterValueType(std::type_index type, std::function<bool(const std::any&, const std::any&)> equals);
-std::any ConvertToDependencyObjectPointer(const std::any& value);
+
+/// Lets AnyEquals compare values of `T` (shared pointers by identity, value types by their ==); cheap
+/// after the first call for a type.
+template <typename T>
+void RegisterEquality() {
+  static const bool registered = [] {
+    RegisterValueType(typeid(T), &AnyValueEquals<T>);
+    return true;
+  }();
+  (void)registered;
+}
 std::shared_ptr<DependencyObject> AsDependencyObject(const std::any& value);
 
 template <typename T>
@@ -83,6 +114,12 @@ ValueTraits MakeTraits() {
   } else {
     RegisterValueType(typeid(T), &AnyValueEquals<T>);
     traits.Equals = &AnyValueEquals<T>;
+    if constexpr (IsDependencyObjectPtr<T>::value) {
+      traits.AsObject = [](const std::any& v) -> std::shared_ptr<DependencyObject> {
+        auto p = std::any_cast<T>(&v);
+        return p ? std::shared_ptr<DependencyObject>(*p) : nullptr;
+      };
+    }
     traits.Convert = [](const std::any& v) -> std::any {
       if (v.type() == typeid(T)) return v;
       if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
@@ -121,16 +158,32 @@ class DependencyProperty {
   template <typename T, typename Owner>
   static const DependencyProperty* Register(std::string name, T defaultValue = T{},
                                             PropertyChangedCallback changed = {}) {
+    return Register<T, Owner>(std::move(name), std::move(defaultValue), PropertyEffects::None,
+                              std::move(changed));
+  }
+  /// Registers a property of `Owner` whose changes affect layout or drawing as `effects` says.
+  template <typename T, typename Owner>
+  static const DependencyProperty* Register(std::string name, T defaultValue, PropertyEffects effects,
+                                            PropertyChangedCallback changed = {}) {
     return Add(std::move(name), typeid(Owner), MakeOwnerTest<Owner>(), detail::MakeTraits<T>(),
-               std::any(std::move(defaultValue)), std::move(changed), false, false);
+               std::any(std::move(defaultValue)), std::move(changed), false, false, effects);
   }
 
   /// Registers an attached property owned by `Owner`, settable on any dependency object.
   template <typename T, typename Owner>
   static const DependencyProperty* RegisterAttached(std::string name, T defaultValue = T{},
                                                     PropertyChangedCallback changed = {}) {
-    return Add(std::move(name), typeid(Owner), [](const DependencyObject&) { return true; },
-               detail::MakeTraits<T>(), std::any(std::move(defaultValue)), std::move(changed), true, false);
+    return RegisterAttached<T, Owner>(std::move(name), std::move(defaultValue), PropertyEffects::None,
+                                      std::move(changed));
+  }
+  /// Registers an attached property; `effects` apply to the element it is set on (a change of a
+  /// child's cell or position re-lays out the child, and so its panel).
+  template <typename T, typename Owner>
+  static const DependencyProperty* RegisterAttached(std::string name, T defaultValue, PropertyEffects effects,
+                                                    PropertyChangedCallback changed = {}) {
+    return Add(
+        std::move(name), typeid(Owner), [](const DependencyObject&) { return true; }, detail::MakeTraits<T>(),
+        std::any(std::move(defaultValue)), std::move(changed), true, false, effects);
   }
 
   /// Registers a property whose value flows down the element tree where nothing closer sets it.
@@ -138,7 +191,7 @@ class DependencyProperty {
   static const DependencyProperty* RegisterInherited(std::string name, T defaultValue = T{},
                                                      PropertyChangedCallback changed = {}) {
     return Add(std::move(name), typeid(Owner), MakeOwnerTest<Owner>(), detail::MakeTraits<T>(),
-               std::any(std::move(defaultValue)), std::move(changed), false, true);
+               std::any(std::move(defaultValue)), std::move(changed), false, true, PropertyEffects::None);
   }
 
   /// The registered property of that name that applies to `target` (non-attached first), or null.
@@ -157,8 +210,14 @@ class DependencyProperty {
   bool Inherits() const { return inherits_; }
   bool AppliesTo(const DependencyObject& target) const { return ownerTest_(target); }
   const PropertyChangedCallback& Changed() const { return changed_; }
+  PropertyEffects Effects() const { return effects_; }
 
   bool AreEqual(const std::any& a, const std::any& b) const;
+  /// The dependency object `value` holds when this property holds such objects; null otherwise.
+  std::shared_ptr<DependencyObject> ObjectIn(const std::any& value) const {
+    if (traits_.AsObject) return traits_.AsObject(value);
+    return detail::AsDependencyObject(value);
+  }
   /// The value converted to this property's type; throws ArgumentException when it cannot be.
   std::any Coerce(const std::any& value) const;
 
@@ -172,9 +231,10 @@ class DependencyProperty {
     return [](const DependencyObject& target) { return dynamic_cast<const Owner*>(&target) != nullptr; };
   }
   static const DependencyProperty* Add(std::string name, std::type_index owner,
-                                       std::function<bool(const DependencyObject&)> ownerTest, ValueTraits traits,
-                                       std::any defaultValue, PropertyChangedCallback changed, bool attached,
-                                       bool inherits);
+                                       std::function<bool(const DependencyObject&)> ownerTest,
+                                       ValueTraits traits, std::any defaultValue,
+                                       PropertyChangedCallback changed, bool attached, bool inherits,
+                                       PropertyEffects effects);
 
   std::string name_;
   std::type_index owner_ = typeid(void);
@@ -184,6 +244,7 @@ class DependencyProperty {
   PropertyChangedCallback changed_;
   bool attached_ = false;
   bool inherits_ = false;
+  PropertyEffects effects_ = PropertyEffects::None;
 };
 
 }  // namespace tarvolin::platform::ui

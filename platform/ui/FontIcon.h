@@ -10,11 +10,13 @@ namespace tarvolin::platform::ui {
 class FontIcon : public FrameworkElement {
  public:
   static const DependencyProperty* GlyphProperty() {
-    static auto p = DependencyProperty::Register<std::string, FontIcon>("Glyph", std::string());
+    static auto p = DependencyProperty::Register<std::string, FontIcon>("Glyph", std::string(),
+                                                                        PropertyEffects::AffectsMeasure);
     return p;
   }
   static const DependencyProperty* FontSizeProperty() {
-    static auto p = DependencyProperty::Register<double, FontIcon>("FontSize", 16.0);
+    static auto p =
+        DependencyProperty::Register<double, FontIcon>("FontSize", 16.0, PropertyEffects::AffectsMeasure);
     return p;
   }
   std::string Glyph() const { return Get<std::string>(GlyphProperty()); }

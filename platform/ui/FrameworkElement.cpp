@@ -17,41 +17,48 @@ FrameworkElement::FrameworkElement() {
 }
 
 const DependencyProperty* FrameworkElement::WidthProperty() {
-  static auto p = DependencyProperty::Register<double, FrameworkElement>("Width", NaN);
+  static auto p =
+      DependencyProperty::Register<double, FrameworkElement>("Width", NaN, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* FrameworkElement::HeightProperty() {
-  static auto p = DependencyProperty::Register<double, FrameworkElement>("Height", NaN);
+  static auto p =
+      DependencyProperty::Register<double, FrameworkElement>("Height", NaN, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* FrameworkElement::MinWidthProperty() {
-  static auto p = DependencyProperty::Register<double, FrameworkElement>("MinWidth", 0.0);
+  static auto p = DependencyProperty::Register<double, FrameworkElement>("MinWidth", 0.0,
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* FrameworkElement::MinHeightProperty() {
-  static auto p = DependencyProperty::Register<double, FrameworkElement>("MinHeight", 0.0);
+  static auto p = DependencyProperty::Register<double, FrameworkElement>("MinHeight", 0.0,
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* FrameworkElement::MaxWidthProperty() {
-  static auto p = DependencyProperty::Register<double, FrameworkElement>("MaxWidth", Inf);
+  static auto p = DependencyProperty::Register<double, FrameworkElement>("MaxWidth", Inf,
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* FrameworkElement::MaxHeightProperty() {
-  static auto p = DependencyProperty::Register<double, FrameworkElement>("MaxHeight", Inf);
+  static auto p = DependencyProperty::Register<double, FrameworkElement>("MaxHeight", Inf,
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* FrameworkElement::MarginProperty() {
-  static auto p = DependencyProperty::Register<Thickness, FrameworkElement>("Margin", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, FrameworkElement>("Margin", Thickness(),
+                                                                            PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* FrameworkElement::HorizontalAlignmentProperty() {
   static auto p = DependencyProperty::Register<ui::HorizontalAlignment, FrameworkElement>(
-      "HorizontalAlignment", ui::HorizontalAlignment::Stretch);
+      "HorizontalAlignment", ui::HorizontalAlignment::Stretch, PropertyEffects::AffectsArrange);
   return p;
 }
 const DependencyProperty* FrameworkElement::VerticalAlignmentProperty() {
   static auto p = DependencyProperty::Register<ui::VerticalAlignment, FrameworkElement>(
-      "VerticalAlignment", ui::VerticalAlignment::Stretch);
+      "VerticalAlignment", ui::VerticalAlignment::Stretch, PropertyEffects::AffectsArrange);
   return p;
 }
 const DependencyProperty* FrameworkElement::NameProperty() {

@@ -6,19 +6,22 @@
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* Grid::RowProperty() {
-  static auto p = DependencyProperty::RegisterAttached<int, Grid>("Row", 0);
+  static auto p = DependencyProperty::RegisterAttached<int, Grid>("Row", 0, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Grid::ColumnProperty() {
-  static auto p = DependencyProperty::RegisterAttached<int, Grid>("Column", 0);
+  static auto p =
+      DependencyProperty::RegisterAttached<int, Grid>("Column", 0, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Grid::RowSpanProperty() {
-  static auto p = DependencyProperty::RegisterAttached<int, Grid>("RowSpan", 1);
+  static auto p =
+      DependencyProperty::RegisterAttached<int, Grid>("RowSpan", 1, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* Grid::ColumnSpanProperty() {
-  static auto p = DependencyProperty::RegisterAttached<int, Grid>("ColumnSpan", 1);
+  static auto p =
+      DependencyProperty::RegisterAttached<int, Grid>("ColumnSpan", 1, PropertyEffects::AffectsMeasure);
   return p;
 }
 

@@ -13,11 +13,13 @@ enum class Stretch { None = 0, Fill = 1, Uniform = 2, UniformToFill = 3 };
 class Image : public FrameworkElement {
  public:
   static const DependencyProperty* SourceProperty() {
-    static auto p = DependencyProperty::Register<std::string, Image>("Source", std::string());
+    static auto p = DependencyProperty::Register<std::string, Image>("Source", std::string(),
+                                                                     PropertyEffects::AffectsMeasure);
     return p;
   }
   static const DependencyProperty* StretchProperty() {
-    static auto p = DependencyProperty::Register<ui::Stretch, Image>("Stretch", ui::Stretch::Uniform);
+    static auto p = DependencyProperty::Register<ui::Stretch, Image>("Stretch", ui::Stretch::Uniform,
+                                                                     PropertyEffects::AffectsMeasure);
     return p;
   }
   std::string Source() const { return Get<std::string>(SourceProperty()); }

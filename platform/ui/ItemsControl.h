@@ -1,12 +1,16 @@
 // Shows a list of items: each item gets a container (its own element when the item is one, else a
 // presenter with the item template, or the template the selector picks, and the item as DataContext)
 // placed in the items panel. The items come from ItemsSource when set (followed through its change
-// notifications), else from Items. Item controls have no control template here: the panel (inside a
-// scroll viewer where the control scrolls) is the control's visual child.
+// notifications), else from Items; they are read from there, never copied. A change of the source
+// touches only the containers of the items it concerns. With a virtualizing panel (a list view's
+// ItemsStackPanel) only the items in view have containers, made and dropped as the view scrolls;
+// ContainerFromIndex answers null for the others. Item controls have no control template here: the
+// panel (inside a scroll viewer where the control scrolls) is the control's visual child.
 #pragma once
 
 #include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "platform/ui/DataTemplate.h"
 #include "platform/ui/DataTemplateSelector.h"
 #include "platform/ui/IBindableVector.h"
+#include "platform/ui/NotifyCollectionChangedEventArgs.h"
 #include "platform/ui/ObservableCollection.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Style.h"
@@ -65,7 +70,10 @@ class ItemsControl : public Control {
   std::any ItemAt(std::size_t index) const;
   int IndexOfItem(const std::any& item) const;
 
+  /// The container of the item at `index`; null when it has none now (out of view in a virtualizing panel).
   std::shared_ptr<UIElement> ContainerFromIndex(std::size_t index) const;
+  /// The containers there are now, by item index.
+  const std::map<std::size_t, std::shared_ptr<UIElement>>& RealizedContainers() const { return containers_; }
   std::shared_ptr<UIElement> ContainerFromItem(const std::any& item) const;
   int IndexFromContainer(const UIElement* container) const;
   std::any ItemFromContainer(const UIElement* container) const;
@@ -82,22 +90,33 @@ class ItemsControl : public Control {
   virtual std::shared_ptr<UIElement> GetContainerForItemOverride() const;
   virtual void PrepareContainerForItemOverride(UIElement& container, const std::any& item);
   virtual void ClearContainerForItemOverride(UIElement& container, const std::any& item) {}
-  /// Called after the containers were made again from the items.
-  virtual void OnItemsChanged() {}
+  /// Called after the items changed and their containers followed.
+  virtual void OnItemsChanged(const NotifyCollectionChangedEventArgs& change) {}
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
   Size MeasureOverride(Size availableSize) override;
   /// Makes the panel (and the containers) when they do not exist yet.
   void BuildPanel();
 
  private:
+  friend class ItemsStackPanel;
+  /// The list the items are read from: ItemsSource, or Items when it is not set.
+  IBindableVector& Source() const;
   void Regenerate();
   void WatchSource();
+  void OnSourceChanged(const NotifyCollectionChangedEventArgs& change);
+  /// The container of the item at `index`, made (and put into the panel) when it has none.
+  std::shared_ptr<UIElement> Realize(std::size_t index);
+  /// Takes the container of the item at `index` out of the panel.
+  void Release(std::size_t index, const std::any& item);
+  void ReleaseAll();
+  /// Moves the containers of items from `from` on by `delta` places (items inserted or removed before them).
+  void ShiftContainers(std::size_t from, std::ptrdiff_t delta);
+  bool Virtualizing() const;
 
   std::shared_ptr<ObservableCollection<std::any>> items_;
   std::shared_ptr<Panel> panel_;
   std::shared_ptr<ui::ScrollViewer> scrollViewer_;
-  std::vector<std::shared_ptr<UIElement>> containers_;
-  std::vector<std::any> shownItems_;
+  std::map<std::size_t, std::shared_ptr<UIElement>> containers_;
   std::function<void()> unwatch_;
   bool built_ = false;
 };

@@ -6,19 +6,23 @@
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* ItemsWrapGrid::ItemWidthProperty() {
-  static auto p = DependencyProperty::Register<double, ItemsWrapGrid>("ItemWidth", std::numeric_limits<double>::quiet_NaN());
+  static auto p = DependencyProperty::Register<double, ItemsWrapGrid>(
+      "ItemWidth", std::numeric_limits<double>::quiet_NaN(), PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* ItemsWrapGrid::ItemHeightProperty() {
-  static auto p = DependencyProperty::Register<double, ItemsWrapGrid>("ItemHeight", std::numeric_limits<double>::quiet_NaN());
+  static auto p = DependencyProperty::Register<double, ItemsWrapGrid>(
+      "ItemHeight", std::numeric_limits<double>::quiet_NaN(), PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* ItemsWrapGrid::OrientationProperty() {
-  static auto p = DependencyProperty::Register<ui::Orientation, ItemsWrapGrid>("Orientation", ui::Orientation::Horizontal);
+  static auto p = DependencyProperty::Register<ui::Orientation, ItemsWrapGrid>(
+      "Orientation", ui::Orientation::Horizontal, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* ItemsWrapGrid::MaximumRowsOrColumnsProperty() {
-  static auto p = DependencyProperty::Register<int, ItemsWrapGrid>("MaximumRowsOrColumns", -1);
+  static auto p = DependencyProperty::Register<int, ItemsWrapGrid>("MaximumRowsOrColumns", -1,
+                                                                   PropertyEffects::AffectsMeasure);
   return p;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "platform/ui/ItemsStackPanel.h"
 #include "platform/ui/ItemsWrapGrid.h"
 
 namespace tarvolin::platform::ui {
@@ -12,7 +13,8 @@ bool SameItem(const std::any& a, const std::any& b) { return detail::AnyEquals(a
 }  // namespace
 
 const DependencyProperty* ListViewItem::IsSelectedProperty() {
-  static auto p = DependencyProperty::Register<bool, ListViewItem>("IsSelected", false);
+  static auto p =
+      DependencyProperty::Register<bool, ListViewItem>("IsSelected", false, PropertyEffects::AffectsRender);
   return p;
 }
 
@@ -61,7 +63,7 @@ const DependencyProperty* ListViewBase::IsItemClickEnabledProperty() {
   return p;
 }
 const DependencyProperty* ListViewBase::SelectedIndexProperty() {
-  static auto p = DependencyProperty::Register<int, ListViewBase>("SelectedIndex", -1);
+  static auto p = DependencyProperty::Register<int, ListViewBase>("SelectedIndex", -1, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* ListViewBase::SelectedItemProperty() {
@@ -91,9 +93,10 @@ void ListViewBase::ApplySelection(std::vector<std::any> items) {
 void ListViewBase::SyncContainersAndProperties() {
   syncing_ = true;
   try {
-    for (std::size_t i = 0; i < ItemCount(); ++i)
-      if (auto container = std::dynamic_pointer_cast<ListViewItem>(ContainerFromIndex(i)))
-        container->SetIsSelected(selected_.Contains(ItemAt(i)));
+    // Only containers that exist show selection; one made later takes it when it is prepared.
+    for (auto& [index, element] : RealizedContainers())
+      if (auto container = std::dynamic_pointer_cast<ListViewItem>(element))
+        container->SetIsSelected(selected_.Contains(ItemAt(index)));
     if (selected_.items_.empty()) {
       SetValue(SelectedIndexProperty(), -1);
       SetValue(SelectedItemProperty(), std::any());
@@ -160,20 +163,32 @@ std::shared_ptr<UIElement> ListViewBase::GetContainerForItemOverride() const { r
 
 void ListViewBase::PrepareContainerForItemOverride(UIElement& container, const std::any& item) {
   ItemsControl::PrepareContainerForItemOverride(container, item);
+  if (auto listItem = dynamic_cast<ListViewItem*>(&container))
+    listItem->SetIsSelected(selected_.Contains(item));
+  // The container holds these handlers and may outlive the list (a caller keeps it).
   auto* raw = &container;
-  container.Tapped.Add([this, raw](const std::any&, TappedRoutedEventArgs&) {
-    int index = IndexFromContainer(raw);
-    if (index >= 0) ClickItemAt(static_cast<std::size_t>(index));
-  });
-  container.KeyDown.Add([this, raw](const std::any&, KeyRoutedEventArgs& e) {
+  std::weak_ptr<DependencyObject> weak = SharedFromThis();
+  auto click = [weak, raw] {
+    auto self = std::static_pointer_cast<ListViewBase>(weak.lock());
+    if (!self) return;
+    int index = self->IndexFromContainer(raw);
+    if (index >= 0) self->ClickItemAt(static_cast<std::size_t>(index));
+  };
+  container.Tapped.Add([click](const std::any&, TappedRoutedEventArgs&) { click(); });
+  container.KeyDown.Add([click](const std::any&, KeyRoutedEventArgs& e) {
     if (e.Key != VirtualKey::Enter && e.Key != VirtualKey::Space) return;
-    int index = IndexFromContainer(raw);
-    if (index >= 0) ClickItemAt(static_cast<std::size_t>(index));
+    click();
     e.Handled = true;
   });
 }
 
-void ListViewBase::OnItemsChanged() {
+void ListViewBase::OnItemsChanged(const NotifyCollectionChangedEventArgs& change) {
+  if (selected_.items_.empty()) return;
+  if (change.Action == NotifyCollectionChangedAction::Add) {
+    // Added items take nothing from the selection; only the index of the first selected may move.
+    if (change.NewStartingIndex <= SelectedIndex()) SyncContainersAndProperties();
+    return;
+  }
   // Items that left the list leave the selection.
   std::vector<std::any> kept;
   for (auto& item : selected_.items_)
@@ -193,5 +208,7 @@ void ListViewBase::OnPropertyChanged(const DependencyPropertyChangedEventArgs& a
 }
 
 std::shared_ptr<Panel> GridView::DefaultItemsPanel() const { return std::make_shared<ItemsWrapGrid>(); }
+
+std::shared_ptr<Panel> ListView::DefaultItemsPanel() const { return std::make_shared<ItemsStackPanel>(); }
 
 }  // namespace tarvolin::platform::ui

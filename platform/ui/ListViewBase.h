@@ -72,7 +72,7 @@ class ListViewBase : public ItemsControl {
   bool UsesScrollViewer() const override { return true; }
   std::shared_ptr<UIElement> GetContainerForItemOverride() const override;
   void PrepareContainerForItemOverride(UIElement& container, const std::any& item) override;
-  void OnItemsChanged() override;
+  void OnItemsChanged(const NotifyCollectionChangedEventArgs& change) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
 
  private:
@@ -86,7 +86,11 @@ class ListViewBase : public ItemsControl {
   bool syncing_ = false;
 };
 
-class ListView : public ListViewBase {};
+/// Stacks its items in an ItemsStackPanel, which keeps containers only for the rows in view.
+class ListView : public ListViewBase {
+ protected:
+  std::shared_ptr<Panel> DefaultItemsPanel() const override;
+};
 
 class GridView : public ListViewBase {
  protected:

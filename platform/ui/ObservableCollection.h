@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <any>
+#include <concepts>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -36,9 +37,16 @@ class ObservableCollection : public IBindableList, public INotifyCollectionChang
 
   std::any GetAt(std::size_t index) const override { return std::any(items_.at(index)); }
   int IndexOf(const std::any& item) const override {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-      if (detail::AnyEquals(std::any(items_[i]), item)) return static_cast<int>(i);
-    return -1;
+    if constexpr (!std::is_same_v<T, std::any> && std::equality_comparable<T>) {
+      auto typed = std::any_cast<T>(&item);
+      if (!typed) return -1;
+      auto found = std::find(items_.begin(), items_.end(), *typed);
+      return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+    } else {
+      for (std::size_t i = 0; i < items_.size(); ++i)
+        if (detail::AnyEquals(std::any(items_[i]), item)) return static_cast<int>(i);
+      return -1;
+    }
   }
   /// The index of the first item equal to `item`, or -1.
   int Find(const T& item) const {
@@ -121,7 +129,7 @@ class ObservableCollection : public IBindableList, public INotifyCollectionChang
  private:
   static void RegisterEquality() {
     // Lets untyped lookups (IndexOf of an std::any) compare this collection's items.
-    if constexpr (!std::is_same_v<T, std::any>) detail::RegisterValueType(typeid(T), &detail::AnyValueEquals<T>);
+    if constexpr (!std::is_same_v<T, std::any>) detail::RegisterEquality<T>();
   }
   void Raise(const NotifyCollectionChangedEventArgs& args) {
     propertyChanged_.Invoke(std::any(static_cast<INotifyPropertyChanged*>(this)), PropertyChangedEventArgs("Count"));

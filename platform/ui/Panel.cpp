@@ -8,7 +8,8 @@
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* Panel::BackgroundProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Panel>("Background", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, Panel>(
+      "Background", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 
@@ -30,8 +31,10 @@ std::shared_ptr<UIElement> UIElementCollection::GetAt(std::size_t index) const {
 }
 
 int UIElementCollection::IndexOf(const UIElement* element) const {
+  // An element is a child at most once; searching from the end finds the children most often removed
+  // (the last ones) at once.
   const auto& list = owner_->VisualChildrenList();
-  for (std::size_t i = 0; i < list.size(); ++i)
+  for (std::size_t i = list.size(); i-- > 0;)
     if (list[i].get() == element) return static_cast<int>(i);
   return -1;
 }
@@ -45,32 +48,37 @@ void UIElementCollection::InsertAt(std::size_t index, const std::shared_ptr<UIEl
   owner_->InsertVisualChild(index, element);
 }
 
-void UIElementCollection::RemoveAt(std::size_t index) { owner_->RemoveVisualChild(GetAt(index).get()); }
+void UIElementCollection::RemoveAt(std::size_t index) {
+  if (index >= Size()) throw ArgumentOutOfRangeException("index");
+  owner_->RemoveVisualChildAt(index);
+}
 
 bool UIElementCollection::Remove(const UIElement* element) {
-  if (IndexOf(element) < 0) return false;
-  owner_->RemoveVisualChild(element);
+  int index = IndexOf(element);
+  if (index < 0) return false;
+  owner_->RemoveVisualChildAt(static_cast<std::size_t>(index));
   return true;
 }
 
-void UIElementCollection::Clear() {
-  while (Size() > 0) RemoveAt(Size() - 1);
-}
+void UIElementCollection::Clear() { owner_->ClearVisualChildren(); }
 
 std::vector<std::shared_ptr<UIElement>> UIElementCollection::ToVector() const { return owner_->VisualChildrenList(); }
 
 // --- Canvas ---
 
 const DependencyProperty* Canvas::LeftProperty() {
-  static auto p = DependencyProperty::RegisterAttached<double, Canvas>("Left", 0.0);
+  static auto p =
+      DependencyProperty::RegisterAttached<double, Canvas>("Left", 0.0, PropertyEffects::AffectsArrange);
   return p;
 }
 const DependencyProperty* Canvas::TopProperty() {
-  static auto p = DependencyProperty::RegisterAttached<double, Canvas>("Top", 0.0);
+  static auto p =
+      DependencyProperty::RegisterAttached<double, Canvas>("Top", 0.0, PropertyEffects::AffectsArrange);
   return p;
 }
 const DependencyProperty* Canvas::ZIndexProperty() {
-  static auto p = DependencyProperty::RegisterAttached<int, Canvas>("ZIndex", 0);
+  static auto p =
+      DependencyProperty::RegisterAttached<int, Canvas>("ZIndex", 0, PropertyEffects::AffectsRender);
   return p;
 }
 

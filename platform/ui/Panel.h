@@ -17,6 +17,8 @@ class Panel : public FrameworkElement {
   void SetBackground(std::shared_ptr<Brush> brush) { SetValue(BackgroundProperty(), std::any(std::move(brush))); }
 
   UIElementCollection& Children() { return children_; }
+  /// Whether the panel holds containers only for the items in view (its items control makes them).
+  virtual bool IsVirtualizing() const { return false; }
 
  protected:
   Panel() : children_(*this) {}

@@ -7,15 +7,18 @@ namespace tarvolin::platform::ui {
 using namespace detail;
 
 const DependencyProperty* PasswordBox::PasswordProperty() {
-  static auto p = DependencyProperty::Register<std::string, PasswordBox>("Password", std::string());
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>("Password", std::string(),
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* PasswordBox::PasswordCharProperty() {
-  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PasswordChar", std::string("\u25CF"));
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>(
+      "PasswordChar", std::string("\u25CF"), PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* PasswordBox::PlaceholderTextProperty() {
-  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PlaceholderText", std::string());
+  static auto p = DependencyProperty::Register<std::string, PasswordBox>("PlaceholderText", std::string(),
+                                                                         PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* PasswordBox::MaxLengthProperty() {

@@ -34,11 +34,13 @@ const DependencyProperty* Popup::IsLightDismissEnabledProperty() {
   return p;
 }
 const DependencyProperty* Popup::HorizontalOffsetProperty() {
-  static auto p = DependencyProperty::Register<double, Popup>("HorizontalOffset", 0.0);
+  static auto p =
+      DependencyProperty::Register<double, Popup>("HorizontalOffset", 0.0, PropertyEffects::AffectsArrange);
   return p;
 }
 const DependencyProperty* Popup::VerticalOffsetProperty() {
-  static auto p = DependencyProperty::Register<double, Popup>("VerticalOffset", 0.0);
+  static auto p =
+      DependencyProperty::Register<double, Popup>("VerticalOffset", 0.0, PropertyEffects::AffectsArrange);
   return p;
 }
 
@@ -79,12 +81,20 @@ void Popup::OnIsOpenChanged(bool open) {
     Closed.Invoke(SenderOf(this), EventArgs::Empty());
   }
   InvalidateMeasure();
+  // The child draws outside the popup's own (empty) area.
+  if (auto window = OwningWindow()) window->InvalidateRender(nullptr);
 }
 
 void Popup::ForEachLiveChild(const std::function<void(UIElement&)>& visit) const {
   UIElement::ForEachLiveChild(visit);
   if (IsOpen())
     if (auto child = Child()) visit(*child);
+}
+
+void Popup::ForEachInheritanceChild(const std::function<void(DependencyObject&)>& visit) const {
+  UIElement::ForEachInheritanceChild(visit);
+  // The child inherits from the popup whether or not it is shown.
+  if (auto child = Child()) visit(*child);
 }
 
 void Popup::OnEnteredTree() { FrameworkElement::OnEnteredTree(); }

@@ -43,6 +43,7 @@ class Popup : public FrameworkElement {
   Size MeasureOverride(Size availableSize) override;
   Size ArrangeOverride(Size finalSize) override;
   void ForEachLiveChild(const std::function<void(UIElement&)>& visit) const override;
+  void ForEachInheritanceChild(const std::function<void(DependencyObject&)>& visit) const override;
   void OnEnteredTree() override;
   void OnLeftTree() override;
 

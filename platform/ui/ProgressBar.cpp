@@ -5,23 +5,28 @@
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* ProgressBar::ValueProperty() {
-  static auto p = DependencyProperty::Register<double, ProgressBar>("Value", 0.0);
+  static auto p =
+      DependencyProperty::Register<double, ProgressBar>("Value", 0.0, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* ProgressBar::MinimumProperty() {
-  static auto p = DependencyProperty::Register<double, ProgressBar>("Minimum", 0.0);
+  static auto p =
+      DependencyProperty::Register<double, ProgressBar>("Minimum", 0.0, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* ProgressBar::MaximumProperty() {
-  static auto p = DependencyProperty::Register<double, ProgressBar>("Maximum", 100.0);
+  static auto p =
+      DependencyProperty::Register<double, ProgressBar>("Maximum", 100.0, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* ProgressBar::IsIndeterminateProperty() {
-  static auto p = DependencyProperty::Register<bool, ProgressBar>("IsIndeterminate", false);
+  static auto p = DependencyProperty::Register<bool, ProgressBar>("IsIndeterminate", false,
+                                                                  PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* ProgressRing::IsActiveProperty() {
-  static auto p = DependencyProperty::Register<bool, ProgressRing>("IsActive", false);
+  static auto p =
+      DependencyProperty::Register<bool, ProgressRing>("IsActive", false, PropertyEffects::AffectsRender);
   return p;
 }
 

@@ -13,6 +13,7 @@
 #include <typeindex>
 
 #include "platform/core/INotifyPropertyChanged.h"
+#include "platform/ui/DependencyProperty.h"
 
 namespace tarvolin::platform::ui {
 
@@ -46,6 +47,8 @@ class PropertyAccessors {
         return std::any_cast<const std::shared_ptr<T>&>(object).get();
       };
     }
+    // A model set twice as a data context is the same context: compare holders by identity.
+    detail::RegisterEquality<std::shared_ptr<T>>();
     Add(typeid(std::shared_ptr<T>), name, std::move(get), std::move(set), std::move(notifier));
   }
 

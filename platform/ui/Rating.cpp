@@ -11,7 +11,7 @@ const DependencyProperty* RatingItem::NumberProperty() {
   return p;
 }
 const DependencyProperty* RatingItem::IsSetProperty() {
-  static auto p = DependencyProperty::Register<bool, RatingItem>("IsSet", false);
+  static auto p = DependencyProperty::Register<bool, RatingItem>("IsSet", false, PropertyEffects::AffectsRender);
   return p;
 }
 
@@ -60,7 +60,7 @@ void Rating::PrepareContainerForItemOverride(UIElement& container, const std::an
   }
 }
 
-void Rating::OnItemsChanged() { LightStars(); }
+void Rating::OnItemsChanged(const NotifyCollectionChangedEventArgs&) { LightStars(); }
 
 void Rating::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   ItemsControl::OnPropertyChanged(args);

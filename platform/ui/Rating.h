@@ -40,7 +40,7 @@ class Rating : public ItemsControl {
   bool IsItemItsOwnContainerOverride(const std::any& item) const override { return false; }
   std::shared_ptr<UIElement> GetContainerForItemOverride() const override;
   void PrepareContainerForItemOverride(UIElement& container, const std::any& item) override;
-  void OnItemsChanged() override;
+  void OnItemsChanged(const NotifyCollectionChangedEventArgs& change) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
 
  private:

@@ -2,30 +2,45 @@
 
 #include <algorithm>
 
+#include "platform/ui/Panel.h"
+
 namespace tarvolin::platform::ui {
 
 ScrollViewer::ScrollViewer() {
   SetLayerValue(HorizontalScrollBarVisibilityProperty(), ValueLayer::ThemeStyle, ScrollBarVisibility::Disabled);
 }
 
-#define TARVOLIN_SCROLL_PROPERTY(Name, Type, Default)                           \
-  const DependencyProperty* ScrollViewer::Name##Property() {                    \
-    static auto p = DependencyProperty::Register<Type, ScrollViewer>(#Name, Default); \
-    return p;                                                                   \
+// The extent, viewport and scrollable sizes are written by arrange and only drawn (as scroll bars):
+// writing them never asks for another layout pass.
+#define TARVOLIN_SCROLL_PROPERTY(Name, Type, Default, Effects)                                 \
+  const DependencyProperty* ScrollViewer::Name##Property() {                                   \
+    static auto p = DependencyProperty::Register<Type, ScrollViewer>(#Name, Default, Effects); \
+    return p;                                                                                  \
   }
-TARVOLIN_SCROLL_PROPERTY(HorizontalScrollBarVisibility, ScrollBarVisibility, ScrollBarVisibility::Disabled)
-TARVOLIN_SCROLL_PROPERTY(VerticalScrollBarVisibility, ScrollBarVisibility, ScrollBarVisibility::Visible)
-TARVOLIN_SCROLL_PROPERTY(HorizontalOffset, double, 0.0)
-TARVOLIN_SCROLL_PROPERTY(VerticalOffset, double, 0.0)
-TARVOLIN_SCROLL_PROPERTY(ScrollableWidth, double, 0.0)
-TARVOLIN_SCROLL_PROPERTY(ScrollableHeight, double, 0.0)
-TARVOLIN_SCROLL_PROPERTY(ExtentWidth, double, 0.0)
-TARVOLIN_SCROLL_PROPERTY(ExtentHeight, double, 0.0)
-TARVOLIN_SCROLL_PROPERTY(ViewportWidth, double, 0.0)
-TARVOLIN_SCROLL_PROPERTY(ViewportHeight, double, 0.0)
+TARVOLIN_SCROLL_PROPERTY(HorizontalScrollBarVisibility, ScrollBarVisibility, ScrollBarVisibility::Disabled,
+                         PropertyEffects::AffectsMeasure)
+TARVOLIN_SCROLL_PROPERTY(VerticalScrollBarVisibility, ScrollBarVisibility, ScrollBarVisibility::Visible,
+                         PropertyEffects::AffectsMeasure)
+TARVOLIN_SCROLL_PROPERTY(HorizontalOffset, double, 0.0, PropertyEffects::AffectsArrange)
+TARVOLIN_SCROLL_PROPERTY(VerticalOffset, double, 0.0, PropertyEffects::AffectsArrange)
+TARVOLIN_SCROLL_PROPERTY(ScrollableWidth, double, 0.0, PropertyEffects::AffectsRender)
+TARVOLIN_SCROLL_PROPERTY(ScrollableHeight, double, 0.0, PropertyEffects::AffectsRender)
+TARVOLIN_SCROLL_PROPERTY(ExtentWidth, double, 0.0, PropertyEffects::AffectsRender)
+TARVOLIN_SCROLL_PROPERTY(ExtentHeight, double, 0.0, PropertyEffects::AffectsRender)
+TARVOLIN_SCROLL_PROPERTY(ViewportWidth, double, 0.0, PropertyEffects::AffectsRender)
+TARVOLIN_SCROLL_PROPERTY(ViewportHeight, double, 0.0, PropertyEffects::AffectsRender)
 #undef TARVOLIN_SCROLL_PROPERTY
 
+void ScrollViewer::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
+  ContentControl::OnPropertyChanged(args);
+  // A panel that shows only what is in view has to choose its items again.
+  if (args.Property == VerticalOffsetProperty() || args.Property == HorizontalOffsetProperty())
+    if (auto panel = std::dynamic_pointer_cast<Panel>(ContentElement()); panel && panel->IsVirtualizing())
+      panel->InvalidateMeasure();
+}
+
 Size ScrollViewer::MeasureOverride(Size available) {
+  measuredViewport_ = available;
   Size childAvailable{HorizontalScrollBarVisibility() == ScrollBarVisibility::Disabled ? available.Width : Size::Infinity,
                       VerticalScrollBarVisibility() == ScrollBarVisibility::Disabled ? available.Height : Size::Infinity};
   Size desired = ContentControl::MeasureOverride(childAvailable);

@@ -50,15 +50,20 @@ class ScrollViewer : public ContentControl {
   /// view moved.
   bool ChangeView(std::optional<double> horizontalOffset, std::optional<double> verticalOffset);
 
+  /// The room the viewer was offered at its last measure: what a virtualizing panel inside can show.
+  Size MeasuredViewport() const { return measuredViewport_; }
+
   /// Raised on the UI thread with the viewer (as DependencyObject*) as sender after the view moved.
   Event<const std::any&, const EventArgs&> ViewChanged;
 
  protected:
   Size MeasureOverride(Size availableSize) override;
   Size ArrangeOverride(Size finalSize) override;
+  void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
 
  private:
   void UpdateScrollInfo(Size extent, Size viewport);
+  Size measuredViewport_;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -5,11 +5,13 @@
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* StackPanel::OrientationProperty() {
-  static auto p = DependencyProperty::Register<ui::Orientation, StackPanel>("Orientation", ui::Orientation::Vertical);
+  static auto p = DependencyProperty::Register<ui::Orientation, StackPanel>(
+      "Orientation", ui::Orientation::Vertical, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* StackPanel::SpacingProperty() {
-  static auto p = DependencyProperty::Register<double, StackPanel>("Spacing", 0.0);
+  static auto p =
+      DependencyProperty::Register<double, StackPanel>("Spacing", 0.0, PropertyEffects::AffectsMeasure);
   return p;
 }
 

@@ -36,6 +36,12 @@ TimeSpan Storyboard::GetCurrentTime() const {
 }
 
 void Storyboard::Begin() {
+  // Ticks run where the animated elements live; a timer thread must never write them.
+  auto dispatcher = OwnerDispatcher();
+  if (!dispatcher) dispatcher = async::Dispatcher::ForCurrentThread();
+  if (!dispatcher || !dispatcher->HasThreadAccess())
+    throw InvalidOperationException("A storyboard begins on the UI thread, whose dispatcher runs it.");
+  dispatcher_ = dispatcher;
   Stop();
   std::shared_ptr<FrameworkElement> scope = nameScope_.lock();
   std::vector<std::pair<AnimationBase*, std::shared_ptr<DependencyObject>>> runs;
@@ -72,18 +78,17 @@ void Storyboard::ScheduleTick() {
   if (state_ != ClockState::Active || paused_) return;
   auto generation = generation_;
   std::weak_ptr<Storyboard> weak = std::static_pointer_cast<Storyboard>(SharedFromThis());
-  auto dispatcher = async::Dispatcher::ForCurrentThread();
+  auto dispatcher = dispatcher_.lock();
+  if (!dispatcher) return;
   auto post = [weak, generation, dispatcher] {
-    auto tick = [weak, generation] {
+    dispatcher->Post([weak, generation] {
       if (auto self = weak.lock()) self->Tick(generation);
-    };
-    if (dispatcher) dispatcher->Post(tick);
-    else tick();
+    });
   };
   auto total = TotalDuration();
   TimeSpan next = FrameInterval;
   if (total) next = std::min(next, std::max(TimeSpan::zero(), *total - GetCurrentTime()));
-  if (next <= TimeSpan::zero() && dispatcher) {
+  if (next <= TimeSpan::zero()) {
     post();
     return;
   }

@@ -4,7 +4,8 @@
 // raises Completed once (a storyboard that repeats for ever never completes). Stop drops the animated
 // values without raising Completed. Children name their targets directly (SetTarget) or by name
 // (SetTargetName), looked up in the name scope the storyboard was given when it begins. Create
-// storyboards with std::make_shared: the clock reaches them through a weak reference.
+// storyboards with std::make_shared: the clock reaches them through a weak reference. A storyboard runs
+// on the UI thread: Begin elsewhere fails, and every tick is posted to that thread's dispatcher.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,10 @@
 
 #include "platform/async/Clock.h"
 #include "platform/ui/Timeline.h"
+
+namespace tarvolin::platform::async {
+class Dispatcher;
+}
 
 namespace tarvolin::platform::ui {
 
@@ -61,6 +66,7 @@ class Storyboard : public Timeline {
   std::weak_ptr<FrameworkElement> nameScope_;
   ClockState state_ = ClockState::Stopped;
   std::shared_ptr<async::Clock> clock_;
+  std::weak_ptr<async::Dispatcher> dispatcher_;
   async::Clock::TimePoint started_{};
   async::Clock::TimePoint pausedAt_{};
   bool paused_ = false;

@@ -9,37 +9,45 @@
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* TextBlock::TextProperty() {
-  static auto p = DependencyProperty::Register<std::string, TextBlock>("Text", std::string());
+  static auto p = DependencyProperty::Register<std::string, TextBlock>("Text", std::string(),
+                                                                       PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::FontSizeProperty() {
-  static auto p = DependencyProperty::Register<double, TextBlock>("FontSize", 16.0);
+  static auto p =
+      DependencyProperty::Register<double, TextBlock>("FontSize", 16.0, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::ForegroundProperty() {
-  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, TextBlock>("Foreground", std::shared_ptr<Brush>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Brush>, TextBlock>(
+      "Foreground", std::shared_ptr<Brush>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* TextBlock::TextWrappingProperty() {
-  static auto p = DependencyProperty::Register<ui::TextWrapping, TextBlock>("TextWrapping", ui::TextWrapping::NoWrap);
+  static auto p = DependencyProperty::Register<ui::TextWrapping, TextBlock>(
+      "TextWrapping", ui::TextWrapping::NoWrap, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::PaddingProperty() {
-  static auto p = DependencyProperty::Register<Thickness, TextBlock>("Padding", Thickness());
+  static auto p = DependencyProperty::Register<Thickness, TextBlock>("Padding", Thickness(),
+                                                                     PropertyEffects::AffectsMeasure);
   return p;
 }
 
 const DependencyProperty* TextBlock::FontWeightProperty() {
-  static auto p = DependencyProperty::Register<render::FontWeight, TextBlock>("FontWeight", render::FontWeight::Normal);
+  static auto p = DependencyProperty::Register<render::FontWeight, TextBlock>("FontWeight", render::FontWeight::Normal,
+                                                                           PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBlock::TextTrimmingProperty() {
-  static auto p = DependencyProperty::Register<ui::TextTrimming, TextBlock>("TextTrimming", ui::TextTrimming::None);
+  static auto p = DependencyProperty::Register<ui::TextTrimming, TextBlock>("TextTrimming", ui::TextTrimming::None,
+                                                                         PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* TextBlock::TextAlignmentProperty() {
   static auto p =
-      DependencyProperty::Register<ui::HorizontalAlignment, TextBlock>("TextAlignment", ui::HorizontalAlignment::Left);
+      DependencyProperty::Register<ui::HorizontalAlignment, TextBlock>("TextAlignment", ui::HorizontalAlignment::Left,
+                                                                      PropertyEffects::AffectsRender);
   return p;
 }
 

@@ -7,15 +7,18 @@ namespace tarvolin::platform::ui {
 using namespace detail;
 
 const DependencyProperty* TextBox::TextProperty() {
-  static auto p = DependencyProperty::Register<std::string, TextBox>("Text", std::string());
+  static auto p = DependencyProperty::Register<std::string, TextBox>("Text", std::string(),
+                                                                     PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBox::PlaceholderTextProperty() {
-  static auto p = DependencyProperty::Register<std::string, TextBox>("PlaceholderText", std::string());
+  static auto p = DependencyProperty::Register<std::string, TextBox>("PlaceholderText", std::string(),
+                                                                     PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* TextBox::IsReadOnlyProperty() {
-  static auto p = DependencyProperty::Register<bool, TextBox>("IsReadOnly", false);
+  static auto p =
+      DependencyProperty::Register<bool, TextBox>("IsReadOnly", false, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* TextBox::MaxLengthProperty() {
@@ -23,7 +26,8 @@ const DependencyProperty* TextBox::MaxLengthProperty() {
   return p;
 }
 const DependencyProperty* TextBox::AcceptsReturnProperty() {
-  static auto p = DependencyProperty::Register<bool, TextBox>("AcceptsReturn", false);
+  static auto p =
+      DependencyProperty::Register<bool, TextBox>("AcceptsReturn", false, PropertyEffects::AffectsMeasure);
   return p;
 }
 

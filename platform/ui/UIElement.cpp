@@ -13,14 +13,18 @@ UIElement::UIElement() = default;
 
 UIElement::~UIElement() {
   for (auto& child : visualChildren_) child->parent_ = nullptr;
+  for (auto& part : watchedParts_)
+    if (auto object = part.object.lock()) object->UnregisterPropertyChangedCallback(nullptr, part.token);
 }
 
 const DependencyProperty* UIElement::VisibilityProperty() {
-  static auto p = DependencyProperty::Register<ui::Visibility, UIElement>("Visibility", ui::Visibility::Visible);
+  static auto p = DependencyProperty::Register<ui::Visibility, UIElement>(
+      "Visibility", ui::Visibility::Visible, PropertyEffects::AffectsMeasure);
   return p;
 }
 const DependencyProperty* UIElement::OpacityProperty() {
-  static auto p = DependencyProperty::Register<double, UIElement>("Opacity", 1.0);
+  static auto p =
+      DependencyProperty::Register<double, UIElement>("Opacity", 1.0, PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* UIElement::IsHitTestVisibleProperty() {
@@ -28,12 +32,13 @@ const DependencyProperty* UIElement::IsHitTestVisibleProperty() {
   return p;
 }
 const DependencyProperty* UIElement::RenderTransformProperty() {
-  static auto p =
-      DependencyProperty::Register<std::shared_ptr<Transform>, UIElement>("RenderTransform", std::shared_ptr<Transform>());
+  static auto p = DependencyProperty::Register<std::shared_ptr<Transform>, UIElement>(
+      "RenderTransform", std::shared_ptr<Transform>(), PropertyEffects::AffectsRender);
   return p;
 }
 const DependencyProperty* UIElement::RenderTransformOriginProperty() {
-  static auto p = DependencyProperty::Register<Point, UIElement>("RenderTransformOrigin", Point{});
+  static auto p = DependencyProperty::Register<Point, UIElement>("RenderTransformOrigin", Point{},
+                                                                 PropertyEffects::AffectsRender);
   return p;
 }
 
@@ -62,11 +67,6 @@ DependencyObject* UIElement::InheritanceParent() const { return parent_; }
 
 void UIElement::ForEachInheritanceChild(const std::function<void(DependencyObject&)>& visit) const {
   for (auto& child : visualChildren_) visit(*child);
-  ForEachLiveChild([&](UIElement& child) {
-    if (std::none_of(visualChildren_.begin(), visualChildren_.end(),
-                     [&](const auto& c) { return c.get() == &child; }))
-      visit(child);
-  });
 }
 
 void UIElement::ForEachLiveChild(const std::function<void(UIElement&)>& visit) const {
@@ -85,18 +85,39 @@ void UIElement::InsertVisualChild(std::size_t index, const std::shared_ptr<UIEle
   child->RefreshInheritedValues();
   if (window_) child->EnterTree(window_);
   InvalidateMeasure();
+  InvalidateRender();
 }
 
 void UIElement::RemoveVisualChild(const UIElement* child) {
-  auto found = std::find_if(visualChildren_.begin(), visualChildren_.end(),
+  // Children are most often removed from the end (a list emptied, the last item removed).
+  auto found = std::find_if(visualChildren_.rbegin(), visualChildren_.rend(),
                             [child](const auto& c) { return c.get() == child; });
-  if (found == visualChildren_.end()) return;
-  auto keep = *found;  // the child stays alive until it has left the tree
-  visualChildren_.erase(found);
-  keep->parent_ = nullptr;
-  if (keep->window_) keep->LeaveTree();
-  keep->RefreshInheritedValues();
+  if (found == visualChildren_.rend()) return;
+  RemoveVisualChildAt(static_cast<std::size_t>(visualChildren_.rend() - found) - 1);
+}
+
+void UIElement::RemoveVisualChildAt(std::size_t index) {
+  if (index >= visualChildren_.size()) throw ArgumentOutOfRangeException("index");
+  auto keep = visualChildren_[index];  // the child stays alive until it has left the tree
+  visualChildren_.erase(visualChildren_.begin() + static_cast<std::ptrdiff_t>(index));
+  TakeOutChild(std::move(keep));
   InvalidateMeasure();
+  InvalidateRender();
+}
+
+void UIElement::ClearVisualChildren() {
+  if (visualChildren_.empty()) return;
+  auto children = std::move(visualChildren_);
+  visualChildren_.clear();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) TakeOutChild(std::move(*it));
+  InvalidateMeasure();
+  InvalidateRender();
+}
+
+void UIElement::TakeOutChild(std::shared_ptr<UIElement> child) {
+  child->parent_ = nullptr;
+  if (child->window_) child->LeaveTree();
+  child->RefreshInheritedValues();
 }
 
 void UIElement::AdoptChild(UIElement& child) {
@@ -117,6 +138,7 @@ void UIElement::EnterTree(Window* window) {
   if (window_ == window) return;
   window_ = window;
   window->QueueLoaded(this);
+  window->ElementChanged(*this);
   OnEnteredTree();
   ForEachLiveChild([window](UIElement& child) { child.EnterTree(window); });
   window->InvalidateLayout();
@@ -127,6 +149,7 @@ void UIElement::LeaveTree() {
   auto window = window_;
   window_ = nullptr;
   window->ElementLeft(this);
+  if (!window->closing_) window->ElementChanged(*this);
   focusState_ = ui::FocusState::Unfocused;
   // A window being destroyed takes its tree down silently: nobody is left to hear about it.
   if (!window->closing_) OnLeftTree();
@@ -135,15 +158,65 @@ void UIElement::LeaveTree() {
 }
 
 void UIElement::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
-  if (args.Property->Name() == "DataContext" || args.Property->Name() == "Tag" || args.Property->Name() == "Name")
-    return;
-  InvalidateMeasure();
+  auto effects = args.Property->Effects();
+  if (HasEffect(effects, PropertyEffects::AffectsMeasure))
+    InvalidateMeasure();
+  else if (HasEffect(effects, PropertyEffects::AffectsArrange))
+    InvalidateArrange();
+  if (effects != PropertyEffects::None) {
+    InvalidateRender();
+    WatchPart(args.Property, args.OldValue, args.NewValue);
+  }
+}
+
+void UIElement::WatchPart(const DependencyProperty* property, const std::any& previous,
+                          const std::any& next) {
+  auto isPart = [](const std::shared_ptr<DependencyObject>& object) {
+    return object && !dynamic_cast<UIElement*>(object.get());
+  };
+  if (auto old = property->ObjectIn(previous); isPart(old)) {
+    for (auto it = watchedParts_.begin(); it != watchedParts_.end(); ++it) {
+      if (it->property == property && it->object.lock() == old) {
+        old->UnregisterPropertyChangedCallback(nullptr, it->token);
+        watchedParts_.erase(it);
+        break;
+      }
+    }
+  }
+  auto object = property->ObjectIn(next);
+  if (!isPart(object)) return;
+  std::weak_ptr<DependencyObject> weakSelf = weak_from_this();
+  // A transform moves the element inside its parent; anything else changes only how it looks.
+  bool moves = property == RenderTransformProperty();
+  auto token = object->RegisterPropertyChangedCallback(
+      nullptr, [weakSelf, moves](DependencyObject&, const DependencyProperty*) {
+        auto self = std::static_pointer_cast<UIElement>(weakSelf.lock());
+        if (!self) return;
+        self->InvalidateRender();
+        if (moves && self->parent_) self->parent_->InvalidateRender();
+      });
+  watchedParts_.push_back({property, object, token});
 }
 
 // --- layout ---
 
 void UIElement::InvalidateMeasure() {
+  // The whole chain is marked: an ancestor may skip a child it does not show (a closed popup, an item
+  // scrolled out of view), which leaves that child invalid below a valid parent.
+  for (UIElement* e = this; e; e = e->parent_) {
+    e->measureDirty_ = true;
+    e->arrangeDirty_ = true;
+  }
   if (window_) window_->InvalidateLayout();
+}
+
+void UIElement::InvalidateArrange() {
+  for (UIElement* e = this; e; e = e->parent_) e->arrangeDirty_ = true;
+  if (window_) window_->InvalidateLayout();
+}
+
+void UIElement::InvalidateRender() {
+  if (window_) window_->InvalidateRender(this);
 }
 
 void UIElement::UpdateLayout() {
@@ -151,6 +224,12 @@ void UIElement::UpdateLayout() {
 }
 
 void UIElement::Measure(Size availableSize) {
+  if (!measureDirty_ && availableSize == lastAvailable_) return;
+  // Cleared first: a change made while measuring (a child built on demand) marks it again.
+  measureDirty_ = false;
+  arrangeDirty_ = true;
+  lastAvailable_ = availableSize;
+  if (window_) window_->CountMeasure();
   if (Visibility() == ui::Visibility::Collapsed) {
     desiredSize_ = {};
     return;
@@ -159,13 +238,22 @@ void UIElement::Measure(Size availableSize) {
 }
 
 void UIElement::Arrange(Rect finalRect) {
+  if (!arrangeDirty_ && !measureDirty_ && finalRect == lastFinalRect_) return;
+  arrangeDirty_ = false;
+  lastFinalRect_ = finalRect;
   Size previous = renderSize_;
+  Point previousOffset = offset_;
   if (Visibility() == ui::Visibility::Collapsed) {
     renderSize_ = {};
   } else {
     renderSize_ = ArrangeCore(finalRect);
   }
-  if (!(previous == renderSize_) && window_) window_->QueueSizeChanged(this, previous, renderSize_);
+  if (!window_) return;
+  if (!(previous == renderSize_) || !(previousOffset == offset_)) {
+    // The parent's area holds both where the element was and where it is now.
+    window_->InvalidateRender(parent_ ? parent_ : this);
+  }
+  if (!(previous == renderSize_)) window_->QueueSizeChanged(this, previous, renderSize_);
 }
 
 Matrix UIElement::LocalToParent() const {

@@ -6,7 +6,11 @@
 //
 // Layout is a measure pass (DesiredSize) and an arrange pass (RenderSize and the offset inside the
 // parent), in view pixels, run by the window on the dispatcher after something changed, or at once by
-// UpdateLayout(). Input events bubble from the element they start at up to the root.
+// UpdateLayout(). Each element keeps its last measure and arrange: a pass re-measures only elements
+// marked invalid (by a property whose metadata affects measure, a child added or removed, or an
+// explicit InvalidateMeasure) and their ancestors, or those offered a different size. A change that
+// affects only drawing asks the window for a redraw without any layout. Input events bubble from the
+// element they start at up to the root.
 #pragma once
 
 #include <any>
@@ -73,15 +77,22 @@ class UIElement : public DependencyObject {
   Size RenderSize() const { return renderSize_; }
   /// Where layout placed the element inside its parent.
   Point LayoutOffset() const { return offset_; }
-  /// Schedules a layout pass of the owning window.
+  /// Marks this element (and so its ancestors) for measuring and schedules a layout pass.
   void InvalidateMeasure();
-  void InvalidateArrange() { InvalidateMeasure(); }
+  /// Marks this element (and so its ancestors) for arranging and schedules a layout pass.
+  void InvalidateArrange();
+  /// Asks the owning window to draw this element again; no layout runs for it.
+  void InvalidateRender();
+  bool IsMeasureValid() const { return !measureDirty_; }
+  bool IsArrangeValid() const { return !arrangeDirty_; }
   /// Runs the owning window's layout now.
   void UpdateLayout();
   /// The matrix mapping this element's coordinates to `visual`'s (to the root's when null).
   Matrix TransformToVisual(const UIElement* visual) const;
   /// The matrix mapping this element's coordinates to the root of its tree.
   Matrix TransformToRoot() const;
+  /// From this element's coordinates to its visual parent's (its render transform, then its offset).
+  Matrix LocalToParent() const;
 
   // --- input ---
   RoutedEventHandlers<TappedRoutedEventArgs> Tapped;
@@ -131,6 +142,9 @@ class UIElement : public DependencyObject {
   /// Makes `child` a visual child at `index` (at the end when past it); fails when it has a parent.
   void InsertVisualChild(std::size_t index, const std::shared_ptr<UIElement>& child);
   void RemoveVisualChild(const UIElement* child);
+  void RemoveVisualChildAt(std::size_t index);
+  /// Removes every visual child, last first.
+  void ClearVisualChildren();
   const std::vector<std::shared_ptr<UIElement>>& VisualChildrenList() const { return visualChildren_; }
   /// Takes a child that is not a visual child (a popup's) into the tree; fails when it has a parent.
   void AdoptChild(UIElement& child);
@@ -158,14 +172,30 @@ class UIElement : public DependencyObject {
               void (UIElement::*classHandler)(TArgs&));
   void Tunnel(KeyRoutedEventArgs& args, RoutedEventHandlers<KeyRoutedEventArgs> UIElement::*handlers);
   void SetFocusState(ui::FocusState state) { focusState_ = state; }
-  Matrix LocalToParent() const;
 
   UIElement* parent_ = nullptr;
   Window* window_ = nullptr;
   std::vector<std::shared_ptr<UIElement>> visualChildren_;
+  void TakeOutChild(std::shared_ptr<UIElement> child);
+  /// Follows changes inside an object a drawing property holds (a brush's colour, a transform's offset).
+  void WatchPart(const DependencyProperty* property, const std::any& previous, const std::any& next);
+
+  struct WatchedPart {
+    const DependencyProperty* property;
+    std::weak_ptr<DependencyObject> object;
+    std::int64_t token;
+  };
+  std::vector<WatchedPart> watchedParts_;
+
   Size desiredSize_;
   Size renderSize_;
   Point offset_;
+  Size lastAvailable_;
+  Rect lastFinalRect_;
+  bool measureDirty_ = true;
+  bool arrangeDirty_ = true;
+  /// 1 + the index of this element's entry in the window's pending size changes; 0 when none.
+  std::size_t pendingSizeChange_ = 0;
   ui::FocusState focusState_ = ui::FocusState::Unfocused;
 };
 

@@ -26,7 +26,10 @@ void ForEachLive(UIElement& element, const std::function<void(UIElement&)>& visi
 }  // namespace
 
 Window::Window(Size size)
-    : size_(size), view_(std::make_unique<ApplicationView>(*this)), inputPane_(std::make_unique<ui::InputPane>()) {}
+    : size_(size),
+      dispatcher_(async::Dispatcher::ForCurrentThread()),
+      view_(std::make_unique<ApplicationView>(*this)),
+      inputPane_(std::make_unique<ui::InputPane>()) {}
 
 Window::~Window() {
   closing_ = true;
@@ -61,6 +64,7 @@ void Window::SetContent(std::shared_ptr<UIElement> content) {
   if (previous) previous->LeaveTree();
   if (content_) content_->EnterTree(this);
   InvalidateLayout();
+  InvalidateRender(nullptr);
 }
 
 void Window::SetSize(Size size) {
@@ -69,6 +73,7 @@ void Window::SetSize(Size size) {
   WindowSizeChangedEventArgs args(size);
   SizeChanged.Invoke(std::any(this), args);
   InvalidateLayout();
+  InvalidateRender(nullptr);
 }
 
 const render::ITextMeasurer& Window::TextMeasurer() const {
@@ -77,7 +82,12 @@ const render::ITextMeasurer& Window::TextMeasurer() const {
 
 void Window::SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer) {
   measurer_ = std::move(measurer);
+  // Every size measured so far came from the previous measurer.
+  auto invalidate = [](UIElement& element) { element.measureDirty_ = element.arrangeDirty_ = true; };
+  if (content_) ForEachLive(*content_, invalidate);
+  for (auto& popup : rootPopups_) ForEachLive(*popup, invalidate);
   InvalidateLayout();
+  InvalidateRender(nullptr);
 }
 
 void Window::Activate() {
@@ -94,9 +104,17 @@ void Window::SetVisible(bool visible) {
 }
 
 void Window::InvalidateLayout() {
+  auto dispatcher = dispatcher_.lock();
+  if (!dispatcher) dispatcher = async::Dispatcher::ForCurrentThread();
+  if (dispatcher && !dispatcher->HasThreadAccess()) {
+    std::weak_ptr<Window> weak = weak_from_this();
+    dispatcher->Post([weak] {
+      if (auto window = weak.lock()) window->InvalidateLayout();
+    });
+    return;
+  }
   dirty_ = true;
   if (scheduled_ || inLayout_) return;
-  auto dispatcher = async::Dispatcher::ForCurrentThread();
   if (!dispatcher) return;
   scheduled_ = true;
   std::weak_ptr<Window> weak = weak_from_this();
@@ -112,6 +130,7 @@ void Window::UpdateLayout() {
   if (inLayout_) return;
   if (!dirty_ && pendingLoaded_.empty()) return;
   inLayout_ = true;
+  measures_ = 0;
   try {
     // Size-changed handlers may change layout again; a few rounds settle any sane tree.
     for (int round = 0; round < 8 && dirty_; ++round) {
@@ -126,6 +145,8 @@ void Window::UpdateLayout() {
       }
       auto changes = std::move(sizeChanges_);
       sizeChanges_.clear();
+      for (auto& change : changes)
+        if (auto element = change.element.lock()) element->pendingSizeChange_ = 0;
       for (auto& change : changes)
         if (auto element = std::dynamic_pointer_cast<FrameworkElement>(change.element.lock()))
           element->RaiseSizeChanged(change.previous, change.next);
@@ -144,9 +165,11 @@ void Window::UpdateLayout() {
       if (auto element = std::dynamic_pointer_cast<FrameworkElement>(weak.lock())) element->RaiseLoaded();
   } catch (...) {
     inLayout_ = false;
+    lastPassMeasures_ = measures_;
     throw;
   }
   inLayout_ = false;
+  lastPassMeasures_ = measures_;
   if (dirty_) InvalidateLayout();
 }
 
@@ -155,15 +178,81 @@ void Window::QueueLoaded(UIElement* element) {
 }
 
 void Window::QueueSizeChanged(UIElement* element, Size previous, Size next) {
+  // Each element remembers where its pending change is, so a pass that resizes many elements stays
+  // linear in their number.
+  if (auto at = element->pendingSizeChange_;
+      at != 0 && at <= sizeChanges_.size() && sizeChanges_[at - 1].element.lock().get() == element) {
+    sizeChanges_[at - 1].next = next;
+    return;
+  }
   auto shared = element->SharedFromThis();
   if (!shared) return;
-  for (auto& change : sizeChanges_) {
-    if (change.element.lock() == shared) {
-      change.next = next;
-      return;
+  sizeChanges_.push_back({std::static_pointer_cast<UIElement>(shared), previous, next});
+  element->pendingSizeChange_ = sizeChanges_.size();
+}
+
+void Window::InvalidateRender(UIElement* element) {
+  if (element) ElementChanged.Invoke(*element);
+  if (!element) {
+    fullRedraw_ = true;
+    renderDirty_.clear();
+  } else if (!fullRedraw_) {
+    // Many changes inside one frame (a scrolled list) are cheaper drawn whole than gathered.
+    constexpr std::size_t kMostGathered = 256;
+    if (renderDirty_.size() >= kMostGathered) {
+      fullRedraw_ = true;
+      renderDirty_.clear();
+    } else if (renderDirty_.empty() || renderDirty_.back().lock().get() != element) {
+      if (auto shared = element->SharedFromThis())
+        renderDirty_.push_back(std::static_pointer_cast<UIElement>(shared));
     }
   }
-  sizeChanges_.push_back({std::static_pointer_cast<UIElement>(shared), previous, next});
+  RequestRedraw();
+}
+
+void Window::RequestRedraw() {
+  if (redrawRequested_) return;
+  redrawRequested_ = true;
+  RedrawRequested.Invoke(std::any(this), EventArgs::Empty());
+}
+
+Rect Window::TakeDirtyRegion() {
+  UpdateLayout();
+  Rect region = Rect::Empty();
+  if (fullRedraw_) {
+    region = Bounds();
+  } else {
+    auto unite = [&region](Rect r) {
+      if (r.IsEmpty()) return;
+      if (region.IsEmpty()) {
+        region = r;
+        return;
+      }
+      double left = std::min(region.X, r.X), top = std::min(region.Y, r.Y);
+      double right = std::max(region.Right(), r.Right()), bottom = std::max(region.Bottom(), r.Bottom());
+      region = {left, top, right - left, bottom - top};
+    };
+    for (auto& weak : renderDirty_) {
+      auto element = weak.lock();
+      if (!element || element->OwningWindow() != this) continue;
+      Matrix toRoot = element->TransformToRoot();
+      Size size = element->RenderSize();
+      Point corners[] = {toRoot.Transform({0, 0}), toRoot.Transform({size.Width, 0}),
+                         toRoot.Transform({0, size.Height}), toRoot.Transform({size.Width, size.Height})};
+      double left = corners[0].X, right = corners[0].X, top = corners[0].Y, bottom = corners[0].Y;
+      for (auto& c : corners) {
+        left = std::min(left, c.X);
+        right = std::max(right, c.X);
+        top = std::min(top, c.Y);
+        bottom = std::max(bottom, c.Y);
+      }
+      unite({left, top, right - left, bottom - top});
+    }
+  }
+  renderDirty_.clear();
+  fullRedraw_ = false;
+  redrawRequested_ = false;
+  return region;
 }
 
 void Window::ElementLeft(UIElement* element) {
@@ -175,6 +264,7 @@ void Window::AddRootPopup(const std::shared_ptr<Popup>& popup) {
   rootPopups_.push_back(popup);
   popup->EnterTree(this);
   InvalidateLayout();
+  InvalidateRender(nullptr);
 }
 
 void Window::RemoveRootPopup(const Popup* popup) {
@@ -184,12 +274,13 @@ void Window::RemoveRootPopup(const Popup* popup) {
   rootPopups_.erase(found);
   keep->LeaveTree();
   InvalidateLayout();
+  InvalidateRender(nullptr);
 }
 
 bool Window::SetFocusedElement(UIElement* element, FocusState state) {
   auto previous = focused_.lock();
   if (previous.get() == element) {
-    element->SetFocusState(state);
+    if (element) element->SetFocusState(state);
     return true;
   }
   auto next = element ? std::static_pointer_cast<UIElement>(element->SharedFromThis()) : nullptr;

@@ -4,7 +4,10 @@
 // (SetSize, RaiseKeyPress, taps through the elements), and tests replace it with a fresh one.
 //
 // Layout runs on the UI thread's dispatcher: any change that affects layout schedules one pass, which
-// measures and arranges the tree, then raises SizeChanged, LayoutUpdated and pending Loaded events.
+// measures and arranges what was invalidated, then raises SizeChanged, LayoutUpdated and pending
+// Loaded events. Drawing is the presenter's: the window raises RedrawRequested once when something
+// needs drawing again, gathers what changed until the presenter takes it with TakeDirtyRegion, so any
+// number of changes before a frame cost one frame.
 #pragma once
 
 #include <any>
@@ -18,6 +21,10 @@
 #include "platform/ui/Rect.h"
 #include "platform/ui/UiEnums.h"
 #include "platform/ui/VirtualKey.h"
+
+namespace tarvolin::platform::async {
+class Dispatcher;
+}
 
 namespace tarvolin::platform::ui::render {
 class ITextMeasurer;
@@ -93,11 +100,25 @@ class Window : public std::enable_shared_from_this<Window> {
   void SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer);
 
   // --- layout ---
-  /// Marks the tree for layout and schedules a pass on the calling thread's dispatcher.
+  /// Marks the tree for layout and schedules a pass on the window's dispatcher (the one of the thread
+  /// that made the window); from another thread the request is posted there.
   void InvalidateLayout();
   /// Runs the pending layout pass now.
   void UpdateLayout();
   bool IsLayoutPending() const { return dirty_; }
+  /// How many elements the last layout pass measured (a measure answered from the cache not counted).
+  std::size_t MeasuresInLastPass() const { return lastPassMeasures_; }
+
+  // --- drawing ---
+  /// Raised on the UI thread with the window (Window*) as sender at the first change that needs drawing
+  /// after the last TakeDirtyRegion; the presenter answers by scheduling one frame.
+  Event<const std::any&, const EventArgs&> RedrawRequested;
+  /// Asks for `element` to be drawn again (the whole window when null).
+  void InvalidateRender(UIElement* element);
+  bool IsRedrawPending() const { return redrawRequested_; }
+  /// Runs pending layout, then returns the window area to draw again (Rect::Empty() when nothing
+  /// changed) and starts gathering anew. The presenter calls it at the start of each frame.
+  Rect TakeDirtyRegion();
 
   // --- focus and keys ---
   /// The element with keyboard focus, or null.
@@ -118,6 +139,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// it) allows drops, Drop follows. Returns the accepted operation (None when nothing took it).
   DataPackageOperation DispatchDrop(Point point, std::shared_ptr<DataPackageView> data);
 
+  /// Something a presenter draws changed on a live element: a property whose metadata affects layout
+  /// or drawing, something inside a brush or transform it draws with, the placement of a child, or it
+  /// entered or left the tree. Raised on the UI thread, for presenters that repaint only what changed
+  /// (RedrawRequested and TakeDirtyRegion give the same gathered once per frame).
+  Event<const UIElement&> ElementChanged;
+
   /// Every key press the window receives, before it goes to the focused element; raised on the UI
   /// thread with the window (Window*) as sender.
   Event<const std::any&, KeyRoutedEventArgs&> CoreKeyDown;
@@ -130,11 +157,14 @@ class Window : public std::enable_shared_from_this<Window> {
   friend class Popup;
   void QueueLoaded(UIElement* element);
   void QueueSizeChanged(UIElement* element, Size previous, Size next);
+  void CountMeasure() { ++measures_; }
+  void RequestRedraw();
   void ElementLeft(UIElement* element);
   void AddRootPopup(const std::shared_ptr<Popup>& popup);
   void RemoveRootPopup(const Popup* popup);
 
   Size size_;
+  std::weak_ptr<async::Dispatcher> dispatcher_;
   std::shared_ptr<const render::ITextMeasurer> measurer_;
   std::shared_ptr<UIElement> content_;
   std::unique_ptr<ApplicationView> view_;
@@ -154,6 +184,11 @@ class Window : public std::enable_shared_from_this<Window> {
     ui::Size next;
   };
   std::vector<SizeChange> sizeChanges_;
+  std::size_t measures_ = 0;
+  std::size_t lastPassMeasures_ = 0;
+  bool redrawRequested_ = false;
+  bool fullRedraw_ = false;
+  std::vector<std::weak_ptr<UIElement>> renderDirty_;
 };
 
 }  // namespace tarvolin::platform::ui

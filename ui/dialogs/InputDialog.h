@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "ui/dialogs/InputDialogBase.h"
+#include "workflow/dialogs/IInputDialog.h"
 
 namespace tarvolin::ui {
 
-class InputDialog : public InputDialogBase {
+class InputDialog : public InputDialogBase, public workflow::IInputDialog {
  public:
   static constexpr const char* DefaultStyleKeyName = "Tarvolin.InputDialog";
 
@@ -22,7 +23,10 @@ class InputDialog : public InputDialogBase {
   /// Shows the dialog with one button per label and completes with the label pressed, or with
   /// CancelButton on a dismissal. Fails with InvalidOperationException while shown, or when there is
   /// no panel to show it in (nothing changes then). UI thread; completes on the UI thread.
-  platform::async::Task<std::string> ShowAsync(std::string title, std::string text, std::vector<std::string> buttonTexts);
+  platform::async::Task<std::string> ShowAsync(std::string title, std::string text,
+                                               std::vector<std::string> buttonTexts) override;
+  std::string InputText() const override { return InputDialogBase::InputText(); }
+  void PressCancelButton() override { InputDialogBase::PressCancelButton(); }
 
  protected:
   std::vector<std::shared_ptr<platform::ui::PasswordBox>> InputBoxes() const override { return {_inputPasswordBox}; }

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "ui/dialogs/InputDialogBase.h"
+#include "workflow/dialogs/IInputPasswordDialog.h"
 
 namespace tarvolin::ui {
 
-class InputPasswordDialog : public InputDialogBase {
+class InputPasswordDialog : public InputDialogBase, public workflow::IInputPasswordDialog {
  public:
   static constexpr const char* DefaultStyleKeyName = "Tarvolin.InputPasswordDialog";
   /// The allowed passwords: 3 to 15 characters, each an ASCII letter or digit or one of the symbols
@@ -30,7 +31,9 @@ class InputPasswordDialog : public InputDialogBase {
   /// only with a valid password), or with CancelButton on a dismissal. Fails with
   /// InvalidOperationException while shown, or when there is no panel to show it in. UI thread.
   platform::async::Task<std::string> ShowAsync(std::string title, std::string text, std::string primaryButton,
-                                               std::string secondaryButton);
+                                               std::string secondaryButton) override;
+  std::string InputText() const override { return InputDialogBase::InputText(); }
+  void PressCancelButton() override { InputDialogBase::PressCancelButton(); }
 
   /// Checks a password and its confirmation; on refusal `errorText` receives the reason.
   static bool CheckPassword(const std::string& password, const std::string& confirmation, std::string& errorText);

@@ -22,10 +22,11 @@
 #include "platform/ui/Popup.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TextBlock.h"
+#include "workflow/dialogs/INotificationDialog.h"
 
 namespace tarvolin::ui {
 
-class NotificationDialog : public platform::ui::Control {
+class NotificationDialog : public platform::ui::Control, public workflow::INotificationDialog {
  public:
   /// The key the default look is registered under.
   static constexpr const char* DefaultStyleKeyName = "Tarvolin.NotificationDialog";
@@ -36,7 +37,7 @@ class NotificationDialog : public platform::ui::Control {
   /// Shows the dialog and completes after the user confirmed and the dialog closed. Fails with
   /// InvalidOperationException when the dialog is already shown, or when the window's content holds no
   /// panel to host it (then nothing has changed). UI thread.
-  platform::async::Task<> ShowAsync(std::string title, std::string message, std::string buttonText);
+  platform::async::Task<> ShowAsync(std::string title, std::string message, std::string buttonText) override;
   /// Plays the closing transition and takes the dialog off the screen; a ShowAsync still waiting for
   /// the user then completes. Fails with InvalidOperationException when the dialog isn't shown; while a
   /// close is already under way, completes with it. UI thread.

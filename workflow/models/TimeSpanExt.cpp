@@ -17,8 +17,9 @@ std::string TwoDigits(std::int64_t value) {
 
 std::string TimeSpanExt::ToTimeString(std::chrono::nanoseconds span) {
   using namespace std::chrono;
-  // duration_cast and % cut toward zero, so each component keeps the span's sign.
-  std::int64_t hours = duration_cast<std::chrono::hours>(span).count() % 24;
+  // duration_cast and % cut toward zero, so each component keeps the span's sign. A span of a day or
+  // more shows its total hours, so a long run never reads as a short one.
+  std::int64_t hours = duration_cast<std::chrono::hours>(span).count();
   std::int64_t minutes = duration_cast<std::chrono::minutes>(span).count() % 60;
   std::int64_t secs = duration_cast<std::chrono::seconds>(span).count() % 60;
   if (hours == 0 && minutes == 0) return "0:" + TwoDigits(secs);

@@ -1,5 +1,5 @@
 // Texts of elapsed and remaining times shown during a run ("0:05", "1:05", "1:02:03"), and the date of a
-// unix time. Whole days of a span are not shown: 25 hours read "1:00:00".
+// unix time. A span of a day or more shows its total hours: 25 hours read "25:00:00".
 #pragma once
 
 #include <chrono>

@@ -12,6 +12,7 @@
   KEY(CancelOperationMessage)                  \
   KEY(CancelText)                              \
   KEY(CantOpenArchive)                         \
+  KEY(CantOpenEncryptedArchive)                \
   KEY(ContactLabel)                            \
   KEY(CopiedToClipboardLabel)                  \
   KEY(CopPathLabel)                            \

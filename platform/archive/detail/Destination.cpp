@@ -146,7 +146,7 @@ std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::strin
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string temporary = TemporaryName();
     int fd = ::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      (mode & 0755) | 0600);
+                      mode & 0777);
     if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(parent, temporary, segments.back(), fd));
     if (errno != EEXIST) ThrowWriteError(errno, "cannot create " + segments.back());
   }
@@ -189,6 +189,16 @@ void Destination::MakeHardlink(const std::vector<std::string>& segments,
   ::close(targetParent);
   if (rc != 0) ThrowWriteError(error, "cannot create the hard link " + segments.back());
   PlaceTemporary(parent, temporary, segments.back());
+}
+
+void Destination::SetFolderTime(const std::vector<std::string>& segments, std::time_t mtime) {
+  if (segments.empty() || mtime <= 0) return;
+  int parent = OpenParent(segments, false);
+  int fd = OpenFolderAt(parent, segments.back());
+  if (fd < 0) return;
+  struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  ::futimens(fd, times);
+  ::close(fd);
 }
 
 }  // namespace tarvolin::platform::archive::detail

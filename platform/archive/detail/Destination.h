@@ -1,7 +1,8 @@
 // Writes extracted entries under one destination folder and nowhere else. Every path is walked from
 // the destination one folder at a time without following links (a link or a file in the way refuses
 // the entry), files are written under a temporary name and renamed into place only when complete,
-// owners are never changed and only the user's permission bits are kept. A full disk ends the run
+// owners are never changed, and files keep their stored permission bits less setuid, setgid, sticky and
+// the umask. A full disk ends the run
 // (ArchiveException with the disk-full HRESULT); any other failure refuses one entry (EntryError).
 #pragma once
 
@@ -58,11 +59,12 @@ class Destination {
   Destination& operator=(const Destination&) = delete;
 
   void MakeDirectory(const std::vector<std::string>& segments);
-  /// The file is created with the entry's permissions, limited to the user's (`mode` & 0755, always
-  /// readable and writable by the user) and to the umask.
+  /// The file is created with the entry's permission bits (`mode` & 0777) less the umask.
   std::unique_ptr<PendingFile> BeginFile(const std::vector<std::string>& segments, mode_t mode);
   void MakeSymlink(const std::vector<std::string>& segments, const std::string& target);
   void MakeHardlink(const std::vector<std::string>& segments, const std::vector<std::string>& targetSegments);
+  /// Gives an extracted folder its stored modification time (nothing happens when it is not a folder).
+  void SetFolderTime(const std::vector<std::string>& segments, std::time_t mtime);
 
  private:
   /// A descriptor of the folder holding the last segment (owned by the cache; do not close).

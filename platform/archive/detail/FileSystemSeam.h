@@ -1,5 +1,6 @@
-// The one place extraction writes file data through, so that tests can inject failures the machine
-// cannot produce on demand (a full disk while extracting). Production code never changes it.
+// The places extraction and packing write file data through, so that tests can inject failures the
+// machine cannot produce on demand (a full disk while extracting or packing). Production code never
+// changes them.
 #pragma once
 
 #include <sys/types.h>
@@ -16,5 +17,13 @@ void SetPwriteForTesting(PwriteFunction function);
 
 /// pwrite(2), or the function a test put in its place.
 ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset);
+
+using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+/// Replaces the write used for the archive a pack run writes; an empty function restores write(2).
+void SetWriteForTesting(WriteFunction function);
+
+/// write(2), or the function a test put in its place.
+ssize_t Write(int fd, const void* data, std::size_t size);
 
 }  // namespace tarvolin::platform::archive::detail

@@ -14,6 +14,7 @@
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/detail/Destination.h"
+#include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
 
@@ -42,7 +43,9 @@ const Format kFormats[] = {
     {".7z", archive_write_set_format_7zip, nullptr},
     {".iso", archive_write_set_format_iso9660, nullptr},
     {".cpio", archive_write_set_format_cpio_newc, nullptr},
-    {".ar", archive_write_set_format_ar_bsd, nullptr},
+    // The GNU/System V variant: binutils reads it, and its names end with a '/' (long ones sit in a
+    // string table), where the BSD variant's 16-byte names have no end mark.
+    {".ar", archive_write_set_format_ar_svr4, nullptr},
 };
 
 const Format* FindFormat(const std::string& extension) {
@@ -119,7 +122,7 @@ la_ssize_t WriteCallback(struct ::archive* a, void* data, const void* buffer, si
   const char* p = static_cast<const char*>(buffer);
   size_t left = size;
   while (left > 0) {
-    ssize_t n = ::write(out->fd, p, left);
+    ssize_t n = Write(out->fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       out->error = errno;
@@ -141,7 +144,9 @@ class Writer {
     if (format.addFilter != nullptr) Check(format.addFilter(a_), "cannot select the compression");
     archive_write_set_bytes_in_last_block(a_, 1);
     if (std::string(format.extension) == ".7z") Check(archive_write_set_options(a_, "7zip:compression=lzma2"), "");
-    if (std::string(format.extension) == ".iso") Check(archive_write_set_options(a_, "iso9660:joliet=long"), "");
+    // Rock Ridge "strict" keeps the permission bits as packed ("useful", the default, clears write bits).
+    if (std::string(format.extension) == ".iso")
+      Check(archive_write_set_options(a_, "iso9660:joliet=long,iso9660:rockridge=strict"), "");
     if (auto compression = options.Find<OptionEnum>("compression"))
       if (compression->Value() == "Store") Check(archive_write_set_options(a_, "zip:compression=store"), "");
     if (auto encrypting = options.Find<OptionEnum>("encrypting"); encrypting && encrypting->Value() != "None") {
@@ -199,6 +204,28 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// The GNU ar string table: every name longer than 15 bytes, each ended by "/\n". It is written as the
+// archive's first member, before the members that refer to it by offset.
+void WriteArNameTable(Writer& writer, const std::vector<Item>& items) {
+  std::string table;
+  for (const auto& item : items) {
+    if (item.archivePath.size() <= 15) continue;
+    if (item.archivePath.find('\n') != std::string::npos)
+      throw ArchiveException::Failed("The name " + item.archivePath + " cannot be stored in an .ar archive.");
+    table += item.archivePath + "/\n";
+  }
+  if (table.empty()) return;
+  struct ::archive* a = writer.Handle();
+  struct ::archive_entry* entry = archive_entry_new();
+  std::unique_ptr<struct ::archive_entry, void (*)(struct ::archive_entry*)> guard(entry, archive_entry_free);
+  archive_entry_copy_pathname(entry, "//");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_size(entry, static_cast<la_int64_t>(table.size()));
+  writer.Check(archive_write_header(a, entry), "cannot add the name table");
+  writer.Check(archive_write_data(a, table.data(), table.size()), "cannot add the name table");
+  writer.Check(archive_write_finish_entry(a), "cannot add the name table");
+}
 
 void WriteItem(ArchiveOperation& op, Writer& writer, const Item& item, std::vector<char>& buffer,
                const ArchiveProgress& base) {
@@ -306,6 +333,7 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
 
   Output output{out.Get(), 0};
   Writer writer(*format, options, &output);
+  if (walk.flat) WriteArNameTable(writer, walk.items);
   std::vector<char> buffer(kBlock);
   ExtensionCountMap found;
   std::uint64_t index = 0, total = walk.items.size();

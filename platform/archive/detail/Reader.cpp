@@ -131,7 +131,16 @@ bool Reader::IsPlainFile() const {
 }
 
 bool Reader::CanDecrypt() const {
-  return (archive_read_format_capabilities(archive_) & ARCHIVE_READ_FORMAT_CAPS_ENCRYPT_DATA) != 0;
+  // Only the ZIP reader decrypts: the 7z reader announces the capability but refuses encrypted data.
+  return (archive_format(archive_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+         (archive_read_format_capabilities(archive_) & ARCHIVE_READ_FORMAT_CAPS_ENCRYPT_DATA) != 0;
+}
+
+bool Reader::FailedOnUnreadableEncryption() const {
+  if (CanDecrypt()) return false;
+  if (archive_read_has_encrypted_entries(archive_) > 0) return true;
+  // A 7z whose list of entries is encrypted fails before any entry is seen as encrypted.
+  return ErrorText().find("is encrypted") != std::string::npos;
 }
 
 std::string EntryPathUtf8(struct ::archive_entry* entry) {

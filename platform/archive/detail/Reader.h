@@ -49,6 +49,8 @@ class Reader {
   bool IsPlainFile() const;
   /// True when the format reader can decrypt entry data.
   bool CanDecrypt() const;
+  /// After a failure: whether it came from encryption the format's reader cannot decrypt.
+  bool FailedOnUnreadableEncryption() const;
 
   struct Node {
     std::shared_ptr<IArchiveInput> input;

@@ -1,5 +1,6 @@
 #include "platform/net/detail/CurlTransfer.h"
 
+#include <cctype>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -176,7 +177,13 @@ HttpResponseMessage PerformTransfer(const HttpRequestMessage& request, const Tra
   CURL* e = easy.get();
   SetOption(e, CURLOPT_URL, request.RequestUri().c_str());
   SetOption(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  SetOption(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A secure request stays secure: a redirect from https to plain http is not followed, so neither
+  // the body nor the headers are sent again in clear text.
+  std::string scheme = request.RequestUri().substr(0, 8);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool secure = scheme == "https://";
+  SetOption(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  if (!options.trustedCertificatesFile.empty()) SetOption(e, CURLOPT_CAINFO, options.trustedCertificatesFile.c_str());
   SetOption(e, CURLOPT_NOSIGNAL, 1L);
   SetOption(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   SetOption(e, CURLOPT_ERRORBUFFER, errorText);
@@ -242,6 +249,11 @@ HttpResponseMessage PerformTransfer(const HttpRequestMessage& request, const Tra
   if (state.tooLarge)
     throw HttpRequestException("The answer from " + request.RequestUri() + " is larger than the " +
                                std::to_string(options.maxResponseContentBufferSize) + " bytes accepted.");
+  if (result == CURLE_UNSUPPORTED_PROTOCOL && secure) {
+    throw HttpRequestException("The request to " + request.RequestUri() +
+                               " was redirected from a secure address to an insecure one; the redirect was "
+                               "not followed.");
+  }
   if (result != CURLE_OK) {
     std::string detail = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
     throw HttpRequestException("The request to " + request.RequestUri() + " failed: " + detail);

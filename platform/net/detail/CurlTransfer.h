@@ -20,6 +20,7 @@ struct TransferOptions {
   int maxAutomaticRedirections = 10;
   std::size_t maxResponseContentBufferSize = 0;
   std::string timeoutText;  // for the time-out message
+  std::string trustedCertificatesFile;  // extra certificate authorities in PEM; empty: the system's only
 };
 
 /// Shared by a transfer, its cancellation registration and its time-out timer.

@@ -1,5 +1,7 @@
 #include "platform/storage/detail/FileIo.h"
 
+#include <sys/file.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,6 +200,40 @@ bool IsTemporaryName(const std::string& name) {
          name.size() > std::char_traits<char>::length(kTemporarySuffix) &&
          name.compare(name.size() - std::char_traits<char>::length(kTemporarySuffix), std::string::npos,
                       kTemporarySuffix) == 0;
+}
+
+FileLock::FileLock(const fs::path& path) {
+  do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) ThrowErrno(errno, path.string());
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int error = errno;
+    ::close(fd_);
+    ThrowErrno(error, path.string());
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+std::size_t SweepStaleTemporaries(const fs::path& root, std::chrono::seconds age) {
+  std::size_t deleted = 0;
+  std::error_code error;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+  if (error) return 0;
+  const auto limit = fs::file_time_type::clock::now() - age;
+  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (!IsTemporaryName(it->path().filename().string())) continue;
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+    auto changed = it->last_write_time(ignored);
+    if (ignored || changed > limit) continue;
+    if (fs::remove(it->path(), ignored)) ++deleted;
+  }
+  return deleted;
 }
 
 void RenameItem(const fs::path& from, const fs::path& to, bool replace) {

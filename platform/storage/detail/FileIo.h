@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -82,6 +83,11 @@ std::string UniqueCandidate(const std::string& name, int n);
 /// A temporary name in the folder of `target`, hidden from the application's folder listings.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
 bool IsTemporaryName(const std::string& name);
+/// Deletes the temporary files of writes that were interrupted (a crash, a kill, a power cut) anywhere
+/// below `root`, when they were last changed more than `age` ago (younger ones may belong to a write
+/// that is still running in another instance). Links are not followed; failures are skipped. Returns
+/// how many were deleted.
+std::size_t SweepStaleTemporaries(const std::filesystem::path& root, std::chrono::seconds age);
 
 /// Renames `from` to `to`; with `replace` false an existing `to` is an AlreadyExists error.
 void RenameItem(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
@@ -92,6 +98,19 @@ void WriteFileAtomically(const std::filesystem::path& target, const std::string&
 
 /// Reads a whole file; FileNotFoundException when it is missing.
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+/// An exclusive advisory lock on `path` (created if missing, mode 0600) for one scope, shared with other
+/// processes: two running instances take turns at writing one file.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 /// Copies the bytes of `from` into the new file `to` (created, must not exist) and syncs it.
 void CopyFileData(const std::filesystem::path& from, const std::filesystem::path& to);

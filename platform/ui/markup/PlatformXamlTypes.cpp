@@ -21,6 +21,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ItemsControl.h"
+#include "platform/ui/ItemsStackPanel.h"
 #include "platform/ui/ItemsWrapGrid.h"
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/ListViewItem.h"
@@ -150,6 +151,7 @@ void RegisterAll() {
   TARVOLIN_XAML(Canvas, "Canvas") {
     t.Base("Panel").Attached({&Canvas::LeftProperty, &Canvas::TopProperty, &Canvas::ZIndexProperty});
   });
+  TARVOLIN_XAML(ItemsStackPanel, "ItemsStackPanel") { t.Base("Panel"); });
   TARVOLIN_XAML(ItemsWrapGrid, "ItemsWrapGrid") {
     t.Base("Panel").Properties({&ItemsWrapGrid::ItemWidthProperty, &ItemsWrapGrid::ItemHeightProperty,
                                 &ItemsWrapGrid::OrientationProperty,

@@ -154,13 +154,48 @@ TEST_F(ArchivePasswordCallbackTests, AnEncrypted7zFailsPlainlyWithoutAskingForAP
     Answering("seven");
     asked_ = 0;
     auto opened = OpenFile(target, callback_);
+    // Never "damaged": the person is told the encryption is one this application can't read.
     if (opened.status == AsyncStatus::Completed) {
-      EXPECT_EQ(RunToEnd(UnpackOp(opened.archive, home_ / "dest7")), AsyncStatus::Error);
+      auto unpack = UnpackOp(opened.archive, home_ / "dest7");
+      EXPECT_EQ(RunToEnd(unpack), AsyncStatus::Error);
       EXPECT_EQ(opened.archive->LastExceptionErrorCode(), ArchiveError::FAILED);
+      EXPECT_EQ(platform::MessageOf(unpack->Error()), engine::ArchiveException::kUnreadableEncryptionMessage);
     } else {
       EXPECT_EQ(callback_->LastExceptionErrorCode(), ArchiveError::FAILED);
+      EXPECT_EQ(platform::MessageOf(opened.op->Error()), engine::ArchiveException::kUnreadableEncryptionMessage);
     }
     EXPECT_EQ(asked_, 0);
+  }
+}
+
+TEST_F(ArchivePasswordCallbackTests, AnEncryptedLinkIsRefusedByNameAndNeverWrittenWrong) {
+  struct Case {
+    const char* name;
+    const char* tool;
+    const char* command;  // run in a folder holding "t"
+  } cases[] = {
+      {"zipcrypto", "zip", "zip -qry -P pw made.zip t"},
+      {"aes-256", "7zz", "7zz a -bd -y -tzip -mem=AES256 -ppw -snl made.zip t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!HasTool(c.tool)) continue;
+    auto folder = home_ / c.name;
+    WriteFile(folder / "t" / "f", "hi\n");
+    fs::create_symlink("f", folder / "t" / "l");
+    ASSERT_EQ(Shell(folder, c.command), 0) << c.command;
+    callback_ = std::make_shared<engine::ArchivePasswordCallback>();
+    token_ = 0;
+    Answering("pw");
+    auto opened = OpenFile(folder / "made.zip", callback_);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed);
+    auto op = UnpackOp(opened.archive, folder / "dest");
+    EXPECT_EQ(RunToEnd(op), AsyncStatus::Error);
+    auto message = platform::MessageOf(op->Error());
+    EXPECT_NE(message.find("1 entry was not extracted"), std::string::npos) << message;
+    EXPECT_NE(message.find("t/l"), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(folder / "dest" / "t" / "f"), "hi\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "dest" / "t" / "l")));
   }
 }
 

@@ -150,7 +150,7 @@ TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
   EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "copy"), "fine");
 }
 
-TEST(ArchivePermissionTests, ExtractedFilesKeepOnlyTheUsersOwnPermissionBits) {
+TEST(ArchivePermissionTests, ExtractedFilesKeepTheirPermissionBitsLessSetuidAndTheUmask) {
   auto home = TestHome();
   struct Case {
     const char* name;
@@ -162,7 +162,10 @@ TEST(ArchivePermissionTests, ExtractedFilesKeepOnlyTheUsersOwnPermissionBits) {
       {"tool.sh", 0755, fs::perms(0755)},
       {"setuid.bin", 04755, fs::perms(0755)},
       {"group-write.txt", 0664, fs::perms(0644)},
-      {"no-bits.txt", 0000, fs::perms(0600)},
+      {"no-bits.txt", 0000, fs::perms(0000)},
+      {"read-only.txt", 0444, fs::perms(0444)},
+      {"others-read.txt", 0604, fs::perms(0604)},
+      {"sticky-group.bin", 03750, fs::perms(0750)},
   };
   std::vector<FixtureEntry> entries;
   for (const auto& c : cases) entries.push_back({c.name, 'f', "data", c.stored});

@@ -1,10 +1,11 @@
-#include "platform/core/Event.h"
-#include "platform/core/Exceptions.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/core/Exceptions.h"
 
 using namespace tarvolin::platform;
 
@@ -23,6 +24,26 @@ TEST(EventTests, RaisingWithoutHandlersReportsNone) {
   auto token = event.Add([](int) {});
   event.Remove(token);
   EXPECT_FALSE(event.HasHandlers());
+}
+
+TEST(EventTests, AHandlerRemovedDuringADispatchIsNotCalledByIt) {
+  // The first handler drops what the second one belongs to: the second must not run any more.
+  Event<> event;
+  std::vector<std::string> calls;
+  EventToken second = 0;
+  event.Add([&] {
+    calls.push_back("first");
+    event.Remove(second);
+  });
+  second = event.Add([&] { calls.push_back("second"); });
+  event.Add([&] { calls.push_back("third"); });
+  event.Invoke();
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+  calls.clear();
+  event.Add([&] { event.Clear(); });
+  event.Add([&] { calls.push_back("after clear"); });
+  event.Invoke();
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
 }
 
 TEST(EventTests, AHandlerMayRemoveItselfWhileBeingCalled) {

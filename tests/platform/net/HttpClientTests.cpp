@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -356,6 +359,48 @@ TEST(HttpClientSettingsTests, EveryRequestKeepsATimeOut) {
   EXPECT_THROW(client.SetTimeout(0s), ArgumentOutOfRangeException);
   EXPECT_THROW(client.SetTimeout(-1s), ArgumentOutOfRangeException);
   EXPECT_EQ(client.Timeout(), HttpClient::DefaultTimeout);
+}
+
+// A server with a certificate made for this test, trusted through the client's option.
+TEST(HttpClientSecureTests, AnHttpsRequestNeverFollowsARedirectToPlainHttp) {
+  auto folder = std::filesystem::path(std::getenv("TARVOLIN_HOME"));
+  auto cert = (folder / "cert.pem").string(), key = (folder / "key.pem").string();
+  std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                     "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+
+  LoopbackHttpServer plain;
+  plain.Server().Post("/landed", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  plain.Start();
+  httplib::SSLServer secure(cert.c_str(), key.c_str());
+  ASSERT_TRUE(secure.is_valid());
+  secure.Get("/fine", [](const httplib::Request&, httplib::Response& res) { res.set_content("fine", "text/plain"); });
+  secure.Get("/upgrade", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/fine");
+  });
+  secure.Post("/report", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", plain.BaseUrl() + "/landed");
+  });
+  int port = secure.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { secure.listen_after_bind(); });
+  std::string base = "https://127.0.0.1:" + std::to_string(port);
+
+  HttpClient client;
+  client.SetTrustedCertificatesFile(cert);
+  EXPECT_EQ(client.GetAsync(base + "/upgrade").Get().StatusCode(), 200);  // https to https is followed
+  auto report = client.PostAsync(base + "/report", HttpContent::FromString("a private error report"));
+  try {
+    report.Get();
+    ADD_FAILURE() << "the downgrade was followed";
+  } catch (const HttpRequestException& e) {
+    EXPECT_NE(std::string(e.what()).find("insecure"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(plain.RequestCount(), 0u);  // nothing was sent in clear text
+
+  secure.stop();
+  serving.join();
 }
 
 }  // namespace

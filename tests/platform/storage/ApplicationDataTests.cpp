@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <limits>
 #include <thread>
 
 #include "platform/core/Exceptions.h"
+#include "platform/storage/AppDataPaths.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageItemAccessList.h"
 #include "tests/platform/storage/StorageTestSupport.h"
 
 using namespace tarvolin::platform;
@@ -174,4 +181,178 @@ TEST_F(ApplicationDataTest, SettingsMadeJustBeforeTheProcessExitsAreOnDiskAfterw
   ApplicationData::CloseAll();
   EXPECT_EQ(Settings().Size(), 100u);
   EXPECT_EQ(Settings().Lookup("last-99").Get<std::int32_t>(), 99);
+}
+
+namespace {
+fs::perms ModeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+// Sets or clears environment variables for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (auto [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      value ? setenv(name, value, 1) : unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto& [name, old] : saved_) old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+}  // namespace
+
+TEST_F(ApplicationDataTest, TheDataFolderIsThisUsersAlone) {
+  auto base = fs::path(std::getenv("TARVOLIN_HOME")) / "roots";
+  AppDataPaths::EnsurePrivateRoot(base / "fresh");
+  EXPECT_EQ(ModeOf(base / "fresh"), fs::perms::owner_all);
+
+  fs::create_directories(base / "older");  // as an earlier build made it
+  fs::permissions(base / "older", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  AppDataPaths::EnsurePrivateRoot(base / "older");
+  EXPECT_EQ(ModeOf(base / "older"), fs::perms::owner_all);
+
+  fs::create_directories(base / "shared");
+  fs::permissions(base / "shared", fs::perms::all);
+  EXPECT_THROW(AppDataPaths::EnsurePrivateRoot(base / "shared"), UnauthorizedAccessException);
+  EXPECT_EQ(ModeOf(base / "shared"), fs::perms::all);  // left as it is
+
+  fs::create_directories(base / "foreign");
+  ASSERT_EQ(::chown((base / "foreign").c_str(), 4242, 4242), 0);
+  try {
+    AppDataPaths::EnsurePrivateRoot(base / "foreign");
+    ADD_FAILURE() << "another user's folder was used";
+  } catch (const UnauthorizedAccessException& e) {
+    EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos);
+  }
+
+  // The application refuses it too, before reading any setting from it.
+  ScopedEnvironment foreignHome{{"TARVOLIN_HOME", (base / "foreign").c_str()}};
+  EXPECT_THROW(ApplicationData::Current(), UnauthorizedAccessException);
+}
+
+TEST_F(ApplicationDataTest, WithoutAHomeTheDataFolderIsTheSessionsOwnOrNone) {
+  auto runtime = fs::path(std::getenv("TARVOLIN_HOME")) / "run";
+  ScopedEnvironment noHome{{"TARVOLIN_HOME", nullptr}, {"XDG_DATA_HOME", nullptr}, {"HOME", nullptr},
+                           {"XDG_RUNTIME_DIR", runtime.c_str()}};
+  EXPECT_EQ(AppDataPaths::DataRoot(), runtime / "tarvolin");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_THROW(AppDataPaths::DataRoot(), UnauthorizedAccessException);
+}
+
+TEST_F(ApplicationDataTest, TemporariesOfInterruptedWritesAreSweptAtStart) {
+  auto root = fs::path(std::getenv("TARVOLIN_HOME"));
+  auto stale = root / "LocalState" / "Cache" / ".~tarvolin-0123456789abcdef.tmp";
+  auto fresh = root / "Settings" / ".~tarvolin-fedcba9876543210.tmp";
+  auto lookalike = root / "LocalState" / "notes.tmp";
+  for (const auto& path : {stale, fresh, lookalike}) WriteFile(path, "half written");
+  auto old = fs::file_time_type::clock::now() - std::chrono::hours(3);
+  fs::last_write_time(stale, old);
+  fs::last_write_time(lookalike, old);
+
+  ApplicationData::Current();
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));  // may belong to a write running in another instance
+  EXPECT_TRUE(fs::exists(lookalike));
+}
+
+namespace {
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+std::shared_ptr<IStorageItem> FileAt(const fs::path& path) {
+  WriteFile(path, "x");
+  return StorageFile::GetFileFromPathAsync(path.string()).Get();
+}
+}  // namespace
+
+TEST_F(ApplicationDataTest, TheAccessListKeepsFileNamesThatAreNotUtf8ByteForByte) {
+  OutsideFolder outside;
+  auto listFile = fs::path(std::getenv("TARVOLIN_HOME")) / "list.json";
+  std::string name = "caf\xe9 \xff.txt";  // Latin-1 bytes, as an old disk may hold
+  std::string token = StorageItemAccessList(listFile).Add(FileAt(outside.Path() / name));
+  StorageItemAccessList reloaded(listFile);
+  EXPECT_EQ(reloaded.GetFileAsync(token).Get()->Path(), (outside.Path() / name).string());
+}
+
+TEST_F(ApplicationDataTest, ADamagedAccessListKeepsWhatCanBeReadAndACopy) {
+  OutsideFolder outside;
+  auto listFile = fs::path(std::getenv("TARVOLIN_HOME")) / "list.json";
+  std::vector<std::string> tokens;
+  {
+    StorageItemAccessList list(listFile);
+    for (const char* name : {"a", "b", "c"}) tokens.push_back(list.Add(FileAt(outside.Path() / name)));
+  }
+  auto text = ReadFile(listFile);
+  auto cut = text.rfind("\"token\"") + 4;
+  std::ofstream(listFile, std::ios::trunc) << text.substr(0, cut);  // cut off inside the last entry
+
+  StorageItemAccessList damaged(listFile);
+  int recovered = 0;
+  for (const auto& token : tokens) recovered += damaged.ContainsItem(token) ? 1 : 0;
+  EXPECT_EQ(recovered, 2);
+  EXPECT_EQ(ReadFile(fs::path(listFile.string() + ".corrupt")), text.substr(0, cut));
+  StorageItemAccessList restarted(listFile);  // what was recovered was written anew
+  for (const auto& token : tokens) EXPECT_EQ(restarted.ContainsItem(token), damaged.ContainsItem(token));
+}
+
+TEST_F(ApplicationDataTest, TwoInstancesChangingTheAccessListKeepEachOthersChanges) {
+  OutsideFolder outside;
+  auto listFile = fs::path(std::getenv("TARVOLIN_HOME")) / "list.json";
+  StorageItemAccessList first(listFile);
+  StorageItemAccessList second(listFile);  // both loaded the same (empty) list at start
+  auto a = first.Add(FileAt(outside.Path() / "a"));
+  auto b = second.Add(FileAt(outside.Path() / "b"));
+  auto c = first.Add(FileAt(outside.Path() / "c"));
+  second.Remove(b);
+  StorageItemAccessList later(listFile);
+  EXPECT_TRUE(later.ContainsItem(a));
+  EXPECT_FALSE(later.ContainsItem(b));
+  EXPECT_TRUE(later.ContainsItem(c));
+}
+
+TEST_F(ApplicationDataTest, ASettingsFileThatCantBeReadIsNeverWrittenOver) {
+  for (int i = 0; i < 20; ++i) Settings().Insert("setting" + std::to_string(i), std::int32_t{i});
+  ApplicationData::CloseAll();
+  auto file = tarvolin::testing::TestHome() / "Settings" / "settings.json";
+  auto before = tarvolin::testing::ReadFile(file);
+  {
+    ScopedFaultInjector unreadable([](FileOperation operation, const std::string& path) {
+      if (operation == FileOperation::Open && path.ends_with("settings.json"))
+        throw IOException("Input/output error: " + path);
+    });
+    EXPECT_EQ(Settings().Size(), 0u);
+    EXPECT_NE(Settings().ReadProblem().find("can't be read"), std::string::npos);
+  }
+  Settings().Insert("written at start", true);  // kept for this run only
+  Settings().Flush();
+  EXPECT_TRUE(Settings().Lookup("written at start").Get<bool>());
+  ApplicationData::CloseAll();
+  EXPECT_EQ(tarvolin::testing::ReadFile(file), before);
+  EXPECT_EQ(Settings().Size(), 20u);
+}
+
+TEST_F(ApplicationDataTest, TwoInstancesWritingSettingsKeepEachOthersKeys) {
+  auto file = tarvolin::testing::TestHome() / "two.json";
+  auto first = ApplicationDataContainerSettings::Load(file);
+  first->Insert("shared", std::int32_t{1});
+  first->Insert("gone", true);
+  first->Flush();
+  auto second = ApplicationDataContainerSettings::Load(file);  // the other terminal
+  first->Insert("first's", std::string("a"));
+  first->Flush();
+  second->Insert("second's", std::string("b"));
+  second->Remove("gone");
+  second->Flush();
+  first->Insert("shared", std::int32_t{2});
+  first->Flush();
+  auto later = ApplicationDataContainerSettings::Load(file);
+  EXPECT_EQ(later->Keys(), (std::vector<std::string>{"first's", "second's", "shared"}));
+  EXPECT_EQ(later->Lookup("shared").Get<std::int32_t>(), 2);
+  EXPECT_EQ(first->Lookup("second's").Get<std::string>(), "b");  // each instance sees the other's keys
 }

@@ -131,6 +131,47 @@ TEST_F(BindingTest, DependencyObjectSourcesAreFollowedByPropertyName) {
   EXPECT_EQ(target->Text(), "TWO!");
 }
 
+TEST_F(BindingTest, ContentDroppedByAnEarlierHandlerOfTheSameChangeIsNotReached) {
+  // A page drops its bound content when the model changes; the binding's own handler on the same change
+  // comes later and must not touch the freed element (AddressSanitizer reports it when it does).
+  std::shared_ptr<TextBlock> text = std::make_shared<TextBlock>();
+  model->PropertyChanged().Add([&](const std::any&, const PropertyChangedEventArgs&) { text.reset(); });
+  text->SetDataContext(model);
+  text->SetBinding(TextBlock::TextProperty(), Binding("Name"));
+  std::weak_ptr<TextBlock> watch = text;
+  model->SetName("gil");
+  EXPECT_TRUE(watch.expired());
+
+  auto source = std::make_shared<TextBlock>("one");
+  auto target = std::make_shared<TextBlock>();
+  source->RegisterPropertyChangedCallback(
+      TextBlock::TextProperty(), [&](DependencyObject&, const DependencyProperty*) { target.reset(); });
+  Binding binding("Text");
+  binding.Source = Binding::FromObject(source);
+  target->SetBinding(TextBlock::TextProperty(), binding);
+  source->SetText("two");
+  EXPECT_EQ(target, nullptr);
+}
+
+TEST_F(BindingTest, SettingTheSameContextAgainIsNoChange) {
+  auto root = std::make_shared<Grid>();
+  auto text = std::make_shared<TextBlock>();
+  root->Children().Append(text);
+  text->SetBinding(TextBlock::TextProperty(), Binding("Name"));
+  int changes = 0, rootChanges = 0;
+  text->DataContextChanged.Add(
+      [&](const std::any&, const DependencyPropertyChangedEventArgs&) { ++changes; });
+  root->DataContextChanged.Add(
+      [&](const std::any&, const DependencyPropertyChangedEventArgs&) { ++rootChanges; });
+  for (int i = 0; i < 3; ++i) root->SetDataContext(model);
+  EXPECT_EQ(rootChanges, 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(text->Text(), "ann");
+  root->SetDataContext(std::make_shared<PersonModel>());  // another object of the same type is a change
+  EXPECT_EQ(rootChanges, 2);
+  EXPECT_EQ(text->Text(), "");
+}
+
 TEST_F(BindingTest, AnUnresolvablePathGivesTheFallbackValue) {
   auto text = std::make_shared<TextBlock>();
   text->SetDataContext(model);

@@ -109,6 +109,15 @@ TEST_F(InputDispatchTest, TheWindowHearsEveryKeyBeforeTheFocusedElement) {
   EXPECT_EQ(log, (std::vector<std::string>{"window 27", "button"}));
 }
 
+TEST_F(InputDispatchTest, ClearingTheFocusWhenNothingHasItChangesNothing) {
+  ASSERT_EQ(ui.window->FocusedElement(), nullptr);
+  EXPECT_TRUE(ui.window->SetFocusedElement(nullptr, FocusState::Programmatic));
+  EXPECT_EQ(ui.window->FocusedElement(), nullptr);
+  button->Focus(FocusState::Keyboard);
+  EXPECT_TRUE(ui.window->SetFocusedElement(nullptr, FocusState::Programmatic));
+  EXPECT_EQ(button->FocusState(), FocusState::Unfocused);
+}
+
 TEST_F(InputDispatchTest, TabMovesFocusInTabOrderAndStaysInsideAnOpenPopup) {
   auto first = std::make_shared<Button>("first");
   auto last = std::make_shared<Button>("last");

@@ -1,11 +1,11 @@
-#include "platform/ui/ItemsControl.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/ui/Binding.h"
 #include "platform/ui/ContentPresenter.h"
+#include "platform/ui/ItemsControl.h"
 #include "platform/ui/ItemsWrapGrid.h"
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/ScrollViewer.h"
@@ -79,6 +79,9 @@ class ListViewTest : public ItemsControlTest {
   void SetUp() override {
     list->SetItemsSource(numbers);
     numbers->Append(3);
+    // A list view makes containers for the items in view only: show it.
+    ui.window->SetContent(list);
+    ui.Pump();
     list->SelectionChanged.Add([this](const std::any&, const SelectionChangedEventArgs& e) {
       std::string entry;
       for (auto& a : e.AddedItems) entry += "+" + std::to_string(std::any_cast<int>(a));
@@ -162,6 +165,91 @@ TEST_F(ItemsControlTest, GridViewsWrapTheirItemsAndScrollViewersClampTheirOffset
   EXPECT_FALSE(viewer->ChangeView(std::nullopt, 150));
   ui.Pump();
   EXPECT_EQ(grid->ContainerFromIndex(4)->TransformToVisual(grid.get()).Transform({0, 0}), (Point{0, -50}));
+}
+
+/// An item template that counts the rows it builds.
+std::shared_ptr<DataTemplate> CountingTemplate(int& built) {
+  return std::make_shared<DataTemplate>([&built] {
+    ++built;
+    auto text = std::make_shared<TextBlock>();
+    text->SetBinding(TextBlock::TextProperty(), Binding(""));
+    text->SetHeight(20);
+    return text;
+  });
+}
+
+TEST_F(ItemsControlTest, ChangesOfTheSourceTouchOnlyTheContainersOfTheItemsThatChanged) {
+  auto control = std::make_shared<ItemsControl>();
+  int built = 0;
+  control->SetItemTemplate(CountingTemplate(built));
+  auto source = std::make_shared<ObservableCollection<int>>(std::vector<int>{10, 20, 30});
+  control->SetItemsSource(source);
+  EXPECT_EQ(built, 3);
+  auto second = control->ContainerFromIndex(1), third = control->ContainerFromIndex(2);
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+    std::vector<int> items;
+    int newContainers;
+  };
+  const std::vector<Step> steps{
+      {"append", [&] { source->Append(40); }, {10, 20, 30, 40}, 1},
+      {"insert at the front", [&] { source->InsertAt(0, 5); }, {5, 10, 20, 30, 40}, 1},
+      {"remove", [&] { source->RemoveAt(1); }, {5, 20, 30, 40}, 0},
+      {"replace", [&] { source->SetAt(3, 45); }, {5, 20, 30, 45}, 1},
+      {"move", [&] { source->Move(0, 3); }, {20, 30, 45, 5}, 1},
+  };
+  for (const auto& step : steps) {
+    int before = built;
+    step.change();
+    EXPECT_EQ(built - before, step.newContainers) << step.name;
+    std::vector<int> shown;
+    for (std::size_t i = 0; i < control->ItemCount(); ++i) {
+      auto presenter = std::dynamic_pointer_cast<ContentPresenter>(control->ContainerFromIndex(i));
+      ASSERT_NE(presenter, nullptr) << step.name;
+      EXPECT_EQ(control->ItemsPanelRoot()->Children().GetAt(i), presenter)
+          << step.name;  // panel in item order
+      shown.push_back(std::any_cast<int>(presenter->Content()));
+    }
+    EXPECT_EQ(shown, step.items) << step.name;
+  }
+  EXPECT_EQ(control->ContainerFromIndex(0), second);  // 20 kept its container through every step
+  EXPECT_EQ(control->ContainerFromIndex(1), third);
+}
+
+TEST_F(ItemsControlTest, AListViewKeepsContainersOnlyForTheRowsInView) {
+  auto list = std::make_shared<ListView>();
+  int built = 0;
+  list->SetItemTemplate(CountingTemplate(built));
+  std::vector<std::string> names;
+  for (int i = 0; i < 100000; ++i) names.push_back("entry " + std::to_string(i));
+  auto source = std::make_shared<ObservableCollection<std::string>>(names);
+  list->SetItemsSource(source);
+  ui.window->SetContent(list);  // 400 x 300: 15 rows of 20 in view
+  ui.Pump();
+  auto viewer = list->ScrollViewer();
+  EXPECT_EQ(viewer->ExtentHeight(), 2000000);
+  auto realized = list->RealizedContainers().size();
+  EXPECT_GE(realized, 15u);
+  EXPECT_LE(realized, 25u);
+  EXPECT_EQ(list->ItemsPanelRoot()->Children().Size(), realized);
+  EXPECT_EQ(list->ContainerFromIndex(5000), nullptr);
+
+  viewer->ChangeView(std::nullopt, 100000.0);  // row 5,000 at the top
+  ui.Pump();
+  auto row = list->ContainerFromIndex(5000);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->TransformToVisual(list.get()).Transform({0, 0}), (Point{0, 0}));
+  EXPECT_EQ(list->ContainerFromIndex(0), nullptr);
+  EXPECT_LE(list->RealizedContainers().size(), 25u);
+
+  built = 0;
+  source->Append("the last one");  // out of view: nothing is built
+  source->InsertAt(4990, "above the view");
+  ui.Pump();
+  EXPECT_EQ(built, 1);                             // only the row pushed into the few kept above the view
+  EXPECT_EQ(list->ContainerFromIndex(5001), row);  // the rows in view shifted down by one, kept
+  EXPECT_EQ(viewer->ExtentHeight(), 2000040);
 }
 
 }  // namespace

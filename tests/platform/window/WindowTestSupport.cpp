@@ -142,6 +142,22 @@ bool Pixels::HasSolidBlock(std::uint32_t colour, int width, int height, int tole
   return false;
 }
 
+std::optional<Pixels::Block> Pixels::FindSolidBlock(int width, int height, std::uint32_t except) const {
+  // Per column, how many pixels of the same colour end at this row; then runs of such columns.
+  std::vector<int> runs(static_cast<std::size_t>(Width), 0);
+  for (int y = 0; y < Height; ++y) {
+    int across = 0;
+    for (int x = 0; x < Width; ++x) {
+      std::uint32_t colour = At(x, y);
+      runs[x] = y > 0 && At(x, y - 1) == colour ? runs[x] + 1 : 1;
+      bool tall = runs[x] >= height && colour != except;
+      across = tall && x > 0 && across > 0 && At(x - 1, y) == colour ? across + 1 : (tall ? 1 : 0);
+      if (across >= width) return Block{x - width + 1, y - height + 1, colour};
+    }
+  }
+  return std::nullopt;
+}
+
 PrivateXServer::PrivateXServer()
     : server_(
           {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ struct Pixels {
   std::size_t DistinctColours(int x, int y, int width, int height) const;
   /// Whether a solid run of `colour` at least `width` by `height` pixels is somewhere in the image.
   bool HasSolidBlock(std::uint32_t colour, int width, int height, int tolerance = 0) const;
+  /// A solid rectangle of one colour (other than `except`) at least `width` by `height` pixels.
+  struct Block {
+    int X = 0;
+    int Y = 0;
+    std::uint32_t Colour = 0;
+  };
+  std::optional<Block> FindSolidBlock(int width, int height, std::uint32_t except) const;
 };
 
 /// The test process's X server, started on first use and exported as its DISPLAY (GTK opens its

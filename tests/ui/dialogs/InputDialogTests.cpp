@@ -1,5 +1,7 @@
 #include "ui/dialogs/InputDialog.h"
 
+#include "foundation/injection/Factory.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Exceptions.h"
@@ -325,6 +327,42 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{{1201, 700}, true, "FullScreenLandscape"},
                       StateCase{{1201, 1400}, true, "FullScreenPortrait"},
                       StateCase{{1201, 1400}, false, "FullScreenLandscape"}));
+
+}  // namespace
+}  // namespace tarvolin::ui
+
+namespace tarvolin::ui {
+namespace {
+
+// How a view model reaches the dialog: through the workflow's interface, bound in the factory so that
+// each request gets a new dialog, shown over the window's first panel without a place in the page.
+TEST(InputDialogFactoryTest, AViewModelGetsANewDialogPerRequestAndUsesItThroughItsInterface) {
+  testing::UiTestScope ui;
+  auto frame = std::make_shared<platform::ui::Border>();
+  auto page = std::make_shared<platform::ui::Grid>();
+  frame->SetChild(page);
+  ui.window->SetContent(frame);
+  ui.Pump();
+  auto factory = std::make_shared<foundation::Factory>();
+  factory->Bind<workflow::IInputDialog, InputDialog>(foundation::LifetimeMode::PerRequest);
+  auto dialog = factory->GetInstance<workflow::IInputDialog>();
+  EXPECT_NE(dialog, factory->GetInstance<workflow::IInputDialog>());
+
+  auto shown = dialog->ShowAsync("Password", "Enter it.", {"OK", "Cancel"});
+  ui.Pump();
+  ui.Advance(TransitionTime);
+  auto control = std::dynamic_pointer_cast<InputDialog>(dialog);
+  ASSERT_FALSE(shown.IsFaulted()) << platform::MessageOf(shown.Exception());
+  ASSERT_TRUE(control && control->IsShown());
+  auto box = VisualTreeHelperExtensions::GetFirstDescendantOfType<platform::ui::PasswordBox>(control);
+  ASSERT_NE(box, nullptr);
+  box->InsertText("s3cret");
+  dialog->PressCancelButton();
+  ui.Pump();
+  ui.Advance(TransitionTime);
+  EXPECT_EQ(ui.dispatcher->RunUntil(shown), "");  // a dismissal: never the accept label
+  EXPECT_EQ(dialog->InputText(), "s3cret");
+}
 
 }  // namespace
 }  // namespace tarvolin::ui

@@ -17,8 +17,9 @@ TEST(TimeSpanExtTests, ShowsTheSpanAsAClockText) {
       {10min + 7s, "10:07"},
       {1h + 2min + 3s, "1:02:03"},
       {23h + 59min + 59s, "23:59:59"},
-      {25h, "1:00:00"},
-      {24h + 5s, "0:05"},
+      {25h, "25:00:00"},
+      {24h + 5s, "24:00:05"},
+      {72h + 3min + 4s, "72:03:04"},
       {5s + 999ms, "0:05"},
   };
   for (const auto& c : cases) EXPECT_EQ(TimeSpanExt::ToTimeString(c.span), c.text) << c.text;

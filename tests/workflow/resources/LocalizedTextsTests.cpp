@@ -45,6 +45,7 @@ std::vector<TextClass> TextClasses() {
        {"CancelOperationMessage",
         "CancelText",
         "CantOpenArchive",
+        "CantOpenEncryptedArchive",
         "ContactLabel",
         "CopiedToClipboardLabel",
         "CopPathLabel",
@@ -159,7 +160,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 115u);
+  EXPECT_EQ(total, 116u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

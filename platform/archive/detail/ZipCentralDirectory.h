@@ -1,0 +1,23 @@
+// The Unix modes a ZIP keeps only in its central directory. libarchive reads a split ZIP's joined
+// volumes as a stream, from the local headers, which hold no file type or mode: links come out as
+// files holding their target and executables lose their bits. This reads the central directory at the
+// end of the last volume so extraction can restore both.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/archive/IArchiveInput.h"
+
+namespace tarvolin::platform::archive::detail {
+
+/// Entry name (as stored) -> Unix mode (file type and permission bits), for the entries written on
+/// Unix. Empty when the volumes hold no readable central directory (the caller then keeps what
+/// libarchive reported).
+std::map<std::string, mode_t> ReadZipUnixModes(const std::vector<std::shared_ptr<IArchiveInput>>& volumes);
+
+}  // namespace tarvolin::platform::archive::detail

@@ -1,0 +1,602 @@
+#include "platform/window/WindowHost.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/async/Tasks.h"
+#include "platform/ui/ApplicationView.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/UIElement.h"
+#include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/Window.h"
+#include "platform/window/CairoDrawingContext.h"
+#include "platform/window/DesktopApplication.h"
+#include "platform/window/FileDrop.h"
+#include "platform/window/KeyMap.h"
+#include "platform/window/PangoTextMeasurer.h"
+#include "platform/window/detail/Guarded.h"
+
+namespace tarvolin::platform::window {
+
+namespace {
+
+constexpr gint64 FrameIntervalMicros = 33'000;  // about 30 frames a second
+constexpr double PixelsPerNotch = 48;           // a touchpad's scroll of this many pixels is one wheel notch
+
+ui::Rect Union(ui::Rect a, ui::Rect b) {
+  if (a.IsEmpty() || a.Width <= 0 || a.Height <= 0) return b;
+  if (b.IsEmpty() || b.Width <= 0 || b.Height <= 0) return a;
+  double left = std::min(a.X, b.X), top = std::min(a.Y, b.Y);
+  double right = std::max(a.Right(), b.Right()), bottom = std::max(a.Bottom(), b.Bottom());
+  return {left, top, right - left, bottom - top};
+}
+
+ui::Rect Intersect(ui::Rect a, ui::Rect b) {
+  if (a.IsEmpty() || b.IsEmpty()) return ui::Rect::Empty();
+  double left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
+  double right = std::min(a.Right(), b.Right()), bottom = std::min(a.Bottom(), b.Bottom());
+  if (right <= left || bottom <= top) return ui::Rect::Empty();
+  return {left, top, right - left, bottom - top};
+}
+
+// The element's area in window coordinates (the box around it when it is rotated or scaled), given
+// its transform to the window.
+ui::Rect WindowBoundsOf(const ui::UIElement& element, const ui::Matrix& toRoot) {
+  ui::Size size = element.RenderSize();
+  if (size.Width <= 0 || size.Height <= 0) return ui::Rect::Empty();
+  ui::Point corners[] = {toRoot.Transform({0, 0}), toRoot.Transform({size.Width, 0}),
+                         toRoot.Transform({0, size.Height}), toRoot.Transform({size.Width, size.Height})};
+  double left = corners[0].X, right = left, top = corners[0].Y, bottom = top;
+  for (const auto& corner : corners) {
+    left = std::min(left, corner.X), right = std::max(right, corner.X);
+    top = std::min(top, corner.Y), bottom = std::max(bottom, corner.Y);
+  }
+  return {left, top, right - left, bottom - top};
+}
+
+bool Animates(const ui::UIElement& element) {
+  if (auto ring = dynamic_cast<const ui::ProgressRing*>(&element)) return ring->IsActive();
+  if (auto bar = dynamic_cast<const ui::ProgressBar*>(&element)) return bar->IsIndeterminate();
+  return false;
+}
+
+ui::VirtualKeyModifiers ModifiersOf(unsigned state) {
+  auto modifiers = ui::VirtualKeyModifiers::None;
+  if (state & GDK_CONTROL_MASK) modifiers = modifiers | ui::VirtualKeyModifiers::Control;
+  if (state & GDK_ALT_MASK) modifiers = modifiers | ui::VirtualKeyModifiers::Menu;
+  if (state & GDK_SHIFT_MASK) modifiers = modifiers | ui::VirtualKeyModifiers::Shift;
+  return modifiers;
+}
+
+ui::input::PointerButton ButtonOf(unsigned button) {
+  switch (button) {
+    case GDK_BUTTON_MIDDLE:
+      return ui::input::PointerButton::Middle;
+    case GDK_BUTTON_SECONDARY:
+      return ui::input::PointerButton::Right;
+    default:
+      return ui::input::PointerButton::Left;
+  }
+}
+
+}  // namespace
+
+WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Window> window,
+                       const std::string& title)
+    : application_(application), window_model_(std::move(window)) {
+  window_ = gtk_application_window_new(application_.Native());
+  gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+  gtk_window_set_icon_name(GTK_WINDOW(window_), application_.Id().c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), 1100, 760);
+  area_ = gtk_drawing_area_new();
+  gtk_widget_set_focusable(area_, TRUE);
+  gtk_widget_set_hexpand(area_, TRUE);
+  gtk_widget_set_vexpand(area_, TRUE);
+  gtk_window_set_child(GTK_WINDOW(window_), area_);
+
+  cairo_font_options_t* options = nullptr;
+  if (PangoContext* context = gtk_widget_get_pango_context(area_))
+    if (const cairo_font_options_t* found = pango_cairo_context_get_font_options(context))
+      options = cairo_font_options_copy(found);
+  text_ = std::make_unique<PangoTextMeasurer>(PangoTextMeasurer::DesktopFontFamily(), options);
+  if (options) cairo_font_options_destroy(options);
+  images_ = std::make_unique<ImageCache>();
+  window_model_->SetTextMeasurer(
+      std::shared_ptr<const ui::render::ITextMeasurer>(window_model_, text_.get()));
+  input_ = std::make_unique<ui::input::InputLayer>(window_model_);
+  changedToken_ =
+      window_model_->ElementChanged.Add([this](const ui::UIElement& element) { NoteChanged(element); });
+  Connect();
+}
+
+WindowHost::~WindowHost() {
+  window_model_->ElementChanged.Remove(changedToken_);
+  window_model_->SetTextMeasurer(nullptr);
+  Close();
+  if (backing_) cairo_surface_destroy(backing_);
+}
+
+void WindowHost::Connect() {
+  gtk_drawing_area_set_draw_func(
+      GTK_DRAWING_AREA(area_),
+      [](GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer self) {
+        OnDraw(GTK_WIDGET(area), cr, width, height, self);
+      },
+      this, nullptr);
+  g_signal_connect(area_, "resize",
+                   G_CALLBACK(+[](GtkDrawingArea* area, int width, int height, gpointer self) {
+                     OnResize(GTK_WIDGET(area), width, height, self);
+                   }),
+                   this);
+  g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     auto* me = static_cast<WindowHost*>(self);
+                     me->everything_ = true;
+                     me->RequestFrame();
+                   }),
+                   this);
+  g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow* window, gpointer self) -> gboolean {
+                     return OnCloseRequest(GTK_WIDGET(window), self);
+                   }),
+                   this);
+
+  im_ = gtk_im_multicontext_new();
+  gtk_im_context_set_client_widget(im_, area_);
+  gtk_im_context_set_use_preedit(im_, FALSE);
+  g_signal_connect(im_, "commit", G_CALLBACK(+[](GtkIMContext* context, const char* text, gpointer self) {
+                     OnCommit(context, text, self);
+                   }),
+                   this);
+  g_signal_connect(im_, "preedit-changed",
+                   G_CALLBACK(+[](GtkIMContext* context, gpointer self) { OnPreeditChanged(context, self); }),
+                   this);
+
+  GtkEventController* keys = gtk_event_controller_key_new();
+  g_signal_connect(
+      keys, "key-pressed",
+      G_CALLBACK(+[](GtkEventControllerKey* c, guint keyval, guint keycode, GdkModifierType state,
+                     gpointer self) -> gboolean { return OnKeyPressed(c, keyval, keycode, state, self); }),
+      this);
+  g_signal_connect(
+      keys, "key-released",
+      G_CALLBACK(+[](GtkEventControllerKey* c, guint keyval, guint keycode, GdkModifierType state,
+                     gpointer self) { OnKeyReleased(c, keyval, keycode, state, self); }),
+      this);
+  gtk_widget_add_controller(area_, keys);
+
+  GtkEventController* focus = gtk_event_controller_focus_new();
+  g_signal_connect(focus, "enter",
+                   G_CALLBACK(+[](GtkEventControllerFocus* c, gpointer self) { OnFocusEnter(c, self); }),
+                   this);
+  g_signal_connect(focus, "leave",
+                   G_CALLBACK(+[](GtkEventControllerFocus* c, gpointer self) { OnFocusLeave(c, self); }),
+                   this);
+  gtk_widget_add_controller(area_, focus);
+
+  GtkGesture* click = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);
+  g_signal_connect(click, "pressed",
+                   G_CALLBACK(+[](GtkGestureClick* g, int n, double x, double y, gpointer self) {
+                     OnPressed(g, n, x, y, self);
+                   }),
+                   this);
+  g_signal_connect(click, "released",
+                   G_CALLBACK(+[](GtkGestureClick* g, int n, double x, double y, gpointer self) {
+                     OnReleased(g, n, x, y, self);
+                   }),
+                   this);
+  gtk_widget_add_controller(area_, GTK_EVENT_CONTROLLER(click));
+
+  GtkEventController* motion = gtk_event_controller_motion_new();
+  g_signal_connect(motion, "enter",
+                   G_CALLBACK(+[](GtkEventControllerMotion* c, double x, double y, gpointer self) {
+                     OnMotion(c, x, y, self);
+                   }),
+                   this);
+  g_signal_connect(motion, "motion",
+                   G_CALLBACK(+[](GtkEventControllerMotion* c, double x, double y, gpointer self) {
+                     OnMotion(c, x, y, self);
+                   }),
+                   this);
+  g_signal_connect(motion, "leave",
+                   G_CALLBACK(+[](GtkEventControllerMotion* c, gpointer self) { OnLeave(c, self); }), this);
+  gtk_widget_add_controller(area_, motion);
+
+  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  g_signal_connect(scroll, "scroll",
+                   G_CALLBACK(+[](GtkEventControllerScroll* c, double dx, double dy,
+                                  gpointer self) -> gboolean { return OnScroll(c, dx, dy, self); }),
+                   this);
+  gtk_widget_add_controller(area_, scroll);
+
+  GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  g_signal_connect(drop, "drop",
+                   G_CALLBACK(+[](GtkDropTarget* t, const GValue* value, double x, double y,
+                                  gpointer self) -> gboolean { return OnDrop(t, value, x, y, self); }),
+                   this);
+  gtk_widget_add_controller(area_, GTK_EVENT_CONTROLLER(drop));
+}
+
+void WindowHost::Present() {
+  if (closed_) return;
+  UpdateMinimumSize();
+  gtk_window_present(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(area_);
+  RequestFrame();
+}
+
+void WindowHost::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (throttle_) g_source_remove(throttle_), throttle_ = 0;
+  if (animationTimer_) g_source_remove(animationTimer_), animationTimer_ = 0;
+  if (im_) {
+    gtk_im_context_set_client_widget(im_, nullptr);
+    g_signal_handlers_disconnect_by_data(im_, this);
+    g_object_unref(im_);
+    im_ = nullptr;
+  }
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area_), nullptr, nullptr, nullptr);
+  gtk_window_destroy(GTK_WINDOW(window_));
+}
+
+// --- frames ---
+
+void WindowHost::NoteChanged(const ui::UIElement& element) {
+  changed_.push_back(&element);
+  RequestFrame();
+}
+
+void WindowHost::RequestFrame() {
+  if (closed_ || frameRequested_) return;
+  frameRequested_ = true;
+  gint64 wait = lastFrameMicros_ + FrameIntervalMicros - g_get_monotonic_time();
+  if (wait <= 0) {
+    gtk_widget_queue_draw(area_);
+    return;
+  }
+  throttle_ = g_timeout_add(
+      static_cast<guint>((wait + 999) / 1000),
+      [](gpointer self) -> gboolean {
+        auto* me = static_cast<WindowHost*>(self);
+        me->throttle_ = 0;
+        gtk_widget_queue_draw(me->area_);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WindowHost::UpdateMinimumSize() {
+  ui::Size minimum = window_model_->View().PreferredMinSize();
+  if (minimum.Width == minimumSize_.Width && minimum.Height == minimumSize_.Height) return;
+  minimumSize_ = minimum;
+  gtk_widget_set_size_request(area_, static_cast<int>(std::ceil(minimum.Width)),
+                              static_cast<int>(std::ceil(minimum.Height)));
+}
+
+bool WindowHost::EnsureBacking(int width, int height, int scale) {
+  if (backing_ && width == backingWidth_ && height == backingHeight_ && scale == backingScale_) return false;
+  if (backing_) cairo_surface_destroy(backing_);
+  backing_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width * scale),
+                                        std::max(1, height * scale));
+  cairo_surface_set_device_scale(backing_, scale, scale);
+  backingWidth_ = width, backingHeight_ = height, backingScale_ = scale;
+  return true;
+}
+
+void WindowHost::Walk(const ui::UIElement& element, const ui::Matrix& toRoot, ui::Rect& dirty,
+                      bool& animating) {
+  if (element.Visibility() == ui::Visibility::Collapsed) return;
+  ui::Rect bounds = WindowBoundsOf(element, toRoot);
+  auto [entry, added] = tracked_.try_emplace(&element, Tracked{bounds, true});
+  if (added) {
+    dirty = Union(dirty, bounds);
+  } else {
+    if (!(entry->second.bounds == bounds)) dirty = Union(Union(dirty, entry->second.bounds), bounds);
+    entry->second.bounds = bounds;
+    entry->second.seen = true;
+  }
+  if (Animates(element)) {
+    animating = true;
+    dirty = Union(dirty, bounds);
+  }
+  for (std::size_t i = 0, count = element.VisualChildrenCount(); i < count; ++i) {
+    auto child = element.VisualChild(i);
+    if (!child) continue;
+    // Transforms gather down the walk; a child placed elsewhere (not this element's) asks its own.
+    Walk(*child,
+         child->VisualParent() == &element ? child->LocalToParent() * toRoot : child->TransformToRoot(),
+         dirty, animating);
+  }
+}
+
+ui::Rect WindowHost::CollectDirtyArea(bool everything) {
+  ui::Rect dirty = ui::Rect::Empty();
+  // Elements noted as changed: where they were and where they are now.
+  for (const ui::UIElement* element : changed_)
+    if (auto found = tracked_.find(element); found != tracked_.end())
+      dirty = Union(dirty, found->second.bounds);
+  for (auto& [element, entry] : tracked_) entry.seen = false;
+  bool animating = false;
+  if (auto content = window_model_->Content()) Walk(*content, content->TransformToRoot(), dirty, animating);
+  for (auto& popup : ui::VisualTreeHelper::GetOpenPopups(*window_model_))
+    if (auto child = popup->Child(); child && child->IsLive())
+      Walk(*child, child->TransformToRoot(), dirty, animating);
+  for (auto it = tracked_.begin(); it != tracked_.end();) {
+    if (it->second.seen) {
+      ++it;
+      continue;
+    }
+    dirty = Union(dirty, it->second.bounds);  // gone or hidden: its old place shows what is behind
+    it = tracked_.erase(it);
+  }
+  for (const ui::UIElement* element : changed_)
+    if (auto found = tracked_.find(element); found != tracked_.end())
+      dirty = Union(dirty, found->second.bounds);
+  changed_.clear();
+
+  // What the renderer draws from state outside the elements: the pointer's and the focus's elements.
+  auto hovered = input_->ElementUnderPointer().get();
+  auto pressed = input_->PressedElement().get();
+  auto focused = window_model_->FocusedElement().get();
+  for (auto [now, before] : {std::pair{static_cast<const ui::UIElement*>(hovered), &lastHovered_},
+                             std::pair{static_cast<const ui::UIElement*>(pressed), &lastPressed_},
+                             std::pair{static_cast<const ui::UIElement*>(focused), &lastFocused_}}) {
+    if (now == *before) continue;
+    for (const ui::UIElement* element : {now, *before})
+      if (auto found = tracked_.find(element); element && found != tracked_.end())
+        dirty = Union(dirty, found->second.bounds);
+    *before = now;
+  }
+
+  if (animating && !animationTimer_) {
+    animationTimer_ = g_timeout_add(
+        static_cast<guint>(FrameIntervalMicros / 1000),
+        [](gpointer self) -> gboolean {
+          auto* me = static_cast<WindowHost*>(self);
+          ++me->animationFrame_;
+          me->RequestFrame();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  } else if (!animating && animationTimer_) {
+    g_source_remove(animationTimer_);
+    animationTimer_ = 0;
+  }
+
+  ui::Rect all = window_model_->Bounds();
+  if (everything) return all;
+  return Intersect(dirty, all);
+}
+
+void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
+  frameRequested_ = false;
+  lastFrameMicros_ = g_get_monotonic_time();
+  UpdateMinimumSize();
+  window_model_->UpdateLayout();
+  bool resized = EnsureBacking(width, height, scale);
+  ui::Rect dirty = CollectDirtyArea(resized || everything_);
+  everything_ = false;
+  lastRepainted_ = ui::Rect::Empty();
+  if (!dirty.IsEmpty()) {
+    // Whole device pixels, one more around for antialiased edges that spill over an element's box.
+    double left = std::max(0.0, std::floor(dirty.X) - 1), top = std::max(0.0, std::floor(dirty.Y) - 1);
+    double right = std::min<double>(width, std::ceil(dirty.Right()) + 1);
+    double bottom = std::min<double>(height, std::ceil(dirty.Bottom()) + 1);
+    lastRepainted_ = {left, top, right - left, bottom - top};
+    cairo_t* target = cairo_create(backing_);
+    {
+      CairoDrawingContext context(target, *text_, images_.get());
+      context.PushClip(lastRepainted_);
+      renderer_.SetAnimationFrame(animationFrame_);
+      ui::render::PointerState pointer{input_->ElementUnderPointer().get(), input_->PressedElement().get()};
+      renderer_.Render(*window_model_, context, pointer);
+      context.PopClip();
+      if (auto caret = context.LastCaret()) caret_ = *caret;
+    }
+    cairo_destroy(target);
+  }
+  cairo_set_source_surface(cr, backing_, 0, 0);
+  cairo_paint(cr);
+  UpdateImCursor();
+}
+
+void WindowHost::UpdateImCursor() {
+  if (!im_ || caret_.IsEmpty()) return;
+  GdkRectangle area{static_cast<int>(caret_.X), static_cast<int>(caret_.Y),
+                    std::max(1, static_cast<int>(caret_.Width)),
+                    std::max(1, static_cast<int>(caret_.Height))};
+  gtk_im_context_set_cursor_location(im_, &area);
+}
+
+void WindowHost::OnDraw(GtkWidget* area, cairo_t* cr, int width, int height, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] { me->DrawFrame(cr, width, height, gtk_widget_get_scale_factor(area)); });
+}
+
+void WindowHost::OnResize(GtkWidget*, int width, int height, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    me->input_->Resize({static_cast<double>(width), static_cast<double>(height)});
+    me->everything_ = true;
+    me->RequestFrame();
+  });
+}
+
+int WindowHost::OnCloseRequest(GtkWidget*, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([me] {
+    if (me->CloseRequested) me->CloseRequested();
+  });
+  return TRUE;  // the window stays until the application has saved and calls Close()
+}
+
+// --- keys and text ---
+
+ui::VirtualKey WindowHost::KeyOf(GdkEvent* event) const {
+  unsigned keyval = gdk_key_event_get_keyval(event);
+  // Keys that type nothing (arrows, Enter, F1, the keypad's Enter) are what they say.
+  if (gdk_keyval_to_unicode(keyval) == 0 || keyval == GDK_KEY_space)
+    if (auto key = VirtualKeyFromKeyval(keyval); key != ui::VirtualKey::None) return key;
+  // A key that types: the key's unshifted value on the layout in use, else on the first layout (a
+  // Cyrillic or Greek layout's letters are named by the Latin layout's keys, as shortcuts expect).
+  GdkDisplay* display = gtk_widget_get_display(area_);
+  unsigned keycode = gdk_key_event_get_keycode(event);
+  for (int layout : {static_cast<int>(gdk_key_event_get_layout(event)), 0}) {
+    guint unshifted = 0;
+    if (gdk_display_translate_key(display, keycode, static_cast<GdkModifierType>(0), layout, &unshifted,
+                                  nullptr, nullptr, nullptr))
+      if (auto key = VirtualKeyFromKeyval(unshifted); key != ui::VirtualKey::None) return key;
+  }
+  return VirtualKeyFromKeyval(keyval);
+}
+
+int WindowHost::OnKeyPressed(void* controller, unsigned keyval, unsigned keycode, unsigned state,
+                             void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  gboolean handled = FALSE;
+  detail::RunGuarded([&] {
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+    // While an input method composes, its keys are its own.
+    if (me->preediting_) {
+      handled = gtk_im_context_filter_keypress(me->im_, event);
+      return;
+    }
+    auto key = me->KeyOf(event);
+    auto modifiers = ModifiersOf(state);
+    if (key != ui::VirtualKey::None) {
+      bool repeat = std::find(me->keysDown_.begin(), me->keysDown_.end(), keycode) != me->keysDown_.end();
+      if (!repeat) me->keysDown_.push_back(keycode);
+      me->RequestFrame();
+      if (me->input_->KeyDown(key, modifiers, repeat)) {
+        handled = TRUE;
+        return;
+      }
+      if (key == ui::VirtualKey::Q && modifiers == ui::VirtualKeyModifiers::Control) {
+        if (me->CloseRequested) me->CloseRequested();
+        handled = TRUE;
+        return;
+      }
+    }
+    // Nobody took the key: the input method turns it into text (committed through OnCommit).
+    handled = gtk_im_context_filter_keypress(me->im_, event) || key != ui::VirtualKey::None;
+  });
+  return handled;
+}
+
+void WindowHost::OnKeyReleased(void* controller, unsigned keyval, unsigned keycode, unsigned state,
+                               void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+    gtk_im_context_filter_keypress(me->im_, event);
+    auto down = std::find(me->keysDown_.begin(), me->keysDown_.end(), keycode);
+    if (down == me->keysDown_.end()) return;
+    me->keysDown_.erase(down);
+    auto key = me->KeyOf(event);
+    if (key != ui::VirtualKey::None) me->input_->KeyUp(key, ModifiersOf(state));
+    me->RequestFrame();
+  });
+}
+
+void WindowHost::OnCommit(GtkIMContext*, const char* text, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    if (text && *text) me->input_->Text(text);
+    me->RequestFrame();
+  });
+}
+
+void WindowHost::OnPreeditChanged(GtkIMContext* context, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  char* preedit = nullptr;
+  gtk_im_context_get_preedit_string(context, &preedit, nullptr, nullptr);
+  me->preediting_ = preedit && *preedit;
+  g_free(preedit);
+}
+
+void WindowHost::OnFocusEnter(void*, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  if (me->im_) gtk_im_context_focus_in(me->im_);
+}
+
+void WindowHost::OnFocusLeave(void*, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  if (me->im_) gtk_im_context_focus_out(me->im_);
+  me->keysDown_.clear();
+}
+
+// --- pointer, wheel and drops ---
+
+void WindowHost::OnPressed(void* gesture, int, double x, double y, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    gtk_widget_grab_focus(me->area_);
+    auto button = ButtonOf(gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)));
+    auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture));
+    me->input_->PointerPressed({x, y}, button, ModifiersOf(state));
+    me->RequestFrame();
+  });
+}
+
+void WindowHost::OnReleased(void* gesture, int, double x, double y, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    auto button = ButtonOf(gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)));
+    auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture));
+    me->input_->PointerReleased({x, y}, button, ModifiersOf(state));
+    me->RequestFrame();
+  });
+}
+
+void WindowHost::OnMotion(void*, double x, double y, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    me->input_->PointerMoved({x, y});
+    me->RequestFrame();
+  });
+}
+
+void WindowHost::OnLeave(void*, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    me->input_->PointerLeft();
+    me->RequestFrame();
+  });
+}
+
+int WindowHost::OnScroll(void* controller, double dx, double dy, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  detail::RunGuarded([&] {
+    auto* scroll = GTK_EVENT_CONTROLLER_SCROLL(controller);
+    double scale =
+        gtk_event_controller_scroll_get_unit(scroll) == GDK_SCROLL_UNIT_SURFACE ? 1 / PixelsPerNotch : 1;
+    auto modifiers =
+        ModifiersOf(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)));
+    ui::Point at = me->input_->LastPointerPosition();
+    if (dy != 0) me->input_->PointerWheel(at, dy * scale, modifiers);
+    // Sideways scrolling is the wheel with Shift held, as the input layer reads it.
+    if (dx != 0) me->input_->PointerWheel(at, dx * scale, modifiers | ui::VirtualKeyModifiers::Shift);
+    me->RequestFrame();
+  });
+  return TRUE;
+}
+
+int WindowHost::OnDrop(void*, const void* value, double x, double y, void* self) {
+  auto* me = static_cast<WindowHost*>(self);
+  const GValue* files = static_cast<const GValue*>(value);
+  if (!G_VALUE_HOLDS(files, GDK_TYPE_FILE_LIST)) return FALSE;
+  auto paths = PathsOf(static_cast<const GdkFileList*>(g_value_get_boxed(files)));
+  if (paths.empty()) return FALSE;
+  detail::RunGuarded([&] {
+    auto drop = me->input_->DropPaths({x, y}, std::move(paths));
+    async::FireAndForget(drop);
+    me->RequestFrame();
+  });
+  return TRUE;
+}
+
+}  // namespace tarvolin::platform::window

@@ -1,0 +1,137 @@
+// The desktop window: one GTK window whose drawing area shows the object model's window, drawn by the
+// shared renderer through cairo and Pango, and whose keyboard, input method, pointer, wheel and drops
+// go to the shared input layer. It draws on GTK's frame clock, at most about 30 frames a second, and
+// repaints only what changed since the last frame (elements whose properties changed, that moved,
+// came or went, the pointer's and the focus's elements, running animations) into a picture of the
+// window kept at the display's scale; a frame then shows that picture.
+//
+// Everything here runs on the UI thread, which runs the GLib main loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/Matrix.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/input/InputLayer.h"
+#include "platform/ui/render/Renderer.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkIMContext GtkIMContext;
+typedef struct _GdkEvent GdkEvent;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace tarvolin::platform::ui {
+class UIElement;
+class Window;
+}  // namespace tarvolin::platform::ui
+
+namespace tarvolin::platform::window {
+
+class DesktopApplication;
+class ImageCache;
+class PangoTextMeasurer;
+
+class WindowHost {
+ public:
+  /// A window of `application` (registered as the primary instance) that shows `window`; not shown
+  /// until Present(). The host sets the window's text measurer and keeps its size.
+  WindowHost(DesktopApplication& application, std::shared_ptr<ui::Window> window, const std::string& title);
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  /// Shows the window, or brings it forward when it shows already.
+  void Present();
+  /// Closes the window for good.
+  void Close();
+
+  /// The person asked to close the window (its close button, the window manager, Ctrl+Q). The window
+  /// stays until Close(), so the application can save first.
+  std::function<void()> CloseRequested;
+
+  ui::input::InputLayer& Input() { return *input_; }
+  const PangoTextMeasurer& TextMeasurer() const { return *text_; }
+  GtkWidget* NativeWindow() const { return window_; }
+  GtkWidget* DrawingArea() const { return area_; }
+
+  /// Draws one frame on `cr` (the drawing area's cairo context) at `scale`: lays the window out,
+  /// repaints what changed and shows the picture. GTK calls it; benchmarks and tests may too.
+  void DrawFrame(cairo_t* cr, int width, int height, int scale);
+  /// The area the last frame repainted, in view pixels (empty when nothing changed).
+  ui::Rect LastRepaintedArea() const { return lastRepainted_; }
+  /// Asks for a frame (many requests before it cost one frame).
+  void RequestFrame();
+
+ private:
+  struct Tracked {
+    ui::Rect bounds;
+    bool seen;
+  };
+  void Connect();
+  void NoteChanged(const ui::UIElement& element);
+  ui::Rect CollectDirtyArea(bool everything);
+  void Walk(const ui::UIElement& element, const ui::Matrix& toRoot, ui::Rect& dirty, bool& animating);
+  bool EnsureBacking(int width, int height, int scale);
+  void UpdateMinimumSize();
+  void UpdateImCursor();
+
+  // GTK callbacks
+  static void OnDraw(GtkWidget* area, cairo_t* cr, int width, int height, void* self);
+  static void OnResize(GtkWidget* area, int width, int height, void* self);
+  static int OnCloseRequest(GtkWidget* window, void* self);
+  static int OnKeyPressed(void* controller, unsigned keyval, unsigned keycode, unsigned state, void* self);
+  static void OnKeyReleased(void* controller, unsigned keyval, unsigned keycode, unsigned state, void* self);
+  static void OnCommit(GtkIMContext* context, const char* text, void* self);
+  static void OnPreeditChanged(GtkIMContext* context, void* self);
+  static void OnFocusEnter(void* controller, void* self);
+  static void OnFocusLeave(void* controller, void* self);
+  static void OnPressed(void* gesture, int count, double x, double y, void* self);
+  static void OnReleased(void* gesture, int count, double x, double y, void* self);
+  static void OnMotion(void* controller, double x, double y, void* self);
+  static void OnLeave(void* controller, void* self);
+  static int OnScroll(void* controller, double dx, double dy, void* self);
+  static int OnDrop(void* target, const void* value, double x, double y, void* self);
+  static int OnTick(void* self);
+
+  ui::VirtualKey KeyOf(GdkEvent* event) const;
+
+  DesktopApplication& application_;
+  std::shared_ptr<ui::Window> window_model_;
+  std::unique_ptr<PangoTextMeasurer> text_;
+  std::unique_ptr<ImageCache> images_;
+  std::unique_ptr<ui::input::InputLayer> input_;
+  ui::render::Renderer renderer_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* area_ = nullptr;
+  GtkIMContext* im_ = nullptr;
+  bool preediting_ = false;
+  std::vector<unsigned> keysDown_;
+
+  cairo_surface_t* backing_ = nullptr;
+  int backingWidth_ = 0, backingHeight_ = 0, backingScale_ = 0;
+  std::unordered_map<const ui::UIElement*, Tracked> tracked_;
+  std::vector<const ui::UIElement*> changed_;
+  bool everything_ = true;
+  const ui::UIElement* lastHovered_ = nullptr;
+  const ui::UIElement* lastPressed_ = nullptr;
+  const ui::UIElement* lastFocused_ = nullptr;
+  std::vector<ui::Rect> animated_;
+  unsigned animationFrame_ = 0;
+  ui::Rect lastRepainted_ = ui::Rect::Empty();
+  ui::Rect caret_ = ui::Rect::Empty();
+  ui::Size minimumSize_{};
+
+  bool frameRequested_ = false;
+  long long lastFrameMicros_ = 0;
+  unsigned throttle_ = 0;  // the GLib source that delays a frame to keep the rate
+  unsigned animationTimer_ = 0;
+  std::int64_t changedToken_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace tarvolin::platform::window

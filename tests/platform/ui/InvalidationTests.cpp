@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Border.h"
+#include "platform/ui/Brush.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/ScrollViewer.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/TranslateTransform.h"
+#include "tests/support/UiTestSupport.h"
+
+namespace tarvolin::platform::ui {
+namespace {
+
+/// An element that counts how often layout really ran its measure and arrange.
+class Probe : public FrameworkElement {
+ public:
+  int measures = 0;
+  int arranges = 0;
+
+ protected:
+  Size MeasureOverride(Size) override {
+    ++measures;
+    return {20, 10};
+  }
+  Size ArrangeOverride(Size finalSize) override {
+    ++arranges;
+    return finalSize;
+  }
+};
+
+class InvalidationTest : public ::testing::Test {
+ protected:
+  InvalidationTest() {
+    ui.window->RedrawRequested.Add([this](const std::any&, const EventArgs&) { ++redraws; });
+  }
+  testing::UiTestScope ui{{800, 600}};
+  int redraws = 0;
+};
+
+TEST_F(InvalidationTest, AChangeRedoesOnlyWhatItsPropertyAffects) {
+  struct Case {
+    std::string name;
+    std::function<void(Probe&)> change;
+    int measures, arranges;
+    bool redraw;
+  };
+  const std::vector<Case> cases{
+      {"Width", [](Probe& p) { p.SetWidth(50); }, 1, 1, true},
+      {"Margin", [](Probe& p) { p.SetMargin(Thickness(3)); }, 1, 1, true},
+      {"Visibility", [](Probe& p) { p.SetVisibility(Visibility::Collapsed); }, 0, 0, true},
+      {"HorizontalAlignment", [](Probe& p) { p.SetHorizontalAlignment(HorizontalAlignment::Left); }, 0, 1,
+       true},
+      {"Canvas.Left", [](Probe& p) { Canvas::SetLeft(p, 7); }, 0, 1, true},
+      {"Opacity", [](Probe& p) { p.SetOpacity(0.5); }, 0, 0, true},
+      {"RenderTransform", [](Probe& p) { p.SetRenderTransform(std::make_shared<TranslateTransform>()); }, 0,
+       0, true},
+      {"Tag", [](Probe& p) { p.SetTag(std::string("x")); }, 0, 0, false},
+      {"DataContext", [](Probe& p) { p.SetDataContext(std::string("model")); }, 0, 0, false},
+      {"Name", [](Probe& p) { p.SetName("probe"); }, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    auto root = std::make_shared<Grid>();
+    auto probe = std::make_shared<Probe>();
+    root->Children().Append(probe);
+    ui.window->SetContent(root);
+    ui.Pump();
+    ui.window->TakeDirtyRegion();
+    probe->measures = probe->arranges = 0;
+    redraws = 0;
+    c.change(*probe);
+    EXPECT_EQ(ui.window->IsLayoutPending(), c.measures + c.arranges > 0 || c.name == "Visibility") << c.name;
+    ui.Pump();
+    EXPECT_EQ(probe->measures, c.measures) << c.name;
+    EXPECT_EQ(probe->arranges, c.arranges) << c.name;
+    EXPECT_EQ(redraws, c.redraw ? 1 : 0) << c.name;
+  }
+}
+
+TEST_F(InvalidationTest, OneTextChangeMeasuresOnlyThatTextAndItsAncestors) {
+  auto root = std::make_shared<Grid>();
+  auto border = std::make_shared<Border>();
+  auto stack = std::make_shared<StackPanel>();
+  std::vector<std::shared_ptr<TextBlock>> texts;
+  for (int i = 0; i < 200; ++i) {
+    texts.push_back(std::make_shared<TextBlock>("line " + std::to_string(i)));
+    stack->Children().Append(texts.back());
+  }
+  border->SetChild(stack);
+  root->Children().Append(border);
+  ui.window->SetContent(root);
+  ui.Pump();
+  EXPECT_EQ(ui.window->MeasuresInLastPass(), 203u);  // every element once, in a single round
+
+  texts[120]->SetText("a longer line than before");
+  ui.Pump();
+  EXPECT_EQ(ui.window->MeasuresInLastPass(), 4u);  // the text, the stack, the border and the grid
+  EXPECT_EQ(texts[120]->ActualWidth(), 800);
+  EXPECT_EQ(texts[120]->DesiredSize().Width, 25 * 8);
+  EXPECT_TRUE(texts[7]->IsMeasureValid());
+}
+
+TEST_F(InvalidationTest, AScrollViewerLaysOutItsContentInOnePass) {
+  auto viewer = std::make_shared<ScrollViewer>();
+  auto stack = std::make_shared<StackPanel>();
+  for (int i = 0; i < 50; ++i) {
+    auto box = std::make_shared<Border>();
+    box->SetHeight(30);
+    stack->Children().Append(box);
+  }
+  viewer->SetContent(std::static_pointer_cast<UIElement>(stack));
+  ui.window->SetContent(viewer);
+  ui.Pump();
+  EXPECT_EQ(viewer->ExtentHeight(), 1500);
+  EXPECT_EQ(ui.window->MeasuresInLastPass(), 52u);  // the extent written by arrange asks for no second round
+  viewer->ChangeView(std::nullopt, 200.0);
+  ui.Pump();
+  EXPECT_EQ(ui.window->MeasuresInLastPass(), 0u);  // scrolling only arranges
+  EXPECT_EQ(stack->LayoutOffset().Y, -200);
+}
+
+TEST_F(InvalidationTest, ManyChangesBeforeAFrameAskForOneRedrawOfTheirArea) {
+  auto canvas = std::make_shared<Canvas>();
+  auto a = std::make_shared<Border>(), b = std::make_shared<Border>();
+  for (auto& [box, left] : {std::pair{a, 10.0}, std::pair{b, 300.0}}) {
+    box->SetWidth(40);
+    box->SetHeight(20);
+    Canvas::SetLeft(*box, left);
+    Canvas::SetTop(*box, 50);
+    canvas->Children().Append(box);
+  }
+  ui.window->SetContent(canvas);
+  EXPECT_EQ(redraws, 1);
+  ui.Pump();
+  EXPECT_EQ(ui.window->TakeDirtyRegion(), ui.window->Bounds());  // new content: everything
+  EXPECT_TRUE(ui.window->TakeDirtyRegion().IsEmpty());
+
+  redraws = 0;
+  auto brush = std::make_shared<SolidColorBrush>(Color{255, 0, 0, 0});
+  a->SetBackground(brush);
+  a->SetOpacity(0.5);
+  brush->SetColor(Color{255, 0, 255, 0});
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(ui.window->TakeDirtyRegion(), (Rect{10, 50, 40, 20}));
+
+  brush->SetColor(Color{255, 0, 0, 255});  // a change inside the brush the element draws with
+  b->SetOpacity(0.5);
+  EXPECT_EQ(redraws, 2);
+  EXPECT_EQ(ui.window->TakeDirtyRegion(), (Rect{10, 50, 330, 20}));
+
+  a->SetBackground(nullptr);
+  ui.window->TakeDirtyRegion();
+  redraws = 0;
+  brush->SetColor(Color{255, 1, 1, 1});  // no longer drawn by anyone
+  EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(InvalidationTest, MovingAnElementRedrawsItsParent) {
+  auto root = std::make_shared<Grid>();
+  auto canvas = std::make_shared<Canvas>();
+  canvas->SetWidth(200);
+  canvas->SetHeight(100);
+  canvas->SetHorizontalAlignment(HorizontalAlignment::Left);
+  canvas->SetVerticalAlignment(VerticalAlignment::Top);
+  auto box = std::make_shared<Border>();
+  box->SetWidth(10);
+  box->SetHeight(10);
+  canvas->Children().Append(box);
+  root->Children().Append(canvas);
+  ui.window->SetContent(root);
+  ui.Pump();
+  ui.window->TakeDirtyRegion();
+  Canvas::SetLeft(*box, 50);
+  EXPECT_EQ(ui.window->TakeDirtyRegion(), (Rect{0, 0, 200, 100}));
+  auto transform = std::make_shared<TranslateTransform>();
+  box->SetRenderTransform(transform);
+  ui.window->TakeDirtyRegion();
+  transform->SetX(20);
+  EXPECT_EQ(ui.window->TakeDirtyRegion(), (Rect{0, 0, 200, 100}));
+}
+
+}  // namespace
+}  // namespace tarvolin::platform::ui

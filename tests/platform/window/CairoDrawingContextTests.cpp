@@ -1,0 +1,175 @@
+// The desktop window's drawing: element trees rendered by the shared renderer through cairo and
+// Pango into an image in memory, checked by probing the pixels of known places.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Border.h"
+#include "platform/ui/Brush.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/render/Renderer.h"
+#include "platform/window/CairoDrawingContext.h"
+#include "platform/window/PangoTextMeasurer.h"
+#include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+using namespace tarvolin::platform::ui;
+using tarvolin::platform::window::CairoDrawingContext;
+using tarvolin::platform::window::PangoTextMeasurer;
+using tarvolin::testing::Pixels;
+
+namespace {
+
+constexpr Color Red{255, 220, 20, 20};
+constexpr Color Blue{255, 20, 40, 230};
+constexpr Color White{255, 255, 255, 255};
+
+std::uint32_t Rgb(Color c) { return (std::uint32_t(c.R) << 16) | (std::uint32_t(c.G) << 8) | c.B; }
+
+template <typename T>
+std::shared_ptr<T> Placed(std::shared_ptr<T> element, double width = NAN, double height = NAN) {
+  element->SetHorizontalAlignment(HorizontalAlignment::Left);
+  element->SetVerticalAlignment(VerticalAlignment::Top);
+  if (!std::isnan(width)) element->SetWidth(width);
+  if (!std::isnan(height)) element->SetHeight(height);
+  return element;
+}
+
+// Full blocks: a run of them is one solid bar of the text's colour, as wide as Pango measured it.
+std::string Blocks(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\u2588";
+  return text;
+}
+
+class CairoDrawingContextTests : public ::testing::Test {
+ protected:
+  // Lays `content` out in a window of `size` measured by Pango and draws it at `scale`.
+  Pixels Draw(const std::shared_ptr<UIElement>& content, Size size, int scale = 1,
+              const std::function<void(UIElement&)>& prepare = nullptr) {
+    tarvolin::testing::UiTestScope ui{size};
+    ui.window->SetTextMeasurer(measurer);
+    ui.window->SetContent(content);
+    ui.Pump();
+    if (prepare) {
+      prepare(*content);
+      ui.Pump();
+    }
+    int width = static_cast<int>(size.Width) * scale, height = static_cast<int>(size.Height) * scale;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_set_device_scale(surface, scale, scale);
+    cairo_t* cr = cairo_create(surface);
+    {
+      CairoDrawingContext context(cr, *measurer);
+      renderer.Render(*ui.window, context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    Pixels pixels;
+    pixels.Width = width;
+    pixels.Height = height;
+    auto* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels.Data.push_back(reinterpret_cast<std::uint32_t*>(data + y * stride)[x] & 0xffffff);
+    cairo_surface_destroy(surface);
+    ui.window->SetTextMeasurer(nullptr);
+    return pixels;
+  }
+
+  std::shared_ptr<PangoTextMeasurer> measurer = std::make_shared<PangoTextMeasurer>("DejaVu Sans");
+  tarvolin::platform::ui::render::Renderer renderer;
+};
+
+}  // namespace
+
+TEST_F(CairoDrawingContextTests, ABordersBackgroundAndEdgeFillTheirPlaceAtEveryScale) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    auto border = Placed(std::make_shared<Border>(), 100, 50);
+    border->SetBackground(std::make_shared<SolidColorBrush>(Red));
+    border->SetBorderBrush(std::make_shared<SolidColorBrush>(Blue));
+    border->SetBorderThickness({4, 4, 4, 4});
+    auto pixels = Draw(border, {200, 80}, scale);
+    auto at = [&](double x, double y) { return pixels.At(int(x * scale), int(y * scale)); };
+    EXPECT_EQ(at(50, 25), Rgb(Red)) << "the middle";
+    EXPECT_EQ(at(0.5, 0.5), Rgb(Blue)) << "the corner";
+    EXPECT_EQ(at(3.5, 25), Rgb(Blue)) << "the inner side of the left edge";
+    EXPECT_EQ(at(4.5, 25), Rgb(Red)) << "just inside the edge";
+    EXPECT_EQ(at(99.5, 49.5), Rgb(Blue)) << "the far corner";
+    EXPECT_EQ(at(100.5, 25), Rgb(renderer.Theme().WindowBackground)) << "just outside";
+    EXPECT_EQ(at(150, 70), Rgb(renderer.Theme().WindowBackground));
+  }
+}
+
+TEST_F(CairoDrawingContextTests, TextIsDrawnWhereItWasMeasuredAndClippedAtItsBoxsEdge) {
+  auto panel = Placed(std::make_shared<StackPanel>());
+  auto fits = Placed(std::make_shared<TextBlock>(Blocks(4)));
+  fits->SetForeground(std::make_shared<SolidColorBrush>(White));
+  auto clipped = Placed(std::make_shared<TextBlock>(Blocks(40)), 60);
+  clipped->SetForeground(std::make_shared<SolidColorBrush>(White));
+  panel->Children().Append(fits);
+  panel->Children().Append(clipped);
+  auto pixels = Draw(panel, {400, 80});
+
+  double width = fits->ActualWidth(), height = fits->ActualHeight();
+  ASSERT_GT(width, 20);
+  ASSERT_GE(height, measurer->LineHeight(fits->FontSize()));
+  double middle = height / 2;
+  EXPECT_EQ(pixels.At(2, int(middle)), 0xffffff) << "ink from the start of the measured box";
+  EXPECT_EQ(pixels.At(int(width) - 2, int(middle)), 0xffffff) << "to its end";
+  EXPECT_EQ(pixels.At(int(width) + 2, int(middle)), Rgb(renderer.Theme().WindowBackground))
+      << "and no further";
+
+  double second = height + clipped->ActualHeight() / 2;
+  EXPECT_EQ(pixels.At(58, int(second)), 0xffffff) << "the long run fills its box";
+  EXPECT_EQ(pixels.At(62, int(second)), Rgb(renderer.Theme().WindowBackground)) << "and is cut at its edge";
+}
+
+TEST_F(CairoDrawingContextTests, TextInOtherScriptsIsMeasuredAndDrawn) {
+  for (const char* text : {"Прага", "東京"}) {
+    SCOPED_TRACE(text);
+    auto block = Placed(std::make_shared<TextBlock>(text));
+    block->SetForeground(std::make_shared<SolidColorBrush>(White));
+    auto pixels = Draw(block, {200, 40});
+    EXPECT_GT(block->ActualWidth(), 16);
+    EXPECT_GT(pixels.DistinctColours(0, 0, int(block->ActualWidth()), int(block->ActualHeight())), 2u)
+        << "glyphs, not an empty box";
+  }
+}
+
+TEST_F(CairoDrawingContextTests, AFocusedButtonHasAnOutlineAndAnUnfocusedOneNone) {
+  auto outline = [&](bool focused) {
+    auto button = Placed(std::make_shared<Button>(), 120, 40);
+    button->SetContent("OK");
+    auto pixels = Draw(button, {200, 60}, 1, [focused](UIElement& e) {
+      if (focused) e.Focus(FocusState::Keyboard);
+    });
+    int marked = 0;
+    for (int x = 0; x < 120; ++x)
+      if (pixels.At(x, 0) == Rgb(renderer.Theme().Focus)) ++marked;
+    return marked;
+  };
+  EXPECT_GT(outline(true), 20) << "a dotted line along the top edge";
+  EXPECT_EQ(outline(false), 0);
+}
+
+TEST_F(CairoDrawingContextTests, AProgressBarFillsItsShareOfTheTrack) {
+  auto bar = Placed(std::make_shared<ProgressBar>(), 200, 10);
+  bar->SetValue(25);
+  auto pixels = Draw(bar, {240, 20});
+  const auto& theme = renderer.Theme();
+  EXPECT_EQ(pixels.At(10, 5), Rgb(theme.Accent));
+  EXPECT_EQ(pixels.At(48, 5), Rgb(theme.Accent)) << "a quarter of 200 pixels";
+  EXPECT_EQ(pixels.At(52, 5), Rgb(theme.Track));
+  EXPECT_EQ(pixels.At(190, 5), Rgb(theme.Track));
+  EXPECT_EQ(pixels.At(220, 5), Rgb(theme.WindowBackground));
+}

@@ -1,0 +1,152 @@
+// The desktop window around the object model: what GTK hands it (a drop of files, frames) reaches the
+// input layer and the renderer, and a frame repaints only what changed.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ApplicationView.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/DataPackageView.h"
+#include "platform/ui/DragEventArgs.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/window/DesktopApplication.h"
+#include "platform/window/FileDrop.h"
+#include "platform/window/WindowHost.h"
+#include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+using namespace tarvolin::platform::ui;
+using tarvolin::platform::window::DesktopApplication;
+using tarvolin::platform::window::WindowHost;
+
+namespace {
+
+class WindowHostTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tarvolin::testing::TestXServer();
+    tarvolin::testing::TestSessionBus();
+    application =
+        std::make_unique<DesktopApplication>(std::string("io.tarvolin.Tarvolin.Tests.") +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(application->Register());
+    host = std::make_unique<WindowHost>(*application, ui.window, "Tarvolin");
+  }
+  void TearDown() override { host.reset(); }
+
+  // Draws a frame of the host into an image of `width` x `height`, as GTK would on its frame clock.
+  void Frame(int width = 400, int height = 300) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    host->DrawFrame(cr, width, height, 1);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+
+  GtkDropTarget* DropTarget() {
+    GListModel* controllers = gtk_widget_observe_controllers(host->DrawingArea());
+    GtkDropTarget* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !found; ++i) {
+      auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+      if (GTK_IS_DROP_TARGET(controller)) found = GTK_DROP_TARGET(controller);
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return found;
+  }
+
+  tarvolin::testing::UiTestScope ui{{400, 300}};
+  std::unique_ptr<DesktopApplication> application;
+  std::unique_ptr<WindowHost> host;
+};
+
+}  // namespace
+
+TEST_F(WindowHostTests, FilesDroppedFromTheFileManagerReachThePageAsStorageItems) {
+  auto folder = tarvolin::testing::MakeScratchFolder("drop");
+  tarvolin::testing::WriteFile(folder / "photos.zip", "x");
+  std::filesystem::create_directories(folder / "Прага");
+  auto page = std::make_shared<StackPanel>();
+  page->SetAllowDrop(true);
+  page->SetBackground(std::make_shared<SolidColorBrush>(Color{255, 10, 10, 10}));
+  std::vector<std::string> names;
+  Point where;
+  page->DragOver.Add(
+      [](const std::any&, DragEventArgs& e) { e.AcceptedOperation = DataPackageOperation::Copy; });
+  page->Drop.Add([&](const std::any&, DragEventArgs& e) {
+    where = e.Position;
+    for (auto& item : ui.dispatcher->RunUntil(e.DataView->GetStorageItemsAsync()))
+      names.push_back(item->Name());
+  });
+  ui.window->SetContent(page);
+  host->Input().Resize({400, 300});
+  ui.Pump();
+
+  GSList* files = nullptr;
+  for (auto path : {folder / "photos.zip", folder / "gone.7z", folder / "Прага"})
+    files = g_slist_append(files, g_file_new_for_path(path.c_str()));
+  files = g_slist_append(files, g_file_new_for_uri("http://example.com/remote.zip"));
+  GdkFileList* list = gdk_file_list_new_from_list(files);
+  g_slist_free_full(files, g_object_unref);
+  EXPECT_EQ(tarvolin::platform::window::PathsOf(list),
+            (std::vector<std::string>{(folder / "photos.zip").string(), (folder / "gone.7z").string(),
+                                      (folder / "Прага").string()}))
+      << "a location without a local path is left out";
+
+  GValue value = G_VALUE_INIT;
+  g_value_init(&value, GDK_TYPE_FILE_LIST);
+  g_value_take_boxed(&value, list);
+  gboolean accepted = FALSE;
+  g_signal_emit_by_name(DropTarget(), "drop", &value, 120.0, 80.0, &accepted);
+  g_value_unset(&value);
+  EXPECT_TRUE(accepted);
+  ASSERT_TRUE(tarvolin::testing::PrivateXServer::WaitUntil([&] {
+    ui.Pump();
+    return !names.empty();
+  }));
+  EXPECT_EQ(names, (std::vector<std::string>{"photos.zip", "Прага"})) << "what no longer exists is left out";
+  EXPECT_EQ(where.X, 120);
+  EXPECT_EQ(where.Y, 80);
+}
+
+TEST_F(WindowHostTests, AProgressChangeRepaintsOnlyTheProgressBar) {
+  auto page = std::make_shared<StackPanel>();
+  for (int i = 0; i < 10; ++i)
+    page->Children().Append(std::make_shared<TextBlock>("Line " + std::to_string(i)));
+  auto bar = std::make_shared<ProgressBar>();
+  bar->SetHeight(8);
+  page->Children().Append(bar);
+  ui.window->SetContent(page);
+  host->Input().Resize({400, 300});
+  ui.Pump();
+  Frame();
+  EXPECT_EQ(host->LastRepaintedArea(), (Rect{0, 0, 400, 300})) << "the first frame paints everything";
+  Frame();
+  EXPECT_TRUE(host->LastRepaintedArea().IsEmpty()) << "nothing changed";
+
+  bar->SetValue(40);
+  ui.Pump();
+  Frame();
+  Rect repainted = host->LastRepaintedArea();
+  Rect barArea{0, bar->TransformToRoot().OffsetY, bar->ActualWidth(), bar->ActualHeight()};
+  EXPECT_LE(repainted.Y, barArea.Y);
+  EXPECT_GE(repainted.Bottom(), barArea.Bottom());
+  EXPECT_LE(repainted.Height, barArea.Height + 3) << "whole pixels and one more around the bar, at most";
+}
+
+TEST_F(WindowHostTests, ThePagesMinimumSizeBecomesTheWindowsAndTheTitleIsShown) {
+  ui.window->View().SetPreferredMinSize({500, 500});
+  host->Present();
+  int width = 0, height = 0;
+  gtk_widget_get_size_request(host->DrawingArea(), &width, &height);
+  EXPECT_EQ(width, 500);
+  EXPECT_EQ(height, 500);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(host->NativeWindow())), "Tarvolin");
+}
