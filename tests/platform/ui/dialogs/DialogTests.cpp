@@ -198,6 +198,7 @@ TEST_F(PickerTest, KeysChooseTwoFilesAndThenAFolder) {
 
   // Into "sub" with Right and back out with Left, then choose it and Select Folder.
   storage::FolderPicker folders;
+  folders.FileTypeFilter().push_back("*");  // the platform asks for a filter even when picking a folder
   auto folder = folders.PickSingleFolderAsync();
   ui.Pump();
   Keys({VirtualKey::Down, VirtualKey::Right});
@@ -216,6 +217,7 @@ TEST_F(PickerTest, KeysChooseTwoFilesAndThenAFolder) {
 
 TEST_F(PickerTest, EscapeCancelsAndATypedFilePathIsPicked) {
   storage::FileOpenPicker picker;
+  picker.FileTypeFilter().push_back("*");
   auto cancelled = picker.PickSingleFileAsync();
   ui.Pump();
   Keys({VirtualKey::Escape});
