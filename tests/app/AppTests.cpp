@@ -218,6 +218,10 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
     Activate(args);
     auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
     ASSERT_NE(root, nullptr);
+    // The packing page asks for an output folder when none is kept (the downloads folder can't be
+    // opened for the person); this window has no laid-out page to hold that notice, and whether the
+    // page got that far by now depends on the pool. Routing is what is checked here.
+    std::erase(errors, std::string("The dialog cannot be shown: the window has no panel to hold it."));
     EXPECT_EQ(errors, std::vector<std::string>{});
     errors.clear();
     EXPECT_TRUE(ui.window->IsActivated());
