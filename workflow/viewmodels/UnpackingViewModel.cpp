@@ -895,8 +895,8 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
 void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName) {
   std::string shown;
   if (IsDownloadsWrapper(savedFolder)) {
-    shown = isUnpackToSubFolder ? FormatText("..\\\\{0}\\{1}\\", {savedFolder->Name(), subFolderName})
-                                : FormatText("..\\\\{0}\\", {savedFolder->Name()});
+    // The download area's real place, so a person can find the files (its path ends in a separator).
+    shown = isUnpackToSubFolder ? savedFolder->Path() + subFolderName + "/" : savedFolder->Path();
   } else {
     shown = savedFolderPath;
   }
