@@ -18,6 +18,10 @@ class DownloadsFolderWrapper final : public platform::storage::IStorageFolder {
   /// Finds the application's folder by creating (and deleting) a file named "tempFile" in it. The
   /// failures of the file system reach the caller. Completes on the thread pool.
   static platform::async::Task<> InitializPathAndName();
+  /// True when `folder` is the download area rather than a folder of the person's own choosing.
+  static bool IsWrapper(const std::shared_ptr<platform::storage::IStorageFolder>& folder) {
+    return std::dynamic_pointer_cast<DownloadsFolderWrapper>(folder) != nullptr;
+  }
 
   std::string Name() const override;
   std::string Path() const override;

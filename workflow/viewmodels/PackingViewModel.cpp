@@ -129,10 +129,6 @@ PackingViewModel::~PackingViewModel() {
   if (selectedFilesToken) selectedFiles->CollectionChanged().Remove(selectedFilesToken);
 }
 
-bool PackingViewModel::IsDownloadsWrapper(const std::shared_ptr<platform::storage::IStorageFolder>& folder) {
-  return std::dynamic_pointer_cast<DownloadsFolderWrapper>(folder) != nullptr;
-}
-
 // ---- properties -------------------------------------------------------------------------------------
 
 void PackingViewModel::SetIsPasswordNeed(bool value) {
@@ -239,7 +235,7 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   }
   auto handing = AddHandedOverItemsAsync();
   co_await handing;
-  SetIsCanOpenFileExplorer(!IsDownloadsWrapper(outputFolder));
+  SetIsCanOpenFileExplorer(!DownloadsFolderWrapper::IsWrapper(outputFolder));
   if (!isCanOpenFileExplorer) {
     auto dialog = CommonFactory().GetInstance<INotificationDialog>();
     auto shown = dialog->ShowAsync(CommonResources::OutputFolderLabel(), CommonResources::SelectOutputFolderText(),
@@ -771,7 +767,7 @@ void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchivePr
 
 void PackingViewModel::ShowMessageAfterCompletedPacking() {
   std::string folderText =
-      IsDownloadsWrapper(outputFolder) ? FormatText("..\\\\{0}\\", {outputFolder->Name()}) : outputFolderPath;
+      DownloadsFolderWrapper::IsWrapper(outputFolder) ? FormatText("..\\\\{0}\\", {outputFolder->Name()}) : outputFolderPath;
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
   SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));

@@ -146,7 +146,6 @@ class PackingViewModel : public ViewModel {
   void ReleaseProgressHandler();
   void ReleaseNavigationHandlers();
   void RegisterBindings();
-  static bool IsDownloadsWrapper(const std::shared_ptr<platform::storage::IStorageFolder>& folder);
 
   FileEqualityComparer fileEqualityComparer;
   std::shared_ptr<CreateArchiveSettings> createArchiveSettings = std::make_shared<CreateArchiveSettings>();

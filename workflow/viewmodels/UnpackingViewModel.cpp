@@ -237,7 +237,7 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
   savedFolder = co_await gettingFolder;
   SetSavedFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(savedFolder));
-  SetIsCanOpenFileExplorer(IsDownloadsWrapper(savedFolder) ? isUnpackToSubFolder : true);
+  SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
 
   // A page left while the archive opens must release what it holds, so Navigated is heard from now.
   if (auto navigation = NavigationProvider(); navigation && !navigatedToken)
@@ -459,7 +459,7 @@ void UnpackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEve
 
 Task<> UnpackingViewModel::CheckDefaultFolder() {
   auto keep = KeepAlive(this);
-  SetIsCanOpenFileExplorer(IsDownloadsWrapper(savedFolder) ? isUnpackToSubFolder : true);
+  SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
   if (isCanOpenFileExplorer) co_return;
   auto dialog = CommonFactory().GetInstance<INotificationDialog>();
   auto shown = dialog->ShowAsync(CommonResources::OutputFolderLabel(), CommonResources::SelectOutputFolderText(),
@@ -585,10 +585,6 @@ void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEv
     tarvolinProvider->ClearProvider();
     if (stopCommand->CanExecute({})) stopCommand->Execute({});
   }
-}
-
-bool UnpackingViewModel::IsDownloadsWrapper(const std::shared_ptr<platform::storage::IStorageFolder>& folder) {
-  return std::dynamic_pointer_cast<DownloadsFolderWrapper>(folder) != nullptr;
 }
 
 }  // namespace tarvolin::workflow
@@ -780,7 +776,7 @@ Task<> UnpackingViewModel::OnSuccessAsync() {
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
   if (isUnpackToSubFolder && savedSubFolder)
     toastProvider->ShowConvertingToast(text, savedSubFolder);
-  else if (IsDownloadsWrapper(savedFolder))
+  else if (DownloadsFolderWrapper::IsWrapper(savedFolder))
     toastProvider->ShowConvertingToast(text);
   else
     toastProvider->ShowConvertingToast(text, savedFolder);
@@ -894,7 +890,7 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
 
 void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName) {
   std::string shown;
-  if (IsDownloadsWrapper(savedFolder)) {
+  if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
     shown = isUnpackToSubFolder ? savedFolder->Path() + subFolderName + "/" : savedFolder->Path();
   } else {

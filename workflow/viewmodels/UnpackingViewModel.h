@@ -166,7 +166,6 @@ class UnpackingViewModel : public ViewModel {
   void RaiseGoUp();
   void UnpackSubscriptionsRelease();
   void RegisterBindings();
-  static bool IsDownloadsWrapper(const std::shared_ptr<platform::storage::IStorageFolder>& folder);
 
   std::shared_ptr<ITarvolinProvider> tarvolinProvider;
   std::shared_ptr<IToastProvider> toastProvider;
