@@ -20,7 +20,8 @@ bool HasTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
 void InstallDialogs() {
   if (!ui::MessageDialog::Presenter()) ui::MessageDialog::SetPresenter(std::make_shared<ui::dialogs::MessageDialogPresenter>());
-  if (!storage::PickerBase::Presenter()) storage::PickerBase::SetPresenter(std::make_shared<ui::dialogs::PickerDialog>());
+  if (!storage::PickerPresenter::Current())
+    storage::PickerPresenter::Set(std::make_shared<storage::PathPickerPresenter>(std::make_shared<ui::dialogs::PickerDialog>()));
   auto& sharing = system::DataTransferManager::GetForCurrentView();
   if (!sharing.ShareTarget()) sharing.SetShareTarget(std::make_shared<ui::dialogs::ShareDialog>());
   system::ToastNotificationManager::AddPresenter(std::make_shared<ui::dialogs::ToastOverlay>());

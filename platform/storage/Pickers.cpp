@@ -15,10 +15,6 @@ namespace tarvolin::platform::storage {
 
 namespace {
 std::mutex pickerMutex;
-std::shared_ptr<IPickerPresenter>& PresenterSlot() {
-  static std::shared_ptr<IPickerPresenter> presenter;
-  return presenter;
-}
 /// Where each settings identifier's picker last closed.
 std::map<std::string, std::string>& LastFolders() {
   static std::map<std::string, std::string> folders;
@@ -51,17 +47,7 @@ std::string UserDir(const std::string& key, const std::string& fallback) {
 }
 }  // namespace
 
-void PickerBase::SetPresenter(std::shared_ptr<IPickerPresenter> presenter) {
-  std::lock_guard lock(pickerMutex);
-  PresenterSlot() = std::move(presenter);
-}
-
-std::shared_ptr<IPickerPresenter> PickerBase::Presenter() {
-  std::lock_guard lock(pickerMutex);
-  return PresenterSlot();
-}
-
-std::string PickerBase::FolderOf(PickerLocationId location) {
+std::string PathPickerPresenter::FolderOf(PickerLocationId location) {
   switch (location) {
     case PickerLocationId::Desktop: return UserDir("XDG_DESKTOP_DIR", "Desktop");
     case PickerLocationId::Downloads: return UserDir("XDG_DOWNLOAD_DIR", "Downloads");
@@ -74,41 +60,33 @@ std::string PickerBase::FolderOf(PickerLocationId location) {
   }
 }
 
-async::Task<std::vector<std::string>> PickerBase::PickPathsAsync(bool folder, bool multiple) {
-  auto presenter = Presenter();
-  if (!presenter) throw InvalidOperationException("No picker can be shown here.");
+async::Task<std::vector<std::string>> PathPickerPresenter::PickPathsAsync(PickerOptions options, bool folder,
+                                                                         bool multiple) {
   PickerRequest request;
   request.PickFolder = folder;
   request.Multiple = multiple;
-  request.FileTypeFilter = filter_;
-  request.SettingsIdentifier = settingsIdentifier_;
+  request.FileTypeFilter = options.FileTypeFilter;
+  request.SettingsIdentifier = options.SettingsIdentifier;
   {
     std::lock_guard lock(pickerMutex);
-    auto last = LastFolders().find(settingsIdentifier_);
+    auto last = LastFolders().find(options.SettingsIdentifier);
     std::error_code error;
     if (last != LastFolders().end() && std::filesystem::is_directory(last->second, error)) request.StartFolder = last->second;
   }
-  if (request.StartFolder.empty()) request.StartFolder = FolderOf(start_);
-  auto pick = presenter->PickAsync(request);
+  if (request.StartFolder.empty()) request.StartFolder = FolderOf(options.SuggestedStartLocation);
+  auto pick = paths_->PickAsync(request);
   auto paths = co_await pick;
   if (!paths.empty()) {
     auto place = std::filesystem::path(paths.front());
     std::lock_guard lock(pickerMutex);
-    LastFolders()[settingsIdentifier_] = folder ? place.string() : place.parent_path().string();
+    LastFolders()[options.SettingsIdentifier] = folder ? place.string() : place.parent_path().string();
   }
   co_return paths;
 }
 
-async::Task<std::shared_ptr<StorageFile>> FileOpenPicker::PickSingleFileAsync() {
-  auto pick = PickPathsAsync(false, false);
-  auto paths = co_await pick;
-  if (paths.empty()) co_return nullptr;
-  auto file = StorageFile::GetFileFromPathAsync(paths.front());
-  co_return co_await file;
-}
-
-async::Task<std::vector<std::shared_ptr<StorageFile>>> FileOpenPicker::PickMultipleFilesAsync() {
-  auto pick = PickPathsAsync(false, true);
+async::Task<std::vector<std::shared_ptr<StorageFile>>> PathPickerPresenter::PickFilesAsync(PickerOptions options,
+                                                                                           bool multiple) {
+  auto pick = PickPathsAsync(std::move(options), false, multiple);
   auto paths = co_await pick;
   std::vector<std::shared_ptr<StorageFile>> files;
   for (auto& path : paths) {
@@ -118,8 +96,8 @@ async::Task<std::vector<std::shared_ptr<StorageFile>>> FileOpenPicker::PickMulti
   co_return files;
 }
 
-async::Task<std::shared_ptr<StorageFolder>> FolderPicker::PickSingleFolderAsync() {
-  auto pick = PickPathsAsync(true, false);
+async::Task<std::shared_ptr<StorageFolder>> PathPickerPresenter::PickFolderAsync(PickerOptions options) {
+  auto pick = PickPathsAsync(std::move(options), true, false);
   auto paths = co_await pick;
   if (paths.empty()) co_return nullptr;
   auto folder = StorageFolder::GetFolderFromPathAsync(paths.front());

@@ -173,7 +173,7 @@ void SendFilesFormats(const char* category, const engine::ExtensionCountMap& cou
 
 Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
                                        std::vector<engine::ArchivePartInput> parts, std::string archiveName,
-                                       bool volumes);
+                                       bool volumes, std::string fileType = {});
 
 }  // namespace
 
@@ -244,8 +244,9 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
     core->RaiseOpenArchiveErrorOccurred();
     co_return OpenArchiveResultInfo(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
   }
-  (void)fileType;  // the engine recognises the format by content
-  auto open = OpenInputs(core, std::move(parts), std::move(archiveName), false);
+  // The engine recognises the format by content; the type names what a single compressed file holds
+  // when the name alone cannot tell.
+  auto open = OpenInputs(core, std::move(parts), std::move(archiveName), false, std::move(fileType));
   auto result = co_await open;
   co_return result;
 }
@@ -277,12 +278,12 @@ namespace {
 
 Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
                                        std::vector<engine::ArchivePartInput> parts, std::string archiveName,
-                                       bool volumes) {
+                                       bool volumes, std::string fileType) {
   OpenArchiveResultInfo result(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
   std::shared_ptr<engine::Archive> archive;
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
-                      : engine::ArchiveFactory::OpenArchive(parts.front().Stream, "", core->callback);
+                      : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
     // The entries are the engine's own list, read once the open has ended: no copy is collected
     // report by report. Handlers live in named locals: GCC 12 mishandles temporaries inside co_await.
     auto ignore = [](const engine::ArchiveProgress&) {};

@@ -9,7 +9,7 @@
 
 namespace tarvolin::platform::ui::dialogs {
 
-class PickerDialog final : public storage::IPickerPresenter {
+class PickerDialog final : public storage::IPathPickerPresenter {
  public:
   /// Called on the UI thread; completes there.
   async::Task<std::vector<std::string>> PickAsync(storage::PickerRequest request) override;

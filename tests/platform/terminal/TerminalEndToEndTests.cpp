@@ -124,7 +124,7 @@ TEST(TerminalEndToEndTest, TheApplicationDrawsTakesKeysAndLeavesTheTerminalAsItW
     SCOPED_TRACE(c.name);
     RunningApp app;
     ASSERT_TRUE(app.Started());
-    ASSERT_TRUE(app.ReadUntil("Ctrl+Q quits.")) << app.Output();
+    ASSERT_TRUE(app.ReadUntil("What would you like to do?")) << app.Output();
     // Keys, a click, a paste of text and a resize are taken without harm.
     app.Send("\t\x1b[Z\x1b[A");
     app.Send("\x1b[<0;3;2M\x1b[<0;3;2m");

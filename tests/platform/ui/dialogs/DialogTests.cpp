@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/storage/FileOpenPicker.h"
+#include "platform/storage/FolderPicker.h"
 #include "platform/storage/Pickers.h"
 #include "platform/system/ToastNotification.h"
 #include "platform/ui/MessageDialog.h"
@@ -156,10 +158,10 @@ class PickerTest : public DialogTest {
     previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (testing::TestHome() / "config").c_str(), 1);
-    storage::PickerBase::SetPresenter(std::make_shared<PickerDialog>());
+    storage::PickerPresenter::Set(std::make_shared<storage::PathPickerPresenter>(std::make_shared<PickerDialog>()));
   }
   void TearDown() override {
-    storage::PickerBase::SetPresenter(nullptr);
+    storage::PickerPresenter::Set(nullptr);
     setenv("HOME", previousHome.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
   }
@@ -196,6 +198,7 @@ TEST_F(PickerTest, KeysChooseTwoFilesAndThenAFolder) {
 
   // Into "sub" with Right and back out with Left, then choose it and Select Folder.
   storage::FolderPicker folders;
+  folders.FileTypeFilter().push_back("*");  // the platform asks for a filter even when picking a folder
   auto folder = folders.PickSingleFolderAsync();
   ui.Pump();
   Keys({VirtualKey::Down, VirtualKey::Right});
@@ -214,6 +217,7 @@ TEST_F(PickerTest, KeysChooseTwoFilesAndThenAFolder) {
 
 TEST_F(PickerTest, EscapeCancelsAndATypedFilePathIsPicked) {
   storage::FileOpenPicker picker;
+  picker.FileTypeFilter().push_back("*");
   auto cancelled = picker.PickSingleFileAsync();
   ui.Pump();
   Keys({VirtualKey::Escape});
