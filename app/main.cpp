@@ -1,8 +1,28 @@
-// The application's entry point. For now it only reports its version.
+// The application's entry point: reads the command line, answers --help and --version, and runs the
+// application through the presenter.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
-  std::printf("Tarvolin %s\n", TARVOLIN_VERSION);
-  return 0;
+  using tarvolin::app::CommandLine;
+  auto commandLine = CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.Action) {
+    case CommandLine::Mode::Help:
+      std::fputs(CommandLine::HelpText().c_str(), stdout);
+      return 0;
+    case CommandLine::Mode::Version:
+      std::fputs(CommandLine::VersionText().c_str(), stdout);
+      return 0;
+    case CommandLine::Mode::Error:
+      std::fprintf(stderr, "tarvolin: %s\nTry 'tarvolin --help' for more information.\n",
+                   commandLine.Error.c_str());
+      return 2;
+    case CommandLine::Mode::Run:
+      break;
+  }
+  return tarvolin::app::Program(std::move(commandLine)).Run();
 }

@@ -15,8 +15,26 @@ namespace tarvolin::platform::archive {
 
 namespace {
 
+/// The entry name of a single compressed file called `name` whose type is `fileType`.
+std::string RawEntryName(std::string name, const std::string& fileType) {
+  auto lower = [](std::string text) {
+    for (auto& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+  };
+  if (!fileType.empty()) {
+    if (name.size() > fileType.size() &&
+        lower(name.substr(name.size() - fileType.size())) == lower(fileType))
+      name.resize(name.size() - fileType.size());
+  } else {
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+  }
+  return name.empty() ? "data" : name;
+}
+
 std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
-                                     const std::shared_ptr<ArchivePasswordCallback>& callback) {
+                                     const std::shared_ptr<ArchivePasswordCallback>& callback,
+                                     const std::string& fileType) {
   detail::ThreadUtf8Locale utf8;
   detail::PasswordSession passwords{callback.get(), &op.CancellationFlag()};
   detail::Reader reader(inputs, &passwords);
@@ -38,10 +56,7 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
     if (r == ARCHIVE_FAILED) continue;
     std::string path;
     if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
-      std::string name = inputs.front()->Name();
-      auto dot = name.rfind('.');
-      if (dot != std::string::npos && dot > 0) name.resize(dot);
-      path = name.empty() ? "data" : name;
+      path = RawEntryName(inputs.front()->Name(), fileType);
     } else {
       path = detail::NormalizePath(detail::EntryPathUtf8(header));
     }
@@ -57,11 +72,13 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
 }
 
 std::shared_ptr<OpenArchiveOperation> MakeOpen(std::vector<std::shared_ptr<IArchiveInput>> inputs,
-                                               std::shared_ptr<ArchivePasswordCallback> callback) {
-  return OpenArchiveOperation::Create([inputs = std::move(inputs), callback = std::move(callback)](ArchiveOperation& op) {
+                                               std::shared_ptr<ArchivePasswordCallback> callback,
+                                               std::string fileType = {}) {
+  return OpenArchiveOperation::Create([inputs = std::move(inputs), callback = std::move(callback),
+                                       fileType = std::move(fileType)](ArchiveOperation& op) {
     if (callback) callback->SetLastExceptionErrorCode(ArchiveError::NONE);
     try {
-      return ListArchive(op, inputs, callback);
+      return ListArchive(op, inputs, callback, fileType);
     } catch (const ArchiveException& e) {
       if (callback) callback->SetLastExceptionErrorCode(e.Code());
       throw;
@@ -76,10 +93,10 @@ std::shared_ptr<OpenArchiveOperation> MakeOpen(std::vector<std::shared_ptr<IArch
 
 }  // namespace
 
-std::shared_ptr<OpenArchiveOperation> ArchiveFactory::OpenArchive(std::shared_ptr<IArchiveInput> input, std::string,
+std::shared_ptr<OpenArchiveOperation> ArchiveFactory::OpenArchive(std::shared_ptr<IArchiveInput> input, std::string fileType,
                                                                   std::shared_ptr<ArchivePasswordCallback> callback) {
   if (!input) throw ArgumentNullException("input");
-  return MakeOpen({std::move(input)}, std::move(callback));
+  return MakeOpen({std::move(input)}, std::move(callback), std::move(fileType));
 }
 
 std::shared_ptr<OpenArchiveOperation> ArchiveFactory::OpenArchive(std::vector<ArchivePartInput> parts,

@@ -30,8 +30,10 @@ struct ArchivePartInput {
 
 class ArchiveFactory {
  public:
-  /// Lists the archive; one Progress report per entry. `fileType` (".zip") is a hint only: the
-  /// format is recognised by content. A null callback answers every password request with a refusal.
+  /// Lists the archive; one Progress report per entry. The format is recognised by content; `fileType`
+  /// (".gz") names the one entry of a single compressed file: the input's name without that type when
+  /// it ends in it (in any case), else the whole name; without a type, the name without its last
+  /// extension. A null callback answers every password request with a refusal.
   static std::shared_ptr<OpenArchiveOperation> OpenArchive(std::shared_ptr<IArchiveInput> input, std::string fileType,
                                                            std::shared_ptr<ArchivePasswordCallback> callback);
   /// As above over the volumes, which are put in volume order by their names first.

@@ -138,6 +138,19 @@ void Dispatcher::Run() {
   }
 }
 
+bool Dispatcher::WaitForWork(std::optional<std::chrono::nanoseconds> timeout) {
+  std::unique_lock lock(mutex_);
+  auto ready = [this] { return !queue_.empty() || shutdown_; };
+  if (timeout) wake_.wait_for(lock, *timeout, ready);
+  else wake_.wait(lock, ready);
+  return !queue_.empty();
+}
+
+bool Dispatcher::IsShutDown() const {
+  std::lock_guard lock(mutex_);
+  return shutdown_;
+}
+
 void Dispatcher::Shutdown() {
   {
     std::lock_guard lock(mutex_);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/async/Clock.h"
@@ -55,6 +56,10 @@ class Dispatcher final : public SynchronizationContext, public std::enable_share
   }
   /// Runs the loop until Shutdown() is called.
   void Run();
+  /// Sleeps until work is queued, Shutdown() is called or `timeout` passed (no limit when absent), for
+  /// loops that do more between items than Run(); true when work is queued.
+  bool WaitForWork(std::optional<std::chrono::nanoseconds> timeout);
+  bool IsShutDown() const;
   /// Ends Run() and refuses later work.
   void Shutdown();
 

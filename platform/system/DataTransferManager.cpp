@@ -3,8 +3,8 @@
 namespace tarvolin::platform::system {
 
 DataTransferManager& DataTransferManager::GetForCurrentView() {
-  static DataTransferManager manager;
-  return manager;
+  static auto* manager = new DataTransferManager();  // never destroyed: subscribers may let go during exit
+  return *manager;
 }
 
 void DataTransferManager::ShowShareUI() {

@@ -21,8 +21,8 @@ const char* StatusName(MediaPlaybackStatus status) {
 }  // namespace
 
 SystemMediaTransportControls& SystemMediaTransportControls::GetForCurrentView() {
-  static SystemMediaTransportControls controls;
-  return controls;
+  static auto* controls = new SystemMediaTransportControls();  // never destroyed: subscribers may let go during exit
+  return *controls;
 }
 
 bool SystemMediaTransportControls::IsPlayEnabled() const {

@@ -46,6 +46,10 @@ std::shared_ptr<Page> Frame::PageFor(const std::string& pageType) {
   return page;
 }
 
+std::shared_ptr<Page> Frame::ResolvePage(const PageStackEntry& target, NavigationMode) {
+  return PageFor(target.SourcePageType);
+}
+
 bool Frame::Navigate(const std::string& pageType, std::any parameter) {
   return NavigateCore({pageType, std::move(parameter)}, NavigationMode::New);
 }
@@ -86,7 +90,7 @@ bool Frame::NavigateCore(const PageStackEntry& requested, NavigationMode mode) {
 
   std::shared_ptr<Page> page;
   try {
-    page = PageFor(target.SourcePageType);
+    page = ResolvePage(target, mode);
   } catch (...) {
     NavigationFailedEventArgs failed;
     failed.Exception = std::current_exception();

@@ -50,6 +50,11 @@ class Frame : public ContentControl {
   Event<const std::any&, const NavigationEventArgs&> NavigationStopped;
   Event<const std::any&, NavigationFailedEventArgs&> NavigationFailed;
 
+ protected:
+  /// The page instance a navigation shows: by default a cached one of the type or a new one. A frame
+  /// that keeps its own instances (to show the very page left on a back navigation) answers here.
+  virtual std::shared_ptr<Page> ResolvePage(const PageStackEntry& target, NavigationMode mode);
+
  private:
   bool NavigateCore(const PageStackEntry& target, NavigationMode mode);
   std::shared_ptr<Page> PageFor(const std::string& pageType);

@@ -3,8 +3,10 @@
 namespace tarvolin::platform::ui {
 
 SystemNavigationManager& SystemNavigationManager::GetForCurrentView() {
-  static SystemNavigationManager manager;
-  return manager;
+  // Never destroyed: pages and the root control that outlive static destruction (the window is held
+  // until exit) still unsubscribe from it.
+  static auto* manager = new SystemNavigationManager();
+  return *manager;
 }
 
 void SystemNavigationManager::SetAppViewBackButtonVisibility(ui::AppViewBackButtonVisibility visibility) {

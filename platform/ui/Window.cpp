@@ -96,6 +96,13 @@ void Window::Activate() {
   Activated.Invoke(std::any(this), args);
 }
 
+void Window::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  VisibilityChangedEventArgs args(visible);
+  VisibilityChanged.Invoke(std::any(this), args);
+}
+
 void Window::InvalidateLayout() {
   auto dispatcher = dispatcher_.lock();
   if (!dispatcher) dispatcher = async::Dispatcher::ForCurrentThread();

@@ -44,6 +44,13 @@ class WindowSizeChangedEventArgs : public EventArgs {
   bool Handled = false;
 };
 
+class VisibilityChangedEventArgs : public EventArgs {
+ public:
+  explicit VisibilityChangedEventArgs(bool visible) : Visible(visible) {}
+  bool Visible;
+  bool Handled = false;
+};
+
 enum class WindowActivationState { CodeActivated = 0, Deactivated = 1, PointerActivated = 2 };
 
 class WindowActivatedEventArgs : public EventArgs {
@@ -73,10 +80,16 @@ class Window : public std::enable_shared_from_this<Window> {
   void SetSize(Size size);
   void Activate();
   bool IsActivated() const { return activated_; }
+  /// Whether the user can see the window: false while the presenter is suspended (Ctrl+Z in a terminal)
+  /// or the desktop window is minimised. A new window is visible.
+  bool Visible() const { return visible_; }
+  /// The presenter reports a change; raises VisibilityChanged when the value changes.
+  void SetVisible(bool visible);
 
   /// Raised on the UI thread with the window (Window*) as sender.
   Event<const std::any&, const WindowSizeChangedEventArgs&> SizeChanged;
   Event<const std::any&, const WindowActivatedEventArgs&> Activated;
+  Event<const std::any&, const VisibilityChangedEventArgs&> VisibilityChanged;
 
   ApplicationView& View() { return *view_; }
   ui::InputPane& InputPane() { return *inputPane_; }
@@ -159,6 +172,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::vector<std::shared_ptr<Popup>> rootPopups_;
   std::weak_ptr<UIElement> focused_;
   bool activated_ = false;
+  bool visible_ = true;
   bool dirty_ = false;
   bool scheduled_ = false;
   bool inLayout_ = false;

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialogs/IMessageBoxProvider.h"
+#include "workflow/dialogs/IMessageBoxProvider.h"
 
 namespace tarvolin::ui {
+
+using workflow::CustomButton;
+using workflow::IMessageBoxProvider;
 
 class MessageBoxProvider : public IMessageBoxProvider {
  public:

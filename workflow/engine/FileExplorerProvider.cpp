@@ -42,9 +42,9 @@ class TreeBuilder {
       }
       std::string_view last = rest_.back();
       if (entry.IsDirectory) {
-        // The folder is looked for under the name it would get, so that a folder already made for an
-        // earlier file path is reused even when the engine's entry name differs from the last segment.
-        if (!IsDirectoryAlreadyExist(current, last)) AddFolder(current, std::string(last), entry.Path);
+        // The folder is looked for under the entry's own name while a new one takes the last segment:
+        // an entry whose name differs from its last segment adds a folder beside one of that segment.
+        if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), entry.Path);
       } else {
         current->Files().push_back(std::make_shared<File>(std::string(last), entry.Path, entry.Size));
       }

@@ -188,8 +188,9 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
     co_return OpenArchiveResultInfo(platform::AsyncStatus::Error,
                                     static_cast<std::int32_t>(engine::ArchiveError::NONE));
   }
-  (void)fileType;  // the engine recognises the format by content
-  auto open = OpenInputs(std::move(parts), std::move(archiveName), false);
+  // The engine recognises the format by content; the type names what a single compressed file holds
+  // when the name alone cannot tell.
+  auto open = OpenInputs(std::move(parts), std::move(archiveName), false, std::move(fileType));
   auto result = co_await open;
   co_return result;
 }
@@ -217,7 +218,8 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
 }
 
 Task<OpenArchiveResultInfo> TarvolinProvider::OpenInputs(std::vector<engine::ArchivePartInput> parts,
-                                                         std::string archiveName, bool volumes) {
+                                                         std::string archiveName, bool volumes,
+                                                         std::string fileType) {
   OpenArchiveResultInfo result(platform::AsyncStatus::Error,
                                static_cast<std::int32_t>(engine::ArchiveError::NONE));
   // Filled on the engine's thread, one report at a time, and read only after the run has ended.
@@ -226,7 +228,7 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenInputs(std::vector<engine::Arc
   bool listed = false;
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), callback_)
-                      : engine::ArchiveFactory::OpenArchive(parts.front().Stream, "", callback_);
+                      : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, callback_);
     // Handlers live in named locals: GCC 12 mishandles the lifetime of temporaries inside co_await.
     auto collect = [entities](const engine::ArchiveProgress& progress) {
       entities->push_back(progress.Entry);

@@ -64,7 +64,8 @@ class TarvolinProvider : public ITarvolinProvider {
  private:
   std::future<std::string> PasswordCb();
   platform::async::Task<OpenArchiveResultInfo> OpenInputs(
-      std::vector<platform::archive::ArchivePartInput> parts, std::string archiveName, bool volumes);
+      std::vector<platform::archive::ArchivePartInput> parts, std::string archiveName, bool volumes,
+      std::string fileType = {});
   platform::async::Task<ResultInfo> Unpack(
       std::vector<platform::archive::ArchiveEntry> entries,
       std::shared_ptr<platform::storage::StorageFolder> outputFodler,

@@ -1,4 +1,6 @@
-// The arguments of a navigation event: the entry left, the entry reached and the mode.
+// The arguments of the navigation provider's events: the entry left, the entry reached and the mode;
+// the cancellable form lets a Navigating handler refuse the navigation; the removal form names the
+// back entry that was removed.
 #pragma once
 
 #include <memory>
@@ -18,6 +20,19 @@ class NavigationProviderEventArgs : public platform::EventArgs {
   std::shared_ptr<NavigationEntry> FromEntry;
   std::shared_ptr<NavigationEntry> ToEntry;
   workflow::NavigationMode NavigationMode;
+};
+
+class NavigationProviderCancellableEventArgs : public NavigationProviderEventArgs {
+ public:
+  using NavigationProviderEventArgs::NavigationProviderEventArgs;
+  bool IsCanceled = false;
+};
+
+class NavigationEntryRemovedEventArgs : public platform::EventArgs {
+ public:
+  explicit NavigationEntryRemovedEventArgs(std::shared_ptr<NavigationEntry> removedEntry)
+      : RemovedEntry(std::move(removedEntry)) {}
+  std::shared_ptr<NavigationEntry> RemovedEntry;
 };
 
 }  // namespace tarvolin::workflow

@@ -1,9 +1,12 @@
 // The pages the application navigates between, as the view models name them; the navigation
-// provider maps each to a page type.
+// provider maps each to a page type. Stored by name in the navigation history.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "foundation/serialization/Contract.h"
 
 namespace tarvolin::workflow {
 
@@ -23,6 +26,22 @@ inline std::string ToString(NavigationSource source) {
     case NavigationSource::AboutPage: return "AboutPage";
   }
   return std::to_string(static_cast<std::int32_t>(source));
+}
+
+/// The value named `name` (exact member name), or nothing.
+inline std::optional<NavigationSource> ParseNavigationSource(const std::string& name) {
+  for (auto source : {NavigationSource::MainPage, NavigationSource::PackingPage, NavigationSource::UnpackingPage,
+                      NavigationSource::AboutPage})
+    if (ToString(source) == name) return source;
+  return std::nullopt;
+}
+
+inline void DescribeContract(foundation::serialization::Contract<NavigationSource>& c) {
+  c.Name("NavigationSource", "Tarvolin.ViewModels.Navigation")
+      .Value(NavigationSource::MainPage, "MainPage")
+      .Value(NavigationSource::PackingPage, "PackingPage")
+      .Value(NavigationSource::UnpackingPage, "UnpackingPage")
+      .Value(NavigationSource::AboutPage, "AboutPage");
 }
 
 }  // namespace tarvolin::workflow

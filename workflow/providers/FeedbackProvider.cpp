@@ -57,10 +57,13 @@ std::string FeedbackProvider::FeedbackUrl() const {
 
 std::string FeedbackProvider::ToJson(const Feedback& feedback) {
   nlohmann::ordered_json object;
-  object["ApplicationName"] = feedback.ApplicationName;
-  object["ApplicationVersion"] = feedback.ApplicationVersion;
-  object["Body"] = feedback.Body;
-  object["Subject"] = feedback.Subject;
+  auto text = [](const std::optional<std::string>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+  };
+  object["ApplicationName"] = text(feedback.ApplicationName);
+  object["ApplicationVersion"] = text(feedback.ApplicationVersion);
+  object["Body"] = text(feedback.Body);
+  object["Subject"] = text(feedback.Subject);
   // Invalid UTF-8 from a text box is replaced rather than failing the whole feedback.
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -95,6 +95,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }  // namespace
 
 void Renderer::Render(const Window& window, DrawingContext& context, PointerState pointer) const {
+  animated_ = false;
   Rect bounds = window.Bounds();
   context.FillRectangle(bounds, theme_.WindowBackground);
   Inherited inherited{theme_.Text, true, pointer};
@@ -253,6 +254,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     BrushColor(control->Background(), track);
     context.FillRectangle(bounds, track);
     if (progress->IsIndeterminate()) {
+      animated_ = true;
       double segment = std::max(8.0, size.Width / 5);
       double travel = size.Width + segment;
       double at = std::fmod(frame_ * 8.0, travel) - segment;
@@ -267,6 +269,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
   }
   if (auto ring = dynamic_cast<const ProgressRing*>(&element)) {
     if (!ring->IsActive()) return;
+    animated_ = true;
     static const char* const kFrames[] = {"\u25D0", "\u25D3", "\u25D1", "\u25D2"};
     Color fill = theme_.Accent;
     BrushColor(control->Foreground(), fill);

@@ -53,6 +53,8 @@ class Renderer {
 
   /// The frame counter that indeterminate progress and rings animate by; the presenter advances it.
   void SetAnimationFrame(unsigned frame) { frame_ = frame; }
+  /// Whether the last Render drew something that moves by itself (indeterminate progress, a ring).
+  bool Animated() const { return animated_; }
 
  private:
   struct Inherited;
@@ -62,6 +64,7 @@ class Renderer {
 
   RenderTheme theme_;
   unsigned frame_ = 0;
+  mutable bool animated_ = false;
 };
 
 }  // namespace tarvolin::platform::ui::render

@@ -266,6 +266,28 @@ TEST(ArchiveFactoryTests, ASingleCompressedFileOpensAsOneEntryNamedAfterTheArchi
   }
 }
 
+TEST(ArchiveFactoryTests, TheTypeGivenToTheOpenNamesTheEntryOfACompressedFileWhenTheNameCannot) {
+  auto home = TestHome();
+  struct Case {
+    const char* file;
+    const char* fileType;
+    const char* entry;
+  } cases[] = {{"report.final", ".gz", "report.final"},
+               {"NOTES.TXT.GZ", ".gz", "NOTES.TXT"},
+               {"report.final", "", "report"},
+               {"archive.gz", ".xz", "archive.gz"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as " + c.fileType);
+    auto dir = home / c.fileType;
+    fs::create_directories(dir);
+    WriteRawCompressed(dir / c.file, "plain text\n", archive_write_add_filter_gzip);
+    auto op = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(dir / c.file), c.fileType, nullptr);
+    ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed);
+    ASSERT_EQ(op->GetResults()->Entries().size(), 1u);
+    EXPECT_EQ(op->GetResults()->Entries()[0].Path, c.entry);
+  }
+}
+
 TEST(ArchiveFactoryTests, AFileThatIsNoArchiveFailsToOpen) {
   auto home = TestHome();
   for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "foundation/injection/DeriziVazovizFactoryInitializer.h"
+#include "foundation/injection/Factory.h"
 #include "platform/storage/AppDataPaths.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ControlTemplate.h"
@@ -17,6 +19,10 @@
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/shell/DeriziVazovizControlsFactoryInitializer.h"
+#include "workflow/engine/FileExplorerProvider.h"
+#include "workflow/engine/TarvolinProvider.h"
+#include "workflow/providers/ToastProvider.h"
 
 namespace tarvolin::platform::ui::markup {
 namespace {
@@ -82,6 +88,19 @@ class TemplateVisitor {
 
 TEST(PackageMarkupTest, EveryMarkupFileOfThePackageLoadsAndEveryTemplateBuilds) {
   testing::UiTestScope ui;
+  // The pages and the root control find the application's resources and services, as they do once
+  // the application object exists.
+  XamlResources::LoadApplicationResources();
+  foundation::Factory::CommonFactory().Initialize(foundation::DeriziVazovizFactoryInitializer());
+  foundation::Factory::CommonFactory().Initialize(
+      tarvolin::ui::shell::DeriziVazovizControlsFactoryInitializer());
+  using foundation::LifetimeMode;
+  foundation::Factory::CommonFactory().Bind<workflow::IToastProvider, workflow::ToastProvider>(
+      LifetimeMode::Singleton);
+  foundation::Factory::CommonFactory().Bind<workflow::IFileExplorerProvider, workflow::FileExplorerProvider>(
+      LifetimeMode::Singleton);
+  foundation::Factory::CommonFactory().Bind<workflow::ITarvolinProvider, workflow::TarvolinProvider>(
+      LifetimeMode::Singleton);
   auto package = storage::AppDataPaths::InstalledLocation();
   int files = 0;
   TemplateVisitor visitor;

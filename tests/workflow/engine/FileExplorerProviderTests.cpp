@@ -84,7 +84,7 @@ std::string ReferenceTree(const std::vector<ArchiveEntryCustom>& entries) {
     }
     std::string last(segments.back());
     if (!entry.IsDirectory) current->Files().push_back(std::make_shared<File>(last, entry.Path, entry.Size));
-    else if (!child(*current, last)) add(*current, last, entry.Path);
+    else if (!child(*current, entry.Name)) add(*current, last, entry.Path);
   }
   std::ostringstream out;
   Describe(*root, out);
@@ -156,11 +156,14 @@ TEST(FileExplorerProviderTests, BuildsTheExpectedTrees) {
        "  2 (1) [a/2]\n"
        "B/ [B]\n"
        "  3 (1) [B/3]\n"},
-      {"a folder entry whose name differs from its last segment reuses the folder",
-       {FileEntry("a/b/c.txt", "c.txt"), Dir("a/b/", "b/")},
+      {"a folder entry is looked for under its own name, which may differ from its last segment",
+       {FileEntry("a/b/c.txt", "c.txt"), Dir("a/b/", "b/"), Dir("a/d/", "b"), Dir("a/e", "x"), Dir("a/x", "x")},
        "a/ [a]\n"
        "  b/ [a/b]\n"
-       "    c.txt (1) [a/b/c.txt]\n"},
+       "    c.txt (1) [a/b/c.txt]\n"
+       "  b/ [a/b/]\n"
+       "  e/ [a/e]\n"
+       "  x/ [a/x]\n"},
       {"folder entries after files inside them",
        {FileEntry("a/b/c/1", "1"), Dir("a/b/c/", "c"), Dir("a\\b\\", "b"), FileEntry("a/b/c/2", "2")},
        "a/ [a]\n"

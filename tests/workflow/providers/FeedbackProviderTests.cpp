@@ -103,11 +103,12 @@ TEST_F(FeedbackProviderTests, GivesUpAfterAHundredSeconds) {
   gate.Open();
 }
 
-TEST(FeedbackProviderJsonTests, KeepsTheMemberOrderAndSurvivesBrokenText) {
+TEST(FeedbackProviderJsonTests, KeepsTheMemberOrderSendsAbsentTextsAsNullAndSurvivesBrokenText) {
   Feedback feedback;
   feedback.Body = "bad \xff byte";
+  feedback.Subject = "";
   EXPECT_EQ(FeedbackProvider::ToJson(feedback),
-            "{\"ApplicationName\":\"\",\"ApplicationVersion\":\"\",\"Body\":\"bad \xEF\xBF\xBD byte\",\"Subject\":\"\"}");
+            "{\"ApplicationName\":null,\"ApplicationVersion\":null,\"Body\":\"bad \xEF\xBF\xBD byte\",\"Subject\":\"\"}");
   EXPECT_EQ(&FeedbackProvider::Instance(), &FeedbackProvider::Instance());
 }
 

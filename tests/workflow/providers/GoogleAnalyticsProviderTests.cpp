@@ -12,7 +12,7 @@
 #include "foundation/injection/Factory.h"
 #include "platform/storage/StorageFolder.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "workflow/navigation/IApplicationNavigationProvider.h"
+#include "workflow/navigation/ApplicationNavigationProvider.h"
 
 namespace support = tarvolin::testing;
 using namespace tarvolin::workflow;
@@ -23,16 +23,14 @@ using tarvolin::platform::system::AnalyticsTracker;
 
 namespace {
 
-class FakeNavigationProvider final : public IApplicationNavigationProvider {
+// Raises Navigated with entries no frame would produce (none, unknown ones).
+class FakeNavigationProvider final : public ApplicationNavigationProvider {
  public:
-  NavigationProviderEvent& Navigated() override { return navigated_; }
+  FakeNavigationProvider() : ApplicationNavigationProvider(nullptr) {}
   void RaiseNavigatedTo(std::shared_ptr<NavigationEntry> entry) {
-    navigated_(std::any(static_cast<IApplicationNavigationProvider*>(this)),
-               NavigationProviderEventArgs(nullptr, std::move(entry), NavigationMode::New));
+    Navigated()(std::any(static_cast<IApplicationNavigationProvider*>(this)),
+                NavigationProviderEventArgs(nullptr, std::move(entry), NavigationMode::New));
   }
-
- private:
-  NavigationProviderEvent navigated_;
 };
 
 // An analytics endpoint on loopback that keeps the hits it receives, decoded into their fields.

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace tarvolin::ui {
+namespace tarvolin::workflow {
 
 struct CustomButton {
   std::any Id;
@@ -17,4 +17,4 @@ struct CustomButton {
   bool IsUserDismissValue = false;
 };
 
-}  // namespace tarvolin::ui
+}  // namespace tarvolin::workflow

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/async/Task.h"
-#include "ui/dialogs/CustomButton.h"
+#include "workflow/dialogs/CustomButton.h"
 
-namespace tarvolin::ui {
+namespace tarvolin::workflow {
 
 class IMessageBoxProvider {
  public:
@@ -26,4 +26,4 @@ class IMessageBoxProvider {
       std::string message, std::string title, std::vector<std::shared_ptr<CustomButton>> buttons) = 0;
 };
 
-}  // namespace tarvolin::ui
+}  // namespace tarvolin::workflow

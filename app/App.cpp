@@ -1,0 +1,354 @@
+#include "app/App.h"
+
+#include <cstdio>
+
+#include "foundation/application/IApplicationInfo.h"
+#include "foundation/injection/DeriziVazovizFactoryInitializer.h"
+#include "foundation/injection/Factory.h"
+#include "foundation/logging/ILogger.h"
+#include "foundation/logging/LoggedError.h"
+#include "foundation/threading/SynchronizationContextProvider.h"
+#include "platform/appmodel/DeviceFamily.h"
+#include "platform/appmodel/Package.h"
+#include "platform/async/Tasks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/WwwFormUrlDecoder.h"
+#include "platform/storage/AppDataPaths.h"
+#include "platform/storage/StorageApplicationPermissions.h"
+#include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
+#include "platform/system/AnalyticsConfiguration.h"
+#include "platform/system/AnalyticsTracker.h"
+#include "platform/system/Launcher.h"
+#include "platform/system/TelemetryClient.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/markup/XamlReader.h"
+#include "services/promotion/Distributor.h"
+#include "services/push/PushNotificationProvider.h"
+#include "ui/background/BackgroundTaskInitializer.h"
+#include "ui/controls/SelectionListener.h"
+#include "ui/dialogs/InputDialog.h"
+#include "ui/dialogs/InputPasswordDialog.h"
+#include "ui/dialogs/NotificationDialog.h"
+#include "ui/navigation/NavigationStorableFrame.h"
+#include "ui/shell/DeriziVazovizControlsFactoryInitializer.h"
+#include "ui/shell/MainPage.h"
+#include "ui/shell/PackingPage.h"
+#include "ui/shell/RootControl.h"
+#include "ui/shell/UnpackingPage.h"
+#include "workflow/engine/FileExplorerProvider.h"
+#include "workflow/engine/TarvolinProvider.h"
+#include "workflow/navigation/FileInfo.h"
+#include "workflow/navigation/FilesParameters.h"
+#include "workflow/navigation/IApplicationNavigationProvider.h"
+#include "workflow/navigation/NavigationMapper.h"
+#include "workflow/providers/GoogleAnalyticsProvider.h"
+#include "workflow/providers/ShareProvider.h"
+#include "workflow/providers/ToastProvider.h"
+#include "workflow/resources/MainPageResources.h"
+
+namespace tarvolin::app {
+
+namespace {
+namespace appmodel = platform::appmodel;
+namespace async = platform::async;
+namespace storage = platform::storage;
+using foundation::Factory;
+using foundation::LifetimeMode;
+using platform::EventArgs;
+using platform::Exception;
+using platform::MessageOf;
+using platform::WwwFormUrlDecoder;
+using platform::async::FireAndForget;
+using platform::async::ReportUnhandledError;
+using platform::system::TelemetryCollector;
+using workflow::NavigationSource;
+
+std::shared_ptr<workflow::IApplicationNavigationProvider> NavigationProvider() {
+  return Factory::CommonFactory().GetInstance<workflow::IApplicationNavigationProvider>();
+}
+
+std::string Format(std::string pattern, const std::string& value) {
+  auto at = pattern.find("{0}");
+  if (at != std::string::npos) pattern.replace(at, 3, value);
+  return pattern;
+}
+}  // namespace
+
+App::App() {
+  extensionManager_ = std::make_shared<platform::system::MediaExtensionManager>();
+  archivingFileTypes_ = {".zip",  ".iso",  ".gz",  ".7z",   ".xz", ".lzma",  ".bz2",
+                         ".lzip", ".lzop", ".lz4", ".cpio", ".ar", ".mtree", ".rar"};
+  InitializeComponent();
+  platform::system::TelemetryClient::Initialize("",
+                                                {TelemetryCollector::Metadata, TelemetryCollector::Session});
+  subscriptions_.emplace_back(
+      &Suspending,
+      Suspending.Add([this](const std::any&, const appmodel::SuspendingEventArgs& e) { OnSuspending(e); }));
+  subscriptions_.emplace_back(&Resuming,
+                              Resuming.Add([this](const std::any&, const EventArgs&) { OnResuming(); }));
+  subscriptions_.emplace_back(
+      &UnhandledException,
+      UnhandledException.Add(
+          [this](const std::any&, appmodel::UnhandledExceptionEventArgs& e) { OnUnhandledException(e); }));
+
+  auto& factory = Factory::CommonFactory();
+  factory.Initialize(foundation::DeriziVazovizFactoryInitializer());
+  factory.Initialize(tarvolin::ui::shell::DeriziVazovizControlsFactoryInitializer());
+  factory.Bind<workflow::IToastProvider, workflow::ToastProvider>(LifetimeMode::Singleton);
+  factory.Bind<workflow::ITarvolinProvider, workflow::TarvolinProvider>(LifetimeMode::Singleton);
+  factory.Bind<workflow::IFileExplorerProvider, workflow::FileExplorerProvider>(LifetimeMode::Singleton);
+  // The view models ask for a new dialog each time they need one.
+  factory.Bind<workflow::IInputDialog, ui::InputDialog>(LifetimeMode::PerRequest);
+  factory.Bind<workflow::IInputPasswordDialog, ui::InputPasswordDialog>(LifetimeMode::PerRequest);
+  factory.Bind<workflow::INotificationDialog, ui::NotificationDialog>(LifetimeMode::PerRequest);
+
+  auto displayName = appmodel::Package::Current()->DisplayName();
+  factory.GetInstance<foundation::application::IApplicationInfo>()->SetApplicationInternalName(
+      displayName.empty() ? FallbackInternalName : displayName);
+
+  services::push::PushNotificationProvider::Instance().InitializePushNotifications();
+  extensionManager_->RegisterSchemeHandler(SchemeHandlerClassName, BackgroundMediaScheme, {});
+  platform::system::TelemetryClient::Initialize(
+      "", {TelemetryCollector::Metadata, TelemetryCollector::Session, TelemetryCollector::PageView,
+           TelemetryCollector::UnhandledException});
+}
+
+App::~App() {
+  Suspending.Clear();
+  Resuming.Clear();
+  UnhandledException.Clear();
+}
+
+void App::InitializeComponent() {
+  if (contentLoaded_) return;
+  contentLoaded_ = true;
+  platform::ui::markup::XamlResources::LoadApplicationResources("ms-appx:///App.xaml");
+}
+
+// --- life cycle ---
+
+void App::OnUnhandledException(appmodel::UnhandledExceptionEventArgs& e) {
+  e.Handled = true;
+  auto exception = e.Exception() ? e.Exception() : std::make_exception_ptr(Exception(e.Message()));
+  foundation::logging::LoggedError error(exception);
+  error.ProductName = LoggedProductName;
+  FireAndForget(LogError(std::move(error)));
+}
+
+async::Task<> App::LogError(foundation::logging::LoggedError error) {
+  // Nothing here may fail back into the unhandled-error handler: a report that cannot be written or
+  // sent is dropped with a line on standard error.
+  try {
+    error.StackTrace =
+        std::string("App name: ") + FallbackInternalName + "\n" + error.StackTrace.value_or("");
+    auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
+    auto written = logger->WriteErrorIntoLog(error);
+    co_await written;
+    auto sending = logger->BeginSendLoggedErrors();
+    co_await sending;
+  } catch (...) {
+    std::fprintf(stderr, "tarvolin: the error report could not be stored: %s\n",
+                 MessageOf(std::current_exception()).c_str());
+  }
+}
+
+void App::OnSuspending(const appmodel::SuspendingEventArgs& e) {
+  auto deferral = e.SuspendingOperation().GetDeferral();
+  std::shared_ptr<workflow::IApplicationNavigationProvider> provider;
+  try {
+    provider = NavigationProvider();
+  } catch (...) {
+    deferral->Complete();
+    throw;
+  }
+  // The suspension (and an exit) waits until the history is on disk.
+  auto saving = provider->SaveHistory();
+  auto state = saving.State();
+  state->OnCompleted([deferral, saving] {
+    deferral->Complete();
+    if (saving.IsFaulted()) ReportUnhandledError(saving.State()->Exception());
+  });
+}
+
+void App::OnResuming() {
+  if (appmodel::DeviceFamily::Current().find(appmodel::DeviceFamily::Mobile) != std::string::npos) return;
+  FireAndForget(NavigationProvider()->RestoreHistory());
+}
+
+// --- activation ---
+
+void App::OnLaunched(std::shared_ptr<appmodel::LaunchActivatedEventArgs> args) {
+  FireAndForget(InitializeWindowsApplication(std::move(args)));
+}
+
+void App::OnFileActivated(std::shared_ptr<appmodel::FileActivatedEventArgs> args) {
+  FireAndForget(InitializeWindowsApplication(std::move(args)));
+}
+
+void App::OnActivated(std::shared_ptr<appmodel::IActivatedEventArgs> args) {
+  FireAndForget(InitializeWindowsApplication(std::move(args)));
+}
+
+template <typename F>
+void App::Step(F&& step) {
+  try {
+    step();
+  } catch (...) {
+    ReportUnhandledError(std::current_exception());
+  }
+}
+
+async::Task<> App::InitializeWindowsApplication(std::shared_ptr<appmodel::IActivatedEventArgs> args) {
+  bool isFileActivation = args && args->Kind() == appmodel::ActivationKind::File;
+  Step([] { foundation::SynchronizationContextProvider::Initialize(); });
+  Step([this] { InitializeGoogleAnalytic(); });
+
+  bool restoreHistory = false;
+  Step([&] {
+    auto window = platform::ui::Window::Current();
+    if (std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(window->Content())) return;
+    auto root = std::make_shared<tarvolin::ui::shell::RootControl>();
+    InitializeNavigation(root->RootFrame());
+    root->RootFrame()->SetCacheSize(1);
+    restoreHistory = isFileActivation;
+    window->SetContent(root);
+  });
+  // The history goes back first, so the page of the opened files ends on top of it.
+  if (restoreHistory) {
+    try {
+      auto restoring = NavigationProvider()->RestoreHistory();
+      co_await restoring;
+    } catch (...) {
+      ReportUnhandledError(std::current_exception());
+    }
+  }
+
+  if (auto launch = std::dynamic_pointer_cast<appmodel::LaunchActivatedEventArgs>(args)) {
+    try {
+      auto routing = RouteLaunchAsync(launch);
+      co_await routing;
+    } catch (...) {
+      ReportUnhandledError(std::current_exception());
+    }
+  } else if (auto files = std::dynamic_pointer_cast<appmodel::FileActivatedEventArgs>(args)) {
+    Step([&] { RouteFiles(*files); });
+  } else {
+    Step([this] { NavigateToMainPageWhenEmpty(); });
+  }
+
+  Step([] {
+    auto text = workflow::MainPageResources::UpdatedText();
+    auto header = Format(workflow::MainPageResources::UpdatedHeaderPattern(),
+                         Factory::CommonFactory()
+                             .GetInstance<foundation::application::IApplicationInfo>()
+                             ->ApplicationInternalName());
+    tarvolin::ui::background::BackgroundTaskInitializer::RegisterAppRenewedNotificationTask(UpdatedToastImage,
+                                                                                            header, text);
+  });
+  Step([this] {
+    if (windowActivatedSubscribed_) return;
+    windowActivatedSubscribed_ = true;
+    platform::ui::Window::Current()->Activated.Add(
+        [this](const std::any&, const platform::ui::WindowActivatedEventArgs&) { OnCurrentActivated(); });
+  });
+  Step([] {
+    workflow::ShareProvider::Instance().UnRegisterService();
+    workflow::ShareProvider::Instance().RegisterService();
+  });
+  Step([] { platform::ui::Window::Current()->Activate(); });
+  Step([&] {
+    if (isPromotionServiceInitialized_ || isFileActivation) return;
+    isPromotionServiceInitialized_ = true;
+    FireAndForget(services::promotion::Distributor::Instance().InitializeAsync());
+  });
+}
+
+void App::InitializeGoogleAnalytic() {
+  if (isInitialize_) return;
+  isInitialize_ = true;
+  auto info = Factory::CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
+  auto configuration = platform::system::AnalyticsConfiguration::Load(
+      appmodel::Package::Current()->InstalledLocation() / "analytics.xml");
+  configuration.ApplicationName = info->ApplicationInternalName();
+  configuration.ApplicationVersion = info->Version();
+  workflow::GoogleAnalyticsProvider::Instance().SetTraker(
+      std::make_shared<platform::system::AnalyticsTracker>(std::move(configuration)));
+  workflow::GoogleAnalyticsProvider::Instance().StartListenPages();
+}
+
+void App::InitializeNavigation(const std::shared_ptr<platform::ui::Frame>& frame) {
+  auto mapper = std::make_shared<workflow::NavigationMapper>();
+  mapper->AddMapping(tarvolin::ui::shell::MainPage::PageTypeName, NavigationSource::MainPage);
+  mapper->AddMapping(tarvolin::ui::shell::PackingPage::PageTypeName, NavigationSource::PackingPage);
+  mapper->AddMapping(tarvolin::ui::shell::UnpackingPage::PageTypeName, NavigationSource::UnpackingPage);
+  NavigationProvider()->Initialize(frame, mapper);
+}
+
+void App::AddScheme(const std::string& scheme) {
+  extensionManager_->RegisterSchemeHandler(SchemeHandlerClassName, scheme, {});
+}
+
+void App::NavigateToMainPageWhenEmpty() {
+  auto root =
+      std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(platform::ui::Window::Current()->Content());
+  if (root && !root->RootFrame()->CurrentPage()) NavigationProvider()->Navigate(NavigationSource::MainPage);
+}
+
+async::Task<> App::RouteLaunchAsync(std::shared_ptr<appmodel::LaunchActivatedEventArgs> args) {
+  NavigateToMainPageWhenEmpty();
+  const auto& arguments = args->Arguments();
+  if (arguments.find_first_not_of(" \t\r\n\f\v") == std::string::npos) co_return;
+  WwwFormUrlDecoder decoder(arguments);
+  auto token = decoder.GetFirstValueByName("folderToken");
+  if (!token) {
+    services::push::PushNotificationProvider::Instance().ApplicationLaunch(arguments);
+    co_return;
+  }
+  if (token->empty()) co_return;
+  auto list = storage::StorageApplicationPermissions::FutureAccessList();
+  if (!list->ContainsItem(*token)) co_return;
+  auto lookup = list->GetFolderAsync(*token);
+  auto folder = co_await lookup;
+  if (folder) FireAndForget(platform::system::Launcher::LaunchFolderAsync(folder->Path()));
+}
+
+void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
+  const auto& items = args.Files();
+  if (items.empty()) {
+    NavigateToMainPageWhenEmpty();
+    return;
+  }
+  auto list = storage::StorageApplicationPermissions::FutureAccessList();
+  std::vector<workflow::FileInfo> files;
+  for (const auto& item : items) {
+    if (!item) continue;
+    workflow::FileInfo info;
+    info.Token = list->Add(item);
+    info.Type = item->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
+                                                                : workflow::StorageType::Folder;
+    files.push_back(std::move(info));
+  }
+  if (files.empty()) return;
+  auto firstName = items.front() ? items.front()->Name() : std::string();
+  auto parameters = std::make_shared<workflow::FilesParameters>(files, firstName, true);
+
+  auto provider = NavigationProvider();
+  while (provider->BackStackDepth() > 1) provider->RemoveBackEntry();
+  provider->Navigate(NavigationSource::MainPage);
+  bool isArchive = false;
+  if (files.size() == 1) {
+    if (auto file = std::dynamic_pointer_cast<storage::StorageFile>(items.front())) {
+      auto type = file->FileType();
+      for (const auto& extension : archivingFileTypes_)
+        if (extension == type) isArchive = true;
+    }
+  }
+  provider->Navigate(isArchive ? NavigationSource::UnpackingPage : NavigationSource::PackingPage, parameters);
+}
+
+void App::OnCurrentActivated() {
+  services::push::PushNotificationProvider::Instance().IsAppActivatedCompletionSource().TrySetResult(true);
+}
+
+}  // namespace tarvolin::app

@@ -1,0 +1,77 @@
+#include "app/Program.h"
+
+#include <cstdio>
+
+#include "foundation/injection/Factory.h"
+#include "platform/appmodel/BackgroundTask.h"
+#include "platform/async/Tasks.h"
+#include "platform/presenter/Presenter.h"
+#include "platform/storage/ApplicationData.h"
+#include "platform/system/ToastNotificationManager.h"
+#include "workflow/dialogs/IMessageBoxProvider.h"
+#include "workflow/resources/MainPageResources.h"
+
+namespace tarvolin::app {
+
+namespace {
+namespace appmodel = platform::appmodel;
+namespace async = platform::async;
+
+std::string UnopenedMessage(const std::vector<std::string>& paths) {
+  std::string text = workflow::MainPageResources::FileNotFoundLabel();
+  for (const auto& path : paths) text += "\n" + path;
+  return text;
+}
+}  // namespace
+
+Program::Program(CommandLine commandLine) : commandLine_(std::move(commandLine)) {}
+
+Program::~Program() = default;
+
+async::Task<> Program::StartAsync() {
+  app_ = std::make_unique<App>();
+  // The update task reads what the last activation stored, so it runs before this one's.
+  try {
+    auto due = appmodel::BackgroundTaskHost::RunDueTasksAsync();
+    co_await due;
+  } catch (...) {
+    async::ReportUnhandledError(std::current_exception());
+  }
+  auto building = BuildActivationAsync(commandLine_);
+  auto activation = co_await building;
+  app_->Activate(activation->Args);
+
+  auto* app = app_.get();
+  platform::system::ToastNotificationManager::SetLaunchHandler([app](const std::string& arguments) {
+    app->Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(
+        arguments, appmodel::ApplicationExecutionState::Running));
+  });
+
+  if (!activation->Unopened.empty()) {
+    auto boxes = foundation::Factory::CommonFactory().GetInstance<workflow::IMessageBoxProvider>();
+    auto shown =
+        boxes->ShowAsync(UnopenedMessage(activation->Unopened), workflow::MainPageResources::WarningTitle());
+    async::FireAndForget(shown);
+  }
+}
+
+int Program::Run() {
+  platform::presenter::PresenterOptions options;
+  if (commandLine_.Terminal) options.Choice = platform::presenter::BackEnd::Terminal;
+  options.Started = [this] { async::FireAndForget(StartAsync()); };
+  options.Suspending = [this]() -> async::Task<> {
+    if (!app_) return async::CompletedTask();
+    return app_->SuspendAsync();
+  };
+  options.Resuming = [this] {
+    if (app_) app_->Resume();
+  };
+  int status = platform::presenter::RunPresenter(std::move(options));
+  platform::system::ToastNotificationManager::SetLaunchHandler(nullptr);
+  app_.reset();
+  // Settings written during the run reach the disk before the process ends.
+  platform::storage::ApplicationData::CloseAll();
+  return status;
+}
+
+}  // namespace tarvolin::app

@@ -1,0 +1,33 @@
+// One run of the application on top of the presenter: once the window exists it constructs the one
+// App, runs the update task when its time has come, and activates the application with the command
+// line; toasts clicked later launch it again with their argument. The presenter's suspending path
+// (every exit, Ctrl+Z) suspends the application, so history and settings are saved before the end.
+#pragma once
+
+#include <memory>
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "platform/async/Task.h"
+
+namespace tarvolin::app {
+
+class Program {
+ public:
+  explicit Program(CommandLine commandLine);
+  ~Program();
+
+  /// Runs the application through the presenter; the process's exit status.
+  int Run();
+
+  /// The start on the UI thread: the application object, the due background tasks, the activation
+  /// and a message naming the files that could not be opened. Completes when all that has run.
+  platform::async::Task<> StartAsync();
+  App* Application() const { return app_.get(); }
+
+ private:
+  CommandLine commandLine_;
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace tarvolin::app

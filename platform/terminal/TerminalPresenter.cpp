@@ -1,0 +1,281 @@
+#include "platform/terminal/TerminalPresenter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/async/Dispatcher.h"
+#include "platform/async/Tasks.h"
+#include "platform/terminal/TerminalScreen.h"
+#include "platform/terminal/TerminalTextMeasurer.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/input/InputLayer.h"
+#include "platform/ui/render/CellGrid.h"
+#include "platform/ui/render/Renderer.h"
+
+namespace tarvolin::platform::terminal {
+
+namespace {
+using Steady = std::chrono::steady_clock;
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+constexpr auto kAnimationInterval = std::chrono::milliseconds(125);
+constexpr auto kSuspendingLimit = std::chrono::seconds(5);
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+  int saved = errno;
+  auto byte = static_cast<unsigned char>(signal);
+  auto ignored = ::write(signalPipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void MakePipe(int fds[2]) {
+  if (pipe(fds) != 0) throw std::runtime_error("Cannot create a pipe for the terminal presenter.");
+  for (int i = 0; i < 2; ++i) {
+    fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+  }
+}
+
+bool IsTypedKey(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
+
+ui::VirtualKey KeyOfCharacter(char c) {
+  if (c == ' ') return ui::VirtualKey::Space;
+  if (c >= 'a' && c <= 'z') return static_cast<ui::VirtualKey>('A' + (c - 'a'));
+  return static_cast<ui::VirtualKey>(c);
+}
+}  // namespace
+
+struct TerminalPresenter::Impl {
+  presenter::PresenterOptions options;
+  std::shared_ptr<async::Dispatcher> dispatcher;
+  std::shared_ptr<ui::Window> window;
+  std::unique_ptr<ui::input::InputLayer> input;
+  TerminalScreen screen;
+  ui::render::Renderer renderer;
+  ui::render::CellGrid grid;
+  int wakePipe[2] = {-1, -1};
+  std::thread reader;
+  std::mutex mutex;
+  std::condition_variable consumed;
+  std::atomic<bool> inputReady{false};
+  std::atomic<bool> resizePending{false};
+  std::atomic<bool> quitRequested{false};
+  bool stopping = false;
+  bool dirty = true;
+  bool full = true;
+  bool animating = false;
+  unsigned frame = 0;
+  Steady::time_point lastFrame{};
+  std::vector<async::Task<bool>> drops;
+
+  void ReadLoop();
+  void Handle(const TerminalInput& in);
+  void Frame();
+  void Resize();
+  void Suspending();
+  void Suspend();
+};
+
+TerminalPresenter::TerminalPresenter(presenter::PresenterOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
+
+TerminalPresenter::~TerminalPresenter() = default;
+
+void TerminalPresenter::Impl::ReadLoop() {
+  for (;;) {
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[2].revents) return;
+    if (fds[1].revents & POLLIN) {
+      unsigned char signals[16];
+      ssize_t count;
+      while ((count = ::read(signalPipe[0], signals, sizeof signals)) > 0)
+        for (ssize_t i = 0; i < count; ++i) {
+          if (signals[i] == SIGWINCH) resizePending = true;
+          else quitRequested = true;
+        }
+      dispatcher->Post([] {});
+    }
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      // The terminal went away: end as on SIGHUP.
+      quitRequested = true;
+      dispatcher->Post([] {});
+      return;
+    }
+    if (fds[0].revents & POLLIN) {
+      inputReady = true;
+      dispatcher->Post([] {});
+      // Wait until the UI thread has read what is there, else poll would report it again at once.
+      std::unique_lock lock(mutex);
+      consumed.wait(lock, [this] { return !inputReady || stopping; });
+      if (stopping) return;
+    }
+  }
+}
+
+void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
+  using Kind = TerminalInput::Kind;
+  switch (in.Type) {
+    case Kind::Key: input->KeyPress(in.Key, in.Modifiers); break;
+    case Kind::Text:
+      if (in.Text.size() == 1 && IsTypedKey(in.Text[0])) {
+        auto modifiers = in.Text[0] >= 'A' && in.Text[0] <= 'Z' ? ui::VirtualKeyModifiers::Shift : ui::VirtualKeyModifiers::None;
+        input->KeyDown(KeyOfCharacter(in.Text[0]), modifiers);
+        input->Text(in.Text);
+        input->KeyUp(KeyOfCharacter(in.Text[0]), modifiers);
+      } else {
+        input->Text(in.Text);
+      }
+      break;
+    case Kind::Paste: {
+      auto paths = ui::input::PathsFromPastedText(in.Text);
+      if (paths.empty()) {
+        input->Text(in.Text);
+      } else {
+        auto drop = input->DropPaths(input->LastPointerPosition(), std::move(paths));
+        async::FireAndForget(drop);
+      }
+      break;
+    }
+    case Kind::PointerMove: input->PointerMoved(in.Position); break;
+    case Kind::PointerPress: input->PointerPressed(in.Position, in.Button, in.Modifiers); break;
+    case Kind::PointerRelease: input->PointerReleased(in.Position, in.Button, in.Modifiers); break;
+    case Kind::Wheel: input->PointerWheel(in.Position, in.Notches, in.Modifiers); break;
+    case Kind::Resize: Resize(); break;
+    case Kind::Quit: quitRequested = true; break;
+    case Kind::Suspend: Suspend(); break;
+    case Kind::None: break;
+  }
+  dirty = true;
+}
+
+void TerminalPresenter::Impl::Resize() {
+  screen.UpdateSize();
+  grid.Resize(screen.Columns(), screen.Rows());
+  input->Resize({screen.Columns() * ui::render::CellGrid::kCellWidth, screen.Rows() * ui::render::CellGrid::kCellHeight});
+  full = true;
+  dirty = true;
+}
+
+void TerminalPresenter::Impl::Frame() {
+  window->UpdateLayout();
+  if (grid.Columns() != screen.Columns() || grid.Rows() != screen.Rows()) grid.Resize(screen.Columns(), screen.Rows());
+  grid.Clear();
+  ui::render::CellGridDrawingContext context(grid);
+  renderer.SetAnimationFrame(frame++);
+  auto hovered = input->ElementUnderPointer();
+  auto pressed = input->PressedElement();
+  renderer.Render(*window, context, {hovered.get(), pressed.get()});
+  animating = renderer.Animated();
+  screen.Present(grid, full);
+  full = false;
+  dirty = false;
+  lastFrame = Steady::now();
+}
+
+void TerminalPresenter::Impl::Suspending() {
+  if (!options.Suspending) return;
+  try {
+    auto task = options.Suspending();
+    auto deadline = Steady::now() + kSuspendingLimit;
+    while (!task.IsCompleted() && Steady::now() < deadline)
+      if (!dispatcher->RunOne()) dispatcher->WaitForWork(std::chrono::milliseconds(50));
+  } catch (...) {
+    // Saving failed; leaving must still work.
+  }
+}
+
+void TerminalPresenter::Impl::Suspend() {
+  Suspending();
+  screen.Suspend();
+  signal(SIGTSTP, SIG_DFL);
+  kill(getpid(), SIGTSTP);
+  // Here again after `fg`.
+  screen.Resume();
+  Resize();
+  if (options.Resuming) options.Resuming();
+}
+
+int TerminalPresenter::Run() {
+  auto& d = *impl_;
+  d.dispatcher = async::Dispatcher::ForCurrentThread();
+  if (!d.dispatcher) d.dispatcher = async::Dispatcher::Create();
+  MakePipe(signalPipe);
+  MakePipe(d.wakePipe);
+  d.screen.Start();
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaction(s, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  d.window = ui::Window::Current();
+  d.window->SetTextMeasurer(std::make_shared<TerminalTextMeasurer>());
+  d.input = std::make_unique<ui::input::InputLayer>(d.window);
+  d.Resize();
+  int exitCode = 0;
+  try {
+    if (d.options.Started) d.options.Started();
+    if (!d.window->IsActivated()) d.window->Activate();
+    d.reader = std::thread([&d] { d.ReadLoop(); });
+    while (!d.quitRequested) {
+      bool ran = false;
+      for (int i = 0; i < 256 && d.dispatcher->RunOne(); ++i) ran = true;
+      if (ran) d.dirty = true;
+      if (d.resizePending.exchange(false)) d.Resize();
+      if (d.inputReady) {
+        d.screen.ReadInput([&d](const TerminalInput& in) { d.Handle(in); });
+        {
+          std::lock_guard lock(d.mutex);
+          d.inputReady = false;
+        }
+        d.consumed.notify_all();
+      }
+      if (d.quitRequested) break;
+      auto now = Steady::now();
+      if (d.dirty && now - d.lastFrame >= kFrameInterval) d.Frame();
+      std::optional<std::chrono::nanoseconds> wait;
+      if (d.dirty) wait = d.lastFrame + kFrameInterval - Steady::now();
+      else if (d.animating) wait = d.lastFrame + kAnimationInterval - Steady::now();
+      if (wait && *wait <= std::chrono::nanoseconds::zero()) {
+        d.dirty = true;
+        continue;
+      }
+      if (!d.dispatcher->WaitForWork(wait) && d.animating && !d.dirty) d.dirty = true;
+    }
+    d.Suspending();
+  } catch (const std::exception& error) {
+    d.screen.Stop();
+    std::fprintf(stderr, "Tarvolin stopped after an unexpected error: %s\n", error.what());
+    exitCode = 1;
+  }
+  {
+    std::lock_guard lock(d.mutex);
+    d.stopping = true;
+  }
+  d.consumed.notify_all();
+  auto ignored = ::write(d.wakePipe[1], "x", 1);
+  (void)ignored;
+  if (d.reader.joinable()) d.reader.join();
+  d.screen.Stop();
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) signal(s, SIG_DFL);
+  return exitCode;
+}
+
+}  // namespace tarvolin::platform::terminal

@@ -1,0 +1,29 @@
+// Runs the application in a terminal: draws the current window on it and feeds the window the
+// person's keys, mouse, pastes and resizes through the input layer. The loop sleeps until input, a
+// signal, a timer or posted work wakes it, and draws at most about 30 frames a second, only after
+// something ran. Ctrl+Q, SIGTERM, SIGHUP and SIGINT end the run through the suspending path; Ctrl+Z
+// runs it, hands the terminal back and stops the process until `fg`, then resumes.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/presenter/Presenter.h"
+
+namespace tarvolin::platform::terminal {
+
+class TerminalPresenter {
+ public:
+  explicit TerminalPresenter(presenter::PresenterOptions options);
+  ~TerminalPresenter();
+
+  /// Runs on the calling thread (which becomes the UI thread) until the person quits; returns the
+  /// process's exit code.
+  int Run();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvolin::platform::terminal

@@ -1,0 +1,377 @@
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "platform/terminal/TerminalScreen.h"
+
+#include <curses.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+
+namespace tarvolin::platform::terminal {
+
+namespace {
+using ui::VirtualKey;
+using ui::VirtualKeyModifiers;
+
+// Key codes we teach ncurses for the start and end of a bracketed paste.
+constexpr int kPasteStart = KEY_MAX + 1;
+constexpr int kPasteEnd = KEY_MAX + 2;
+
+struct termios savedModes;
+bool haveSavedModes = false;
+std::terminate_handler previousTerminate = nullptr;
+
+constexpr char kResetSequence[] =
+    "\x1b[?2004l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+void OnFatalSignal(int signal) {
+  TerminalScreen::EmergencyRestore();
+  // The handler was installed to run once: the signal now does what it would have done.
+  raise(signal);
+}
+
+void OnTerminate() {
+  TerminalScreen::EmergencyRestore();
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+void InstallRestoreHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+  previousTerminate = std::set_terminate(OnTerminate);
+  std::atexit([] {
+    if (!isendwin()) endwin();
+    TerminalScreen::EmergencyRestore();
+  });
+}
+
+void Write(const char* text) {
+  auto ignored = ::write(STDOUT_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
+ui::Point CellCentre(int column, int row) {
+  return {column * ui::render::CellGrid::kCellWidth + ui::render::CellGrid::kCellWidth / 2,
+          row * ui::render::CellGrid::kCellHeight + ui::render::CellGrid::kCellHeight / 2};
+}
+
+std::string Utf8(wint_t c) {
+  std::string out;
+  auto code = static_cast<char32_t>(c);
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+TerminalInput Only(TerminalInput::Kind kind) {
+  TerminalInput input;
+  input.Type = kind;
+  return input;
+}
+
+TerminalInput KeyInput(VirtualKey key, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None) {
+  TerminalInput input;
+  input.Type = TerminalInput::Kind::Key;
+  input.Key = key;
+  input.Modifiers = modifiers;
+  return input;
+}
+
+/// A function key ncurses decoded.
+TerminalInput FromKeyCode(int code) {
+  static const std::map<int, std::pair<VirtualKey, VirtualKeyModifiers>> keys = {
+      {KEY_UP, {VirtualKey::Up, VirtualKeyModifiers::None}},
+      {KEY_DOWN, {VirtualKey::Down, VirtualKeyModifiers::None}},
+      {KEY_LEFT, {VirtualKey::Left, VirtualKeyModifiers::None}},
+      {KEY_RIGHT, {VirtualKey::Right, VirtualKeyModifiers::None}},
+      {KEY_HOME, {VirtualKey::Home, VirtualKeyModifiers::None}},
+      {KEY_END, {VirtualKey::End, VirtualKeyModifiers::None}},
+      {KEY_PPAGE, {VirtualKey::PageUp, VirtualKeyModifiers::None}},
+      {KEY_NPAGE, {VirtualKey::PageDown, VirtualKeyModifiers::None}},
+      {KEY_DC, {VirtualKey::Delete, VirtualKeyModifiers::None}},
+      {KEY_IC, {VirtualKey::Insert, VirtualKeyModifiers::None}},
+      {KEY_BACKSPACE, {VirtualKey::Back, VirtualKeyModifiers::None}},
+      {KEY_ENTER, {VirtualKey::Enter, VirtualKeyModifiers::None}},
+      {KEY_BTAB, {VirtualKey::Tab, VirtualKeyModifiers::Shift}},
+      {KEY_SLEFT, {VirtualKey::Left, VirtualKeyModifiers::Shift}},
+      {KEY_SRIGHT, {VirtualKey::Right, VirtualKeyModifiers::Shift}},
+  };
+  if (auto found = keys.find(code); found != keys.end()) return KeyInput(found->second.first, found->second.second);
+  if (code >= KEY_F(1) && code <= KEY_F(12))
+    return KeyInput(static_cast<VirtualKey>(static_cast<int>(VirtualKey::F1) + (code - KEY_F(1))));
+  return {};
+}
+
+/// A character: control characters are keys, the rest typed text.
+TerminalInput FromCharacter(wint_t c) {
+  switch (c) {
+    case 9: return KeyInput(VirtualKey::Tab);
+    case 10:
+    case 13: return KeyInput(VirtualKey::Enter);
+    case 8:
+    case 127: return KeyInput(VirtualKey::Back);
+    case 27: return KeyInput(VirtualKey::Escape);
+    case 17: return Only(TerminalInput::Kind::Quit);
+    case 26: return Only(TerminalInput::Kind::Suspend);
+    default: break;
+  }
+  if (c >= 1 && c <= 26)
+    return KeyInput(static_cast<VirtualKey>(static_cast<int>(VirtualKey::A) + static_cast<int>(c) - 1),
+                    VirtualKeyModifiers::Control);
+  if (c < 32) return {};
+  TerminalInput input;
+  input.Type = TerminalInput::Kind::Text;
+  input.Text = Utf8(c);
+  return input;
+}
+}  // namespace
+
+TerminalScreen::TerminalScreen() = default;
+
+TerminalScreen::~TerminalScreen() {
+  if (started_) Stop();
+}
+
+void TerminalScreen::EmergencyRestore() {
+  Write(kResetSequence);
+  if (haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+}
+
+void TerminalScreen::Start() {
+  if (started_) return;
+  std::setlocale(LC_ALL, "");
+  if (tcgetattr(STDIN_FILENO, &savedModes) == 0) haveSavedModes = true;
+  InstallRestoreHandlers();
+  set_escdelay(25);
+  initscr();
+  started_ = true;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+    colors_ = COLORS;
+    direct_ = tigetflag(const_cast<char*>("RGB")) > 0 && COLORS >= 0x1000000;
+  }
+  mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+  mouseinterval(0);
+  define_key("\x1b[200~", kPasteStart);
+  define_key("\x1b[201~", kPasteEnd);
+  Write("\x1b[?2004h\x1b[?1003h");
+  shown_.Resize(0, 0);
+}
+
+void TerminalScreen::Stop() {
+  if (!started_) return;
+  started_ = false;
+  Write("\x1b[?1003l\x1b[?2004l");
+  endwin();
+  if (haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+}
+
+void TerminalScreen::Suspend() {
+  Write("\x1b[?1003l\x1b[?2004l");
+  endwin();
+}
+
+void TerminalScreen::Resume() {
+  reset_prog_mode();
+  Write("\x1b[?2004h\x1b[?1003h");
+  UpdateSize();
+  shown_.Resize(0, 0);
+  clearok(curscr, TRUE);
+  refresh();
+}
+
+int TerminalScreen::Columns() const { return COLS; }
+int TerminalScreen::Rows() const { return LINES; }
+
+void TerminalScreen::UpdateSize() {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+    resize_term(size.ws_row, size.ws_col);
+}
+
+short TerminalScreen::ColorIndex(ui::Color color) const {
+  if (color.A == 0) return -1;
+  if (direct_) return -1;  // handled by PairOf through extended colours
+  if (colors_ >= 256) {
+    auto level = [](std::uint8_t v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+    int r = level(color.R), g = level(color.G), b = level(color.B);
+    static const int steps[] = {0, 95, 135, 175, 215, 255};
+    int cube = 16 + 36 * r + 6 * g + b;
+    auto distance = [&](int cr, int cg, int cb) {
+      return (cr - color.R) * (cr - color.R) + (cg - color.G) * (cg - color.G) + (cb - color.B) * (cb - color.B);
+    };
+    int grey = (color.R + color.G + color.B) / 3;
+    int greyIndex = grey > 238 ? 23 : grey < 8 ? 0 : (grey - 8) / 10;
+    int greyValue = 8 + greyIndex * 10;
+    if (distance(greyValue, greyValue, greyValue) < distance(steps[r], steps[g], steps[b]))
+      return static_cast<short>(232 + greyIndex);
+    return static_cast<short>(cube);
+  }
+  int index = (color.R > 127 ? 1 : 0) | (color.G > 127 ? 2 : 0) | (color.B > 127 ? 4 : 0);
+  bool bright = colors_ >= 16 && (color.R + color.G + color.B) > 3 * 170;
+  if (index == 0 && (color.R + color.G + color.B) > 3 * 64 && colors_ >= 16) return 8;  // dark grey
+  return static_cast<short>(index + (bright ? 8 : 0));
+}
+
+int TerminalScreen::PairOf(ui::Color foreground, ui::Color background) {
+  if (!has_colors()) return 0;
+  if (direct_) {
+    auto rgb = [](ui::Color c) { return c.A == 0 ? -1 : (c.R << 16) | (c.G << 8) | c.B; };
+    int pair = alloc_pair(rgb(foreground), rgb(background));
+    return pair < 0 ? 0 : pair;
+  }
+  int pair = alloc_pair(ColorIndex(foreground), ColorIndex(background));
+  return pair < 0 ? 0 : pair;
+}
+
+std::size_t TerminalScreen::Present(const ui::render::CellGrid& grid, bool full) {
+  if (shown_.Columns() != grid.Columns() || shown_.Rows() != grid.Rows()) {
+    full = true;
+    shown_.Resize(grid.Columns(), grid.Rows());
+  }
+  std::size_t written = 0;
+  for (int r = 0; r < grid.Rows(); ++r) {
+    for (int c = 0; c < grid.Columns(); ++c) {
+      const auto& cell = grid.At(c, r);
+      if (!full && cell == shown_.At(c, r)) continue;
+      shown_.At(c, r) = cell;
+      if (cell.IsContinuation()) continue;
+      wchar_t text[4] = {static_cast<wchar_t>(cell.Text[0]), static_cast<wchar_t>(cell.Text[1]),
+                         static_cast<wchar_t>(cell.Text[2]), 0};
+      attr_t attributes = A_NORMAL;
+      if (cell.Attributes & ui::render::CellBold) attributes |= A_BOLD;
+      if (cell.Attributes & ui::render::CellUnderline) attributes |= A_UNDERLINE;
+      if (cell.Attributes & ui::render::CellReverse) attributes |= A_REVERSE;
+      if (cell.Attributes & ui::render::CellDim) attributes |= A_DIM;
+      int pair = PairOf(cell.Foreground, cell.Background);
+      cchar_t character;
+      setcchar(&character, text, attributes, static_cast<short>(pair), &pair);
+      mvadd_wch(r, c, &character);
+      ++written;
+    }
+  }
+  if (grid.CaretColumn() >= 0) {
+    curs_set(1);
+    move(grid.CaretRow(), grid.CaretColumn());
+  } else {
+    curs_set(0);
+  }
+  refresh();
+  return written;
+}
+
+void TerminalScreen::ReadInput(const std::function<void(const TerminalInput&)>& sink) {
+  for (;;) {
+    wint_t c = 0;
+    int kind = get_wch(&c);
+    if (kind == ERR) return;
+    if (kind == KEY_CODE_YES) {
+      int code = static_cast<int>(c);
+      if (code == kPasteStart) {
+        pasting_ = true;
+        paste_.clear();
+        continue;
+      }
+      if (code == kPasteEnd) {
+        pasting_ = false;
+        TerminalInput input;
+        input.Type = TerminalInput::Kind::Paste;
+        input.Text = std::move(paste_);
+        paste_.clear();
+        sink(input);
+        continue;
+      }
+      if (pasting_) {
+        if (code == KEY_ENTER) paste_ += '\n';
+        continue;
+      }
+      if (code == KEY_RESIZE) {
+        sink(Only(TerminalInput::Kind::Resize));
+        continue;
+      }
+      if (code == KEY_MOUSE) {
+        MEVENT event;
+        while (getmouse(&event) == OK) {
+          TerminalInput input;
+          input.Position = CellCentre(event.x, event.y);
+          auto state = event.bstate;
+          if (state & BUTTON_SHIFT) input.Modifiers = input.Modifiers | VirtualKeyModifiers::Shift;
+          if (state & BUTTON_CTRL) input.Modifiers = input.Modifiers | VirtualKeyModifiers::Control;
+          if (state & (BUTTON4_PRESSED)) {
+            input.Type = TerminalInput::Kind::Wheel;
+            input.Notches = -1;
+          } else if (state & BUTTON5_PRESSED) {
+            input.Type = TerminalInput::Kind::Wheel;
+            input.Notches = 1;
+          } else if (state & (BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED)) {
+            input.Type = TerminalInput::Kind::PointerPress;
+            input.Button = state & BUTTON1_PRESSED   ? ui::input::PointerButton::Left
+                           : state & BUTTON2_PRESSED ? ui::input::PointerButton::Middle
+                                                     : ui::input::PointerButton::Right;
+          } else if (state & (BUTTON1_RELEASED | BUTTON2_RELEASED | BUTTON3_RELEASED)) {
+            input.Type = TerminalInput::Kind::PointerRelease;
+            input.Button = state & BUTTON1_RELEASED   ? ui::input::PointerButton::Left
+                           : state & BUTTON2_RELEASED ? ui::input::PointerButton::Middle
+                                                      : ui::input::PointerButton::Right;
+          } else if (state & BUTTON1_CLICKED) {
+            // Some terminals report only clicks: a press and a release in one.
+            input.Type = TerminalInput::Kind::PointerPress;
+            sink(input);
+            input.Type = TerminalInput::Kind::PointerRelease;
+          } else {
+            input.Type = TerminalInput::Kind::PointerMove;
+          }
+          sink(input);
+        }
+        continue;
+      }
+      auto input = FromKeyCode(code);
+      if (input.Type != TerminalInput::Kind::None) sink(input);
+      continue;
+    }
+    if (pasting_) {
+      paste_ += c == '\r' ? std::string("\n") : Utf8(c);
+      continue;
+    }
+    auto input = FromCharacter(c);
+    if (input.Type != TerminalInput::Kind::None) sink(input);
+  }
+}
+
+}  // namespace tarvolin::platform::terminal

@@ -1,0 +1,76 @@
+// The terminal as ncursesw sees it: starting and restoring it, the cell grid put on it, and raw input
+// read from it. Only the cells that differ from the last frame are handed to ncurses, and ncurses
+// sends to the terminal only what changed on its screen. Colours map to the terminal's palette: its
+// own RGB colours where terminfo says it has them, else the 256- or 8-colour palette.
+//
+// The terminal is restored on every way out: Stop(), process exit, std::terminate and fatal signals
+// (those write the reset sequences and put back the saved terminal modes, which is safe in a signal
+// handler).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/ui/Point.h"
+#include "platform/ui/VirtualKey.h"
+#include "platform/ui/input/InputLayer.h"
+#include "platform/ui/render/CellGrid.h"
+
+namespace tarvolin::platform::terminal {
+
+/// One piece of input read from the terminal.
+struct TerminalInput {
+  enum class Kind { None, Key, Text, Paste, PointerMove, PointerPress, PointerRelease, Wheel, Resize, Quit, Suspend };
+  Kind Type = Kind::None;
+  ui::VirtualKey Key = ui::VirtualKey::None;
+  ui::VirtualKeyModifiers Modifiers = ui::VirtualKeyModifiers::None;
+  std::string Text;
+  ui::Point Position;
+  ui::input::PointerButton Button = ui::input::PointerButton::Left;
+  double Notches = 0;
+};
+
+class TerminalScreen {
+ public:
+  TerminalScreen();
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  /// Takes over the terminal (alternate screen, raw keys, mouse, bracketed paste).
+  void Start();
+  /// Gives the terminal back as it was.
+  void Stop();
+  /// Gives the terminal back for a while (Ctrl+Z) and takes it again.
+  void Suspend();
+  void Resume();
+  bool IsStarted() const { return started_; }
+
+  int Columns() const;
+  int Rows() const;
+  /// Asks the terminal for its size again after SIGWINCH.
+  void UpdateSize();
+
+  /// Puts `grid` on the terminal; returns how many cells were written. `full` rewrites every cell.
+  std::size_t Present(const ui::render::CellGrid& grid, bool full);
+
+  /// Reads what is waiting, without blocking; calls `sink` for each complete input.
+  void ReadInput(const std::function<void(const TerminalInput&)>& sink);
+
+  /// Writes the reset sequences and restores the saved modes; safe in a signal handler.
+  static void EmergencyRestore();
+
+ private:
+  short ColorIndex(ui::Color color) const;
+  int PairOf(ui::Color foreground, ui::Color background);
+
+  bool started_ = false;
+  bool pasting_ = false;
+  std::string paste_;
+  ui::render::CellGrid shown_;
+  int colors_ = 8;
+  bool direct_ = false;
+};
+
+}  // namespace tarvolin::platform::terminal

@@ -1,0 +1,48 @@
+// The frame the presenter's own dialogs share: a popup over the whole window that dims what is behind
+// it and holds a bordered panel in its middle; Escape anywhere inside dismisses it. It follows the
+// window's size, takes the keyboard focus while open and gives it back when closed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Event.h"
+#include "platform/ui/Border.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBlock.h"
+
+namespace tarvolin::platform::ui::dialogs {
+
+class DialogFrame {
+ public:
+  /// `onEscape` runs when Escape reaches the dialog unhandled.
+  explicit DialogFrame(std::function<void()> onEscape);
+  ~DialogFrame();
+  DialogFrame(const DialogFrame&) = delete;
+  DialogFrame& operator=(const DialogFrame&) = delete;
+
+  /// The panel the dialog's content goes into (a vertical stack).
+  StackPanel& Body() { return *body_; }
+  /// A row of buttons at the bottom of the body.
+  std::shared_ptr<StackPanel> AddButtonRow();
+  /// Opens the dialog and focuses `focus` (the first focusable element when null).
+  void Open(UIElement* focus = nullptr);
+  void Close();
+  bool IsOpen() const { return popup_->IsOpen(); }
+
+ private:
+  void Fit();
+  std::shared_ptr<Popup> popup_;
+  std::shared_ptr<Grid> backdrop_;
+  std::shared_ptr<Border> panel_;
+  std::shared_ptr<StackPanel> body_;
+  std::weak_ptr<UIElement> previousFocus_;
+  EventToken sizeToken_ = 0;
+};
+
+std::shared_ptr<TextBlock> DialogText(const std::string& text, bool bold = false);
+
+}  // namespace tarvolin::platform::ui::dialogs

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/App.h"
+#include "foundation/application/ApplicationInfo.h"
+#include "foundation/application/IApplicationInfo.h"
+#include "foundation/files/FileSystemProvider.h"
+#include "foundation/injection/Factory.h"
+#include "foundation/logging/ILogger.h"
+#include "foundation/logging/Logger.h"
+#include "foundation/logging/LoggingServiceSettings.h"
+#include "foundation/storage/IStorageProvider.h"
+#include "foundation/storage/StorageProvider.h"
+#include "foundation/threading/SynchronizationContextProvider.h"
+#include "platform/appmodel/DeviceFamily.h"
+#include "platform/appmodel/Package.h"
+#include "platform/async/Tasks.h"
+#include "platform/core/Base64.h"
+#include "platform/storage/ApplicationData.h"
+#include "platform/storage/StorageApplicationPermissions.h"
+#include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
+#include "platform/system/ILauncher.h"
+#include "platform/system/Launcher.h"
+#include "platform/system/TelemetryClient.h"
+#include "platform/ui/SystemNavigationManager.h"
+#include "platform/ui/Window.h"
+#include "services/promotion/Distributor.h"
+#include "services/push/PushNotificationProvider.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/dialogs/MessageBoxProvider.h"
+#include "ui/shell/MainPage.h"
+#include "ui/shell/PackingPage.h"
+#include "ui/shell/RootControl.h"
+#include "ui/shell/UnpackingPage.h"
+#include "workflow/dialogs/IMessageBoxProvider.h"
+#include "workflow/engine/FileExplorerProvider.h"
+#include "workflow/engine/TarvolinProvider.h"
+#include "workflow/navigation/ApplicationNavigationProvider.h"
+#include "workflow/navigation/FilesParameters.h"
+#include "workflow/navigation/IApplicationNavigationProvider.h"
+#include "workflow/navigation/NavigationHistoryStorageProvider.h"
+#include "workflow/providers/ToastProvider.h"
+
+namespace platform = tarvolin::platform;
+namespace workflow = tarvolin::workflow;
+namespace services = tarvolin::services;
+namespace foundation = tarvolin::foundation;
+namespace testing_ = tarvolin::testing;
+namespace appmodel = platform::appmodel;
+namespace async = platform::async;
+namespace storage = platform::storage;
+namespace sys = platform::system;
+namespace pui = platform::ui;
+using foundation::Factory;
+using workflow::NavigationSource;
+
+namespace {
+class RecordingLauncher : public sys::ILauncher {
+ public:
+  async::Task<bool> LaunchFolderAsync(const std::filesystem::path& folder) override {
+    folders.push_back(folder.string());
+    return async::Task<bool>::FromResult(true);
+  }
+  async::Task<bool> LaunchUriAsync(const std::string& uri) override {
+    return async::Task<bool>::FromResult(true);
+  }
+  std::vector<std::string> folders;
+};
+
+struct AppFixture : ::testing::Test {
+  AppFixture() {
+    foundation::SynchronizationContextProvider::ResetForTests();
+    services::push::PushNotificationProvider::Instance().ResetCalls();
+    services::promotion::Distributor::Instance().ResetCount();
+    sys::Launcher::SetLauncher(launcher);
+    app = std::make_unique<tarvolin::app::App>();
+    RecordErrors();
+  }
+  void RecordErrors() {
+    app->UnhandledException.Add(
+        [this](const std::any&, appmodel::UnhandledExceptionEventArgs& e) { errors.push_back(e.Message()); });
+  }
+  ~AppFixture() override {
+    app.reset();
+    sys::Launcher::SetLauncher(nullptr);
+  }
+
+  std::shared_ptr<workflow::IApplicationNavigationProvider> Navigation() {
+    return Factory::CommonFactory().GetInstance<workflow::IApplicationNavigationProvider>();
+  }
+  std::vector<NavigationSource> Stack() {
+    std::vector<NavigationSource> sources;
+    for (const auto& entry : Navigation()->NavigationStack())
+      if (entry->Source) sources.push_back(*entry->Source);
+    return sources;
+  }
+  void Activate(std::shared_ptr<appmodel::IActivatedEventArgs> args) {
+    auto init = app->InitializeWindowsApplication(std::move(args));
+    ui.dispatcher->RunUntil(init);
+    ui.Pump();
+  }
+  std::shared_ptr<storage::IStorageItem> File(const std::string& name) {
+    auto path = folder / name;
+    testing_::WriteFile(path, "content");
+    return ui.dispatcher->RunUntil(storage::StorageFile::GetFileFromPathAsync(path.string()));
+  }
+  std::shared_ptr<storage::IStorageItem> Folder(const std::string& name) {
+    std::filesystem::create_directories(folder / name);
+    return ui.dispatcher->RunUntil(storage::StorageFolder::GetFolderFromPathAsync((folder / name).string()));
+  }
+  std::shared_ptr<appmodel::FileActivatedEventArgs> Files(
+      std::vector<std::shared_ptr<storage::IStorageItem>> items) {
+    return std::make_shared<appmodel::FileActivatedEventArgs>(std::move(items));
+  }
+
+  testing_::UiTestScope ui;
+  std::filesystem::path folder = testing_::MakeScratchFolder("opened");
+  std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+  std::unique_ptr<tarvolin::app::App> app;
+  std::vector<std::string> errors;
+};
+
+using AppTests = AppFixture;
+}  // namespace
+
+TEST_F(AppTests, ConstructionBindsEveryServiceToItsClassAndStartsTheOutsideServices) {
+  auto& factory = Factory::CommonFactory();
+  EXPECT_NE(std::dynamic_pointer_cast<tarvolin::ui::MessageBoxProvider>(
+                factory.GetInstance<workflow::IMessageBoxProvider>()),
+            nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<workflow::NavigationHistoryStorageProvider>(
+                factory.GetInstance<workflow::INavigationHistoryStorageProvider>()),
+            nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<workflow::ApplicationNavigationProvider>(Navigation()), nullptr);
+  EXPECT_NE(
+      std::dynamic_pointer_cast<workflow::ToastProvider>(factory.GetInstance<workflow::IToastProvider>()),
+      nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<workflow::TarvolinProvider>(
+                factory.GetInstance<workflow::ITarvolinProvider>()),
+            nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<workflow::FileExplorerProvider>(
+                factory.GetInstance<workflow::IFileExplorerProvider>()),
+            nullptr);
+  EXPECT_TRUE(factory.IsBindingExist<foundation::logging::ILogger>());
+  EXPECT_TRUE(factory.IsBindingExist<foundation::storage::IStorageProvider>());
+
+  auto info = factory.GetInstance<foundation::application::IApplicationInfo>();
+  EXPECT_EQ(info->ApplicationInternalName(), appmodel::Package::Current()->DisplayName());
+  EXPECT_EQ(app->ArchivingFileTypes(),
+            (std::vector<std::string>{".zip", ".iso", ".gz", ".7z", ".xz", ".lzma", ".bz2", ".lzip", ".lzop",
+                                      ".lz4", ".cpio", ".ar", ".mtree", ".rar"}));
+  auto schemes = app->ExtensionManager().Registrations();
+  ASSERT_EQ(schemes.size(), 1u);
+  EXPECT_EQ(schemes[0].ActivatableClassId, "BackgroundHelpers.BgSchemeHandler");
+  EXPECT_EQ(schemes[0].Scheme, "custom-bg-task:");
+  EXPECT_TRUE(schemes[0].Configuration.empty());
+  auto calls = services::push::PushNotificationProvider::Instance().Calls();
+  EXPECT_EQ(calls, std::vector<std::string>{"InitializePushNotifications"});
+  // Nothing is shown before the first activation.
+  EXPECT_EQ(ui.window->Content(), nullptr);
+}
+
+TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<appmodel::IActivatedEventArgs>(AppFixture&)> args;
+    std::vector<NavigationSource> stack;
+    std::size_t files;
+  };
+  const Case cases[] = {
+      {"no arguments",
+       [](AppFixture&) { return std::make_shared<appmodel::LaunchActivatedEventArgs>(); },
+       {NavigationSource::MainPage},
+       0},
+      {"one archive",
+       [](AppFixture& f) { return f.Files({f.File("a.7z")}); },
+       {NavigationSource::MainPage, NavigationSource::UnpackingPage},
+       1},
+      {"an archive extension in capitals",
+       [](AppFixture& f) { return f.Files({f.File("B.ZIP")}); },
+       {NavigationSource::MainPage, NavigationSource::PackingPage},
+       1},
+      {"an unlisted extension",
+       [](AppFixture& f) { return f.Files({f.File("c.tar")}); },
+       {NavigationSource::MainPage, NavigationSource::PackingPage},
+       1},
+      {"two files",
+       [](AppFixture& f) {
+         return f.Files({f.File("d.txt"), f.File("e.zip")});
+       },
+       {NavigationSource::MainPage, NavigationSource::PackingPage},
+       2},
+      {"a folder",
+       [](AppFixture& f) { return f.Files({f.Folder("photos")}); },
+       {NavigationSource::MainPage, NavigationSource::PackingPage},
+       1},
+      {"no files", [](AppFixture& f) { return f.Files({}); }, {NavigationSource::MainPage}, 0},
+      {"another kind",
+       [](AppFixture&) {
+         return std::make_shared<appmodel::ActivatedEventArgs>(appmodel::ActivationKind::Protocol);
+       },
+       {NavigationSource::MainPage},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh window and application for each case.
+    app.reset();
+    ui.window = std::make_shared<pui::Window>(pui::Size{1280, 720});
+    pui::Window::SetCurrent(ui.window);
+    app = std::make_unique<tarvolin::app::App>();
+    RecordErrors();
+    auto args = c.args(*this);
+    Activate(args);
+    auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+    ASSERT_NE(root, nullptr);
+    // The packing page asks for an output folder when none is kept (the downloads folder can't be
+    // opened for the person); this window has no laid-out page to hold that notice, and whether the
+    // page got that far by now depends on the pool. Routing is what is checked here.
+    std::erase(errors, std::string("The dialog cannot be shown: the window has no panel to hold it."));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    errors.clear();
+    EXPECT_TRUE(ui.window->IsActivated());
+    EXPECT_EQ(Stack(), c.stack);
+    auto parameters = std::dynamic_pointer_cast<workflow::FilesParameters>(Navigation()->Parameters());
+    if (c.files == 0) {
+      EXPECT_EQ(parameters, nullptr);
+      continue;
+    }
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(parameters->Files().size(), c.files);
+    EXPECT_TRUE(parameters->IsAutoUnpacking());
+    auto files = std::dynamic_pointer_cast<appmodel::FileActivatedEventArgs>(args);
+    EXPECT_EQ(parameters->FolderName(), files->Files()[0]->Name());
+    EXPECT_TRUE(storage::StorageApplicationPermissions::FutureAccessList()->ContainsItem(
+        parameters->Files()[0].Token));
+  }
+}
+
+TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
+  auto opened = Folder("out");
+  auto token = storage::StorageApplicationPermissions::FutureAccessList()->Add(opened);
+  struct Case {
+    std::string arguments;
+    std::vector<std::string> folders;
+    std::vector<std::string> pushCalls;
+  };
+  const std::vector<Case> cases = {
+      {"", {}, {}},
+      {"   ", {}, {}},
+      {"folderToken=" + token, {opened->Path()}, {}},
+      {"other=1&folderToken=" + token, {opened->Path()}, {}},
+      {"folderToken=", {}, {}},
+      {"folderToken=unknown", {}, {}},
+      {"FolderToken=" + token, {}, {"ApplicationLaunch:FolderToken=" + token}},
+      {"payload=%zz&x", {}, {"ApplicationLaunch:payload=%zz&x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    launcher->folders.clear();
+    services::push::PushNotificationProvider::Instance().ResetCalls();
+    Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(c.arguments));
+    EXPECT_EQ(launcher->folders, c.folders);
+    EXPECT_EQ(services::push::PushNotificationProvider::Instance().Calls(), c.pushCalls);
+    EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+  }
+  // The promotion service starts with the first launch only.
+  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 1);
+  EXPECT_TRUE(services::push::PushNotificationProvider::Instance()
+                  .IsAppActivatedCompletionSource()
+                  .GetTask()
+                  .IsCompleted());
+}
+
+TEST_F(AppTests, AFileActivationNeverStartsThePromotionServiceAndCutsTheStack) {
+  Activate(Files({File("one.txt")}));
+  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 0);
+  EXPECT_EQ(Stack(),
+            (std::vector<NavigationSource>{NavigationSource::MainPage, NavigationSource::PackingPage}));
+  // The stack is cut to its current entry before the main page and the file's page are added.
+  Activate(Files({File("two.zip")}));
+  const std::vector<NavigationSource> cut{NavigationSource::PackingPage, NavigationSource::MainPage,
+                                          NavigationSource::UnpackingPage};
+  EXPECT_EQ(Stack(), cut);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 1);
+  // A launch over a page changes nothing.
+  EXPECT_EQ(Stack(), cut);
+}
+
+TEST_F(AppTests, SuspendingSavesTheHistoryAndResumingRestoresItIntoAnEmptyStack) {
+  Activate(Files({File("saved.txt")}));
+  auto suspension = app->SuspendAsync();
+  ui.dispatcher->RunUntil(suspension);
+  auto stored = storage::ApplicationData::Current()->LocalFolder()->Path() + "/NavigationProviderStack";
+  EXPECT_TRUE(std::filesystem::exists(stored));
+
+  // A new run: the history comes back when the first activation opens a file.
+  app.reset();
+  ui.window = std::make_shared<pui::Window>(pui::Size{1280, 720});
+  pui::Window::SetCurrent(ui.window);
+  app = std::make_unique<tarvolin::app::App>();
+  Activate(Files({File("next.zip")}));
+  const std::vector<NavigationSource> restored{NavigationSource::PackingPage, NavigationSource::MainPage,
+                                               NavigationSource::UnpackingPage};
+  EXPECT_EQ(Stack(), restored);
+
+  // Resuming over a stack that has entries keeps it as it is.
+  app->Resume();
+  ui.Pump();
+  EXPECT_EQ(Stack(), restored);
+}
+
+TEST_F(AppTests, AnUnhandledErrorIsMarkedHandledStoredAndDeliveredToTheLoggingService) {
+  testing_::LoopbackHttpServer server;
+  server.Server().Post(".*", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(
+        "<s:Envelope "
+        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><SaveExceptionPartResponse "
+        "xmlns=\"http://tempuri.org/\"><SaveExceptionPartResult>true</SaveExceptionPartResult></"
+        "SaveExceptionPartResponse>"
+        "</s:Body></s:Envelope>",
+        "text/xml");
+  });
+  server.Start();
+  storage::ApplicationData::Current()->LocalSettings()->Values().Insert(
+      foundation::logging::LoggingServiceSettings::AddressSettingKey, server.BaseUrl());
+
+  bool handled =
+      app->RaiseUnhandledException(std::make_exception_ptr(std::runtime_error("the disk fell off")));
+  EXPECT_TRUE(handled);
+  ui.dispatcher->RunUntil(async::Run([&server] {
+    while (server.RequestCount() == 0) std::this_thread::yield();
+  }));
+  auto requests = server.Requests();
+  ASSERT_FALSE(requests.empty());
+  // The record travels base64-encoded in the binary format; its texts are readable once decoded.
+  const auto& soap = requests[0].body;
+  auto start = soap.find("<errorPart>") + std::string("<errorPart>").size();
+  auto bytes = platform::Base64::Decode(soap.substr(start, soap.find("</errorPart>") - start));
+  std::string body(bytes.begin(), bytes.end());
+  EXPECT_NE(body.find("App name: Brimlet"), std::string::npos) << body;
+  EXPECT_NE(body.find("the disk fell off"), std::string::npos) << body;
+  EXPECT_NE(body.find("Tarvolin"), std::string::npos) << body;
+}

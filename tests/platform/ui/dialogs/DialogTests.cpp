@@ -1,0 +1,240 @@
+// GCC 12 reports values moved out of finished coroutine promises as maybe uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/storage/FileOpenPicker.h"
+#include "platform/storage/FolderPicker.h"
+#include "platform/storage/Pickers.h"
+#include "platform/system/ToastNotification.h"
+#include "platform/ui/MessageDialog.h"
+#include "platform/ui/ContentControl.h"
+#include "platform/ui/StackPanel.h"
+#include "platform/ui/TextBox.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/dialogs/MessageDialogPresenter.h"
+#include "platform/system/Clipboard.h"
+#include "platform/system/DataRequest.h"
+#include "platform/ui/dialogs/PickerDialog.h"
+#include "platform/ui/dialogs/ShareDialog.h"
+#include "platform/ui/dialogs/ToastOverlay.h"
+#include "platform/ui/input/InputLayer.h"
+#include "platform/ui/render/CellGrid.h"
+#include "platform/ui/render/Renderer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTestSupport.h"
+
+namespace tarvolin::platform::ui::dialogs {
+namespace {
+
+using input::InputLayer;
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page->Children().Append(std::make_shared<TextBlock>("page"));
+    ui.window->SetContent(page);
+    ui.Pump();
+  }
+  std::string Screen() {
+    ui.Pump();
+    ui.window->UpdateLayout();
+    render::CellGrid grid(80, 30);
+    render::CellGridDrawingContext context(grid);
+    renderer.Render(*ui.window, context);
+    return grid.Text();
+  }
+  testing::UiTestScope ui{{640, 480}};
+  InputLayer input{ui.window};
+  render::Renderer renderer;
+  std::shared_ptr<StackPanel> page = std::make_shared<StackPanel>();
+};
+
+TEST_F(DialogTest, AMessageDialogAnswersEnterTabAndEscape) {
+  MessageDialog::SetPresenter(std::make_shared<MessageDialogPresenter>());
+  auto ask = [&] {
+    auto dialog = std::make_shared<MessageDialog>("Replace the archive?", "Archive exists");
+    dialog->Commands().push_back(std::make_shared<UICommand>("Replace"));
+    dialog->Commands().push_back(std::make_shared<UICommand>("Keep"));
+    dialog->SetDefaultCommandIndex(1);
+    auto shown = dialog->ShowAsync();
+    ui.Pump();
+    return std::make_pair(dialog, shown);
+  };
+  auto [first, answer] = ask();
+  auto screen = Screen();
+  EXPECT_NE(screen.find("Archive exists"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Replace the archive?"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Keep"), std::string::npos) << screen;
+  input.KeyPress(VirtualKey::Enter);  // the default command has the focus
+  ui.Pump();
+  ASSERT_TRUE(answer.IsCompleted());
+  EXPECT_EQ(answer.Get()->Label(), "Keep");
+  EXPECT_EQ(Screen(), "page");
+
+  auto [second, other] = ask();
+  input.KeyPress(VirtualKey::Tab);  // stays inside the dialog: from Keep round to Replace
+  input.KeyPress(VirtualKey::Enter);
+  ui.Pump();
+  EXPECT_EQ(other.Get()->Label(), "Replace");
+
+  auto [third, dismissed] = ask();
+  input.KeyPress(VirtualKey::Escape);
+  ui.Pump();
+  ASSERT_TRUE(dismissed.IsCompleted());
+  EXPECT_EQ(dismissed.Get(), nullptr);
+  EXPECT_FALSE(MessageDialog::IsShowing());
+}
+
+TEST_F(DialogTest, AToastShowsForAFewSecondsAndATapActivatesIt) {
+  auto overlay = std::make_shared<ToastOverlay>();
+  auto toast = std::make_shared<system::ToastNotification>(system::ToastTemplateType::ToastText02);
+  toast->SetText(0, "Packing finished");
+  toast->SetText(1, "photos.zip");
+  int activated = 0;
+  toast->Activated.Add([&](const system::ToastNotification&) { ++activated; });
+  overlay->Show(toast);
+  auto screen = Screen();
+  EXPECT_NE(screen.find("Packing finished"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("photos.zip"), std::string::npos) << screen;
+  ui.Advance(std::chrono::seconds(4));
+  EXPECT_EQ(overlay->ShownCount(), 1u);
+  ui.Advance(std::chrono::seconds(2));
+  EXPECT_EQ(overlay->ShownCount(), 0u);
+  EXPECT_EQ(Screen(), "page");
+
+  overlay->Show(toast);
+  ui.Pump();
+  ui.window->UpdateLayout();
+  EXPECT_TRUE(ui.window->DispatchTap({640 - 16 - 100, 16 + 20}));
+  EXPECT_EQ(activated, 1);
+  EXPECT_EQ(overlay->ShownCount(), 0u);
+}
+
+TEST_F(DialogTest, AShareOffersWhatCanBeDoneWithTheArchiveOrText) {
+  ShareDialog share;
+  system::DataRequest archive;
+  archive.Data().Properties().Title = "photos.zip";
+  archive.Data().SetStorageItems({testing::TestHome() / "photos.zip"});
+  share.Share(archive);
+  auto screen = Screen();
+  for (auto offered : {"Share photos.zip", "Copy file", "Copy path", "Show in file manager", "Close"})
+    EXPECT_NE(screen.find(offered), std::string::npos) << offered << "\n" << screen;
+  input.KeyPress(VirtualKey::Tab);  // from "Copy file" to "Copy path"
+  input.KeyPress(VirtualKey::Enter);
+  EXPECT_FALSE(share.IsOpen());
+  ASSERT_TRUE(system::Clipboard::GetContent().has_value());
+  EXPECT_EQ(system::Clipboard::GetContent()->GetText(), (testing::TestHome() / "photos.zip").string());
+
+  system::DataRequest text;
+  text.Data().SetText("https://example.org/x");
+  share.Share(text);
+  EXPECT_NE(Screen().find("Copy text"), std::string::npos);
+  input.KeyPress(VirtualKey::Enter);
+  EXPECT_EQ(system::Clipboard::GetContent()->GetText(), "https://example.org/x");
+
+  system::DataRequest refused;
+  refused.FailWithDisplayText("Nothing to share yet.");
+  share.Share(refused);
+  EXPECT_NE(Screen().find("Nothing to share yet."), std::string::npos);
+  input.KeyPress(VirtualKey::Escape);
+  EXPECT_FALSE(share.IsOpen());
+  system::Clipboard::Clear();
+}
+
+class PickerTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    home = testing::TestHome() / "home";
+    std::filesystem::create_directories(home / "sub");
+    for (auto name : {"a.zip", "b.7z", "c.txt", ".hidden.zip", "sub/d.zip"}) std::ofstream(home / name) << name;
+    previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (testing::TestHome() / "config").c_str(), 1);
+    storage::PickerPresenter::Set(std::make_shared<storage::PathPickerPresenter>(std::make_shared<PickerDialog>()));
+  }
+  void TearDown() override {
+    storage::PickerPresenter::Set(nullptr);
+    setenv("HOME", previousHome.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  void Keys(std::initializer_list<VirtualKey> keys) {
+    for (auto key : keys) {
+      input.KeyPress(key);
+      ui.Pump();
+    }
+  }
+  std::filesystem::path home;
+  std::string previousHome;
+};
+
+TEST_F(PickerTest, KeysChooseTwoFilesAndThenAFolder) {
+  storage::FileOpenPicker files;
+  files.FileTypeFilter().push_back(".zip");
+  files.FileTypeFilter().push_back(".7z");
+  auto picked = files.PickMultipleFilesAsync();
+  ui.Pump();
+  auto screen = Screen();
+  EXPECT_NE(screen.find("Open files"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(home.string()), std::string::npos) << screen;
+  for (auto shown : {"../", "sub/", "a.zip", "b.7z"}) EXPECT_NE(screen.find(shown), std::string::npos) << shown;
+  for (auto hidden : {"c.txt", ".hidden"}) EXPECT_EQ(screen.find(hidden), std::string::npos) << hidden;
+
+  // The focus starts on "../": down to a.zip, choose it, down to b.7z, choose it, Tab to Open.
+  Keys({VirtualKey::Down, VirtualKey::Down, VirtualKey::Space, VirtualKey::Down, VirtualKey::Space, VirtualKey::Tab,
+        VirtualKey::Enter});
+  auto chosen = ui.dispatcher->RunUntil(picked);
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen[0]->Path(), (home / "a.zip").string());
+  EXPECT_EQ(chosen[1]->Path(), (home / "b.7z").string());
+  EXPECT_EQ(Screen(), "page");
+
+  // Into "sub" with Right and back out with Left, then choose it and Select Folder.
+  storage::FolderPicker folders;
+  folders.FileTypeFilter().push_back("*");  // the platform asks for a filter even when picking a folder
+  auto folder = folders.PickSingleFolderAsync();
+  ui.Pump();
+  Keys({VirtualKey::Down, VirtualKey::Right});
+  EXPECT_NE(Screen().find((home / "sub").string()), std::string::npos);
+  Keys({VirtualKey::Left, VirtualKey::Down, VirtualKey::Space});
+  for (int i = 0; i < 8 && Screen().find("Select Folder") != std::string::npos; ++i) {
+    auto focused = std::dynamic_pointer_cast<ContentControl>(ui.window->FocusedElement());
+    if (focused && focused->ContentText() == "Select Folder") break;
+    Keys({VirtualKey::Tab});
+  }
+  Keys({VirtualKey::Enter});
+  auto result = ui.dispatcher->RunUntil(folder);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->Path(), (home / "sub").string());
+}
+
+TEST_F(PickerTest, EscapeCancelsAndATypedFilePathIsPicked) {
+  storage::FileOpenPicker picker;
+  picker.FileTypeFilter().push_back("*");
+  auto cancelled = picker.PickSingleFileAsync();
+  ui.Pump();
+  Keys({VirtualKey::Escape});
+  EXPECT_EQ(ui.dispatcher->RunUntil(cancelled), nullptr);
+
+  auto typed = picker.PickSingleFileAsync();
+  ui.Pump();
+  Keys({VirtualKey::Tab, VirtualKey::Tab});
+  // Focus wraps from the last entry's neighbours round to the path box; find it.
+  for (int i = 0; i < 10 && !std::dynamic_pointer_cast<TextBox>(ui.window->FocusedElement()); ++i) Keys({VirtualKey::Tab});
+  ASSERT_TRUE(std::dynamic_pointer_cast<TextBox>(ui.window->FocusedElement()));
+  input.Text("/sub/d.zip");
+  Keys({VirtualKey::Enter});
+  auto file = ui.dispatcher->RunUntil(typed);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Path(), (home / "sub" / "d.zip").string());
+}
+
+}  // namespace
+}  // namespace tarvolin::platform::ui::dialogs

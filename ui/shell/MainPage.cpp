@@ -1,0 +1,41 @@
+#include "ui/shell/MainPage.h"
+
+#include "platform/ui/Frame.h"
+#include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/shell/KeyCommands.h"
+
+namespace tarvolin::ui::shell {
+
+namespace {
+using namespace platform::ui;
+
+const bool pageRegistered = [] {
+  Frame::RegisterPageType(MainPage::PageTypeName, [] { return std::make_shared<MainPage>(); });
+  return true;
+}();
+const markup::XamlRegistration<MainPage> registration(MainPage::PageTypeName,
+                                                      [](auto& t) { t.Base("Page"); });
+}  // namespace
+
+MainPage::MainPage() {
+  (void)pageRegistered;
+  InitializeComponent("ms-appx:///Views/MainPage.xaml");
+  Loaded.Add([this](const std::any&, const RoutedEventArgs&) { OnMainPageLoaded(); });
+  KeyCommands::Attach(*this, {
+                                 {VirtualKey(113), false, {"PackFilesButton"}},        // F2
+                                 {VirtualKey(114), false, {"PackFolderButton"}},       // F3
+                                 {VirtualKey(115), false, {"UnpackButton"}},           // F4
+                                 {VirtualKey(117), false, {"UnpackDownloadsButton"}},  // F6
+                                 {VirtualKey(119), false, {"ClearRecentsButton"}},     // F8
+                                 {VirtualKey::Delete, false, {"RemoveButton"}},
+                                 {VirtualKey(83), true, {"ShareButton"}},     // Ctrl+S
+                                 {VirtualKey(80), true, {"CopyPathButton"}},  // Ctrl+P
+                             });
+}
+
+void MainPage::OnMainPageLoaded() {
+  SystemNavigationManager = &platform::ui::SystemNavigationManager::GetForCurrentView();
+  SystemNavigationManager->SetAppViewBackButtonVisibility(AppViewBackButtonVisibility::Collapsed);
+}
+
+}  // namespace tarvolin::ui::shell

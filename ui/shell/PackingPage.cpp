@@ -1,0 +1,72 @@
+#include "ui/shell/PackingPage.h"
+
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/shell/KeyCommands.h"
+#include "workflow/viewmodels/PackingViewModel.h"
+
+namespace tarvolin::ui::shell {
+
+namespace {
+using namespace platform::ui;
+
+const bool pageRegistered = [] {
+  Frame::RegisterPageType(PackingPage::PageTypeName, [] { return std::make_shared<PackingPage>(); });
+  return true;
+}();
+const markup::XamlRegistration<PackingPage> registration(PackingPage::PageTypeName,
+                                                         [](auto& t) { t.Base("Page"); });
+}  // namespace
+
+PackingPage::PackingPage() {
+  (void)pageRegistered;
+  InitializeComponent("ms-appx:///Views/PackingPage.xaml");
+  KeyCommands::Attach(*this, {
+                                 {VirtualKey(113), false, {"AddFilesButton"}},      // F2
+                                 {VirtualKey(114), false, {"AddFolderButton"}},     // F3
+                                 {VirtualKey(115), false, {"OutputFolderButton"}},  // F4
+                                 {VirtualKey(116), false, {"StartButton"}},         // F5
+                                 {VirtualKey(118), false, {"PasswordCheckBox"}},    // F7
+                                 {VirtualKey(119), false, {"StopButton"}},          // F8
+                                 {VirtualKey::Delete, false, {"RemoveButton"}},
+                                 {VirtualKey::A, true, {"SelectAllButton", "ClearSelectionButton"}},
+                             });
+  ConnectFormats();
+}
+
+PackingPage::~PackingPage() {
+  if (auto model = viewModel_.lock(); model && formatToken_) model->PropertyChanged().Remove(formatToken_);
+}
+
+// The format list shows the display names of the view model's formats; choosing one sets the view
+// model's format, and a format the view model chooses itself is shown as chosen.
+void PackingPage::ConnectFormats() {
+  auto box = Part<ComboBox>("FormatComboBox");
+  auto context = DataContext();
+  auto model = std::any_cast<std::shared_ptr<workflow::PackingViewModel>>(&context);
+  if (!box || !model || !*model) return;
+  viewModel_ = *model;
+  for (const auto& format : (*model)->Formats()) box->Items().Append(std::any(format.DisplayName));
+  auto showSelected = [box, weak = viewModel_] {
+    auto vm = weak.lock();
+    if (!vm) return;
+    const auto& formats = vm->Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i)
+      if (formats[i] == vm->SelectedFormat() && box->SelectedIndex() != static_cast<int>(i))
+        box->SetSelectedIndex(static_cast<int>(i));
+  };
+  showSelected();
+  box->SelectionChanged.Add([box, weak = viewModel_](const std::any&, const SelectionChangedEventArgs&) {
+    auto vm = weak.lock();
+    int index = box->SelectedIndex();
+    if (!vm || index < 0 || index >= static_cast<int>(vm->Formats().size())) return;
+    if (!(vm->Formats()[index] == vm->SelectedFormat())) vm->SetSelectedFormat(vm->Formats()[index]);
+  });
+  formatToken_ = (*model)->PropertyChanged().Add(
+      [showSelected](const std::any&, const platform::PropertyChangedEventArgs& e) {
+        if (e.PropertyName == "SelectedFormat") showSelected();
+      });
+}
+
+}  // namespace tarvolin::ui::shell

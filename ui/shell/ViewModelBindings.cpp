@@ -1,0 +1,73 @@
+// What the pages' markup creates and binds beyond the view models' own properties: the page view
+// models themselves (each page's markup makes its own), the recent-operations view model of the main
+// page, and the items the lists show (recent operations, archive entries and packing items).
+#include <optional>
+
+#include "platform/ui/PropertyAccessors.h"
+#include "platform/ui/markup/XamlTypeRegistry.h"
+#include "workflow/models/IFile.h"
+#include "workflow/models/Operation.h"
+#include "workflow/viewmodels/MainViewModel.h"
+#include "workflow/viewmodels/PackingViewModel.h"
+#include "workflow/viewmodels/RecentOperationsViewModel.h"
+#include "workflow/viewmodels/UnpackingViewModel.h"
+
+namespace tarvolin::ui::shell {
+
+namespace {
+using namespace workflow;
+using platform::ui::PropertyAccessors;
+using platform::ui::markup::XamlRegistration;
+
+const XamlRegistration<MainViewModel> mainRegistration("Tarvolin.ViewModels.MainViewModel", [](auto&) {});
+const XamlRegistration<PackingViewModel> packingRegistration("Tarvolin.ViewModels.PackingViewModel",
+                                                             [](auto&) {});
+const XamlRegistration<UnpackingViewModel> unpackingRegistration("Tarvolin.ViewModels.UnpackingViewModel",
+                                                                 [](auto&) {});
+const XamlRegistration<RecentOperationsViewModel> recentRegistration(
+    "Tarvolin.ViewModels.RecentOperationsViewModel", [](auto&) {});
+
+const bool registered = [] {
+  using Command = std::shared_ptr<platform::ICommand>;
+  PropertyAccessors::Register<RecentOperationsViewModel, Command>(
+      "CopyOperationCommand", [](RecentOperationsViewModel& m) { return m.CopyOperationCommand(); });
+  PropertyAccessors::Register<RecentOperationsViewModel, Command>(
+      "ShareOperationFileCommand",
+      [](RecentOperationsViewModel& m) { return m.ShareOperationFileCommand(); });
+
+  // The packing list as the list view takes it.
+  PropertyAccessors::Register<PackingViewModel, std::shared_ptr<platform::ui::IBindableVector>>(
+      "PackingItems", [](PackingViewModel& m) -> std::shared_ptr<platform::ui::IBindableVector> {
+        return m.PackingObjects();
+      });
+
+  // Check boxes hold an optional flag (ticked, clear or unknown); the view models a plain one.
+  auto flag = [](const std::any& value) {
+    if (auto optional = std::any_cast<std::optional<bool>>(&value)) return optional->value_or(false);
+    if (auto plain = std::any_cast<bool>(&value)) return *plain;
+    return false;
+  };
+  PropertyAccessors::Register<PackingViewModel, std::any>(
+      "PasswordChecked",
+      [](PackingViewModel& m) { return std::any(std::optional<bool>(m.IsPasswordNeed())); },
+      [flag](PackingViewModel& m, std::any value) { m.SetIsPasswordNeed(flag(value)); });
+  PropertyAccessors::Register<UnpackingViewModel, std::any>(
+      "SubFolderChecked",
+      [](UnpackingViewModel& m) { return std::any(std::optional<bool>(m.IsUnpackToSubFolder())); },
+      [flag](UnpackingViewModel& m, std::any value) { m.SetIsUnpackToSubFolder(flag(value)); });
+
+  PropertyAccessors::Register<Operation, std::string>("Name", [](Operation& o) { return o.Name(); });
+  PropertyAccessors::Register<Operation, std::string>("Path", [](Operation& o) { return o.Path(); });
+  PropertyAccessors::Register<Operation, std::string>("Date", [](Operation& o) { return o.Date(); });
+  PropertyAccessors::Register<Operation, std::string>("Size", [](Operation& o) { return o.Size(); });
+
+  PropertyAccessors::Register<IFile, std::string>("Name", [](IFile& f) { return f.Name(); });
+  PropertyAccessors::Register<IFile, std::string>("Path", [](IFile& f) { return f.Path(); });
+  // What a list shows for an entry: a folder ends with a slash, as in a file manager.
+  PropertyAccessors::Register<IFile, std::string>(
+      "DisplayName", [](IFile& f) { return f.Type() == StorageType::Folder ? f.Name() + "/" : f.Name(); });
+  return true;
+}();
+}  // namespace
+
+}  // namespace tarvolin::ui::shell

@@ -1,0 +1,47 @@
+// The parameter of a navigation to the packing or unpacking page: the user's items in the order they
+// were picked or handed over, the name of the first one for a file activation, and whether the
+// unpacking page extracts as soon as the archive is open.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/serialization/Contract.h"
+#include "workflow/navigation/FileInfo.h"
+#include "workflow/navigation/NavigationParameters.h"
+
+namespace tarvolin::workflow {
+
+class FilesParameters : public NavigationParameters {
+ public:
+  FilesParameters() = default;
+  explicit FilesParameters(std::vector<FileInfo> files) : files_(std::move(files)) {}
+  FilesParameters(std::vector<FileInfo> files, std::string folderName, bool isAutoUnpacking)
+      : files_(std::move(files)), folderName_(std::move(folderName)), isAutoUnpacking_(isAutoUnpacking) {}
+
+  const std::vector<FileInfo>& Files() const { return files_; }
+  std::vector<FileInfo>& Files() { return files_; }
+  /// Absent unless the application was activated with files.
+  const std::optional<std::string>& FolderName() const { return folderName_; }
+  void SetFolderName(std::optional<std::string> value) { folderName_ = std::move(value); }
+  bool IsAutoUnpacking() const { return isAutoUnpacking_; }
+  void SetIsAutoUnpacking(bool value) { isAutoUnpacking_ = value; }
+
+ private:
+  std::vector<FileInfo> files_;
+  std::optional<std::string> folderName_;
+  bool isAutoUnpacking_ = false;
+};
+
+inline void DescribeContract(foundation::serialization::Contract<FilesParameters>& c) {
+  c.Base<NavigationParameters>()
+      .Name("FilesParameters", "Tarvolin.ViewModels.Navigation.Parameters")
+      .Property(
+          "Files", [](const FilesParameters& p) { return p.Files(); },
+          [](FilesParameters& p, std::vector<FileInfo> files) { p.Files() = std::move(files); })
+      .Property("FolderName", &FilesParameters::FolderName, &FilesParameters::SetFolderName)
+      .Property("IsAutoUnpacking", &FilesParameters::IsAutoUnpacking, &FilesParameters::SetIsAutoUnpacking);
+}
+
+}  // namespace tarvolin::workflow

@@ -1,0 +1,834 @@
+// GCC 12 cannot see through the coroutine frame that a task's stored result is set before it is
+// moved out; the value is always engaged there.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "workflow/viewmodels/PackingViewModel.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "foundation/injection/Factory.h"
+#include "foundation/threading/SynchronizationContextProvider.h"
+#include "platform/archive/ArchiveFactory.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Tasks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/storage/FileOpenPicker.h"
+#include "platform/storage/FolderPicker.h"
+#include "platform/storage/StorageApplicationPermissions.h"
+#include "platform/storage/StorageFolder.h"
+#include "platform/system/Launcher.h"
+#include "platform/ui/PropertyAccessors.h"
+#include "platform/ui/UIElement.h"
+#include "platform/ui/Window.h"
+#include "workflow/dialogs/INotificationDialog.h"
+#include "workflow/models/Directory.h"
+#include "workflow/models/File.h"
+#include "workflow/models/Operation.h"
+#include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/models/DownloadsFolderWrapper.h"
+#include "workflow/providers/GoogleAnalyticsProvider.h"
+#include "workflow/providers/RecentProvider.h"
+#include "workflow/providers/ShareProvider.h"
+#include "workflow/resources/CommonResources.h"
+#include "workflow/resources/MainPageResources.h"
+#include "workflow/resources/PackingPageResources.h"
+#include "workflow/resources/UnpackingPageResources.h"
+#include "workflow/viewmodels/CommonViewModel.h"
+#include "workflow/viewmodels/LocalDateText.h"
+#include "workflow/viewmodels/TextFormat.h"
+#include "workflow/viewmodels/ViewModelLocator.h"
+#include "workflow/navigation/FilesParameters.h"
+
+namespace tarvolin::workflow {
+
+using platform::AsyncStatus;
+using platform::async::Task;
+using platform::storage::StorageFile;
+using platform::storage::StorageFolder;
+
+namespace {
+
+foundation::Factory& CommonFactory() { return foundation::Factory::CommonFactory(); }
+
+std::vector<std::shared_ptr<CustomButton>> YesNoButtons() {
+  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
+                                                     std::make_shared<CustomButton>()};
+  buttons[0]->Name = MainPageResources::YesText();
+  buttons[1]->Name = MainPageResources::NoText();
+  return buttons;
+}
+
+/// Whether the engine can protect an archive of this format with a password.
+bool CanEncrypt(const std::string& extension) {
+  try {
+    return platform::archive::ArchiveFactory::CreateWriteOptions(extension).Find<platform::archive::OptionEnum>(
+               "encrypting") != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// ---- construction -----------------------------------------------------------------------------------
+
+PackingViewModel::PackingViewModel()
+    : formats{{".zip", "ZIP (.zip)"},     {".gz", "Tar-Gzip (.gz)"}, {".bz2", "Tar-Bzip2 (.bz2)"},
+              {".7z", "7zip (.7z)"},      {".xz", "XZ (.xz)"},       {".iso", "ISO (.iso)"},
+              {".lzma", "LZMA (.lzma)"},  {".cpio", "CPIO (.cpio)"}, {".ar", "AR (.ar)"},
+              {".lzip", "LZIP (.lzip)"},  {".lzop", "LZOP (.lzop)"}, {".lz4", "LZ4 (.lz4)"}},
+      tarvolinProvider(CommonFactory().GetInstance<ITarvolinProvider>()),
+      toastProvider(CommonFactory().GetInstance<IToastProvider>()) {
+  selectedFormat = formats.front();
+  SetInitializeViewModelCommand(std::make_shared<RelayCommand>([this] { InitializeViewModelExecute(); }));
+  clearSelectionCommand =
+      std::make_shared<RelayCommand>([this] { ClearSelectionExecute(); }, [this] { return ClearSelectionCanExecute(); });
+  selectAllCommand =
+      std::make_shared<RelayCommand>([this] { SelectAllExecute(); }, [this] { return SelectAllCanExecute(); });
+  deselectCommand = std::make_shared<RelayCommand>([this] { DeselectExecute(); });
+  openSettingsCommand = std::make_shared<RelayCommand>([this] { SetIsSettingsVisible(true); });
+  startArchivingCommand = std::make_shared<RelayCommand>([this] { StartArchivingExecute(); },
+                                                         [this] { return StartArchivingCanExecute(); });
+  removeCommand = std::make_shared<RelayCommand>([this] {
+    auto removing = RemoveAsync();
+    platform::async::FireAndForget(removing);
+  });
+  stopArchivingCommand = std::make_shared<RelayCommand>([this] { StopArchivingExecute(); });
+  addFolderCommand = std::make_shared<RelayCommand>([this] {
+    auto adding = AddFolderAsync();
+    platform::async::FireAndForget(adding);
+  });
+  addFilesCommand = std::make_shared<RelayCommand>([this] {
+    auto adding = AddFilesAsync();
+    platform::async::FireAndForget(adding);
+  });
+  changeOutputFolderCommand = std::make_shared<RelayCommand>([this] {
+    auto changing = ChangeOutputFolderAsync();
+    platform::async::FireAndForget(changing);
+  });
+  openOutputFolderCommand = std::make_shared<RelayCommand>([this] {
+    auto opening = OpenOutputFolderAsync();
+    platform::async::FireAndForget(opening);
+  });
+  packingObjectsToken = packingObjects->CollectionChanged().Add(
+      [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs&) {
+        OnPackingObjectsCollectionChanged();
+      });
+  selectedFilesToken = selectedFiles->CollectionChanged().Add(
+      [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs&) { SelectedFilesChanged(); });
+  RegisterBindings();
+}
+
+PackingViewModel::~PackingViewModel() {
+  *alive = false;
+  ReleaseProgressHandler();
+  ReleaseNavigationHandlers();
+  UnsubscribeKeyDown();
+  if (packingObjectsToken) packingObjects->CollectionChanged().Remove(packingObjectsToken);
+  if (selectedFilesToken) selectedFiles->CollectionChanged().Remove(selectedFilesToken);
+}
+
+// ---- properties -------------------------------------------------------------------------------------
+
+void PackingViewModel::SetIsPasswordNeed(bool value) {
+  if (isNeedAssPassword == value) return;
+  isNeedAssPassword = value;
+  if (value) {
+    auto zip = std::find_if(formats.begin(), formats.end(),
+                            [](const ConverterExtension& f) { return f.DisplayName.find("zip") != std::string::npos; });
+    if (zip != formats.end()) SetSelectedFormat(*zip);
+  }
+  RaisePropertyChanged("IsPasswordNeed");
+}
+
+void PackingViewModel::SetCurrentProgress(double value) {
+  if (!(value >= 0.0 && value <= 1.0)) return;
+  currentProgress = value;
+  RaisePropertyChanged("CurrentProgress");
+}
+
+void PackingViewModel::SetIsSettingsVisible(bool value) {
+  if (isSettingsVisible == value) return;
+  isSettingsVisible = value;
+  RaisePropertyChanged("IsSettingsVisible");
+}
+
+void PackingViewModel::SetIsCanManipulationWithItems(bool value) {
+  if (isCanManipulationWithItems == value) return;
+  isCanManipulationWithItems = value;
+  RaisePropertyChanged("IsCanManipulationWithItems");
+}
+
+void PackingViewModel::SetCurrentPackingFile(std::string value) {
+  if (currentPackingFile == value) return;
+  currentPackingFile = std::move(value);
+  RaisePropertyChanged("CurrentPackingFile");
+}
+
+void PackingViewModel::SetIsPackingNow(bool value) {
+  if (isPackingNow == value) return;
+  isPackingNow = value;
+  startArchivingCommand->RaiseCanExecuteChanged();
+  RaisePropertyChanged("IsPackingNow");
+}
+
+void PackingViewModel::SetOutputFolderPath(std::string value) {
+  if (outputFolderPath == value) return;
+  outputFolderPath = std::move(value);
+  RaisePropertyChanged("OutputFolderPath");
+}
+
+void PackingViewModel::SetSelectedFormat(ConverterExtension value) {
+  if (selectedFormat == value) return;
+  selectedFormat = std::move(value);
+  RaisePropertyChanged("SelectedFormat");
+}
+
+void PackingViewModel::SetArchiveFileName(std::string value) {
+  if (archiveFileName == value) return;
+  archiveFileName = std::move(value);
+  isFileNameChanged = true;
+  RaisePropertyChanged("ArchiveFileName");
+}
+
+void PackingViewModel::SetArchiveSettings(std::shared_ptr<CreateArchiveSettings> value) {
+  if (createArchiveSettings == value) return;
+  createArchiveSettings = std::move(value);
+  RaisePropertyChanged("ArchiveSettings");
+}
+
+void PackingViewModel::SetIsCanSelectAll(bool value) {
+  if (isCanSelectAll == value) return;
+  isCanSelectAll = value;
+  RaisePropertyChanged("IsCanSelectAll");
+}
+
+void PackingViewModel::SetIsCanOpenFileExplorer(bool value) {
+  if (isCanOpenFileExplorer == value) return;
+  isCanOpenFileExplorer = value;
+  RaisePropertyChanged("IsCanOpenFileExplorer");
+}
+
+// ---- initialisation ---------------------------------------------------------------------------------
+
+void PackingViewModel::InitializeViewModelExecute() {
+  auto init = InitializeViewModelAsync();
+  platform::async::FireAndForget(init);
+}
+
+Task<> PackingViewModel::InitializeViewModelAsync() {
+  auto keep = KeepAlive(this);
+  ShareProvider::Instance().SetShareArchive(nullptr);
+  SubscribeKeyDown();
+  archiveFileName = PackingPageResources::UntitledLabel();
+  auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
+  outputFolder = co_await gettingFolder;
+  SetOutputFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(outputFolder));
+  if (auto navigation = NavigationProvider()) {
+    if (!navigatedToken)
+      navigatedToken = navigation->Navigated().Add(
+          [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
+    if (!navigatingToken)
+      navigatingToken = navigation->Navigating().Add(
+          [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
+  }
+  auto handing = AddHandedOverItemsAsync();
+  co_await handing;
+  SetIsCanOpenFileExplorer(!DownloadsFolderWrapper::IsWrapper(outputFolder));
+  if (!isCanOpenFileExplorer) {
+    auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+    auto shown = dialog->ShowAsync(CommonResources::OutputFolderLabel(), CommonResources::SelectOutputFolderText(),
+                                   CommonResources::OkLabel());
+    co_await shown;
+    auto changing = ChangeOutputFolderAsync();
+    platform::async::FireAndForget(changing);
+  }
+}
+
+Task<> PackingViewModel::AddHandedOverItemsAsync() {
+  auto navigation = NavigationProvider();
+  auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+  if (!parameters) co_return;
+  auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
+  for (const auto& info : parameters->Files()) {
+    if (info.Token.empty() || !futureAccess->ContainsItem(info.Token)) continue;
+    tokens.push_back(info.Token);
+    try {
+      if (info.Type == StorageType::Folder) {
+        auto fetching = futureAccess->GetFolderAsync(info.Token);
+        auto folder = co_await fetching;
+        if (!folder) continue;
+        auto item = std::make_shared<Directory>(folder->Name(), folder->Path(), 0);
+        AddItem(item, folder, true);
+      } else {
+        auto fetching = futureAccess->GetFileAsync(info.Token);
+        auto file = co_await fetching;
+        if (!file) continue;
+        auto reading = file->GetBasicPropertiesAsync();
+        auto properties = co_await reading;
+        auto item = std::make_shared<File>(file->Name(), file->Path(), properties.Size);
+        AddItem(item, file, false);
+      }
+    } catch (const platform::FileNotFoundException&) {
+      // An item that is gone since it was handed over is left out.
+    } catch (const platform::ArgumentException&) {
+      // A token that names the other kind of item is left out.
+    }
+  }
+}
+
+void PackingViewModel::AddItem(std::shared_ptr<IFile> item, std::shared_ptr<platform::storage::IStorageItem> storageItem,
+                               bool atTop) {
+  for (const auto& listed : *packingObjects)
+    if (fileEqualityComparer(listed, item)) return;
+  if (atTop) packingObjects->InsertAt(0, item);
+  else packingObjects->Append(item);
+  createArchiveSettings->ItemsForCompression().push_back(std::move(storageItem));
+}
+
+// ---- items ------------------------------------------------------------------------------------------
+
+Task<> PackingViewModel::AddFilesAsync() {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+  platform::storage::FileOpenPicker picker;
+  picker.SetViewMode(platform::storage::PickerViewMode::List);
+  picker.SetSuggestedStartLocation(platform::storage::PickerLocationId::Desktop);
+  picker.FileTypeFilter().push_back("*");
+  auto picking = picker.PickMultipleFilesAsync();
+  auto picked = co_await picking;
+  if (picked.empty()) co_return;
+  std::size_t duplicates = 0;
+  for (const auto& file : picked) {
+    if (!file) continue;
+    std::uint64_t size = 0;
+    try {
+      auto reading = file->GetBasicPropertiesAsync();
+      auto properties = co_await reading;
+      size = properties.Size;
+    } catch (const platform::FileNotFoundException&) {
+      // No properties: the size stays 0.
+    }
+    auto item = std::make_shared<File>(file->Name(), file->Path(), size);
+    bool listed = std::any_of(packingObjects->begin(), packingObjects->end(),
+                              [&](const std::shared_ptr<IFile>& other) { return fileEqualityComparer(other, item); });
+    if (listed) {
+      ++duplicates;
+      continue;
+    }
+    packingObjects->Append(item);
+    createArchiveSettings->ItemsForCompression().push_back(file);
+  }
+  if (duplicates == 1)
+    toastProvider->ShowToast(picked.size() == 1 ? PackingPageResources::FileHasAddedText()
+                                                : PackingPageResources::SomeFilesHasAddedText());
+  else if (duplicates > 1)
+    toastProvider->ShowToast(duplicates == picked.size() ? PackingPageResources::FilesHasAddedText()
+                                                         : PackingPageResources::SomeFilesHasAddedText());
+}
+
+Task<> PackingViewModel::AddFolderAsync() {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+  platform::storage::FolderPicker picker;
+  picker.SetViewMode(platform::storage::PickerViewMode::List);
+  picker.FileTypeFilter().push_back("*");
+  picker.SetSuggestedStartLocation(platform::storage::PickerLocationId::Desktop);
+  auto picking = picker.PickSingleFolderAsync();
+  auto folder = co_await picking;
+  if (!folder) co_return;
+  auto item = std::make_shared<Directory>(folder->Name(), folder->Path(), 0);
+  bool listed = std::any_of(packingObjects->begin(), packingObjects->end(),
+                            [&](const std::shared_ptr<IFile>& other) { return fileEqualityComparer(other, item); });
+  if (listed) {
+    toastProvider->ShowToast(PackingPageResources::FolderHasAddedText());
+    co_return;
+  }
+  packingObjects->InsertAt(0, item);
+  createArchiveSettings->ItemsForCompression().push_back(folder);
+}
+
+Task<> PackingViewModel::RemoveAsync() {
+  auto keep = KeepAlive(this);
+  auto message = selectedFiles->Size() <= 1 ? PackingPageResources::RemoveItemText()
+                                            : PackingPageResources::RemoveItemsText();
+  auto asking = MessageBoxProvider()->ShowAsync(message, "Brimlet", YesNoButtons());
+  auto chosen = co_await asking;
+  if (!chosen || chosen->Name != MainPageResources::YesText()) co_return;
+  auto selection = selectedFiles->Items();
+  auto& items = createArchiveSettings->ItemsForCompression();
+  for (const auto& item : selection) {
+    packingObjects->Remove(item);
+    auto found = std::find_if(items.begin(), items.end(), [&](const auto& storageItem) {
+      return storageItem && storageItem->Path() == item->Path();
+    });
+    if (found != items.end()) items.erase(found);
+  }
+  selectedFiles->Clear();
+}
+
+void PackingViewModel::OnPackingObjectsCollectionChanged() {
+  CheckFileName();
+  startArchivingCommand->RaiseCanExecuteChanged();
+}
+
+void PackingViewModel::CheckFileName() {
+  if (!isFileNameChanged) SetArchiveFileName(DefaultSettingsProvider::Instance().GetArchiveFileName(&packingObjects->Items()));
+}
+
+std::string PackingViewModel::PrepareFileName(const std::string& fileName) {
+  std::string forbidden = "\"<>|";
+  for (char c = 0; c < 32; ++c) forbidden.push_back(c);
+  forbidden += ":*?\\/#";
+  std::string name;
+  for (char c : fileName)
+    if (forbidden.find(c) == std::string::npos) name.push_back(c);
+  auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
+  auto first = std::find_if_not(name.begin(), name.end(), isBlank);
+  auto last = std::find_if_not(name.rbegin(), name.rend(), isBlank).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+// ---- selection --------------------------------------------------------------------------------------
+
+void PackingViewModel::SelectedFilesChanged() {
+  SetIsCanManipulationWithItems(selectedFiles->Size() != 0);
+  clearSelectionCommand->RaiseCanExecuteChanged();
+  RaiseSelectionButton();
+}
+
+void PackingViewModel::RaiseSelectionButton() {
+  SetIsCanSelectAll(selectedFiles->Size() != packingObjects->Size());
+  RaisePropertyChanged("SelectedFiles");
+}
+
+bool PackingViewModel::SelectAllCanExecute() const {
+  return packingObjects && selectedFiles->Size() != packingObjects->Size();
+}
+
+void PackingViewModel::SelectAllExecute() {
+  if (!packingObjects || !selectedFiles) return;
+  selectedFiles->Clear();
+  for (const auto& item : *packingObjects) selectedFiles->Append(item);
+  selectAllCommand->RaiseCanExecuteChanged();
+  clearSelectionCommand->RaiseCanExecuteChanged();
+}
+
+bool PackingViewModel::ClearSelectionCanExecute() const { return selectedFiles && selectedFiles->Size() > 0; }
+
+void PackingViewModel::ClearSelectionExecute() {
+  selectedFiles->Clear();
+  selectAllCommand->RaiseCanExecuteChanged();
+  clearSelectionCommand->RaiseCanExecuteChanged();
+}
+
+void PackingViewModel::DeselectExecute() { selectedFiles->Clear(); }
+
+// ---- output folder ----------------------------------------------------------------------------------
+
+Task<> PackingViewModel::ChangeOutputFolderAsync() {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+  platform::storage::FolderPicker picker;
+  picker.SetViewMode(platform::storage::PickerViewMode::List);
+  picker.FileTypeFilter().push_back("*");
+  picker.SetSuggestedStartLocation(platform::storage::PickerLocationId::Downloads);
+  auto picking = picker.PickSingleFolderAsync();
+  auto folder = co_await picking;
+  if (!folder) co_return;
+  outputFolder = folder;
+  SetOutputFolderPath(folder->Path());
+  DefaultSettingsProvider::Instance().SetSavedFolder(folder);
+  if (!IsNeedShowCompletedMessage()) SetIsCanOpenFileExplorer(true);
+}
+
+Task<> PackingViewModel::OpenOutputFolderAsync() {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+  if (isCanOpenFileExplorer) {
+    if (outputFolder) {
+      auto launch = platform::system::Launcher::LaunchFolderAsync(outputFolder->Path());
+      platform::async::FireAndForget(launch);
+    }
+    co_return;
+  }
+  auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+  auto shown = dialog->ShowAsync(CommonResources::InformationLabel(), CommonResources::PackSystemRestrictionMessage(),
+                                 CommonResources::GotItLabel());
+  co_await shown;
+  auto changing = ChangeOutputFolderAsync();
+  platform::async::FireAndForget(changing);
+}
+
+// ---- keyboard and navigation ------------------------------------------------------------------------
+
+void PackingViewModel::SubscribeKeyDown() {
+  UnsubscribeKeyDown();
+  auto window = platform::ui::Window::Current();
+  auto content = window ? window->Content() : nullptr;
+  if (!content) return;
+  keyDownSource = content;
+  keyDownToken = content->KeyDown.Add(
+      [this](const std::any&, platform::ui::KeyRoutedEventArgs& args) { OnCurrentWindowKeyDown(args); });
+}
+
+void PackingViewModel::UnsubscribeKeyDown() {
+  if (auto source = keyDownSource.lock(); source && keyDownToken) source->KeyDown.Remove(keyDownToken);
+  keyDownToken = 0;
+  keyDownSource.reset();
+}
+
+void PackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args) {
+  if (args.Key == platform::ui::VirtualKey::Enter && args.KeyStatus.RepeatCount == 0 && !isPackingNow &&
+      packingObjects->Size() > 0)
+    StartArchivingExecute();
+}
+
+void PackingViewModel::OnNavigating(const std::any&, NavigationProviderCancellableEventArgs& e) {
+  UnsubscribeKeyDown();
+  if (isShowCancelMessage || IsNeedShowCompletedMessage()) return;
+  e.IsCanceled = true;
+  isShowCancelMessage = true;
+  std::optional<NavigationSource> source;
+  std::shared_ptr<NavigationParameters> parameter;
+  if (e.ToEntry) {
+    source = e.ToEntry->Source;
+    parameter = e.ToEntry->Parameter;
+  }
+  auto asking = AskBeforeLeavingAsync(e.NavigationMode, source, parameter);
+  platform::async::FireAndForget(asking);
+}
+
+Task<> PackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
+                                               std::shared_ptr<NavigationParameters> parameter) {
+  auto keep = KeepAlive(this);
+  auto asking =
+      MessageBoxProvider()->ShowAsync(MainPageResources::CancelOperationMessage(), MainPageResources::WarningTitle(),
+                                      YesNoButtons());
+  auto chosen = co_await asking;
+  // The navigation that asked has to be over before the page navigates again: the answer may come
+  // while it is still being refused.
+  auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
+  co_await settled;
+  if (chosen && chosen->Name == MainPageResources::YesText()) {
+    if (stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
+    auto navigation = NavigationProvider();
+    if (mode == NavigationMode::Back) {
+      if (navigation->CanGoBack()) navigation->GoBack();
+    } else if (source) {
+      navigation->Navigate(*source, parameter);
+    }
+  } else {
+    isShowCancelMessage = false;
+  }
+}
+
+void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
+  ReleaseNavigationHandlers();
+  if (packingObjectsToken) packingObjects->CollectionChanged().Remove(std::exchange(packingObjectsToken, 0));
+  if (e.NavigationMode != NavigationMode::Back) return;
+  auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
+  for (const auto& token : tokens)
+    if (futureAccess->ContainsItem(token)) futureAccess->Remove(token);
+  tokens.clear();
+  if (stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
+}
+
+void PackingViewModel::ReleaseNavigationHandlers() {
+  auto navigation = NavigationProvider();
+  if (!navigation) return;
+  if (navigatedToken) navigation->Navigated().Remove(std::exchange(navigatedToken, 0));
+  if (navigatingToken) navigation->Navigating().Remove(std::exchange(navigatingToken, 0));
+}
+
+// ---- the run ----------------------------------------------------------------------------------------
+
+bool PackingViewModel::StartArchivingCanExecute() const { return !isPackingNow && packingObjects->Size() > 0; }
+
+void PackingViewModel::StartArchivingExecute() {
+  auto run = StartArchivingAsync();
+  platform::async::FireAndForget(run);
+}
+
+Task<> PackingViewModel::StartArchivingAsync() {
+  auto previous = runTask;
+  auto run = RunAsync(previous);
+  runTask = run;
+  return run;
+}
+
+Task<> PackingViewModel::RunAsync(Task<> previous) {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+  auto fail = [this](const std::string& message) {
+    auto shown = MessageBoxProvider()->ShowAsync(message);
+    platform::async::FireAndForget(shown);
+  };
+  bool noFolder = !outputFolder;
+  if (packingObjects->Size() == 0) {
+    fail(PackingPageResources::NoPackItemsText());
+    co_return;
+  }
+  if (archiveFileName.empty() && noFolder) {
+    fail(PackingPageResources::ChooseOutputFolderAndFileText());
+    co_return;
+  }
+  if (noFolder) {
+    fail(PackingPageResources::ChooseOutputFolderText());
+    co_return;
+  }
+  if (archiveFileName.empty()) {
+    fail(PackingPageResources::InputArchiveNameText());
+    co_return;
+  }
+
+  SetIsPackingNow(true);
+  startArchivingCommand->RaiseCanExecuteChanged();
+  // A new run starts only once the one before it has returned: a stopped run still finishing owns
+  // the bridge and its archive file until then.
+  if (previous.IsValid() && !previous.IsCompleted()) {
+    try {
+      co_await previous;
+    } catch (...) {
+      // Reported where it was started.
+    }
+    if (!isPackingNow) co_return;  // stopped while waiting
+  }
+
+  std::shared_ptr<platform::async::CancellationTokenSource> cts;
+  std::shared_ptr<StorageFile> file;
+  std::exception_ptr failure;
+  bool accessDenied = false;
+  BridgeUnsubscribe runProgressToken;
+  try {
+    auto dialog = CommonFactory().GetInstance<IInputPasswordDialog>();
+    inputDialog = dialog;
+    std::string answer = UnpackingPageResources::OKLabel();
+    if (isNeedAssPassword) {
+      auto shown = dialog->ShowAsync(PackingPageResources::EnterPasswordText(), "", UnpackingPageResources::OKLabel(),
+                                     MainPageResources::CancelText());
+      answer = co_await shown;
+    }
+    if (answer != UnpackingPageResources::OKLabel()) {
+      ResetAfterStartExecute("");
+      co_return;
+    }
+    std::string password = isNeedAssPassword ? dialog->InputText() : std::string();
+    auto name = PrepareFileName(archiveFileName);
+    if (name.empty()) {
+      ResetAfterStartExecute("");
+      toastProvider->ShowToast(PackingPageResources::CorrectNameText());
+      co_return;
+    }
+    // A password is never dropped silently: a format that cannot carry one gives way to ZIP, as
+    // turning the password on does, before anything is written.
+    if (!password.empty() && !CanEncrypt(selectedFormat.Extension)) {
+      auto zip = std::find_if(formats.begin(), formats.end(),
+                              [](const ConverterExtension& f) { return CanEncrypt(f.Extension); });
+      if (zip != formats.end()) SetSelectedFormat(*zip);
+    }
+    auto format = selectedFormat;
+    cts = std::make_shared<platform::async::CancellationTokenSource>();
+    cancellationTokenSource = cts;
+    auto creating =
+        outputFolder->CreateFileAsync(name + format.Extension, platform::storage::CreationCollisionOption::GenerateUniqueName);
+    file = co_await creating;
+    createArchiveSettings->SetSaveFile(file);
+    createArchiveSettings->SetExtensions(format.Extension);
+    // The run works on its own copy: the list may change on the page while the engine reads it.
+    CreateArchiveSettings settings = *createArchiveSettings;
+
+    ReleaseProgressHandler();
+    auto life = alive;
+    auto poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
+      if (!*life) return;
+      SetCurrentProgress(report.EntryProgress.Ratio);
+      SetCurrentPackingFile(FormatText(PackingPageResources::CurrentPackingFilePattern(),
+                                       {report.Entry.Name, std::to_string(report.EntryProgress.Numerator),
+                                        std::to_string(report.EntryProgress.Denominator)}));
+    });
+    progressPoster = poster;
+    runProgressToken = AddPackingProgressChanged(
+        *tarvolinProvider,
+        [poster](const std::any&, const ArchiveProgressEventArgs& e) { poster->Report(e.ArchiveProgress); });
+    progressToken = runProgressToken;
+
+    auto archiving = tarvolinProvider->Archiving(settings, cts, password);
+    auto result = co_await archiving;
+    // No more reports come from this run; its handler goes whatever happens next.
+    runProgressToken();
+    poster->Detach();
+
+    switch (result.Status()) {
+      case AsyncStatus::Completed: {
+        auto completing = OnCompletedAsync(file);
+        co_await completing;
+        break;
+      }
+      case AsyncStatus::Error: {
+        if (result.Error() == ErrorType::NotEnoughSpaceOnDisk) {
+          auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::NotEnoughFreeMemoryMessage(),
+                                                       MainPageResources::WarningTitle());
+          co_await shown;
+        } else {
+          toastProvider->ShowToast(PackingPageResources::ArchivingErrorText());
+        }
+        auto deleting = file->DeleteAsync();
+        co_await deleting;
+        file = nullptr;
+        break;
+      }
+      case AsyncStatus::Canceled: {
+        toastProvider->ShowToast(PackingPageResources::ArchivingCanceledSuccesfullyText());
+        auto deleting = file->DeleteAsync();
+        co_await deleting;
+        file = nullptr;
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const platform::UnauthorizedAccessException&) {
+    accessDenied = true;
+    failure = std::current_exception();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (runProgressToken) runProgressToken();
+  if (cancellationTokenSource == cts) cancellationTokenSource = nullptr;
+  if (!failure) co_return;
+
+  // Whatever failed after the archive file was created takes the file with it: nothing half written
+  // is left looking like an archive.
+  if (file) {
+    try {
+      auto deleting = file->DeleteAsync();
+      co_await deleting;
+    } catch (...) {
+      // The failure below is the one to report.
+    }
+  }
+  if (accessDenied) {
+    ResetAfterStartExecute(PackingPageResources::AccessDeniedMessage());
+    co_return;
+  }
+  ResetAfterStartExecute("");
+  if (file) toastProvider->ShowToast(PackingPageResources::ArchivingErrorText());
+  std::rethrow_exception(failure);
+}
+
+Task<> PackingViewModel::OnCompletedAsync(std::shared_ptr<StorageFile> file) {
+  UnsubscribeKeyDown();
+  if (isCanOpenFileExplorer)
+    toastProvider->ShowConvertingToast(PackingPageResources::ArchivingCompletedSuccesfullyText(), outputFolder);
+  else
+    toastProvider->ShowConvertingToast(PackingPageResources::ArchivingCompletedSuccesfullyText());
+  SetContentToClipboard(outputFolder->Path());
+  ShowMessageAfterCompletedPacking();
+  GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event packed");
+  auto token = platform::storage::StorageApplicationPermissions::FutureAccessList()->Add(file);
+  auto operation = std::make_shared<Operation>();
+  operation->SetName(file->Name());
+  operation->SetPath(outputFolder->Path());
+  auto reading = file->GetBasicPropertiesAsync();
+  auto properties = co_await reading;
+  operation->SetSize(std::to_string(properties.Size));
+  operation->SetFileToken(token);
+  operation->SetType(OperationType::Pack);
+  operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
+  auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
+  co_await adding;
+}
+
+void PackingViewModel::StopArchivingExecute() {
+  if (cancellationTokenSource) cancellationTokenSource->Cancel();
+  ResetAfterStartExecute("");
+}
+
+void PackingViewModel::ReleaseProgressHandler() {
+  if (progressToken) std::exchange(progressToken, nullptr)();
+  if (progressPoster) std::exchange(progressPoster, nullptr)->Detach();
+}
+
+void PackingViewModel::ResetAfterStartExecute(const std::string& message) {
+  if (!message.empty()) toastProvider->ShowToast(message);
+  SetCurrentProgress(0.0);
+  SetCurrentPackingFile("");
+  ReleaseProgressHandler();
+  SetIsPackingNow(false);
+  if (IsNeedShowCompletedMessage()) SetIsNeedShowCompletedMessage(false);
+  startArchivingCommand->RaiseCanExecuteChanged();
+}
+
+void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchiveProgressEventArgs& args) {
+  if (auto poster = progressPoster) poster->Report(args.ArchiveProgress);
+}
+
+void PackingViewModel::ShowMessageAfterCompletedPacking() {
+  std::string folderText =
+      DownloadsFolderWrapper::IsWrapper(outputFolder) ? FormatText("..\\\\{0}\\", {outputFolder->Name()}) : outputFolderPath;
+  auto common = ViewModelLocator::Common();
+  if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
+  SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));
+  SetCompletedMessageText(isCanOpenFileExplorer ? CommonResources::PressToOpenLabel()
+                                                : PackingPageResources::CompletedMessageText());
+  SetIsNeedShowCompletedMessage(true);
+  if (common) common->SetIsAppBarVisible(false);
+}
+
+// ---- bindings ---------------------------------------------------------------------------------------
+
+void PackingViewModel::RegisterBindings() {
+  static const bool registered = [] {
+    using Accessors = platform::ui::PropertyAccessors;
+    using VM = PackingViewModel;
+    using Command = std::shared_ptr<platform::ICommand>;
+    using Vector = std::shared_ptr<platform::ui::IBindableVector>;
+    Accessors::Register<VM, bool>(
+        "IsPasswordNeed", [](VM& vm) { return vm.IsPasswordNeed(); },
+        [](VM& vm, bool value) { vm.SetIsPasswordNeed(value); });
+    Accessors::Register<VM, double>("CurrentProgress", [](VM& vm) { return vm.CurrentProgress(); });
+    Accessors::Register<VM, bool>(
+        "IsSettingsVisible", [](VM& vm) { return vm.IsSettingsVisible(); },
+        [](VM& vm, bool value) { vm.SetIsSettingsVisible(value); });
+    Accessors::Register<VM, bool>("IsCanManipulationWithItems", [](VM& vm) { return vm.IsCanManipulationWithItems(); });
+    Accessors::Register<VM, std::string>("CurrentPackingFile", [](VM& vm) { return vm.CurrentPackingFile(); });
+    Accessors::Register<VM, bool>("IsPackingNow", [](VM& vm) { return vm.IsPackingNow(); });
+    Accessors::Register<VM, std::string>("OutputFolderPath", [](VM& vm) { return vm.OutputFolderPath(); });
+    Accessors::Register<VM, ConverterExtension>(
+        "SelectedFormat", [](VM& vm) { return vm.SelectedFormat(); },
+        [](VM& vm, ConverterExtension value) { vm.SetSelectedFormat(std::move(value)); });
+    Accessors::Register<VM, std::string>(
+        "ArchiveFileName", [](VM& vm) { return vm.ArchiveFileName(); },
+        [](VM& vm, std::string value) { vm.SetArchiveFileName(std::move(value)); });
+    Accessors::Register<VM, std::shared_ptr<CreateArchiveSettings>>(
+        "ArchiveSettings", [](VM& vm) { return vm.ArchiveSettings(); },
+        [](VM& vm, std::shared_ptr<CreateArchiveSettings> value) { vm.SetArchiveSettings(std::move(value)); });
+    Accessors::Register<VM, bool>("IsCanSelectAll", [](VM& vm) { return vm.IsCanSelectAll(); });
+    Accessors::Register<VM, bool>("IsCanOpenFileExplorer", [](VM& vm) { return vm.IsCanOpenFileExplorer(); });
+    Accessors::Register<VM, std::vector<ConverterExtension>>("Formats", [](VM& vm) { return vm.Formats(); });
+    Accessors::Register<VM, std::shared_ptr<ItemList>>("PackingObjects", [](VM& vm) { return vm.PackingObjects(); });
+    Accessors::Register<VM, Vector>("SelectedFiles", [](VM& vm) -> Vector { return vm.SelectedFiles(); });
+    const std::pair<const char*, std::shared_ptr<RelayCommand> (*)(VM&)> commands[] = {
+        {"ClearSelectionCommand", [](VM& vm) { return vm.ClearSelectionCommand(); }},
+        {"SelectAllCommand", [](VM& vm) { return vm.SelectAllCommand(); }},
+        {"DeselectCommand", [](VM& vm) { return vm.DeselectCommand(); }},
+        {"OpenSettingsCommand", [](VM& vm) { return vm.OpenSettingsCommand(); }},
+        {"StartArchivingCommand", [](VM& vm) { return vm.StartArchivingCommand(); }},
+        {"RemoveCommand", [](VM& vm) { return vm.RemoveCommand(); }},
+        {"StopArchivingCommand", [](VM& vm) { return vm.StopArchivingCommand(); }},
+        {"AddFolderCommand", [](VM& vm) { return vm.AddFolderCommand(); }},
+        {"AddFilesCommand", [](VM& vm) { return vm.AddFilesCommand(); }},
+        {"ChangeOutputFolderCommand", [](VM& vm) { return vm.ChangeOutputFolderCommand(); }},
+        {"OpenOutputFolderCommand", [](VM& vm) { return vm.OpenOutputFolderCommand(); }},
+    };
+    for (const auto& [name, get] : commands)
+      Accessors::Register<VM, Command>(name, [get = get](VM& vm) -> Command { return get(vm); });
+    ViewModel::RegisterBindings<VM>();
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace tarvolin::workflow

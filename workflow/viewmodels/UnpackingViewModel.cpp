@@ -1,0 +1,963 @@
+// GCC 12 cannot see through the coroutine frame that a task's stored result is set before it is
+// moved out; the value is always engaged there.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "workflow/viewmodels/UnpackingViewModel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <future>
+
+#include "foundation/application/IApplicationInfo.h"
+#include "foundation/injection/Factory.h"
+#include "foundation/threading/SynchronizationContextProvider.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Tasks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/storage/FolderPicker.h"
+#include "platform/storage/StorageApplicationPermissions.h"
+#include "platform/system/Launcher.h"
+#include "platform/ui/PropertyAccessors.h"
+#include "platform/ui/UIElement.h"
+#include "platform/ui/Window.h"
+#include "workflow/dialogs/INotificationDialog.h"
+#include "workflow/models/Operation.h"
+#include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/models/DownloadsFolderWrapper.h"
+#include "workflow/providers/GoogleAnalyticsProvider.h"
+#include "workflow/providers/RecentProvider.h"
+#include "workflow/providers/ShareProvider.h"
+#include "workflow/resources/CommonResources.h"
+#include "workflow/resources/MainPageResources.h"
+#include "workflow/resources/PackingPageResources.h"
+#include "workflow/resources/UnpackingPageResources.h"
+#include "workflow/viewmodels/CommonViewModel.h"
+#include "workflow/viewmodels/LocalDateText.h"
+#include "workflow/viewmodels/ViewModelLocator.h"
+#include "workflow/navigation/FilesParameters.h"
+
+namespace tarvolin::workflow {
+
+using platform::AsyncStatus;
+using platform::async::Task;
+using platform::storage::StorageFile;
+using platform::storage::StorageFolder;
+using platform::ui::ListViewSelectionMode;
+using platform::ui::NotifyCollectionChangedAction;
+
+/// The engine's password request as the view model answers it: completed once, and with a refusal
+/// when nobody answered (the dialog failed, the page went, the posted work was dropped), so the engine
+/// never waits for ever.
+struct PasswordAnswer {
+  explicit PasswordAnswer(PasswordEventArgs request) : args(std::move(request)) {}
+  ~PasswordAnswer() { Set({}); }
+  PasswordAnswer(const PasswordAnswer&) = delete;
+  PasswordAnswer& operator=(const PasswordAnswer&) = delete;
+
+  void Set(std::string text) {
+    if (!done.exchange(true)) AnswerPassword(args, std::move(text));
+  }
+
+  PasswordEventArgs args;
+  std::atomic<bool> done{false};
+};
+
+namespace {
+
+foundation::Factory& CommonFactory() { return foundation::Factory::CommonFactory(); }
+
+/// The folder as the engine bridge takes it: the folder itself, or the real folder at its path.
+Task<std::shared_ptr<StorageFolder>> AsStorageFolder(std::shared_ptr<platform::storage::IStorageFolder> folder) {
+  if (!folder) co_return nullptr;
+  if (auto real = std::dynamic_pointer_cast<StorageFolder>(folder)) co_return real;
+  auto found = StorageFolder::GetFolderFromPathAsync(folder->Path());
+  auto result = co_await found;
+  co_return result;
+}
+
+void PostToUi(std::function<void()> work) {
+  foundation::SynchronizationContextProvider::UIThreadSyncContext()->Post(std::move(work));
+}
+
+}  // namespace
+
+// ---- construction -----------------------------------------------------------------------------------
+
+UnpackingViewModel::UnpackingViewModel()
+    : tarvolinProvider(CommonFactory().GetInstance<ITarvolinProvider>()),
+      toastProvider(CommonFactory().GetInstance<IToastProvider>()) {
+  isUnpackToSubFolder = true;
+  SetInitializeViewModelCommand(std::make_shared<RelayCommand>([this] { InitializeViewModelExecute(); }));
+  unpackCommand = std::make_shared<RelayCommand>([this] { UnpackExecute(); }, [this] { return !isUnpackingNow; });
+  changeSavedFolderCommand = std::make_shared<RelayCommand>([this] { ChangeSavedFolderExecute(); });
+  openOutputFolderCommand = std::make_shared<RelayCommand>([this] { OpenOutputFolderExecute(); });
+  stopCommand = std::make_shared<RelayCommand>([this] { StopExecute(); });
+  itemTappedCommand = std::make_shared<RelayCommandOf<std::shared_ptr<IFile>>>(
+      [this](std::shared_ptr<IFile> item) { ItemTappedExecute(item); });
+  clearSelectionCommand =
+      std::make_shared<RelayCommand>([this] { ClearSelectionExecute(); }, [this] { return ClearSelectionCanExecute(); });
+  selectAllCommand =
+      std::make_shared<RelayCommand>([this] { SelectAllExecute(); }, [this] { return SelectAllCanExecute(); });
+  selectCommand = std::make_shared<RelayCommand>([this] { SelectExecute(); });
+  goUpCommand = std::make_shared<RelayCommand>([this] { GoUpExecute(); });
+  showSettingsWindowCommand = std::make_shared<RelayCommand>([this] { SetIsSettingsVisible(true); });
+  closeSettingsWindowCommand = std::make_shared<RelayCommand>([this] { SetIsSettingsVisible(false); });
+  deselectCommand = std::make_shared<RelayCommand>([this] { DeselectExecute(); });
+
+  selectedFilesToken = selectedFiles->CollectionChanged().Add(
+      [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs& e) { SelectedFilesChanged(e); });
+  // The bridge raises the open failure on the thread that awaited the open (this one); the password
+  // request on an engine thread, where nothing of this object is touched: it is only posted on.
+  auto life = alive;
+  openErrorToken = AddOpenArchiveErrorOccurred(*tarvolinProvider, [this, life](const std::any&, const platform::EventArgs&) {
+    if (*life) OnOpenArchiveErrorOccured();
+  });
+  passwordToken = AddArchivePassword(*tarvolinProvider, [this, life](const std::any&, const PasswordEventArgs& e) {
+        auto answer = std::make_shared<PasswordAnswer>(e);
+        PostToUi([this, life, answer] {
+          if (!*life) return;  // the answer refuses as it goes
+          auto asking = AnswerPasswordAsync(answer);
+          platform::async::FireAndForget(asking);
+        });
+      });
+  SetIsSettingsVisible(true);
+  RegisterBindings();
+}
+
+UnpackingViewModel::~UnpackingViewModel() {
+  *alive = false;
+  if (progressPoster) progressPoster->Detach();
+  UnpackSubscriptionsRelease();
+}
+
+void UnpackingViewModel::UnpackSubscriptionsRelease() {
+  ReleaseBridgeHandlers();
+  ReleaseNavigationHandlers();
+  UnsubscribeKeyDown();
+  if (selectedFilesToken) selectedFiles->CollectionChanged().Remove(std::exchange(selectedFilesToken, 0));
+}
+
+void UnpackingViewModel::ReleaseBridgeHandlers() {
+  for (auto* release : {&openErrorToken, &passwordToken, &progressToken})
+    if (*release) std::exchange(*release, nullptr)();
+}
+
+void UnpackingViewModel::ReleaseNavigationHandlers() {
+  auto navigation = NavigationProvider();
+  if (!navigation) return;
+  if (navigatedToken) navigation->Navigated().Remove(std::exchange(navigatedToken, 0));
+  if (navigatingToken) navigation->Navigating().Remove(std::exchange(navigatingToken, 0));
+}
+
+// ---- properties -------------------------------------------------------------------------------------
+
+void UnpackingViewModel::SetSavedFolderPath(std::string value) {
+  if (savedFolderPath == value) return;
+  savedFolderPath = std::move(value);
+  RaisePropertyChanged("SavedFolderPath");
+}
+
+void UnpackingViewModel::SetCurrentDirectoryPath(std::string value) {
+  currentDirectoryPath = std::move(value);
+  RaisePropertyChanged("CurrentDirectoryPath");
+}
+
+void UnpackingViewModel::SetCurrentDirectorySnappedPath(std::string value) {
+  currentDirectorySnappedPath = std::move(value);
+  RaisePropertyChanged("CurrentDirectorySnappedPath");
+}
+
+void UnpackingViewModel::SetProgress(double value) {
+  if (std::isnan(value) || value < 0.0 || value > 1.0 || value == progress) return;
+  progress = value;
+  RaisePropertyChanged("Progress");
+}
+
+void UnpackingViewModel::SetIsUnpackingNow(bool value) {
+  if (isUnpackingNow == value) return;
+  isUnpackingNow = value;
+  RaisePropertyChanged("IsUnpackingNow");
+  unpackCommand->RaiseCanExecuteChanged();
+}
+
+void UnpackingViewModel::SetIsCanSelectAll(bool value) {
+  if (isCanSelectAll == value) return;
+  isCanSelectAll = value;
+  RaisePropertyChanged("IsCanSelectAll");
+}
+
+void UnpackingViewModel::SetIsSettingsVisible(bool value) {
+  if (isSettingsVisible == value) return;
+  isSettingsVisible = value;
+  RaisePropertyChanged("IsSettingsVisible");
+}
+
+void UnpackingViewModel::SetIsNowPasswordEntering(bool value) {
+  if (isNowPasswordEntering == value) return;
+  isNowPasswordEntering = value;
+  RaisePropertyChanged("IsNowPasswordEntering");
+}
+
+void UnpackingViewModel::SetIsUnpackToSubFolder(bool value) {
+  if (isUnpackToSubFolder == value) return;
+  isUnpackToSubFolder = value;
+  RaisePropertyChanged("IsUnpackToSubFolder");
+  auto checking = CheckDefaultFolder();
+  platform::async::FireAndForget(checking);
+}
+
+void UnpackingViewModel::SetIsCanOpenFileExplorer(bool value) {
+  if (isCanOpenFileExplorer == value) return;
+  isCanOpenFileExplorer = value;
+  RaisePropertyChanged("IsCanOpenFileExplorer");
+}
+
+bool UnpackingViewModel::IsCanGoUp() const {
+  return currentDisplayingFolder && currentDisplayingFolder->Depth() > 0 && !isUnpackingNow;
+}
+
+void UnpackingViewModel::RaiseGoUp() {
+  goUpCommand->RaiseCanExecuteChanged();
+  RaisePropertyChanged("IsCanGoUp");
+}
+
+// ---- opening ----------------------------------------------------------------------------------------
+
+void UnpackingViewModel::InitializeViewModelExecute() {
+  auto init = InitializeViewModelAsync();
+  platform::async::FireAndForget(init);
+}
+
+Task<> UnpackingViewModel::InitializeViewModelAsync() {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+
+  ShareProvider::Instance().SetShareArchive(nullptr);
+  auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
+  savedFolder = co_await gettingFolder;
+  SetSavedFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(savedFolder));
+  SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
+
+  // A page left while the archive opens must release what it holds, so Navigated is heard from now.
+  if (auto navigation = NavigationProvider(); navigation && !navigatedToken)
+    navigatedToken = navigation->Navigated().Add(
+        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
+
+  auto parameters = NavigationProvider() ? std::dynamic_pointer_cast<FilesParameters>(NavigationProvider()->Parameters())
+                                         : nullptr;
+  bool autoUnpack = parameters && parameters->IsAutoUnpacking();
+  auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
+  if (parameters && parameters->Files().size() == 1) {
+    archiveToken = parameters->Files().front();
+    const auto& token = archiveToken->Token;
+    if (!token.empty() && futureAccess->ContainsItem(token)) {
+      try {
+        auto fetching = futureAccess->GetFileAsync(token);
+        unpackingFile = co_await fetching;
+        if (unpackingFile) {
+          OpenArchiveResultInfo result(AsyncStatus::Error, 0);
+          do {
+            auto opening = unpackingFile->OpenReadAsync();
+            auto stream = co_await opening;
+            auto open = tarvolinProvider->OpenArchive(stream, unpackingFile->FileType(), unpackingFile->Name());
+            result = co_await open;
+          } while (result.Status() == AsyncStatus::Error && result.Error() == ErrorType::BadEnteredPassword &&
+                   !hasLeftPage);
+          if (result.Status() == AsyncStatus::Error && result.Error() == ErrorType::CancelEnteringPassword)
+            GoBackFromPage();
+          rootFolder = result.ResultDirectory();
+          currentDisplayingFolder = rootFolder;
+          RaiseGoUp();
+        }
+      } catch (const platform::FileNotFoundException&) {
+        // The archive is gone since it was handed over: the page shows an empty list.
+      }
+    }
+  } else if (parameters && !parameters->Files().empty()) {
+    std::vector<std::shared_ptr<StorageFile>> volumes;
+    for (const auto& item : parameters->Files()) {
+      try {
+        if (!futureAccess->ContainsItem(item.Token)) continue;
+        auto fetching = futureAccess->GetFileAsync(item.Token);
+        auto file = co_await fetching;
+        if (file) volumes.push_back(std::move(file));
+      } catch (const platform::FileNotFoundException&) {
+        // A volume that is gone is left out; the others are opened.
+      }
+    }
+    // Volumes may come in any order; the first by name is the one the archive is named after.
+    std::stable_sort(volumes.begin(), volumes.end(),
+                     [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+    if (volumes.empty()) {
+      toastProvider->ShowToast(MainPageResources::CantOpenArchive());
+      GoBackFromPage();
+    } else {
+      savedSubFolderName = volumes.front()->DisplayName();
+      unpackingFile = volumes.front();
+      auto open = tarvolinProvider->OpenMultipartArchive(volumes);
+      rootFolder = co_await open;
+      isUnpackMultiPartArchive = true;
+      if (rootFolder && !currentDisplayingFolder) currentDisplayingFolder = rootFolder;
+    }
+  }
+  if (hasLeftPage) {
+    // The page went back (password refused, archive unreadable, user left): nothing more starts.
+    ReleaseBridgeHandlers();
+    ReleaseNavigationHandlers();
+    co_return;
+  }
+
+  if (rootFolder) {
+    SetCurrentDirectoryPath(rootFolder->Name());
+    SetCurrentDirectorySnappedPath(rootFolder->Name());
+    std::vector<std::shared_ptr<IFile>> items(rootFolder->Directories().begin(), rootFolder->Directories().end());
+    SetFiles(items);
+    for (const auto& file : rootFolder->Files()) files->Append(file);
+    RaisePropertyChanged("Files");
+  }
+
+  SubscribeKeyDown();
+  SelectAllExecute();
+  if (auto navigation = NavigationProvider(); navigation && !navigatingToken)
+    navigatingToken = navigation->Navigating().Add(
+        [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
+  if (autoUnpack && rootFolder) {
+    auto run = UnpackAsync();
+    platform::async::FireAndForget(run);
+  }
+}
+
+void UnpackingViewModel::OnOpenArchiveErrorOccured() {
+  toastProvider->ShowToast(MainPageResources::CantOpenArchive());
+  GoBackFromPage();
+}
+
+void UnpackingViewModel::GoBackFromPage() {
+  hasLeftPage = true;
+  auto navigation = NavigationProvider();
+  if (navigation && navigation->CanGoBack()) navigation->GoBack();
+}
+
+// ---- browsing and selection -------------------------------------------------------------------------
+
+void UnpackingViewModel::SetFiles(const std::vector<std::shared_ptr<IFile>>& items) {
+  files->Clear();
+  for (const auto& item : items) files->Append(item);
+}
+
+std::string UnpackingViewModel::GetDisplayedFolderPath(bool startWithRoot) const {
+  std::string rootName = rootFolder ? rootFolder->Name() : std::string();
+  std::string path = startWithRoot ? rootName : std::string();
+  int depth = currentDisplayingFolder ? currentDisplayingFolder->Depth() : 0;
+  if (depth == 0) {
+    if (!startWithRoot) path += rootName;
+    return path;
+  }
+  for (int i = 0; i < depth - 1; ++i) path += "/...";
+  path += "/";
+  path += currentDisplayingFolder->Name();
+  return path;
+}
+
+void UnpackingViewModel::ShowFolder(const std::shared_ptr<Directory>& folder) {
+  currentDisplayingFolder = folder;
+  SetCurrentDirectoryPath(GetDisplayedFolderPath(true));
+  SetCurrentDirectorySnappedPath(GetDisplayedFolderPath(false));
+  RaisePropertyChanged("IsCanGoUp");
+  files->Clear();
+  for (const auto& directory : folder->Directories()) files->Append(directory);
+  for (const auto& file : folder->Files()) files->Append(file);
+  RaiseSelectionButton();
+}
+
+void UnpackingViewModel::ItemTappedExecute(const std::shared_ptr<IFile>& item) {
+  if (!item || item->Type() != StorageType::Folder || selectionMode != ListViewSelectionMode::None) return;
+  auto folder = std::dynamic_pointer_cast<Directory>(item);
+  if (!folder) return;
+  ShowFolder(folder);
+}
+
+void UnpackingViewModel::GoUpExecute() {
+  if (!currentDisplayingFolder) return;
+  auto parent = currentDisplayingFolder->Parent();
+  if (!parent) return;
+  ShowFolder(parent);
+}
+
+void UnpackingViewModel::RaiseSelectionButton() {
+  if (selectionMode != ListViewSelectionMode::None) SetIsCanSelectAll(selectedFiles->Size() != files->Size());
+}
+
+void UnpackingViewModel::SelectExecute() {
+  if (selectionMode == ListViewSelectionMode::Multiple) {
+    SetIsCanSelectAll(false);
+    selectionMode = ListViewSelectionMode::None;
+  } else {
+    selectedFiles->Clear();
+    SetIsCanSelectAll(true);
+    selectionMode = ListViewSelectionMode::Multiple;
+  }
+  selectedFiles->Clear();
+  selectAllCommand->RaiseCanExecuteChanged();
+  RaisePropertyChanged("SelectionMode");
+}
+
+bool UnpackingViewModel::SelectAllCanExecute() const { return files && selectedFiles->Size() != files->Size(); }
+
+void UnpackingViewModel::SelectAllExecute() {
+  if (!selectedFiles || !files) return;
+  selectedFiles->Clear();
+  for (const auto& item : *files) selectedFiles->Append(item);
+  selectAllCommand->RaiseCanExecuteChanged();
+}
+
+bool UnpackingViewModel::ClearSelectionCanExecute() const { return selectedFiles && selectedFiles->Size() > 0; }
+
+void UnpackingViewModel::ClearSelectionExecute() {
+  selectedFiles->Clear();
+  selectAllCommand->RaiseCanExecuteChanged();
+  clearSelectionCommand->RaiseCanExecuteChanged();
+}
+
+void UnpackingViewModel::DeselectExecute() { selectedFiles->Clear(); }
+
+void UnpackingViewModel::SelectedFilesChanged(const platform::ui::NotifyCollectionChangedEventArgs& e) {
+  if (e.Action == NotifyCollectionChangedAction::Add && selectionMode == ListViewSelectionMode::None) {
+    // Posted, so that the list control has finished adding before the selection is emptied again.
+    auto life = alive;
+    PostToUi([this, life] {
+      if (*life && selectionMode == ListViewSelectionMode::None && selectedFiles->Size() > 0) selectedFiles->Clear();
+    });
+  }
+  clearSelectionCommand->RaiseCanExecuteChanged();
+  RaiseSelectionButton();
+}
+
+// ---- keyboard and output folder ---------------------------------------------------------------------
+
+void UnpackingViewModel::SubscribeKeyDown() {
+  UnsubscribeKeyDown();
+  auto window = platform::ui::Window::Current();
+  auto content = window ? window->Content() : nullptr;
+  if (!content) return;
+  keyDownSource = content;
+  keyDownToken = content->KeyDown.Add(
+      [this](const std::any&, platform::ui::KeyRoutedEventArgs& args) { OnCurrentWindowKeyDown(args); });
+}
+
+void UnpackingViewModel::UnsubscribeKeyDown() {
+  if (auto source = keyDownSource.lock(); source && keyDownToken) source->KeyDown.Remove(keyDownToken);
+  keyDownToken = 0;
+  keyDownSource.reset();
+}
+
+void UnpackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args) {
+  if (args.Key == platform::ui::VirtualKey::Enter && args.KeyStatus.RepeatCount == 0 && !isUnpackingNow)
+    UnpackExecute();
+}
+
+Task<> UnpackingViewModel::CheckDefaultFolder() {
+  auto keep = KeepAlive(this);
+  SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
+  if (isCanOpenFileExplorer) co_return;
+  auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+  auto shown = dialog->ShowAsync(CommonResources::OutputFolderLabel(), CommonResources::SelectOutputFolderText(),
+                                 CommonResources::OkLabel());
+  co_await shown;
+  auto changing = ChangeSavedFolderAsync();
+  co_await changing;
+}
+
+void UnpackingViewModel::ChangeSavedFolderExecute() {
+  auto changing = ChangeSavedFolderAsync();
+  platform::async::FireAndForget(changing);
+}
+
+Task<> UnpackingViewModel::ChangeSavedFolderAsync() {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+  platform::storage::FolderPicker picker;
+  picker.SetViewMode(platform::storage::PickerViewMode::List);
+  picker.SetSuggestedStartLocation(platform::storage::PickerLocationId::Downloads);
+  picker.FileTypeFilter().push_back("*");
+  auto picking = picker.PickSingleFolderAsync();
+  auto folder = co_await picking;
+  if (!folder) co_return;
+  savedFolder = folder;
+  SetSavedFolderPath(folder->Path());
+  DefaultSettingsProvider::Instance().SetSavedFolder(folder);
+  if (!IsNeedShowCompletedMessage()) SetIsCanOpenFileExplorer(true);
+}
+
+void UnpackingViewModel::OpenOutputFolderExecute() {
+  auto opening = OpenOutputFolderAsync();
+  platform::async::FireAndForget(opening);
+}
+
+Task<> UnpackingViewModel::OpenOutputFolderAsync() {
+  auto keep = KeepAlive(this);
+  BusyScope busy(*this);
+  if (isCanOpenFileExplorer) {
+    // Before any run has made a sub-folder, the output folder itself is opened.
+    std::shared_ptr<platform::storage::IStorageItem> folder =
+        isUnpackToSubFolder && savedSubFolder ? std::static_pointer_cast<platform::storage::IStorageItem>(savedSubFolder)
+                                              : std::static_pointer_cast<platform::storage::IStorageItem>(savedFolder);
+    if (folder) {
+      auto launch = platform::system::Launcher::LaunchFolderAsync(folder->Path());
+      platform::async::FireAndForget(launch);
+    }
+    co_return;
+  }
+  auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+  auto shown = dialog->ShowAsync(CommonResources::InformationLabel(), CommonResources::UnpackSystemRestrictionMessage(),
+                                 CommonResources::GotItLabel());
+  co_await shown;
+  auto changing = ChangeSavedFolderAsync();
+  co_await changing;
+}
+
+void UnpackingViewModel::StopExecute() {
+  if (cancellationToken) cancellationToken->Cancel();
+  SetIsUnpackingNow(false);
+  SetIsNeedShowCompletedMessage(false);
+  SetProgress(0.0);
+  RaiseGoUp();
+}
+
+// ---- leaving the page -------------------------------------------------------------------------------
+
+void UnpackingViewModel::OnNavigating(const std::any&, NavigationProviderCancellableEventArgs& e) {
+  UnsubscribeKeyDown();
+  if (inputDialog) {
+    inputDialog->PressCancelButton();
+    e.IsCanceled = true;
+    return;
+  }
+  if (isShowCancelMessage || IsNeedShowCompletedMessage()) return;
+  e.IsCanceled = true;
+  isShowCancelMessage = true;
+  std::optional<NavigationSource> source;
+  std::shared_ptr<NavigationParameters> parameter;
+  if (e.ToEntry) {
+    source = e.ToEntry->Source;
+    parameter = e.ToEntry->Parameter;
+  }
+  auto asking = AskBeforeLeavingAsync(e.NavigationMode, source, parameter);
+  platform::async::FireAndForget(asking);
+}
+
+Task<> UnpackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
+                                                 std::shared_ptr<NavigationParameters> parameter) {
+  auto keep = KeepAlive(this);
+  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
+                                                     std::make_shared<CustomButton>()};
+  buttons[0]->Name = MainPageResources::YesText();
+  buttons[1]->Name = MainPageResources::NoText();
+  auto asking =
+      MessageBoxProvider()->ShowAsync(MainPageResources::CancelOperationMessage(), MainPageResources::WarningTitle(), buttons);
+  auto chosen = co_await asking;
+  // The navigation that asked has to be over before the page navigates again: the answer may come
+  // while it is still being refused.
+  auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
+  co_await settled;
+  if (chosen && chosen->Name == MainPageResources::YesText()) {
+    if (stopCommand->CanExecute({})) stopCommand->Execute({});
+    auto navigation = NavigationProvider();
+    if (mode == NavigationMode::Back) {
+      if (navigation->CanGoBack()) navigation->GoBack();
+    } else if (source) {
+      navigation->Navigate(*source, parameter);
+    }
+  } else {
+    isShowCancelMessage = false;
+  }
+}
+
+void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
+  hasLeftPage = true;
+  ReleaseBridgeHandlers();
+  ReleaseNavigationHandlers();
+  UnsubscribeKeyDown();
+  if (selectedFilesToken) selectedFiles->CollectionChanged().Remove(std::exchange(selectedFilesToken, 0));
+  if (inputDialog) inputDialog->PressCancelButton();
+  if (e.NavigationMode == NavigationMode::Back) {
+    tarvolinProvider->ClearProvider();
+    if (stopCommand->CanExecute({})) stopCommand->Execute({});
+  }
+}
+
+}  // namespace tarvolin::workflow
+
+// ---- extraction run ---------------------------------------------------------------------------------
+
+namespace tarvolin::workflow {
+
+void UnpackingViewModel::UnpackExecute() {
+  auto run = UnpackAsync();
+  platform::async::FireAndForget(run);
+}
+
+Task<> UnpackingViewModel::UnpackAsync() {
+  auto previous = runTask;
+  auto run = RunAsync(previous);
+  runTask = run;
+  return run;
+}
+
+std::string UnpackingViewModel::BuildSubFolderName() const {
+  auto info = CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
+  auto now = platform::async::Clock::Default()->UtcNow();
+  return FormatText("{0} {1}", {info->ApplicationInternalName(), LocalDateText::Format(now, "dd.MMM.yyyy HH-mm-ss")});
+}
+
+Task<> UnpackingViewModel::RunAsync(Task<> previous) {
+  auto keep = KeepAlive(this);
+  SetBusyCount(BusyCount() + 1);
+  SetIsUnpackingNow(true);
+  RaiseGoUp();
+  auto endRun = [this] {
+    RaiseGoUp();
+    SetBusyCount(BusyCount() - 1);
+  };
+
+  // A new run starts only once the one before it (a stopped one, or the run that asks again after a
+  // wrong password) has returned, so two runs never share the bridge or the cancellation source.
+  if (previous.IsValid() && !previous.IsCompleted()) {
+    try {
+      co_await previous;
+    } catch (...) {
+      // Its failure was reported where it was started.
+    }
+    if (!isUnpackingNow || hasLeftPage) {  // stopped, or the page went, while waiting
+      endRun();
+      co_return;
+    }
+  }
+
+  if (!savedFolder) {
+    auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::ChooseOutputFolderText());
+    platform::async::FireAndForget(shown);
+    SetIsUnpackingNow(false);
+    endRun();
+    co_return;
+  }
+
+  auto cts = std::make_shared<platform::async::CancellationTokenSource>();
+  std::shared_ptr<ProgressPoster> poster;
+  auto releaseRun = [this, &cts, &poster] {
+    if (progressToken) std::exchange(progressToken, nullptr)();
+    if (poster) poster->Detach();
+    if (progressPoster == poster) progressPoster = nullptr;
+    runInProgress = false;
+    if (cancellationToken == cts) cancellationToken = nullptr;
+  };
+  try {
+    auto checking = CheckLengthOfPathAndNeedContinue(isUnpackToSubFolder);
+    bool goOn = co_await checking;
+    if (!goOn) {
+      SetIsUnpackingNow(false);
+      endRun();
+      co_return;
+    }
+    cancellationToken = cts;
+    savedSubFolder = nullptr;
+    passwordAskedInRun = false;
+    runInProgress = true;
+    if (isUnpackToSubFolder) {
+      auto creating =
+          savedFolder->CreateFolderAsync(BuildSubFolderName(), platform::storage::CreationCollisionOption::GenerateUniqueName);
+      savedSubFolder = co_await creating;
+    }
+    auto subFolder = savedSubFolder;
+
+    auto life = alive;
+    poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
+      if (*life) SetProgress(report.EntryProgress.Ratio);
+    });
+    progressPoster = poster;
+    progressToken = AddArchiveProgress(*tarvolinProvider, [poster](const std::any&, const ArchiveProgressEventArgs& e) {
+      poster->Report(e.ArchiveProgress);
+    });
+
+    std::shared_ptr<StorageFolder> target = isUnpackToSubFolder && subFolder ? subFolder : nullptr;
+    if (!target) {
+      auto resolving = AsStorageFolder(savedFolder);
+      target = co_await resolving;
+    }
+    ResultInfo result;
+    if (selectedFiles->Size() > 0) {
+      auto extracting = tarvolinProvider->UnpackSelected(selectedFiles->Items(), target, cts);
+      result = co_await extracting;
+    } else {
+      auto extracting = tarvolinProvider->UnpackAll(target, cts);
+      result = co_await extracting;
+    }
+    releaseRun();
+
+    auto cleanup = [this, subFolder]() -> Task<> {
+      if (isUnpackToSubFolder && subFolder) {
+        auto deleting = subFolder->DeleteAsync(platform::storage::StorageDeleteOption::Default);
+        co_await deleting;
+        if (savedSubFolder == subFolder) savedSubFolder = nullptr;
+      }
+      isBadPasswordForArchive = false;
+      SetIsUnpackingNow(false);
+    };
+
+    switch (result.Status()) {
+      case AsyncStatus::Completed: {
+        auto succeeding = OnSuccessAsync();
+        co_await succeeding;
+        break;
+      }
+      case AsyncStatus::Canceled:
+        toastProvider->ShowToast(UnpackingPageResources::UnpackingCanceledSuccesfullyText());
+        break;
+      case AsyncStatus::Error:
+        switch (result.Error()) {
+          case ErrorType::NotEnoughSpaceOnDisk: {
+            auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::NotEnoughFreeMemoryMessage(),
+                                                         MainPageResources::WarningTitle());
+            co_await shown;
+            auto cleaning = cleanup();
+            co_await cleaning;
+            break;
+          }
+          case ErrorType::BadEnteredPassword:
+            // Ask again only after a real question in this run; a wrong answer the engine remembered
+            // from elsewhere, or a format whose encryption cannot be read, is an error, not a loop.
+            if (passwordAskedInRun && !hasLeftPage) {
+              if (isUnpackToSubFolder && subFolder) {
+                auto deleting = subFolder->DeleteAsync(platform::storage::StorageDeleteOption::Default);
+                co_await deleting;
+                if (savedSubFolder == subFolder) savedSubFolder = nullptr;
+              }
+              SetBusyCount(BusyCount() - 1);
+              isBadPasswordForArchive = true;
+              auto again = UnpackAsync();
+              platform::async::FireAndForget(again);
+              co_return;
+            } else {
+              toastProvider->ShowToast(UnpackingPageResources::UnpackingErrorText());
+              auto cleaning = cleanup();
+              co_await cleaning;
+            }
+            break;
+          case ErrorType::CancelEnteringPassword: {
+            auto cleaning = cleanup();
+            co_await cleaning;
+            break;
+          }
+          default: {
+            toastProvider->ShowToast(UnpackingPageResources::UnpackingErrorText());
+            auto cleaning = cleanup();
+            co_await cleaning;
+            break;
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    // A run that fails leaves nothing of itself behind: flags, busy count, handlers.
+    releaseRun();
+    SetIsUnpackingNow(false);
+    endRun();
+    throw;
+  }
+  endRun();
+}
+
+Task<> UnpackingViewModel::OnSuccessAsync() {
+  UnsubscribeKeyDown();
+  const auto text = UnpackingPageResources::UnpackingCompletedSuccesfullyText();
+  bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
+  if (isUnpackToSubFolder && savedSubFolder)
+    toastProvider->ShowConvertingToast(text, savedSubFolder);
+  else if (DownloadsFolderWrapper::IsWrapper(savedFolder))
+    toastProvider->ShowConvertingToast(text);
+  else
+    toastProvider->ShowConvertingToast(text, savedFolder);
+
+  if (unpackingFile) {
+    auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
+    std::string token;
+    if (isUnpackMultiPartArchive) {
+      token = futureAccess->Add(unpackingFile);
+    } else if (archiveToken && !archiveToken->Token.empty()) {
+      token = archiveToken->Token;
+      futureAccess->AddOrReplace(token, unpackingFile);
+    }
+    std::string path;
+    if (intoSubFolder) {
+      SetContentToClipboard(savedSubFolder->Path());
+      ShowMessageAfterCompletedUnpacking(savedSubFolder->Name());
+      path = savedSubFolder->Path();
+    } else {
+      SetContentToClipboard(savedFolder->Path());
+      ShowMessageAfterCompletedUnpacking({});
+      path = savedFolder->Path();
+    }
+    auto operation = std::make_shared<Operation>();
+    operation->SetName(unpackingFile->Name());
+    operation->SetPath(path);
+    auto reading = unpackingFile->GetBasicPropertiesAsync();
+    auto properties = co_await reading;
+    operation->SetSize(std::to_string(properties.Size));
+    operation->SetFileToken(token);
+    operation->SetType(OperationType::Unpack);
+    auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
+    co_await adding;
+  }
+  GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event unpacked");
+}
+
+std::shared_ptr<File> UnpackingViewModel::GetDeepestChildFile(const std::shared_ptr<Directory>& folder,
+                                                              std::shared_ptr<File> best) {
+  if (!folder) return best;
+  if (!folder->Directories().empty()) {
+    for (const auto& child : folder->Directories()) best = GetDeepestChildFile(child, best);
+    return best;
+  }
+  for (const auto& file : folder->Files())
+    if (!best || file->Path().size() >= best->Path().size()) best = file;
+  return best;
+}
+
+Task<bool> UnpackingViewModel::CheckLengthOfPathAndNeedContinue(bool intoSubFolder) {
+  auto keep = KeepAlive(this);
+  std::string path;
+  if (rootFolder) {
+    auto deepest = GetDeepestChildFile(rootFolder, std::make_shared<File>());
+    path = deepest ? deepest->Path() : std::string();
+  }
+  if (intoSubFolder) path = savedSubFolderName + "\\" + path;
+  if (savedFolder) path = savedFolder->Path() + path;
+  if (path.size() <= 257) co_return true;
+  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
+                                                     std::make_shared<CustomButton>()};
+  buttons[0]->Name = MainPageResources::YesText();
+  buttons[1]->Name = MainPageResources::NoText();
+  auto asking = MessageBoxProvider()->ShowAsync(UnpackingPageResources::LongPathMessage(),
+                                                MainPageResources::WarningTitle(), buttons);
+  auto chosen = co_await asking;
+  co_return !(chosen && chosen->Name == MainPageResources::NoText());
+}
+
+void UnpackingViewModel::ArchiveProgress(const std::any&, const ArchiveProgressEventArgs& e) {
+  if (auto poster = progressPoster) poster->Report(e.ArchiveProgress);
+}
+
+void UnpackingViewModel::OnPassword(const std::any&, const PasswordEventArgs& e) {
+  auto answer = std::make_shared<PasswordAnswer>(e);
+  auto life = alive;
+  PostToUi([this, life, answer] {
+    if (!*life) return;
+    auto asking = AnswerPasswordAsync(answer);
+    platform::async::FireAndForget(asking);
+  });
+}
+
+Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer) {
+  auto keep = KeepAlive(this);
+  auto life = alive;
+  if (runInProgress) passwordAskedInRun = true;
+  SetIsNowPasswordEntering(true);
+  std::string label;
+  std::string text;
+  std::shared_ptr<IInputDialog> dialog;
+  try {
+    dialog = CommonFactory().GetInstance<IInputDialog>();
+    inputDialog = dialog;
+    auto title = isBadPasswordForArchive ? UnpackingPageResources::WrongPasswordMessageTitle()
+                                         : UnpackingPageResources::PasswordMessageTitle();
+    auto message = isBadPasswordForArchive ? UnpackingPageResources::WrongPasswordMessageText()
+                                           : UnpackingPageResources::PasswordMessageText();
+    auto shown = dialog->ShowAsync(title, message, {UnpackingPageResources::OKLabel(), MainPageResources::CancelText()});
+    label = co_await shown;
+    text = dialog->InputText();
+  } catch (...) {
+    // A dialog that cannot be shown refuses: the engine must not wait for an answer nobody gives.
+    label.clear();
+  }
+  answer->Set(label == UnpackingPageResources::OKLabel() ? text : std::string());
+  if (!*life) co_return;
+  SetIsNowPasswordEntering(false);
+  if (inputDialog == dialog) inputDialog = nullptr;
+}
+
+void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName) {
+  std::string shown;
+  if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
+    // The download area's real place, so a person can find the files (its path ends in a separator).
+    shown = isUnpackToSubFolder ? savedFolder->Path() + subFolderName + "/" : savedFolder->Path();
+  } else {
+    shown = savedFolderPath;
+  }
+  auto common = ViewModelLocator::Common();
+  if (common && common->IsMobileDevice()) shown = "\n" + shown;
+  SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
+  SetCompletedMessageText(isCanOpenFileExplorer ? CommonResources::PressToOpenLabel()
+                                                : PackingPageResources::CompletedMessageText());
+  SetIsNeedShowCompletedMessage(true);
+  if (common) common->SetIsAppBarVisible(false);
+}
+
+}  // namespace tarvolin::workflow
+
+// ---- bindings ---------------------------------------------------------------------------------------
+
+namespace tarvolin::workflow {
+
+void UnpackingViewModel::RegisterBindings() {
+  static const bool registered = [] {
+    using Accessors = platform::ui::PropertyAccessors;
+    using VM = UnpackingViewModel;
+    using Command = std::shared_ptr<platform::ICommand>;
+    using Vector = std::shared_ptr<platform::ui::IBindableVector>;
+    Accessors::Register<VM, std::string>("SavedFolderPath", [](VM& vm) { return vm.SavedFolderPath(); });
+    Accessors::Register<VM, std::string>("CurrentDirectoryPath", [](VM& vm) { return vm.CurrentDirectoryPath(); });
+    Accessors::Register<VM, std::string>("CurrentDirectorySnappedPath",
+                                         [](VM& vm) { return vm.CurrentDirectorySnappedPath(); });
+    Accessors::Register<VM, double>("Progress", [](VM& vm) { return vm.Progress(); });
+    Accessors::Register<VM, bool>("IsUnpackingNow", [](VM& vm) { return vm.IsUnpackingNow(); });
+    Accessors::Register<VM, bool>("IsCanSelectAll", [](VM& vm) { return vm.IsCanSelectAll(); });
+    Accessors::Register<VM, bool>(
+        "IsSettingsVisible", [](VM& vm) { return vm.IsSettingsVisible(); },
+        [](VM& vm, bool value) { vm.SetIsSettingsVisible(value); });
+    Accessors::Register<VM, bool>("IsNowPasswordEntering", [](VM& vm) { return vm.IsNowPasswordEntering(); });
+    Accessors::Register<VM, bool>(
+        "IsUnpackToSubFolder", [](VM& vm) { return vm.IsUnpackToSubFolder(); },
+        [](VM& vm, bool value) { vm.SetIsUnpackToSubFolder(value); });
+    Accessors::Register<VM, bool>("IsCanOpenFileExplorer", [](VM& vm) { return vm.IsCanOpenFileExplorer(); });
+    Accessors::Register<VM, bool>("IsCanGoUp", [](VM& vm) { return vm.IsCanGoUp(); });
+    Accessors::Register<VM, Vector>("Files", [](VM& vm) -> Vector { return vm.Files(); });
+    Accessors::Register<VM, Vector>("SelectedFiles", [](VM& vm) -> Vector { return vm.SelectedFiles(); });
+    Accessors::Register<VM, platform::ui::ListViewSelectionMode>(
+        "SelectionMode", [](VM& vm) { return vm.SelectionMode(); },
+        [](VM& vm, platform::ui::ListViewSelectionMode mode) { vm.SetSelectionMode(mode); });
+    const std::pair<const char*, std::shared_ptr<RelayCommand> (*)(VM&)> commands[] = {
+        {"UnpackCommand", [](VM& vm) { return vm.UnpackCommand(); }},
+        {"ChangeSavedFolderCommand", [](VM& vm) { return vm.ChangeSavedFolderCommand(); }},
+        {"OpenOutputFolderCommand", [](VM& vm) { return vm.OpenOutputFolderCommand(); }},
+        {"StopCommand", [](VM& vm) { return vm.StopCommand(); }},
+                {"ClearSelectionCommand", [](VM& vm) { return vm.ClearSelectionCommand(); }},
+        {"SelectAllCommand", [](VM& vm) { return vm.SelectAllCommand(); }},
+        {"SelectCommand", [](VM& vm) { return vm.SelectCommand(); }},
+        {"GoUpCommand", [](VM& vm) { return vm.GoUpCommand(); }},
+        {"ShowSettingsWindowCommand", [](VM& vm) { return vm.ShowSettingsWindowCommand(); }},
+        {"CloseSettingsWindowCommand", [](VM& vm) { return vm.CloseSettingsWindowCommand(); }},
+        {"DeselectCommand", [](VM& vm) { return vm.DeselectCommand(); }},
+    };
+    for (const auto& [name, get] : commands)
+      Accessors::Register<VM, Command>(name, [get = get](VM& vm) -> Command { return get(vm); });
+    Accessors::Register<VM, Command>("ItemTappedCommand", [](VM& vm) -> Command { return vm.ItemTappedCommand(); });
+    ViewModel::RegisterBindings<VM>();
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace tarvolin::workflow

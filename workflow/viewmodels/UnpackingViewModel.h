@@ -1,0 +1,230 @@
+// The view model of the unpacking page. When the page is shown it opens the archive handed over by
+// navigation (one file, or the volumes of a multi-part archive) through the engine bridge, shows its
+// tree one folder at a time, lets the user walk into folders and back up, select entries, choose the
+// output folder and whether to extract into a new dated sub-folder, and runs the extraction with
+// progress, password questions and every outcome reported (toast, completion message, clipboard,
+// recent list, analytics or a message box). It guards leaving the page while work is under way.
+//
+// Everything runs on the user-interface thread. The bridge calls the progress and password handlers
+// on the engine's threads; they only post to the user-interface thread. The bridge subscriptions are
+// held by tokens and released when the page is left and when the object goes, so a later page never
+// sees this one's handlers.
+#pragma once
+
+#include <any>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/async/Cancellation.h"
+#include "platform/async/Task.h"
+#include "platform/core/Event.h"
+#include "platform/storage/IStorageFolder.h"
+#include "platform/storage/StorageFile.h"
+#include "platform/storage/StorageFolder.h"
+#include "platform/ui/InputEventArgs.h"
+#include "platform/ui/ListViewBase.h"
+#include "platform/ui/NotifyCollectionChangedEventArgs.h"
+#include "platform/ui/ObservableCollection.h"
+#include "workflow/engine/ITarvolinProvider.h"
+#include "workflow/navigation/IApplicationNavigationProvider.h"
+#include "workflow/models/Directory.h"
+#include "workflow/models/File.h"
+#include "workflow/models/IFile.h"
+#include "workflow/providers/IToastProvider.h"
+#include "workflow/dialogs/IInputDialog.h"
+#include "workflow/viewmodels/BridgeEvents.h"
+#include "workflow/viewmodels/ProgressPoster.h"
+#include "workflow/viewmodels/RelayCommand.h"
+#include "workflow/viewmodels/TextFormat.h"
+#include "workflow/viewmodels/ViewModel.h"
+#include "workflow/navigation/FileInfo.h"
+
+namespace tarvolin::workflow {
+
+struct PasswordAnswer;
+
+class UnpackingViewModel : public ViewModel {
+ public:
+  using FileList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
+
+  UnpackingViewModel();
+  ~UnpackingViewModel() override;
+  UnpackingViewModel(const UnpackingViewModel&) = delete;
+  UnpackingViewModel& operator=(const UnpackingViewModel&) = delete;
+
+  // ---- bindable state ----
+  const std::string& SavedFolderPath() const { return savedFolderPath; }
+  void SetSavedFolderPath(std::string value);
+  const std::string& CurrentDirectoryPath() const { return currentDirectoryPath; }
+  void SetCurrentDirectoryPath(std::string value);
+  const std::string& CurrentDirectorySnappedPath() const { return currentDirectorySnappedPath; }
+  void SetCurrentDirectorySnappedPath(std::string value);
+  double Progress() const { return progress; }
+  /// Stores and announces only a changed value between 0 and 1; anything else is ignored.
+  void SetProgress(double value);
+  bool IsUnpackingNow() const { return isUnpackingNow; }
+  void SetIsUnpackingNow(bool value);
+  bool IsCanSelectAll() const { return isCanSelectAll; }
+  void SetIsCanSelectAll(bool value);
+  bool IsSettingsVisible() const { return isSettingsVisible; }
+  void SetIsSettingsVisible(bool value);
+  bool IsNowPasswordEntering() const { return isNowPasswordEntering; }
+  void SetIsNowPasswordEntering(bool value);
+  bool IsUnpackToSubFolder() const { return isUnpackToSubFolder; }
+  /// A change also checks whether the output folder can still be opened (CheckDefaultFolder).
+  void SetIsUnpackToSubFolder(bool value);
+  bool IsCanOpenFileExplorer() const { return isCanOpenFileExplorer; }
+  void SetIsCanOpenFileExplorer(bool value);
+  /// Inside a folder below the root while no extraction runs.
+  bool IsCanGoUp() const;
+
+  const std::shared_ptr<FileList>& Files() const { return files; }
+  const std::shared_ptr<FileList>& SelectedFiles() const { return selectedFiles; }
+  platform::ui::ListViewSelectionMode SelectionMode() const { return selectionMode; }
+  void SetSelectionMode(platform::ui::ListViewSelectionMode mode) { selectionMode = mode; }
+
+  // ---- commands ----
+  const std::shared_ptr<RelayCommand>& UnpackCommand() const { return unpackCommand; }
+  const std::shared_ptr<RelayCommand>& ChangeSavedFolderCommand() const { return changeSavedFolderCommand; }
+  const std::shared_ptr<RelayCommand>& OpenOutputFolderCommand() const { return openOutputFolderCommand; }
+  const std::shared_ptr<RelayCommand>& StopCommand() const { return stopCommand; }
+  /// Its parameter is the tapped item (std::shared_ptr<IFile>).
+  const std::shared_ptr<RelayCommandOf<std::shared_ptr<IFile>>>& ItemTappedCommand() const { return itemTappedCommand; }
+  const std::shared_ptr<RelayCommand>& ClearSelectionCommand() const { return clearSelectionCommand; }
+  const std::shared_ptr<RelayCommand>& SelectAllCommand() const { return selectAllCommand; }
+  const std::shared_ptr<RelayCommand>& SelectCommand() const { return selectCommand; }
+  const std::shared_ptr<RelayCommand>& GoUpCommand() const { return goUpCommand; }
+  const std::shared_ptr<RelayCommand>& ShowSettingsWindowCommand() const { return showSettingsWindowCommand; }
+  const std::shared_ptr<RelayCommand>& CloseSettingsWindowCommand() const { return closeSettingsWindowCommand; }
+  const std::shared_ptr<RelayCommand>& DeselectCommand() const { return deselectCommand; }
+
+  // ---- operations (public for the page and for tests) ----
+  /// Opens the handed-over archive and shows its root; returns once done. UI thread.
+  platform::async::Task<> InitializeViewModelAsync();
+  /// One extraction run (see the class comment); a run waits for the previous one to return first.
+  platform::async::Task<> UnpackAsync();
+  /// The run of the last UnpackAsync (empty before the first).
+  const platform::async::Task<>& CurrentRun() const { return runTask; }
+  /// Lets the user pick the output folder and remembers it; cancelling changes nothing. UI thread.
+  platform::async::Task<> ChangeSavedFolderAsync();
+  /// Opens the output folder (the run's sub-folder when there is one) in the file manager. UI thread.
+  platform::async::Task<> OpenOutputFolderAsync();
+  /// Extracted paths longer than the system allows ask the user whether to go on.
+  platform::async::Task<bool> CheckLengthOfPathAndNeedContinue(bool isUnpackToSubFolder);
+  /// The file with the longest path in the deepest folders below `folder` (see the algorithm).
+  static std::shared_ptr<File> GetDeepestChildFile(const std::shared_ptr<Directory>& folder,
+                                                   std::shared_ptr<File> best);
+  /// The path of the shown folder: long form starting with the archive's name, or the short form.
+  std::string GetDisplayedFolderPath(bool startWithRoot) const;
+
+  /// Bridge handlers, public so that tests can raise them as the engine would. Engine threads.
+  void ArchiveProgress(const std::any& sender, const ArchiveProgressEventArgs& e);
+  void OnPassword(const std::any& sender, const PasswordEventArgs& e);
+
+  /// The sub-folder the last run created (null when none).
+  const std::shared_ptr<platform::storage::StorageFolder>& SavedSubFolder() const { return savedSubFolder; }
+  /// The root of the open archive (null when none is open).
+  const std::shared_ptr<Directory>& RootFolder() const { return rootFolder; }
+
+ private:
+  void InitializeViewModelExecute();
+  void UnpackExecute();
+  void ChangeSavedFolderExecute();
+  void OpenOutputFolderExecute();
+  void StopExecute();
+  void ItemTappedExecute(const std::shared_ptr<IFile>& item);
+  bool ClearSelectionCanExecute() const;
+  void ClearSelectionExecute();
+  bool SelectAllCanExecute() const;
+  void SelectAllExecute();
+  void SelectExecute();
+  void GoUpExecute();
+  void DeselectExecute();
+  void RaiseSelectionButton();
+  void ShowFolder(const std::shared_ptr<Directory>& folder);
+  void SetFiles(const std::vector<std::shared_ptr<IFile>>& items);
+  void SelectedFilesChanged(const platform::ui::NotifyCollectionChangedEventArgs& e);
+  platform::async::Task<> CheckDefaultFolder();
+  platform::async::Task<> RunAsync(platform::async::Task<> previous);
+  platform::async::Task<> AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer);
+  platform::async::Task<> OnSuccessAsync();
+  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName);
+  std::string BuildSubFolderName() const;
+  void OnOpenArchiveErrorOccured();
+  void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
+  void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
+  platform::async::Task<> AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
+                                                std::shared_ptr<NavigationParameters> parameter);
+  void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e);
+  void GoBackFromPage();
+  void SubscribeKeyDown();
+  void UnsubscribeKeyDown();
+  void ReleaseBridgeHandlers();
+  void ReleaseNavigationHandlers();
+  void RaiseGoUp();
+  void UnpackSubscriptionsRelease();
+  void RegisterBindings();
+
+  std::shared_ptr<ITarvolinProvider> tarvolinProvider;
+  std::shared_ptr<IToastProvider> toastProvider;
+  std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken;
+  std::shared_ptr<platform::storage::StorageFile> unpackingFile;
+  std::shared_ptr<platform::storage::IStorageFolder> savedFolder;
+  std::shared_ptr<platform::storage::StorageFolder> savedSubFolder;
+  std::optional<FileInfo> archiveToken;
+  std::string savedFolderPath;
+  std::string currentDirectoryPath;
+  std::string currentDirectorySnappedPath;
+  double progress = 0.0;
+  bool isUnpackingNow = false;
+  std::shared_ptr<Directory> currentDisplayingFolder;
+  std::shared_ptr<Directory> rootFolder;
+  bool isCanSelectAll = false;
+  bool isShowCancelMessage = false;
+  bool isSettingsVisible = false;
+  bool isBadPasswordForArchive = false;
+  bool isNowPasswordEntering = false;
+  std::shared_ptr<IInputDialog> inputDialog;
+  bool isUnpackToSubFolder = true;
+  bool isUnpackMultiPartArchive = false;
+  bool isCanOpenFileExplorer = false;
+  std::string savedSubFolderName;
+
+  std::shared_ptr<RelayCommand> unpackCommand;
+  std::shared_ptr<RelayCommand> changeSavedFolderCommand;
+  std::shared_ptr<RelayCommand> openOutputFolderCommand;
+  std::shared_ptr<RelayCommand> stopCommand;
+  std::shared_ptr<RelayCommandOf<std::shared_ptr<IFile>>> itemTappedCommand;
+  std::shared_ptr<RelayCommand> clearSelectionCommand;
+  std::shared_ptr<RelayCommand> selectAllCommand;
+  std::shared_ptr<RelayCommand> selectCommand;
+  std::shared_ptr<RelayCommand> goUpCommand;
+  std::shared_ptr<RelayCommand> showSettingsWindowCommand;
+  std::shared_ptr<RelayCommand> closeSettingsWindowCommand;
+  std::shared_ptr<RelayCommand> deselectCommand;
+
+  std::shared_ptr<FileList> files = std::make_shared<FileList>();
+  platform::ui::ListViewSelectionMode selectionMode = platform::ui::ListViewSelectionMode::None;
+  std::shared_ptr<FileList> selectedFiles = std::make_shared<FileList>();
+
+  // Liveness of this object for work posted from other threads; cleared by the destructor.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // The page was left (or the initialisation went back): nothing more is started for it.
+  bool hasLeftPage = false;
+  bool passwordAskedInRun = false;
+  bool runInProgress = false;
+  platform::async::Task<> runTask;
+  std::shared_ptr<ProgressPoster> progressPoster;
+  BridgeUnsubscribe progressToken;
+  BridgeUnsubscribe passwordToken;
+  BridgeUnsubscribe openErrorToken;
+  platform::EventToken navigatedToken = 0;
+  platform::EventToken navigatingToken = 0;
+  platform::EventToken selectedFilesToken = 0;
+  std::weak_ptr<platform::ui::UIElement> keyDownSource;
+  platform::EventToken keyDownToken = 0;
+};
+
+}  // namespace tarvolin::workflow
