@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "platform/async/Dispatcher.h"
+#include "platform/storage/Pickers.h"
 #include "platform/system/DesktopIntegration.h"
 #include "platform/ui/Window.h"
 #include "platform/window/DesktopApplication.h"
 #include "platform/window/DispatcherSource.h"
 #include "platform/window/DisplayClipboard.h"
+#include "platform/window/FilePickerPresenter.h"
 #include "platform/window/NotificationPresenter.h"
 #include "platform/window/WindowHost.h"
 
@@ -79,13 +81,18 @@ int RunWindowPresenter(WindowPresenterOptions options) {
     return WindowUnavailable;
   }
 
-  auto dispatcher = async::Dispatcher::Create();
+  auto dispatcher = async::Dispatcher::ForCurrentThread();
+  if (!dispatcher) dispatcher = async::Dispatcher::Create();
   DispatcherSource source(dispatcher);
-  auto model = std::make_shared<ui::Window>();
-  ui::Window::SetCurrent(model);
+  auto model = ui::Window::Current();
   auto host = std::make_unique<WindowHost>(application, model, options.Title);
   system::UseWindowIntegration(std::make_shared<NotificationPresenter>(application),
                                std::make_shared<DisplayClipboard>(gtk_widget_get_display(host->NativeWindow())));
+  // The desktop's own choosers answer the pickers; the object model's dialogs answer the rest.
+  auto pickers = std::make_shared<storage::PathPickerPresenter>(
+      std::make_shared<FilePickerPresenter>(GTK_WINDOW(host->NativeWindow())));
+  storage::PickerPresenter::Set(pickers);
+  presenter::InstallDialogs();
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   Closing closing{loop, options.Presenter.Suspending};
@@ -108,6 +115,7 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   };
 
   if (options.Presenter.Started) options.Presenter.Started();
+  if (!model->IsActivated()) model->Activate();
   host->Present();
   g_main_loop_run(loop);
 
@@ -115,6 +123,8 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   application.FilesOpened = nullptr;
   application.Launched = nullptr;
   model->Activated.Remove(activated);
+  if (storage::PickerPresenter::Current() == pickers) storage::PickerPresenter::Set(nullptr);
+  pickers.reset();
   host.reset();
   // Work the closing left behind (a last toast, a write that finished) runs before the end.
   dispatcher->RunPending();
