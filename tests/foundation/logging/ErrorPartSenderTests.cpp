@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <memory>
 
 #include "platform/async/Clock.h"
@@ -94,8 +95,9 @@ TEST_F(ErrorPartSenderTests, AnEmptyRecordGoesOutAsOneEmptyCompletedPart) {
 }
 
 TEST_F(ErrorPartSenderTests, OnlyASuccessStatusCountsAsDeliveredAndOnlyALastingClientErrorAsARefusal) {
-  int status = 200;
-  server.Server().Post(ServicePath, [&](const httplib::Request&, httplib::Response& response) { response.status = status; });
+  std::atomic<int> status = 200;  // the server's thread reads it
+  server.Server().Post(ServicePath,
+                       [&](const httplib::Request&, httplib::Response& response) { response.status = status.load(); });
   server.Start();
   struct Case {
     int answer;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
 
@@ -164,7 +165,10 @@ TEST_F(LoggerTests, DeliversEachRecordInPartsAndRemovesItAfterItsLastPart) {
 TEST_F(LoggerTests, AFailedPartStopsTheChainAndTheNextAttemptStartsOver) {
   auto logger = MakeLogger();
   const auto id = logger->WriteErrorIntoLog(RecordOfSize(40000)).Get();
-  statuses = {200, 500};
+  {
+    std::lock_guard lock(mutex);
+    statuses = {200, 500};
+  }
 
   DeliverAndWait(*logger);
   ASSERT_EQ(Parts().size(), 2u);
@@ -241,8 +245,8 @@ TEST_F(LoggerTests, ARecordRefusedForGoodIsSetAsideAndTheChainGoesOn) {
   const auto marked = [](const Part& part) {
     return std::string(part.bytes.begin(), part.bytes.end()).find("marker") != std::string::npos;
   };
-  int status = 200;
-  statusFor = [&](const Part& part) { return marked(part) ? status : 200; };
+  std::atomic<int> status = 200;  // the server's thread reads it
+  statusFor = [&](const Part& part) { return marked(part) ? status.load() : 200; };
   auto logger = MakeLogger();
   for (const auto& [name, answer, setAside] : cases) {
     SCOPED_TRACE(name);
