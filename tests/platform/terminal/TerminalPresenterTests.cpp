@@ -71,9 +71,10 @@ class PresenterChild {
     if (marks_[0] >= 0) close(marks_[0]);
   }
 
-  bool ReadUntil(const std::string& text) {
+  /// Reads until `text` shows at or after the offset `from` of the output.
+  bool ReadUntil(const std::string& text, std::size_t from = 0) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMs);
-    while (output_.find(text) == std::string::npos)
+    while (output_.find(text, from) == std::string::npos)
       if (std::chrono::steady_clock::now() >= deadline || (!ReadSome(100) && Exited())) return false;
     return true;
   }
@@ -166,10 +167,11 @@ TEST(TerminalPresenterTest, CtrlZSuspendsHandsTheTerminalBackAndResumes) {
   auto before = child.Output().size();
   child.Send("\x1a");
   EXPECT_EQ(child.AwaitMarks(3), "STR");
-  // Handed back (alternate screen left, mouse and paste off), then taken again and drawn anew.
-  ASSERT_TRUE(child.ReadUntil("ready")) << child.Output();
+  // Handed back (alternate screen left, mouse and paste off), then taken again and drawn anew. The marks
+  // come through their own pipe, so the terminal's output may still be on its way.
+  ASSERT_TRUE(child.ReadUntil("\x1b[?1049l", before)) << child.Output();
   auto handedBack = child.Output().find("\x1b[?1049l", before);
-  ASSERT_NE(handedBack, std::string::npos);
+  ASSERT_TRUE(child.ReadUntil("ready", handedBack)) << child.Output();
   EXPECT_NE(child.Output().find("\x1b[?2004l", before), std::string::npos);
   EXPECT_NE(child.Output().find("\x1b[?2004h", handedBack), std::string::npos) << "paste not turned on again";
   EXPECT_NE(child.Output().find("ready", handedBack), std::string::npos) << "not drawn again after resuming";
