@@ -223,6 +223,8 @@ TEST_F(WindowEndToEnd, KeysPickAnArchiveInTheDesktopChooserAndUnpackIt) {
   Press(window, {"F4"});
   auto chooser = x->WaitForWindow("Choose files");
   ASSERT_NE(chooser, 0u) << "no file chooser came";
+  ASSERT_TRUE(PrivateXServer::WaitUntil(
+      [&] { return x->XDoTool({"search", "--onlyvisible", "--name", "^Choose files$"}) == 0; }));
   // The chooser takes keys once it is shown and has read its folder; until then a try is lost.
   bool chosen = false;
   for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
