@@ -266,10 +266,12 @@ TEST_F(WindowEndToEnd, AClickOnStopEndsALongRun) {
       << "the run did not start";
 
   // The Stop button sits at the bottom right of the unpacking page while the run goes on.
-  auto shot = x->Screenshot(window);
-  int stopX = shot.Width - 115, stopY = shot.Height - 34;
-  auto background = shot.At(shot.Width - 10, shot.Height / 2);
-  ASSERT_NE(shot.At(stopX, stopY), background) << "no Stop button drawn";
+  auto size = x->Screenshot(window);
+  int stopX = size.Width - 115, stopY = size.Height - 34;
+  ASSERT_TRUE(PrivateXServer::WaitUntil([&] {
+    auto shot = x->Screenshot(window);
+    return shot.At(stopX, stopY) != shot.At(shot.Width - 10, shot.Height / 2);
+  })) << "no Stop button drawn";
   ASSERT_EQ(x->XDoTool({"mousemove", "--window", std::to_string(window), std::to_string(stopX), std::to_string(stopY),
                         "click", "1"}),
             0);
