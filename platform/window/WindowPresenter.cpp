@@ -36,16 +36,25 @@ struct Closing {
   GMainLoop* loop = nullptr;
   std::function<async::Task<>()> suspending;
   bool started = false;
+  guint limit = 0;
 
   void Start() {
     if (started) return;
     started = true;
-    g_timeout_add_seconds(SuspendingLimitSeconds, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    limit = g_timeout_add_seconds(SuspendingLimitSeconds, [](gpointer self) -> gboolean {
+      auto* closing = static_cast<Closing*>(self);
+      closing->limit = 0;
+      g_main_loop_quit(closing->loop);
       return G_SOURCE_REMOVE;
-    }, loop);
+    }, this);
     if (!suspending) return g_main_loop_quit(loop);
-    auto saved = suspending();
+    async::Task<> saved;
+    try {
+      saved = suspending();
+    } catch (...) {
+      // Saving failed; leaving must still work.
+      return g_main_loop_quit(loop);
+    }
     auto* mainLoop = loop;
     saved.State()->OnCompleted([mainLoop] {
       // Completion may come on any thread; the loop's end is taken on the loop's own.
@@ -132,6 +141,7 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   g_main_loop_run(loop);
 
   for (guint id : signals) g_source_remove(id);
+  if (closing.limit) g_source_remove(closing.limit);
   application.FilesOpened = nullptr;
   application.Launched = nullptr;
   model->Activated.Remove(activated);

@@ -223,14 +223,27 @@ TEST_F(WindowEndToEnd, KeysPickAnArchiveInTheDesktopChooserAndUnpackIt) {
   Press(window, {"F4"});
   auto chooser = x->WaitForWindow("Choose files");
   ASSERT_NE(chooser, 0u) << "no file chooser came";
-  // The chooser takes keys once it is shown and has read its folder; until then a try is lost.
+  ASSERT_TRUE(PrivateXServer::WaitUntil(
+      [&] { return x->XDoTool({"search", "--onlyvisible", "--name", "^Choose files$"}) == 0; }));
+  // Ctrl+L opens the chooser's location entry; the chooser looks the typed path up before its Open
+  // button (bottom right, its label dark once it can be pressed) takes Return.
+  auto openEnabled = [&] {
+    auto shot = x->Screenshot(chooser);
+    for (int row = std::max(0, shot.Height - 45); row < shot.Height - 5; ++row)
+      for (int column = std::max(0, shot.Width - 90); column < shot.Width - 5; ++column) {
+        auto colour = shot.At(column, row);
+        if (((colour >> 16) & 0xFF) < 0x60 && ((colour >> 8) & 0xFF) < 0x60 && (colour & 0xFF) < 0x60) return true;
+      }
+    return false;
+  };
   bool chosen = false;
-  for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
+  for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
     Press(chooser, {"ctrl+l", "ctrl+a"});
     ASSERT_EQ(x->XDoTool({"type", "--delay", "5", archive.string()}), 0);
+    PrivateXServer::WaitUntil(openEnabled);
     ASSERT_EQ(x->XDoTool({"key", "Return"}), 0);
     chosen = PrivateXServer::WaitUntil([&] { return x->WindowsTitled("Choose files").empty(); },
-                                       std::chrono::seconds(4));
+                                       std::chrono::seconds(8));
   }
   ASSERT_TRUE(chosen) << "the chooser did not take the typed path";
 
@@ -253,10 +266,12 @@ TEST_F(WindowEndToEnd, AClickOnStopEndsALongRun) {
       << "the run did not start";
 
   // The Stop button sits at the bottom right of the unpacking page while the run goes on.
-  auto shot = x->Screenshot(window);
-  int stopX = shot.Width - 115, stopY = shot.Height - 34;
-  auto background = shot.At(shot.Width - 10, shot.Height / 2);
-  ASSERT_NE(shot.At(stopX, stopY), background) << "no Stop button drawn";
+  auto size = x->Screenshot(window);
+  int stopX = size.Width - 115, stopY = size.Height - 34;
+  ASSERT_TRUE(PrivateXServer::WaitUntil([&] {
+    auto shot = x->Screenshot(window);
+    return shot.At(stopX, stopY) != shot.At(shot.Width - 10, shot.Height / 2);
+  })) << "no Stop button drawn";
   ASSERT_EQ(x->XDoTool({"mousemove", "--window", std::to_string(window), std::to_string(stopX), std::to_string(stopY),
                         "click", "1"}),
             0);
