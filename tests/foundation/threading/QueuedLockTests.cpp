@@ -57,10 +57,21 @@ class CopyCounter {
 
   /// Waits until no run is in progress and only `stored` copies remain (the one SetOperation keeps);
   /// false when that did not happen within a generous deadline (a runner that wrongly keeps running).
+  /// The runner's flag is asked without holding the count's lock: the runner copies the operation (and so
+  /// changes the count) under its own lock, and taking the two in both orders could deadlock.
   bool WaitUntilIdle(const QueuedLock& queued, int stored = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::unique_lock lock(shared_->mutex);
-    return shared_->changed.wait_for(lock, std::chrono::seconds(20),
-                                     [&] { return shared_->live <= stored && !queued.IsExecutedNow(); });
+    while (shared_->changed.wait_until(lock, deadline, [&] { return shared_->live <= stored; })) {
+      lock.unlock();
+      const bool running = queued.IsExecutedNow();
+      lock.lock();
+      if (!running && shared_->live <= stored) return true;
+      // A run is on its way: look again at its next change of the count, or shortly (its copy may come
+      // and go while the lock is released).
+      shared_->changed.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return false;
   }
 
  private:
