@@ -214,7 +214,12 @@ TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoParti
     EXPECT_EQ(completed, AsyncStatus::Canceled);
     EXPECT_EQ(reportsAfterCancel, 0);
     EXPECT_EQ(ReadFile(dest / "big" / "first.txt"), "first");
-    EXPECT_FALSE(fs::exists(dest / "big" / "huge.bin"));
+    // The worker process runs ahead of the reports it sends: the entry it was writing when the cancel
+    // came may be finished, but never left partial. The last entry waits until every report before it
+    // was handled, so it is never reached.
+    if (fs::exists(dest / "big" / "huge.bin")) {
+      EXPECT_EQ(ReadFile(dest / "big" / "huge.bin").size(), data.size());
+    }
     EXPECT_FALSE(fs::exists(dest / "big" / "last.txt"));
     EXPECT_TRUE(LeftoverTemporaries(dest).empty());
     EXPECT_EQ(op->Error(), nullptr);
