@@ -102,7 +102,7 @@ std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
           if (EngineWorker::InProcess())
             self->RunUnpack(op, inputs, params, selected);
           else
-            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest);
+            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest, self->fileType_);
         } catch (const ArchiveException& e) {
           self->SetLastError(e.Code(), e.Message());
           throw;
@@ -281,8 +281,9 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
 
 std::shared_ptr<Archive> worker::ArchiveAccess::ForRun(std::vector<std::shared_ptr<IArchiveInput>> inputs,
                                                       std::shared_ptr<ArchivePasswordCallback> callback,
-                                                      std::uint64_t selectedCount) {
-  auto archive = std::make_shared<Archive>(std::move(inputs), std::move(callback), std::vector<ArchiveEntry>{});
+                                                      std::uint64_t selectedCount, std::string fileType) {
+  auto archive = std::make_shared<Archive>(std::move(inputs), std::move(callback), std::vector<ArchiveEntry>{},
+                                           std::move(fileType));
   archive->selectedOverride_ = selectedCount;
   archive->hasSelectedOverride_ = true;
   return archive;

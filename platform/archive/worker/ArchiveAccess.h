@@ -19,7 +19,8 @@ struct ArchiveAccess {
   /// An archive over `inputs` whose unpack runs report progress against `selectedCount` entries.
   static std::shared_ptr<Archive> ForRun(std::vector<std::shared_ptr<IArchiveInput>> inputs,
                                          std::shared_ptr<ArchivePasswordCallback> callback,
-                                         std::uint64_t selectedCount);
+                                         std::uint64_t selectedCount, std::string fileType);
+  static const std::string& FileType(const Archive& archive) { return archive.fileType_; }
 };
 
 /// The engine's own open over `inputs` as given (no reordering), in this process.

@@ -177,6 +177,9 @@ class Session {
     }
   }
 
+  /// The entries the worker left out as unsafe (once the run has completed).
+  std::vector<std::string> Skipped() const { return result_ ? result_->skipped : std::vector<std::string>{}; }
+
   ExtensionCountMap Run(Request& request, const EntryHandler& onEntry) {
     Spawn();
     std::vector<int> fds;
@@ -328,6 +331,8 @@ class Session {
           std::string extension = in.Str();
           result.counts[extension] = in.I32();
         }
+        n = in.U32();
+        for (std::uint32_t i = 0; i < n; ++i) result.skipped.push_back(in.Str());
         result_ = std::move(result);
         return false;
       }
@@ -370,6 +375,7 @@ class Session {
     std::int32_t hresult = 0;
     std::string message;
     ExtensionCountMap counts;
+    std::vector<std::string> skipped;
   };
 
   ArchiveOperation& op_;
@@ -409,19 +415,19 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     entries.emplace_back(std::move(path), std::move(name), isDir, size);
     op.ReportProgress({entries.back(), Rational::Of(entries.size(), 0), Rational::Of(position, total)});
   });
-  return std::make_shared<Archive>(inputs, callback, std::move(entries));
+  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
 }
 
 void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                     const std::shared_ptr<ArchivePasswordCallback>& callback, const ArchiveUnpackParams& params,
-                    std::uint64_t selectedCount, std::uint64_t largestSize) {
+                    std::uint64_t selectedCount, std::uint64_t largestSize, const std::string& fileType) {
   if (inputs.empty()) throw ArchiveException::Failed("The archive has been closed.");
   if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
   // No extracted file may outgrow the largest the listing announced (with room for formats that
   // round up); where a size is unknown, nothing caps it.
   std::uint64_t fileSize = largestSize == 0 ? 0 : largestSize + (64u << 20);
   Request request = BeginRequest(RequestKind::Unpack, fileSize, inputs);
-  request.frame.Str(fs::absolute(params.Dest).string()).U64(selectedCount);
+  request.frame.Str(fs::absolute(params.Dest).string()).U64(selectedCount).Str(fileType);
   request.frame.U32(static_cast<std::uint32_t>(params.Items.size()));
   for (const auto& item : params.Items)
     request.frame.U8(item.IsRoot() ? 1 : 0).Str(item.Path).Str(item.Name).U8(item.IsDir ? 1 : 0);
@@ -430,6 +436,7 @@ void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArc
   Session session(op, callback.get());
   auto counts = session.Run(request, nullptr);
   if (params.ExtensionCountList) *params.ExtensionCountList = std::move(counts);
+  if (params.SkippedEntries) *params.SkippedEntries = session.Skipped();
 }
 
 void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, const fs::path& target,

@@ -29,7 +29,7 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
 /// (0: a selected file's size is not known).
 void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                     const std::shared_ptr<ArchivePasswordCallback>& callback, const ArchiveUnpackParams& params,
-                    std::uint64_t selectedCount, std::uint64_t largestSize);
+                    std::uint64_t selectedCount, std::uint64_t largestSize, const std::string& fileType);
 
 void PackInWorker(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts);

@@ -146,11 +146,14 @@ class Inbox {
 };
 
 void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,
-                const std::string& message, const ExtensionCountMap& counts) {
+                const std::string& message, const ExtensionCountMap& counts,
+                const std::vector<std::string>& skipped = {}) {
   FrameBuilder frame(MessageType::Result);
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
   for (const auto& [extension, count] : counts) frame.Str(extension).I32(count);
+  frame.U32(static_cast<std::uint32_t>(skipped.size()));
+  for (const auto& path : skipped) frame.Str(path);
   channel.Send(frame, true);
 }
 
@@ -256,6 +259,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     std::vector<PathRule> rules;
     std::shared_ptr<ArchiveOperation> op;
     auto counts = std::make_shared<ExtensionCountMap>();
+    auto skipped = std::make_shared<std::vector<std::string>>();
     auto callback = std::make_shared<ArchivePasswordCallback>();
     callback->AddPasswordAsked([&channel, &inbox] {
       auto answer = inbox.ExpectPassword();
@@ -278,6 +282,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       ArchiveUnpackParams params;
       params.Dest = in.Str();
       std::uint64_t selected = in.U64();
+      std::string fileType = in.Str();
       std::uint32_t itemCount = in.U32();
       for (std::uint32_t i = 0; i < itemCount; ++i) {
         bool root = in.U8() != 0;
@@ -286,11 +291,12 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
         params.Items.push_back(root ? ArchiveEntry::Root() : ArchiveEntry(path, name, isDir));
       }
       params.ExtensionCountList = counts;
+      params.SkippedEntries = skipped;
       // The destination is made here, before the worker may write only below it.
       std::error_code ignored;
       fs::create_directories(params.Dest, ignored);
       rules.push_back({params.Dest.string(), access::WriteTree});
-      auto archive = ArchiveAccess::ForRun(inputs, callback, selected);
+      auto archive = ArchiveAccess::ForRun(inputs, callback, selected, fileType);
       op = archive->Unpack(std::move(params));
       op->Progress.Add([&channel, &inbox](const ArchiveProgress& p) { SendProgress(channel, inbox, p); });
     } else if (kind == RequestKind::Pack) {
@@ -315,7 +321,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
         }
       }
       fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-      rules.push_back({folder.string(), access::CreateFiles});
+      rules.push_back({folder.string(), access::CreateFiles | access::ReadDir});
       // Some writers (7z, ISO) keep their data in an unnamed temporary file first: in a folder of
       // this run's own, which the application removes afterwards.
       if (!scratch.empty()) {
@@ -352,7 +358,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       } catch (...) {
       }
     }
-    SendResult(channel, status, code, hresult, message, *counts);
+    SendResult(channel, status, code, hresult, message, *counts, *skipped);
   } catch (const ArchiveException& e) {
     SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
   } catch (const std::bad_alloc&) {
