@@ -57,6 +57,7 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
                        Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
   }
   if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+  entries.shrink_to_fit();  // kept as long as the archive is open
   return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
 }
 

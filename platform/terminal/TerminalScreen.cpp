@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -261,13 +262,20 @@ int TerminalScreen::PairOf(ui::Color foreground, ui::Color background) {
 }
 
 std::size_t TerminalScreen::Present(const ui::render::CellGrid& grid, bool full) {
+  return Present(grid, grid.All(), full);
+}
+
+std::size_t TerminalScreen::Present(const ui::render::CellGrid& grid, ui::render::CellRange cells, bool full) {
   if (shown_.Columns() != grid.Columns() || shown_.Rows() != grid.Rows()) {
     full = true;
     shown_.Resize(grid.Columns(), grid.Rows());
   }
+  if (full) cells = grid.All();
+  cells = {std::max(0, cells.Left), std::max(0, cells.Top), std::min(grid.Columns(), cells.Right),
+           std::min(grid.Rows(), cells.Bottom)};
   std::size_t written = 0;
-  for (int r = 0; r < grid.Rows(); ++r) {
-    for (int c = 0; c < grid.Columns(); ++c) {
+  for (int r = cells.Top; r < cells.Bottom; ++r) {
+    for (int c = cells.Left; c < cells.Right; ++c) {
       const auto& cell = grid.At(c, r);
       if (!full && cell == shown_.At(c, r)) continue;
       shown_.At(c, r) = cell;

@@ -54,6 +54,9 @@ class TerminalScreen {
 
   /// Puts `grid` on the terminal; returns how many cells were written. `full` rewrites every cell.
   std::size_t Present(const ui::render::CellGrid& grid, bool full);
+  /// Puts the cells of `cells` on the terminal, those that differ from what it shows (all of them when
+  /// `full` or when the grid's size changed, and then the whole grid); returns how many were written.
+  std::size_t Present(const ui::render::CellGrid& grid, ui::render::CellRange cells, bool full = false);
 
   /// Reads what is waiting, without blocking; calls `sink` for each complete input.
   void ReadInput(const std::function<void(const TerminalInput&)>& sink);

@@ -707,7 +707,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
 
     switch (result.Status()) {
       case AsyncStatus::Completed: {
-        auto succeeding = OnSuccessAsync();
+        auto succeeding = OnSuccessAsync(result.SkippedEntries());
         co_await succeeding;
         break;
       }
@@ -770,7 +770,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   endRun();
 }
 
-Task<> UnpackingViewModel::OnSuccessAsync() {
+Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
   UnsubscribeKeyDown();
   const auto text = UnpackingPageResources::UnpackingCompletedSuccesfullyText();
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
@@ -793,11 +793,11 @@ Task<> UnpackingViewModel::OnSuccessAsync() {
     std::string path;
     if (intoSubFolder) {
       SetContentToClipboard(savedSubFolder->Path());
-      ShowMessageAfterCompletedUnpacking(savedSubFolder->Name());
+      ShowMessageAfterCompletedUnpacking(savedSubFolder->Name(), skippedEntries);
       path = savedSubFolder->Path();
     } else {
       SetContentToClipboard(savedFolder->Path());
-      ShowMessageAfterCompletedUnpacking({});
+      ShowMessageAfterCompletedUnpacking({}, skippedEntries);
       path = savedFolder->Path();
     }
     auto operation = std::make_shared<Operation>();
@@ -888,7 +888,8 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
   if (inputDialog == dialog) inputDialog = nullptr;
 }
 
-void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName) {
+void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName,
+                                                             std::size_t skippedEntries) {
   std::string shown;
   if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
@@ -899,8 +900,11 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) shown = "\n" + shown;
   SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
-  SetCompletedMessageText(isCanOpenFileExplorer ? CommonResources::PressToOpenLabel()
-                                                : PackingPageResources::CompletedMessageText());
+  std::string text =
+      isCanOpenFileExplorer ? CommonResources::PressToOpenLabel() : PackingPageResources::CompletedMessageText();
+  if (skippedEntries > 0)
+    text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(skippedEntries)});
+  SetCompletedMessageText(std::move(text));
   SetIsNeedShowCompletedMessage(true);
   if (common) common->SetIsAppBarVisible(false);
 }

@@ -94,12 +94,22 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 }  // namespace
 
+bool Renderer::ShowsPointer(const UIElement& element) {
+  if (dynamic_cast<const CheckBox*>(&element) || dynamic_cast<const ComboBox*>(&element) ||
+      dynamic_cast<const ListViewItem*>(&element))
+    return true;
+  auto button = dynamic_cast<const Button*>(&element);
+  return button && !button->TemplateRoot();
+}
+
 void Renderer::Render(const Window& window, DrawingContext& context, PointerState pointer) const {
   animated_ = false;
+  animatedElements_.clear();
   Rect bounds = window.Bounds();
   context.FillRectangle(bounds, theme_.WindowBackground);
   Inherited inherited{theme_.Text, true, pointer};
   if (auto content = window.Content()) Draw(*content, context, inherited);
+  if (window.OpenPopupCount() == 0) return;
   for (auto& popup : VisualTreeHelper::GetOpenPopups(window)) {
     auto child = popup->Child();
     if (!child || !child->IsLive()) continue;
@@ -255,6 +265,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     context.FillRectangle(bounds, track);
     if (progress->IsIndeterminate()) {
       animated_ = true;
+      animatedElements_.push_back(&element);
       double segment = std::max(8.0, size.Width / 5);
       double travel = size.Width + segment;
       double at = std::fmod(frame_ * 8.0, travel) - segment;
@@ -270,6 +281,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
   if (auto ring = dynamic_cast<const ProgressRing*>(&element)) {
     if (!ring->IsActive()) return;
     animated_ = true;
+    animatedElements_.push_back(&element);
     static const char* const kFrames[] = {"\u25D0", "\u25D3", "\u25D1", "\u25D2"};
     Color fill = theme_.Accent;
     BrushColor(control->Foreground(), fill);
