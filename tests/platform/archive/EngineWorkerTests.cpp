@@ -80,8 +80,8 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
     fs::path archive;
     const char* fault;
   } cases[] = {
-      {"rar5 header that spins", hostile / "test_read_format_rar5_bad_window_sz_in_mltarc_file.rar", ""},
-      {"rar5 folder data that spins", hostile / "test_read_format_rar5_dirdata.rar", ""},
+      {"rar5 whose headers made libarchive spin", hostile / "test_read_format_rar5_bad_window_sz_in_mltarc_file.rar", ""},
+      {"rar5 whose folder data made libarchive spin", hostile / "test_read_format_rar5_dirdata.rar", ""},
       {"recursive gzip that grows memory", hostile / "test_read_filter_gzip_recursive.gz", ""},
       {"iso continuation loop that grows memory", haveIso ? iso : fs::path(), ""},
       {"worker that spins", sample_, "spin"},
@@ -108,31 +108,20 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
 
 TEST_F(EngineWorkerTests, CancelEndsASpinningReadWithinTwoSeconds) {
   EngineWorker::SetClock(nullptr);  // the cancel grace period runs on real time here
-  struct Case {
-    const char* name;
-    fs::path archive;
-    const char* fault;
-  } cases[] = {
-      {"libarchive spinning in a header", FixturesDir() / "hostile" / "test_read_format_rar5_dirdata.rar", ""},
-      {"a worker that ignores the cancel", sample_, "spin"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EngineWorker::SetFaultForTesting(c.fault);
-    auto op = OpenOp(c.archive);
-    AsyncStatus completed = AsyncStatus::Started;
-    op->Completed.Add([&](AsyncStatus status) { completed = status; });
-    std::promise<void> started;
-    std::once_flag once;
-    EngineWorker::SetStartedForTesting([&](int) { std::call_once(once, [&] { started.set_value(); }); });
-    op->Start();
-    ASSERT_EQ(started.get_future().wait_for(30s), std::future_status::ready);
-    EngineWorker::SetStartedForTesting(nullptr);
-    op->Cancel();
-    ASSERT_TRUE(op->Wait(2s)) << "the cancelled run did not end within 2 s";
-    EXPECT_EQ(op->Status(), AsyncStatus::Canceled);
-    EXPECT_EQ(completed, AsyncStatus::Canceled);
-  }
+  // A worker caught in a loop that never looks at the cancel, as libarchive's header readers can be.
+  EngineWorker::SetFaultForTesting("spin");
+  auto op = OpenOp(sample_);
+  AsyncStatus completed = AsyncStatus::Started;
+  op->Completed.Add([&](AsyncStatus status) { completed = status; });
+  std::promise<void> started;
+  std::once_flag once;
+  EngineWorker::SetStartedForTesting([&](int) { std::call_once(once, [&] { started.set_value(); }); });
+  op->Start();
+  ASSERT_EQ(started.get_future().wait_for(30s), std::future_status::ready);
+  op->Cancel();
+  ASSERT_TRUE(op->Wait(2s)) << "the cancelled run did not end within 2 s";
+  EXPECT_EQ(op->Status(), AsyncStatus::Canceled);
+  EXPECT_EQ(completed, AsyncStatus::Canceled);
 }
 
 TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
