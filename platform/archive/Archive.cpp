@@ -121,7 +121,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
   detail::ThreadUtf8Locale utf8;
 
-  detail::PasswordSession passwords{callback_.get(), &op.CancellationFlag()};
+  detail::PasswordSession passwords{callback_.get(), op.Token()};
   detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType_));
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();

@@ -22,7 +22,7 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
                                      const std::shared_ptr<ArchivePasswordCallback>& callback,
                                      const std::string& fileType) {
   detail::ThreadUtf8Locale utf8;
-  detail::PasswordSession passwords{callback.get(), &op.CancellationFlag()};
+  detail::PasswordSession passwords{callback.get(), op.Token()};
   detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType));
   struct ::archive* a = reader.Handle();
   std::vector<ArchiveEntry> entries;

@@ -19,7 +19,7 @@ class TreeBuilder {
     index_.reserve(entryCount / 4 + 16);
   }
 
-  void Add(const ArchiveEntryCustom& entry) {
+  void Add(const ArchiveEntryView& entry) {
     const std::string_view path = entry.Path;
     std::size_t reused = ReusableSteps(path);
     std::size_t from = reused == 0 ? 0 : chain_[reused - 1].end;
@@ -44,18 +44,18 @@ class TreeBuilder {
       if (entry.IsDirectory) {
         // The folder is looked for under the entry's own name while a new one takes the last segment:
         // an entry whose name differs from its last segment adds a folder beside one of that segment.
-        if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), entry.Path);
+        if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), std::string(entry.Path));
       } else {
-        current->Files().push_back(std::make_shared<File>(std::string(last), entry.Path, entry.Size));
+        current->Files().push_back(std::make_shared<File>(std::string(last), std::string(entry.Path), entry.Size));
       }
       return;
     }
     chain_.clear();
     if (entry.IsDirectory) {
       if (entry.Name != "." && !IsDirectoryAlreadyExist(root_.get(), entry.Name))
-        AddFolder(root_.get(), entry.Name, entry.Path);
+        AddFolder(root_.get(), std::string(entry.Name), std::string(entry.Path));
     } else {
-      root_->Files().push_back(std::make_shared<File>(entry.Name, entry.Path, entry.Size));
+      root_->Files().push_back(std::make_shared<File>(std::string(entry.Name), std::string(entry.Path), entry.Size));
     }
   }
 
@@ -160,10 +160,22 @@ void FileExplorerProvider::SplitPath(std::string_view path, std::vector<std::str
 
 std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(const std::vector<ArchiveEntryCustom>& archiveEntries,
                                                               const std::string& archiveName) {
+  return ParseArchive(
+      archiveEntries.size(),
+      [&archiveEntries](std::size_t i) {
+        const auto& entry = archiveEntries[i];
+        return ArchiveEntryView{entry.IsDirectory, entry.Name, entry.Path, entry.Size};
+      },
+      archiveName);
+}
+
+std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(std::size_t count,
+                                                              const std::function<ArchiveEntryView(std::size_t)>& entryAt,
+                                                              const std::string& archiveName) {
   auto root = std::make_shared<Directory>(archiveName, std::string(), 0);
-  if (archiveEntries.empty()) return root;
-  TreeBuilder builder(root, archiveEntries.size());
-  for (const auto& entry : archiveEntries) builder.Add(entry);
+  if (count == 0) return root;
+  TreeBuilder builder(root, count);
+  for (std::size_t i = 0; i < count; ++i) builder.Add(entryAt(i));
   return root;
 }
 

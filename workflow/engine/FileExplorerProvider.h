@@ -18,6 +18,9 @@ class FileExplorerProvider : public IFileExplorerProvider {
  public:
   std::shared_ptr<Directory> ParseArchive(const std::vector<ArchiveEntryCustom>& archiveEntries,
                                           const std::string& archiveName) override;
+  std::shared_ptr<Directory> ParseArchive(std::size_t count,
+                                          const std::function<ArchiveEntryView(std::size_t)>& entryAt,
+                                          const std::string& archiveName) override;
 
   /// Splits an entry path into its segments (views into `path`), dropping empty pieces; `segments` is
   /// cleared first so that callers can reuse it.

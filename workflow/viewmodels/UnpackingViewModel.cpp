@@ -56,7 +56,7 @@ struct PasswordAnswer {
   PasswordAnswer& operator=(const PasswordAnswer&) = delete;
 
   void Set(std::string text) {
-    if (!done.exchange(true)) AnswerPassword(args, std::move(text));
+    if (!done.exchange(true)) args.PasswordTaskSource.TrySetResult(std::move(text));
   }
 
   PasswordEventArgs args;
@@ -110,10 +110,10 @@ UnpackingViewModel::UnpackingViewModel()
   // The bridge raises the open failure on the thread that awaited the open (this one); the password
   // request on an engine thread, where nothing of this object is touched: it is only posted on.
   auto life = alive;
-  openErrorToken = AddOpenArchiveErrorOccurred(*tarvolinProvider, [this, life](const std::any&, const platform::EventArgs&) {
+  openErrorToken = AddBridgeHandler(tarvolinProvider->OpenArchiveErrorOccurred(), [this, life](const std::any&, const platform::EventArgs&) {
     if (*life) OnOpenArchiveErrorOccured();
   });
-  passwordToken = AddArchivePassword(*tarvolinProvider, [this, life](const std::any&, const PasswordEventArgs& e) {
+  passwordToken = AddBridgeHandler(tarvolinProvider->ArchivePassword(), [this, life](const std::any&, const PasswordEventArgs& e) {
         auto answer = std::make_shared<PasswordAnswer>(e);
         PostToUi([this, life, answer] {
           if (!*life) return;  // the answer refuses as it goes
@@ -676,7 +676,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       if (*life) SetProgress(report.EntryProgress.Ratio);
     });
     progressPoster = poster;
-    progressToken = AddArchiveProgress(*tarvolinProvider, [poster](const std::any&, const ArchiveProgressEventArgs& e) {
+    progressToken = AddBridgeHandler(tarvolinProvider->ArchiveProgress(), [poster](const std::any&, const ArchiveProgressEventArgs& e) {
       poster->Report(e.ArchiveProgress);
     });
 

@@ -240,7 +240,7 @@ class Session {
   std::string AskPassword() {
     if (callback_ == nullptr) return {};
     if (auto remembered = callback_->RememberedPassword()) return *remembered;
-    return callback_->Ask(op_.CancellationFlag()).value_or(std::string());
+    return callback_->Ask(op_.Token()).value_or(std::string());
   }
 
   void Supervise(const EntryHandler& onEntry) {

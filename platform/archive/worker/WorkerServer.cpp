@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -27,6 +26,7 @@
 #include "platform/archive/worker/ArchiveAccess.h"
 #include "platform/archive/worker/Confinement.h"
 #include "platform/archive/worker/WorkerProtocol.h"
+#include "platform/async/TaskCompletionSource.h"
 #include "platform/core/Exceptions.h"
 
 namespace tarvolin::platform::archive::worker {
@@ -93,10 +93,10 @@ class Inbox {
     acked_.wait(lock, [this] { return acks_ > 0 || canceled_; });
     if (acks_ > 0) --acks_;
   }
-  std::future<std::string> ExpectPassword() {
+  async::Task<std::string> ExpectPassword() {
     std::lock_guard lock(mutex_);
-    password_ = std::promise<std::string>();
-    return password_.get_future();
+    password_ = async::TaskCompletionSource<std::string>();
+    return password_.GetTask();
   }
 
  private:
@@ -117,17 +117,11 @@ class Inbox {
             acked_.notify_all();
             if (op_) op_->Cancel();
             // A run waiting for a password gives up on it.
-            try {
-              password_.set_value({});
-            } catch (const std::future_error&) {
-            }
+            password_.TrySetResult(std::string());
           } else if (type == MessageType::PasswordAnswer) {
             bool given = fields.U8() != 0;
             std::string value = fields.Str();
-            try {
-              password_.set_value(given ? value : std::string());
-            } catch (const std::future_error&) {
-            }
+            password_.TrySetResult(given ? value : std::string());
           }
         }
       } catch (const ProtocolError&) {
@@ -142,7 +136,7 @@ class Inbox {
   bool canceled_ = false;
   int acks_ = 0;
   std::condition_variable acked_;
-  std::promise<std::string> password_;
+  async::TaskCompletionSource<std::string> password_;
 };
 
 void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,

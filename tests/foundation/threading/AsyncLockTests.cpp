@@ -132,8 +132,11 @@ TEST(AsyncLockTests, AHeldReleaserMayOutliveItsLock) {
     AsyncLock lock;
     releaser = lock.LockAsync().Get();
   }
-  releaser->Dispose();  // must not touch freed memory (the sanitizer builds check this)
-  SUCCEED();
+  // The releaser keeps the lock's semaphore: releasing touches no freed memory (AddressSanitizer
+  // would report it in the sanitizer build), and a second release is a no-op.
+  EXPECT_NO_THROW(releaser->Dispose());
+  EXPECT_NO_THROW(releaser->Dispose());
+  EXPECT_NO_THROW(releaser.reset());
 }
 
 TEST(AsyncLockTests, ExcludesHoldersRunningOnPoolThreads) {

@@ -6,18 +6,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <random>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/async/ThreadPool.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace tarvolin::testing::archive {
 namespace {
 
-using engine::AsyncStatus;
+using platform::AsyncStatus;
 
 std::string Param(const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(1); }
 
@@ -141,6 +143,22 @@ TEST(ArchiveFactoryTests, CancellingAPackFromItsProgressLeavesNoArchive) {
   EXPECT_EQ(seenWhilePacking, std::vector<std::string>{"src"});
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(LeftoverTemporaries(home).empty());
+}
+
+TEST(ArchiveFactoryTests, RunsGoOnTheThreadPoolAndCancelThroughTheirToken) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto op = PackOp({source}, home / "out.zip", ".zip");
+  std::atomic<bool> onPool{false};
+  bool wokenByToken = false;
+  auto registration = op->Token().Register([&] { wokenByToken = true; });
+  op->Progress.Add([&](const engine::ArchiveProgress&) {
+    onPool = platform::async::ThreadPool::IsPoolThread();
+    op->Cancel();
+  });
+  EXPECT_EQ(RunToEnd(op), AsyncStatus::Canceled);
+  EXPECT_TRUE(onPool);
+  EXPECT_TRUE(wokenByToken);
 }
 
 TEST(ArchiveFactoryTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {

@@ -19,7 +19,7 @@ namespace tarvolin::testing::archive {
 namespace {
 
 using engine::ArchiveEntry;
-using engine::AsyncStatus;
+using platform::AsyncStatus;
 
 std::size_t OpenDescriptors() {
   std::size_t n = 0;

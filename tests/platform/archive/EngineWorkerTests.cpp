@@ -20,7 +20,7 @@
 namespace tarvolin::testing::archive {
 namespace {
 
-using engine::AsyncStatus;
+using platform::AsyncStatus;
 using engine::EngineWorker;
 using namespace std::chrono_literals;
 

@@ -52,27 +52,15 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 /// The answer a password request got (it must have one).
-template <typename Args>
-std::string AnswerOf(const Args& args) {
-  if constexpr (requires { args.PasswordTaskSource.GetTask(); }) {
-    auto answer = args.PasswordTaskSource.GetTask();
-    EXPECT_TRUE(answer.IsCompleted());
-    return answer.Get();
-  } else {
-    auto answer = args.PasswordTaskSource->get_future();
-    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    return answer.get();
-  }
+std::string AnswerOf(const workflow::PasswordEventArgs& args) {
+  auto answer = args.PasswordTaskSource.GetTask();
+  EXPECT_TRUE(answer.IsCompleted());
+  return answer.Get();
 }
 
 /// Raises a password request on the bridge as the engine would.
-template <typename Bridge>
-void RaisePassword(Bridge& bridge, const workflow::PasswordEventArgs& args) {
-  if constexpr (requires { bridge.ArchivePassword().Invoke(std::any{}, args); }) {
-    bridge.ArchivePassword().Invoke(std::any{}, args);
-  } else if (auto handler = bridge.ArchivePassword()) {
-    handler(std::any{}, args);
-  }
+void RaisePassword(workflow::ITarvolinProvider& bridge, const workflow::PasswordEventArgs& args) {
+  bridge.ArchivePassword().Invoke(std::any{}, args);
 }
 
 /// Holds the engine inside each progress report until the test releases the reports held so far, so
@@ -95,7 +83,7 @@ class EngineLatch {
       }
       changed_.wait(lock, [&] { return open_ || generation_ != generation; });
     };
-    release_ = packing ? workflow::AddPackingProgressChanged(bridge, hold) : workflow::AddArchiveProgress(bridge, hold);
+    release_ = workflow::AddBridgeHandler(packing ? bridge.PackingProgressChanged() : bridge.ArchiveProgress(), hold);
   }
   ~EngineLatch() {
     Open();
