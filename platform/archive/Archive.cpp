@@ -45,7 +45,7 @@ std::string EncryptedLinkRefusal(const std::string& path) {
 }  // namespace
 
 Archive::Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
-                 std::vector<ArchiveEntry> entries, std::string fileType)
+                 ArchiveEntryList entries, std::string fileType)
     : inputs_(std::move(inputs)),
       callback_(std::move(callback)),
       entries_(std::move(entries)),

@@ -78,6 +78,7 @@ struct TerminalPresenter::Impl {
   Steady::time_point lastFrame{};
   Steady::time_point lastAnimationStep{};
   std::vector<async::Task<bool>> drops;
+  std::function<void()> stopProcess;
 
   void ReadLoop();
   void Handle(const TerminalInput& in);
@@ -92,6 +93,8 @@ TerminalPresenter::TerminalPresenter(presenter::PresenterOptions options) : impl
 }
 
 TerminalPresenter::~TerminalPresenter() = default;
+
+void TerminalPresenter::SetStopProcess(std::function<void()> stop) { impl_->stopProcess = std::move(stop); }
 
 void TerminalPresenter::Impl::ReadLoop() {
   for (;;) {
@@ -199,13 +202,19 @@ void TerminalPresenter::Impl::Suspending() {
 
 void TerminalPresenter::Impl::Suspend() {
   Suspending();
+  window->SetVisible(false);
   screen.Suspend();
-  signal(SIGTSTP, SIG_DFL);
-  kill(getpid(), SIGTSTP);
+  if (stopProcess) {
+    stopProcess();
+  } else {
+    signal(SIGTSTP, SIG_DFL);
+    kill(getpid(), SIGTSTP);
+  }
   // Here again after `fg`.
   screen.Resume();
   Resize();
   if (options.Resuming) options.Resuming();
+  window->SetVisible(true);
 }
 
 int TerminalPresenter::Run() {

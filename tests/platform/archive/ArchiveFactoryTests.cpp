@@ -240,7 +240,9 @@ struct HostileCase {
   std::size_t skipped = 0;             // entries the unpack left out as unsafe
 };
 
-std::string Shortened(const std::string& path) { return path.size() > 64 ? path.substr(0, 61) + "..." : path; }
+std::string Shortened(std::string_view path) {
+  return path.size() > 64 ? std::string(path.substr(0, 61)) + "..." : std::string(path);
+}
 
 TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompletedRunWithSkips) {
   auto home = TestHome();
@@ -453,7 +455,7 @@ TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneFailsWithoutAPartialF
   auto opened = OpenFile(home / "stored.rar");
   ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
   std::vector<std::string> listed;
-  for (const auto& e : opened.archive->Entries()) listed.push_back(e.Path + (e.IsDir ? "/" : ""));
+  for (const auto& e : opened.archive->Entries()) listed.push_back(std::string(e.Path) + (e.IsDir ? "/" : ""));
   EXPECT_EQ(listed, (std::vector<std::string>{"docs/", "docs/readme.txt", "docs/deep/empty.txt", "big.bin"}));
   ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, home / "dest")), AsyncStatus::Completed);
   EXPECT_EQ(ReadFile(home / "dest" / "docs" / "readme.txt"), "read me\n");

@@ -50,7 +50,7 @@ std::set<std::string> EntriesOf(const fs::path& archive, const std::string& pass
   std::set<std::string> names;
   if (done.get_future().get() != platform::AsyncStatus::Completed) return names;
   for (const auto& entry : op->GetResults()->Entries()) {
-    auto path = entry.Path;
+    std::string path(entry.Path);
     std::replace(path.begin(), path.end(), '\\', '/');
     while (!path.empty() && path.back() == '/') path.pop_back();
     names.insert(path + (entry.IsDir ? "/" : ""));
