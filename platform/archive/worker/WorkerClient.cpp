@@ -404,17 +404,18 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
                                       const std::string& fileType) {
   Request request = BeginRequest(RequestKind::Open, 0, inputs);
   request.frame.Str(fileType);
-  std::vector<ArchiveEntry> entries;
+  ArchiveEntryList entries;
   Session session(op, callback.get());
   session.Run(request, [&](Fields& in) {
-    std::string path = in.Str();
+    std::string path = in.Str(), name = in.Str();
     bool isDir = in.U8() != 0;
     std::uint64_t size = in.U64();
     std::uint64_t position = in.U64(), total = in.U64();
-    std::string name = path.substr(path.rfind('/') + 1);
-    entries.emplace_back(std::move(path), std::move(name), isDir, size);
-    op.ReportProgress({entries.back(), Rational::Of(entries.size(), 0), Rational::Of(position, total)});
+    entries.Add(path, name, isDir, size);
+    op.ReportProgress({ArchiveEntry(std::move(path), std::move(name), isDir, size), Rational::Of(entries.size(), 0),
+                       Rational::Of(position, total)});
   });
+  entries.ShrinkToFit();  // kept as long as the archive is open
   return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
 }
 

@@ -267,7 +267,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       auto open = OpenInProcess(inputs, callback, fileType);
       open->Progress.Add([&channel](const ArchiveProgress& p) {
         FrameBuilder entry(MessageType::Entries);
-        entry.Str(p.Entry.Path).U8(p.Entry.IsDir ? 1 : 0).U64(p.Entry.Size);
+        entry.Str(p.Entry.Path).Str(p.Entry.Name).U8(p.Entry.IsDir ? 1 : 0).U64(p.Entry.Size);
         entry.U64(p.FileBytesProgress.Numerator).U64(p.FileBytesProgress.Denominator);
         channel.Send(entry);
       });
