@@ -4,7 +4,9 @@
 
 #include "workflow/engine/TarvolinProvider.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <mutex>
 #include <utility>
 
@@ -246,9 +248,21 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
   }
   // The engine recognises the format by content; the type names what a single compressed file holds
   // when the name alone cannot tell.
-  auto open = OpenInputs(core, std::move(parts), std::move(archiveName), false, std::move(fileType));
-  auto result = co_await open;
-  co_return result;
+  std::optional<OpenArchiveResultInfo> result;
+  try {
+    auto open = OpenInputs(core, std::move(parts), std::move(archiveName), false, std::move(fileType));
+    result = co_await open;
+  } catch (...) {
+    // The open promises a result whatever happens, running out of memory included.
+  }
+  if (!result) {
+    result = OpenArchiveResultInfo(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::FAILED));
+    try {
+      core->RaiseOpenArchiveErrorOccurred();
+    } catch (...) {
+    }
+  }
+  co_return *result;
 }
 
 Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
@@ -302,16 +316,47 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     if (volumes || !password) core->RaiseOpenArchiveErrorOccurred();
   }
   if (archive) {
-    const auto& entries = archive->Entries();
-    result.SetResultDirectory(core->Explorer()->ParseArchive(
-        entries.size(),
-        [&entries](std::size_t i) {
-          const auto& entry = entries[i];
-          return ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size};
-        },
-        archiveName));
+    try {
+      const auto& entries = archive->Entries();
+      result.SetResultDirectory(core->Explorer()->ParseArchive(
+          entries.size(),
+          [&entries](std::size_t i) {
+            auto entry = entries[i];  // views into the archive's own list
+            return ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size};
+          },
+          archiveName));
+    } catch (...) {
+      // A listing whose tree cannot be built (memory ran out) fails the open like a damaged archive:
+      // nothing escapes the open.
+      result = OpenArchiveResultInfo(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::FAILED));
+      {
+        std::lock_guard lock(core->mutex);
+        if (core->currentArchive == archive) core->currentArchive = nullptr;
+      }
+      archive->Close();
+      try {
+        core->RaiseOpenArchiveErrorOccurred();
+      } catch (...) {
+        // A handler's own failure does not turn the open into a thrown one either.
+      }
+    }
   }
   co_return result;
+}
+
+/// Names the entries a run left out as unsafe on standard error, the application's log (the completion
+/// message gives only their count). Names come from the archive: control characters are masked and
+/// long names cut, so that a hostile name can neither drive the terminal nor flood the log.
+void LogSkippedEntries(const std::vector<std::string>& skipped) {
+  constexpr std::size_t kNamed = 100, kLongest = 512;
+  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
+    std::string name = skipped[i].substr(0, kLongest);
+    for (char& c : name)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (skipped[i].size() > kLongest) name += "...";
+    std::fprintf(stderr, "tarvolin: skipped an unsafe entry: %s\n", name.c_str());
+  }
+  if (skipped.size() > kNamed) std::fprintf(stderr, "tarvolin: and %zu more unsafe entries\n", skipped.size() - kNamed);
 }
 
 Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vector<engine::ArchiveEntry> entries,
@@ -324,7 +369,8 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
     co_return ResultInfo(AsyncStatus::Error, nullptr);
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
-  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts});
+  auto skipped = std::make_shared<std::vector<std::string>>();
+  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts, skipped});
   auto coalescer = std::make_shared<ProgressCoalescer>();
   std::weak_ptr<TarvolinProvider::Core> weak = core;
   auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
@@ -335,7 +381,8 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   auto run = RunToCompletion(op, StopTokens(cancellationToken, core->shutdown), forward);
   auto status = co_await run;
   if (status == AsyncStatus::Completed) SendFilesFormats("Unpack", *counts);
-  ResultInfo result(status, op->Error(), archive->LastExceptionMessage());
+  LogSkippedEntries(*skipped);
+  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size());
   op->Close();
   co_return result;
 }

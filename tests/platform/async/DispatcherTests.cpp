@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,9 +91,15 @@ TEST(DispatcherTests, RunUntilSeesACompletionArrivingJustAsItFindsTheQueueEmpty)
     std::thread([&] { source.TrySetResult(5); }).join();
   });
   int result = 0;
-  EXPECT_NO_THROW(result = ui.dispatcher->RunUntil(source.GetTask(), 10s));
+  // A lost wake-up would leave the pump asleep until its watchdog, and then return normally: the
+  // time it took is what tells (with the completion seen, it returns at once).
+  const auto watchdog = 20s;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(result = ui.dispatcher->RunUntil(source.GetTask(), watchdog));
+  const auto took = std::chrono::steady_clock::now() - started;
   detail::SetDispatcherIdleHookForTesting(nullptr);
   EXPECT_EQ(result, 5);
+  EXPECT_LT(took, watchdog / 2) << "the completion was missed and the pump slept until its watchdog";
 }
 
 TEST(DispatcherTests, FailingWorkGoesToTheUnhandledErrorHandlerAndTheLoopGoesOn) {

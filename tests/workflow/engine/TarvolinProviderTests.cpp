@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <map>
@@ -297,6 +298,43 @@ TEST_F(TarvolinProviderTests, AnArchiveThatCannotBeOpenedRaisesTheOpenErrorOnceA
   EXPECT_EQ(opened.ResultDirectory(), nullptr);
   EXPECT_EQ(raised, 1);
   EXPECT_EQ(UnpackAll(home_ / "dest").Error(), ErrorType::None);  // nothing is open
+}
+
+/// A tree builder that runs out of memory, as a listing too large for the machine would make it.
+class ExhaustedExplorer : public workflow::FileExplorerProvider {
+ public:
+  using FileExplorerProvider::ParseArchive;
+  std::shared_ptr<workflow::Directory> ParseArchive(std::size_t, const std::function<workflow::ArchiveEntryView(std::size_t)>&,
+                                                    const std::string&) override {
+    throw std::bad_alloc();
+  }
+};
+
+TEST_F(TarvolinProviderTests, AnOpenWhoseTreeCannotBeBuiltEndsInTheOpenErrorAndNeverThrows) {
+  ASSERT_EQ(Pack("fine.zip").Status(), AsyncStatus::Completed);
+  provider_ = std::make_unique<workflow::TarvolinProvider>(std::make_shared<ExhaustedExplorer>(), share_);
+  int raised = 0;
+  provider_->OpenArchiveErrorOccurred().Add([&](const std::any&, const platform::EventArgs&) { ++raised; });
+  auto opened = Open("fine.zip");  // a thrown failure would fail the test here
+  EXPECT_EQ(opened.Status(), AsyncStatus::Error);
+  EXPECT_EQ(opened.Error(), ErrorType::Unknown);
+  EXPECT_EQ(opened.ResultDirectory(), nullptr);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(UnpackAll(home_ / "dest").Error(), ErrorType::None);  // nothing stays open
+}
+
+TEST_F(TarvolinProviderTests, UnsafeEntriesAreLeftOutAndCountedWhileTheRestUnpacks) {
+  fs::create_symlink("../../../../../outside", source_ / "escape");
+  fs::create_symlink("/etc/passwd", source_ / "absolute");
+  ASSERT_EQ(Pack("links.gz").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("links.gz").Status(), AsyncStatus::Completed);
+  auto unpacked = UnpackAll(home_ / "dest");
+  EXPECT_EQ(unpacked.Status(), AsyncStatus::Completed);
+  EXPECT_EQ(unpacked.SkippedEntries(), 2u);
+  EXPECT_EQ(ReadFile(home_ / "dest" / "sample" / "a.txt"), "hello, archive\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_ / "dest" / "sample" / "escape")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_ / "dest" / "sample" / "absolute")));
+  EXPECT_EQ(UnpackAll(home_ / "again").SkippedEntries(), 2u);
 }
 
 TEST_F(TarvolinProviderTests, CancellingDuringAnUnpackStopsForwardingProgressAndEndsCanceled) {

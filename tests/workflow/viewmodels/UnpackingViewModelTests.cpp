@@ -337,6 +337,24 @@ TEST_F(UnpackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessag
   EXPECT_FALSE(vm->IsUnpackingNow());
 }
 
+TEST_F(UnpackingViewModelTests, UnsafeEntriesAreSkippedAndTheCompletionMessageSaysHowMany) {
+  // Two links that lead out of any destination, stored as links (-y): the rest is unpacked.
+  fs::create_symlink("../../../../escape", tree / "out-link");
+  fs::create_symlink("/etc/passwd", tree / "absolute-link");
+  auto archive = home / "links.zip";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && zip -ry '" + archive.string() + "' docs out-link absolute-link"), 0);
+  auto vm = Open({archive});
+  Wait(vm->UnpackAsync());
+  auto folder = SubFolders().at(0);
+  EXPECT_EQ(ReadFile(folder / "docs" / "readme.txt"), "read me\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "out-link")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "absolute-link")));
+  EXPECT_EQ(ToastTexts().back(), UnpackingPageResources::UnpackingCompletedSuccesfullyText());
+  EXPECT_EQ(vm->CompletedMessageText(),
+            workflow::CommonResources::PressToOpenLabel() + "\n" +
+                workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"}));
+}
+
 TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsReportedAsCreated) {
   auto vm = Open({Zip("twice.zip")});
   Wait(vm->UnpackAsync());
