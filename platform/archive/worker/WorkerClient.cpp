@@ -273,7 +273,8 @@ class Session {
       auto now = clock->Now();
       SendCancelIfAsked(*clock);
       if (cancelAt_ && now - *cancelAt_ >= EngineWorker::CancelGrace) Kill(killedForCancel_);
-      auto io = IoCount(pid_);
+      // What the worker sent proves it alive; its io counters are read only when it was quiet.
+      auto io = heard ? std::nullopt : IoCount(pid_);
       if (heard || (io && *io != lastIo)) {
         lastActivity = now;
         quietLooks = 0;
