@@ -247,6 +247,9 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   auto parameters = NavigationProvider() ? std::dynamic_pointer_cast<FilesParameters>(NavigationProvider()->Parameters())
                                          : nullptr;
   bool autoUnpack = parameters && parameters->IsAutoUnpacking();
+  // The automatic unpack answers this one opening: the navigation history keeps these parameters, and
+  // a page brought back from it (at the next start, or going back to it) must not unpack again.
+  if (autoUnpack) parameters->SetIsAutoUnpacking(false);
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
   if (parameters && parameters->Files().size() == 1) {
     archiveToken = parameters->Files().front();
@@ -893,6 +896,9 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
     shown = isUnpackToSubFolder ? savedFolder->Path() + subFolderName + "/" : savedFolder->Path();
+  } else if (isUnpackToSubFolder && savedSubFolder) {
+    // The message names where the files are: the new sub-folder, not the folder around it.
+    shown = savedSubFolder->Path();
   } else {
     shown = savedFolderPath;
   }
