@@ -7,7 +7,9 @@
 #include "platform/async/Tasks.h"
 #include "platform/presenter/Presenter.h"
 #include "platform/storage/ApplicationData.h"
+#include "platform/system/DesktopIntegration.h"
 #include "platform/system/ToastNotificationManager.h"
+#include "platform/window/WindowPresenter.h"
 #include "workflow/dialogs/IMessageBoxProvider.h"
 #include "workflow/resources/MainPageResources.h"
 
@@ -37,15 +39,20 @@ async::Task<> Program::StartAsync() {
   } catch (...) {
     async::ReportUnhandledError(std::current_exception());
   }
-  auto building = BuildActivationAsync(commandLine_);
-  auto activation = co_await building;
-  app_->Activate(activation->Args);
+  auto activating = ActivateAsync(commandLine_);
+  co_await activating;
 
   auto* app = app_.get();
   platform::system::ToastNotificationManager::SetLaunchHandler([app](const std::string& arguments) {
     app->Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(
         arguments, appmodel::ApplicationExecutionState::Running));
   });
+}
+
+async::Task<> Program::ActivateAsync(CommandLine commandLine) {
+  auto building = BuildActivationAsync(std::move(commandLine));
+  auto activation = co_await building;
+  app_->Activate(activation->Args);
 
   if (!activation->Unopened.empty()) {
     auto boxes = foundation::Factory::CommonFactory().GetInstance<workflow::IMessageBoxProvider>();
@@ -58,7 +65,12 @@ async::Task<> Program::StartAsync() {
 int Program::Run() {
   platform::presenter::PresenterOptions options;
   if (commandLine_.Terminal) options.Choice = platform::presenter::BackEnd::Terminal;
-  options.Started = [this] { async::FireAndForget(StartAsync()); };
+  options.Started = [this] {
+    // What the desktop session offers (notifications, clipboard, opening folders), where the back end
+    // did not bring its own.
+    platform::system::InstallDesktopIntegration("Tarvolin");
+    async::FireAndForget(StartAsync());
+  };
   options.Suspending = [this]() -> async::Task<> {
     if (!app_) return async::CompletedTask();
     return app_->SuspendAsync();
@@ -66,7 +78,32 @@ int Program::Run() {
   options.Resuming = [this] {
     if (app_) app_->Resume();
   };
-  int status = platform::presenter::RunPresenter(std::move(options));
+  int status = platform::window::WindowUnavailable;
+  if (!commandLine_.Terminal && platform::window::HasDisplay()) {
+    namespace window = platform::window;
+    window::WindowPresenterOptions windowed;
+    windowed.Presenter = options;
+    windowed.Files = commandLine_.Paths;
+    windowed.HasLaunchArguments = commandLine_.HasLaunchArguments;
+    windowed.LaunchArguments = commandLine_.LaunchArguments;
+    // Later starts hand their files or launch over to this instance, which activates as it started.
+    auto handedOver = [this](CommandLine commandLine) {
+      if (app_) async::FireAndForget(ActivateAsync(std::move(commandLine)));
+    };
+    windowed.FilesOpened = [handedOver](std::vector<std::string> files) {
+      CommandLine commandLine;
+      commandLine.Paths = std::move(files);
+      handedOver(std::move(commandLine));
+    };
+    windowed.Launched = [handedOver](std::string arguments) {
+      CommandLine commandLine;
+      commandLine.HasLaunchArguments = !arguments.empty();
+      commandLine.LaunchArguments = std::move(arguments);
+      handedOver(std::move(commandLine));
+    };
+    status = window::RunWindowPresenter(std::move(windowed));
+  }
+  if (status == platform::window::WindowUnavailable) status = platform::presenter::RunPresenter(std::move(options));
   platform::system::ToastNotificationManager::SetLaunchHandler(nullptr);
   app_.reset();
   // Settings written during the run reach the disk before the process ends.

@@ -26,6 +26,10 @@ class Program {
   App* Application() const { return app_.get(); }
 
  private:
+  /// Activates the running application with `commandLine`'s files or launch (this start's, or what a
+  /// later start handed over to this one) and names the files that could not be opened. UI thread.
+  platform::async::Task<> ActivateAsync(CommandLine commandLine);
+
   CommandLine commandLine_;
   std::unique_ptr<App> app_;
 };

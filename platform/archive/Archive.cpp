@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::uint64_t kProgressBytes = 4u << 20;
 
-std::string RawEntryName(const std::vector<std::shared_ptr<IArchiveInput>>& inputs) {
-  std::string name = inputs.empty() ? std::string() : inputs.front()->Name();
-  auto dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name.empty() ? "data" : name;
-}
-
 // A link's target read from the entry's data (how ZIP stores it); targets are short.
 std::string ReadLinkTargetData(struct ::archive* a, const std::string& path) {
   constexpr std::size_t kLongestTarget = 4096;
@@ -49,8 +42,11 @@ std::string EncryptedLinkRefusal(const std::string& path) {
 }  // namespace
 
 Archive::Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
-                 std::vector<ArchiveEntry> entries)
-    : inputs_(std::move(inputs)), callback_(std::move(callback)), entries_(std::move(entries)) {}
+                 std::vector<ArchiveEntry> entries, std::string fileType)
+    : inputs_(std::move(inputs)),
+      callback_(std::move(callback)),
+      entries_(std::move(entries)),
+      fileType_(std::move(fileType)) {}
 
 ArchiveError Archive::LastExceptionErrorCode() const {
   std::lock_guard lock(mutex_);
@@ -110,7 +106,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (detail::IsSelected(params.Items, detail::NormalizePath(entry.Path))) ++selectedCount;
 
   detail::PasswordSession passwords{callback_.get(), &op.CancellationFlag()};
-  detail::Reader reader(inputs, &passwords);
+  detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType_));
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();
 
@@ -120,6 +116,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   auto entryFailed = [&](const std::string& what) {
     if (failedEntries++ == 0) firstFailure = what;
   };
+  std::vector<std::string> skipped;
   auto passwordFailure = [&](bool encrypted) -> std::optional<ArchiveException> {
     if (passwords.refused) return ArchiveException::MissingPassword();
     // ZipCrypt's check lets about one wrong password in 256 through: such a password then shows up as
@@ -155,7 +152,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       continue;
     }
     bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-    std::string rawPath = raw ? RawEntryName(inputs) : detail::EntryPathUtf8(header);
+    std::string rawPath = raw ? detail::RawEntryName(inputs.front()->Name(), fileType_) : detail::EntryPathUtf8(header);
     std::string path = detail::NormalizePath(rawPath);
     if (path.empty() || !detail::IsSelected(params.Items, path)) continue;
 
@@ -183,9 +180,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     op.ReportProgress({described, Rational::Of(done, std::max(done, selectedCount)), Rational::Of(0, entrySize)});
     op.ThrowIfCanceled();
 
-    auto segments = detail::SafeSegments(rawPath);
-    if (!segments) {
-      entryFailed("refused " + rawPath + ": it would be written outside the destination");
+    auto segments = rawPath.size() <= detail::kLongestEntryPath ? detail::SafeSegments(rawPath) : std::nullopt;
+    if (!segments || (type != AE_IFDIR && type != AE_IFREG && type != AE_IFLNK)) {
+      // Outside the destination, longer than any path can be, or a device, FIFO or socket: never made.
+      skipped.push_back(rawPath);
       continue;
     }
     try {
@@ -194,7 +192,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (archive_entry_mtime_is_set(header)) folderTimes.emplace_back(*segments, archive_entry_mtime(header));
       } else if (hardlink != nullptr && !hasData) {
         auto target = detail::SafeSegments(hardlink);
-        if (!target || target->empty()) throw detail::EntryError("refused the hard link " + path + ": it points outside");
+        if (!target || target->empty()) throw detail::UnsafeEntry("refused the hard link " + path + ": it points outside");
         destination.MakeHardlink(*segments, *target);
       } else if (type == AE_IFLNK) {
         // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
@@ -203,7 +201,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         const char* target = linkInData ? fromData.c_str() : archive_entry_symlink_utf8(header);
         if (target == nullptr) target = archive_entry_symlink(header);
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
-          throw detail::EntryError("refused the link " + path + ": it points outside the destination");
+          throw detail::UnsafeEntry("refused the link " + path + ": it points outside the destination");
         destination.MakeSymlink(*segments, target);
       } else if (type == AE_IFREG) {
         // An mtree manifest names files without holding their data; libarchive would copy whatever
@@ -244,7 +242,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         auto extension = detail::ExtensionOf(segments->back());
         if (!extension.empty()) ++counts[extension];
       }
-      // Devices, FIFOs and sockets are never created.
+    } catch (const detail::UnsafeEntry&) {
+      skipped.push_back(rawPath);
     } catch (const detail::EntryError& e) {
       entryFailed(e.what());
     }
@@ -257,6 +256,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     }
   }
   if (params.ExtensionCountList) *params.ExtensionCountList = counts;
+  if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
   if (failedEntries > 0) {
     throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
                                    " not extracted; the first: " + firstFailure);

@@ -31,19 +31,24 @@ struct ArchiveUnpackParams {
   std::filesystem::path Dest;
   /// Filled with the number of extracted files per extension (may be null).
   std::shared_ptr<ExtensionCountMap> ExtensionCountList;
+  /// Filled with the paths of the entries left out as unsafe, in archive order (may be null).
+  std::shared_ptr<std::vector<std::string>> SkippedEntries = nullptr;
 };
 
 class Archive : public std::enable_shared_from_this<Archive> {
  public:
+  /// `fileType` is the type the archive was opened as (".gz"; empty for volumes): it names the entry of a
+  /// single compressed file and decides, with the input's name, which readers may read it.
   Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
-          std::vector<ArchiveEntry> entries);
+          std::vector<ArchiveEntry> entries, std::string fileType = {});
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
-  /// An unstarted extraction run: attach handlers, then Start(). Refused entries (paths leading out of
-  /// the destination, links pointing out) and entries that could not be written are skipped and make
-  /// the run end with an error once the rest is done; a full disk, a password failure or an unusable
-  /// archive end it at once.
+  /// An unstarted extraction run: attach handlers, then Start(). Unsafe entries (paths leading out of
+  /// the destination or longer than the system allows, links pointing out, devices, FIFOs and sockets)
+  /// are left out and named in SkippedEntries, and the run can still complete. Entries that could not
+  /// be written are skipped and make the run end with an error once the rest is done; a full disk, a
+  /// password failure or an unusable archive end it at once.
   std::shared_ptr<ArchiveOperation> Unpack(ArchiveUnpackParams params);
 
   /// The entries listed when the archive was opened, in archive order.
@@ -62,6 +67,7 @@ class Archive : public std::enable_shared_from_this<Archive> {
   std::vector<std::shared_ptr<IArchiveInput>> inputs_;
   std::shared_ptr<ArchivePasswordCallback> callback_;
   std::vector<ArchiveEntry> entries_;
+  std::string fileType_;
   ArchiveError lastError_ = ArchiveError::NONE;
   std::string lastMessage_;
 };

@@ -15,29 +15,12 @@ namespace tarvolin::platform::archive {
 
 namespace {
 
-/// The entry name of a single compressed file called `name` whose type is `fileType`.
-std::string RawEntryName(std::string name, const std::string& fileType) {
-  auto lower = [](std::string text) {
-    for (auto& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-  };
-  if (!fileType.empty()) {
-    if (name.size() > fileType.size() &&
-        lower(name.substr(name.size() - fileType.size())) == lower(fileType))
-      name.resize(name.size() - fileType.size());
-  } else {
-    auto dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-  }
-  return name.empty() ? "data" : name;
-}
-
 std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                      const std::shared_ptr<ArchivePasswordCallback>& callback,
                                      const std::string& fileType) {
   detail::ThreadUtf8Locale utf8;
   detail::PasswordSession passwords{callback.get(), &op.CancellationFlag()};
-  detail::Reader reader(inputs, &passwords);
+  detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType));
   struct ::archive* a = reader.Handle();
   std::vector<ArchiveEntry> entries;
   struct ::archive_entry* header = nullptr;
@@ -45,7 +28,11 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
     op.ThrowIfCanceled();
     int r = archive_read_next_header(a, &header);
     if (r == ARCHIVE_EOF) break;
-    if (r == ARCHIVE_FATAL) {
+    // An entry libarchive only warns about is kept. One whose header failed is damage the listing would
+    // otherwise hide until the unpack; only an encrypted entry (a ZIP link whose target is encrypted)
+    // is listed anyway, so that the unpack can refuse it by name.
+    bool encryptedEntry = r == ARCHIVE_FAILED && header != nullptr && archive_entry_is_encrypted(header);
+    if (r == ARCHIVE_FATAL || (r == ARCHIVE_FAILED && !encryptedEntry)) {
       op.ThrowIfCanceled();
       if (passwords.refused) throw ArchiveException::MissingPassword();
       if (passwords.given) throw ArchiveException::BadPassword();
@@ -53,10 +40,9 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
       throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-    if (r == ARCHIVE_FAILED) continue;
     std::string path;
     if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
-      path = RawEntryName(inputs.front()->Name(), fileType);
+      path = detail::RawEntryName(inputs.front()->Name(), fileType);
     } else {
       path = detail::NormalizePath(detail::EntryPathUtf8(header));
     }
@@ -68,7 +54,7 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
                        Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
   }
   if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-  return std::make_shared<Archive>(inputs, callback, std::move(entries));
+  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
 }
 
 std::shared_ptr<OpenArchiveOperation> MakeOpen(std::vector<std::shared_ptr<IArchiveInput>> inputs,

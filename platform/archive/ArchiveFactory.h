@@ -3,8 +3,10 @@
 // operation is handed out unstarted: attach the handlers, then Start(); the work runs on a worker thread.
 //
 // Read: ".zip", ".iso", ".gz", ".7z", ".xz", ".lzma", ".bz2", ".lzip", ".lzop", ".lz4", ".cpio", ".ar",
-// ".mtree", ".rar" (RAR4 and RAR5), recognised by content; a compressed file that holds no tar is read
-// as one entry named after the archive without its last extension. Write: ".zip", ".7z", ".iso",
+// ".mtree", ".rar" (RAR4 and RAR5), recognised by content, with no other format's reader enabled; the
+// mtree manifest reader only for an input named ".mtree" (or, where the name says nothing, opened as
+// ".mtree"), since it takes almost any text for a list of entries. A compressed file that holds no tar
+// is read as one entry named after the archive without its last extension. Write: ".zip", ".7z", ".iso",
 // ".cpio", ".ar" and tar compressed as ".gz", ".bz2", ".xz", ".lzma", ".lzip", ".lzop", ".lz4".
 // Only ".zip" can be written with a password (CreateWriteOptions(ext).SupportsEncryption()).
 #pragma once
@@ -33,7 +35,8 @@ class ArchiveFactory {
   /// Lists the archive; one Progress report per entry. The format is recognised by content; `fileType`
   /// (".gz") names the one entry of a single compressed file: the input's name without that type when
   /// it ends in it (in any case), else the whole name; without a type, the name without its last
-  /// extension. A null callback answers every password request with a refusal.
+  /// extension. A null callback answers every password request with a refusal. An entry whose header
+  /// fails (not just warns) fails the open as a damaged archive, unless it is only encrypted.
   static std::shared_ptr<OpenArchiveOperation> OpenArchive(std::shared_ptr<IArchiveInput> input, std::string fileType,
                                                            std::shared_ptr<ArchivePasswordCallback> callback);
   /// As above over the volumes, which are put in volume order by their names first.
@@ -47,7 +50,8 @@ class ArchiveFactory {
   static const std::vector<std::string>& WriteExtensions();
 
   /// Packs `items` (files and folders, each under its own name at the archive's root) into
-  /// `saveFile`; fills `extensionCounts` with the packed files per extension when it completes.
+  /// `saveFile`; fills `extensionCounts` with the packed files per extension when it completes. The
+  /// archive appears under its name only complete and synced to disk. ".xz" compresses on every core.
   static std::shared_ptr<ArchiveOperation> CreateArchive(std::vector<std::filesystem::path> items,
                                                          std::filesystem::path saveFile, WriteOptions options,
                                                          std::shared_ptr<ExtensionCountMap> extensionCounts);

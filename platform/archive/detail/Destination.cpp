@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/archive/detail/PathRules.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -19,6 +21,23 @@ namespace {
 
 int OpenFolderAt(int parent, const std::string& name) {
   return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool IsLinkAt(int folder, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+/// Links the open file `fd` as `name` in `folder`; 0 or the errno of the failure.
+int LinkByDescriptor(int fd, int folder, const char* name) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  int error = errno;
+  if (error != ENOENT && error != EACCES && error != EPERM) return error;
+  // Without /proc, linking by the descriptor itself (which needs a capability most processes lack).
+  if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+  return error;
 }
 
 }  // namespace
@@ -38,13 +57,43 @@ std::string TemporaryName() {
   return name;
 }
 
+int OpenUnnamed(int folder, mode_t mode) { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); }
+
+int LinkUnnamed(int fd, int folder, const std::string& name) {
+  int error = LinkByDescriptor(fd, folder, name.c_str());
+  if (error != EEXIST) return error;
+  // Replacing a file: the complete file takes a hidden name first and replaces the old one in one step.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string temporary = TemporaryName();
+    error = LinkByDescriptor(fd, folder, temporary.c_str());
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return 0;
+    error = errno;
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return error;
+  }
+  return EEXIST;
+}
+
+bool UnnamedFilesWork(int folder) {
+  int fd = OpenUnnamed(folder, 0600);
+  if (fd < 0) return false;
+  std::string probe = TemporaryName();
+  int error = LinkByDescriptor(fd, folder, probe.c_str());
+  ::close(fd);
+  if (error != 0) return false;
+  ::unlinkat(folder, probe.c_str(), 0);
+  return true;
+}
+
 PendingFile::~PendingFile() { Abort(); }
 
 void PendingFile::Abort() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  ::unlinkat(parent_, temporary_.c_str(), 0);
+  if (!temporary_.empty()) ::unlinkat(parent_, temporary_.c_str(), 0);
 }
 
 void PendingFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
@@ -72,6 +121,19 @@ void PendingFile::Commit(std::int64_t size, std::time_t mtime) {
   }
   int fd = fd_;
   fd_ = -1;
+  if (temporary_.empty()) {
+    int error = LinkUnnamed(fd, parent_, name_);
+    if (error != 0) {
+      ::close(fd);
+      ThrowWriteError(error, "cannot place " + name_);
+    }
+    if (::close(fd) != 0) {
+      error = errno;
+      ::unlinkat(parent_, name_.c_str(), 0);
+      ThrowWriteError(error, "cannot write " + name_);
+    }
+    return;
+  }
   if (::close(fd) != 0) {
     int error = errno;
     ::unlinkat(parent_, temporary_.c_str(), 0);
@@ -115,8 +177,10 @@ int Destination::OpenParent(const std::vector<std::string>& segments, bool creat
     }
     if (next < 0) {
       int error = errno;
+      bool link = IsLinkAt(fd, segment);
       ::close(fd);
-      // ELOOP/ENOTDIR: a link or a file stands where a folder is needed; it is never followed.
+      // A link or a file stands where a folder is needed; it is never followed.
+      if (link) throw UnsafeEntry("refused a path through the link " + segment);
       throw EntryError("cannot open the folder " + segment + ": " + std::strerror(error));
     }
     ::close(fd);
@@ -143,6 +207,16 @@ void Destination::MakeDirectory(const std::vector<std::string>& segments) {
 std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::string>& segments, mode_t mode) {
   if (segments.empty()) throw EntryError("an entry without a name");
   int parent = OpenParent(segments, true);
+  if (!unnamedProbed_) {
+    unnamedProbed_ = true;
+    unnamedFiles_ = UnnamedFilesWork(root_);
+  }
+  if (unnamedFiles_) {
+    int fd = OpenUnnamed(parent, mode & 0777);
+    if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(parent, {}, segments.back(), fd));
+    // A folder on another file system (a mount inside the destination) may lack unnamed files.
+    if (errno != EOPNOTSUPP && errno != EISDIR) ThrowWriteError(errno, "cannot create " + segments.back());
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string temporary = TemporaryName();
     int fd = ::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -180,6 +254,16 @@ void Destination::MakeHardlink(const std::vector<std::string>& segments,
       !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
     ::close(targetParent);
     throw EntryError("the target of the hard link " + segments.back() + " was not extracted");
+  }
+  if (S_ISLNK(st.st_mode)) {
+    // The copy of a link resolves its target from its own place, where it may climb out.
+    std::string target(static_cast<std::size_t>(std::min<off_t>(st.st_size, 65536)) + 1, '\0');
+    ssize_t n = ::readlinkat(targetParent, targetSegments.back().c_str(), target.data(), target.size());
+    target.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    if (n < 0 || !IsSafeLinkTarget(segments, target)) {
+      ::close(targetParent);
+      throw UnsafeEntry("refused the hard link " + segments.back() + ": the link it copies would point outside");
+    }
   }
   int parent = OpenParent(segments, true);
   std::string temporary = TemporaryName();

@@ -1,7 +1,8 @@
 // Writes extracted entries under one destination folder and nowhere else. Every path is walked from
 // the destination one folder at a time without following links (a link or a file in the way refuses
-// the entry), files are written under a temporary name and renamed into place only when complete,
-// owners are never changed, and files keep their stored permission bits less setuid, setgid, sticky and
+// the entry), files are written as unnamed files linked into place only when complete (where the file
+// system has no unnamed files, under a hidden temporary name renamed into place), so that no partial
+// file is ever visible, not even after the process was killed; owners are never changed, and files keep their stored permission bits less setuid, setgid, sticky and
 // the umask. A full disk ends the run
 // (ArchiveException with the disk-full HRESULT); any other failure refuses one entry (EntryError).
 #pragma once
@@ -24,9 +25,16 @@ class EntryError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// An entry left out because writing it would be unsafe (it would land or point outside the
+/// destination, or it is a device, FIFO or socket); the run goes on and can still complete.
+class UnsafeEntry : public EntryError {
+ public:
+  using EntryError::EntryError;
+};
+
 class Destination;
 
-/// A file being written under its temporary name; removed unless committed.
+/// A file being written, unnamed (or under its temporary name); gone unless committed.
 class PendingFile {
  public:
   ~PendingFile();
@@ -34,7 +42,7 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   void WriteAt(std::int64_t offset, const void* data, std::size_t size);
-  /// Gives the file its final size and time and renames it into place.
+  /// Gives the file its final size and time and links (or renames) it into place.
   void Commit(std::int64_t size, std::time_t mtime);
 
  private:
@@ -44,7 +52,7 @@ class PendingFile {
   void Abort();
 
   int parent_;
-  std::string temporary_;
+  std::string temporary_;  // empty for an unnamed file
   std::string name_;
   int fd_;
   std::int64_t extent_ = 0;  // the end of the data written so far
@@ -62,6 +70,8 @@ class Destination {
   /// The file is created with the entry's permission bits (`mode` & 0777) less the umask.
   std::unique_ptr<PendingFile> BeginFile(const std::vector<std::string>& segments, mode_t mode);
   void MakeSymlink(const std::vector<std::string>& segments, const std::string& target);
+  /// A hard link to a symbolic link is a second link with the same target: it is refused (UnsafeEntry)
+  /// when that target leads outside from the link's own place.
   void MakeHardlink(const std::vector<std::string>& segments, const std::vector<std::string>& targetSegments);
   /// Gives an extracted folder its stored modification time (nothing happens when it is not a folder).
   void SetFolderTime(const std::vector<std::string>& segments, std::time_t mtime);
@@ -72,6 +82,8 @@ class Destination {
   void PlaceTemporary(int parent, const std::string& temporary, const std::string& name);
 
   int root_ = -1;
+  bool unnamedFiles_ = true;
+  bool unnamedProbed_ = false;
   std::vector<std::string> cachedPath_;
   int cachedFd_ = -1;
 };
@@ -81,5 +93,14 @@ class Destination {
 
 /// A temporary file name that cannot be mistaken for a finished file.
 std::string TemporaryName();
+
+/// Whether unnamed files (O_TMPFILE) can be created in `folder` and linked into it here: the file
+/// system must have them and the process must be able to link them (through /proc or by descriptor).
+bool UnnamedFilesWork(int folder);
+/// An unnamed file in `folder`, open for writing; -1 with errno set when it cannot be made.
+int OpenUnnamed(int folder, mode_t mode);
+/// Gives the unnamed file `fd` the name `name` in `folder`, replacing a file of that name in one step.
+/// Returns 0, or the errno of the failure.
+int LinkUnnamed(int fd, int folder, const std::string& name);
 
 }  // namespace tarvolin::platform::archive::detail

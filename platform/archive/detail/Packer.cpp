@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/detail/Destination.h"
@@ -144,6 +145,12 @@ class Writer {
     if (format.addFilter != nullptr) Check(format.addFilter(a_), "cannot select the compression");
     archive_write_set_bytes_in_last_block(a_, 1);
     if (std::string(format.extension) == ".7z") Check(archive_write_set_options(a_, "7zip:compression=lzma2"), "");
+    // One compressing thread per core; the stream is still one plain .xz (in several blocks) that every
+    // reader reads.
+    if (std::string(format.extension) == ".xz") {
+      std::string threads = "xz:threads=" + std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+      Check(archive_write_set_options(a_, threads.c_str()), "cannot set up the compression");
+    }
     // Rock Ridge "strict" keeps the permission bits as packed ("useful", the default, clears write bits).
     if (std::string(format.extension) == ".iso")
       Check(archive_write_set_options(a_, "iso9660:joliet=long,iso9660:rockridge=strict"), "");
@@ -302,10 +309,18 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
     walk.skipIno[0] = targetStat.st_ino;
   }
 
+  // The archive is written as an unnamed file, linked into place only once complete and on disk, so that
+  // no partial archive is ever visible (not even after the process was killed); where the file system
+  // has no unnamed files, under a hidden temporary name renamed into place.
   std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temporary = (folder / TemporaryName()).string();
-  Descriptor out(direct ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC)
-                        : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  Descriptor folderFd(direct ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!direct && folderFd.Get() < 0)
+    throw ArchiveException::Failed("Cannot open the folder of " + target.string() + ": " + std::strerror(errno));
+  bool unnamed = !direct && UnnamedFilesWork(folderFd.Get());
+  std::string temporary = direct || unnamed ? std::string() : (folder / TemporaryName()).string();
+  Descriptor out(direct    ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC)
+                 : unnamed ? OpenUnnamed(folderFd.Get(), 0644)
+                           : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (out.Get() < 0) {
     int error = errno;
     if (error == ENOSPC || error == EDQUOT) throw ArchiveException::DiskFull("Cannot create " + target.string());
@@ -316,7 +331,7 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
     ~TemporaryGuard() {
       if (!path.empty()) ::unlink(path.c_str());
     }
-  } temporaryGuard{direct ? std::string() : temporary};
+  } temporaryGuard{temporary};
   struct stat outStat {};
   if (::fstat(out.Get(), &outStat) == 0) {
     walk.skipDev[1] = outStat.st_dev;
@@ -354,16 +369,23 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
   }
   op.ThrowIfCanceled();
   writer.Close();
-  if (::close(out.Release()) != 0) {
-    int error = errno;
-    if (error == ENOSPC || error == EDQUOT) throw ArchiveException::DiskFull("Cannot write " + target.string());
-    throw ArchiveException::Failed("Cannot write " + target.string() + ": " + std::strerror(error));
+  auto failed = [&](const std::string& what, int error) {
+    if (error == ENOSPC || error == EDQUOT) throw ArchiveException::DiskFull(what + " " + target.string());
+    throw ArchiveException::Failed(what + " " + target.string() + ": " + std::strerror(error));
+  };
+  // On disk before it is reported complete. A FIFO or a device written directly cannot be synced.
+  if (::fsync(out.Get()) != 0 && errno != EINVAL && errno != EROFS) failed("Cannot write", errno);
+  if (unnamed) {
+    std::string name = target.filename().string();
+    if (int error = LinkUnnamed(out.Get(), folderFd.Get(), name); error != 0) failed("Cannot place", error);
   }
-  if (!direct) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-      throw ArchiveException::Failed("Cannot place " + target.string() + ": " + std::strerror(errno));
+  if (::close(out.Release()) != 0) failed("Cannot write", errno);
+  if (!direct && !unnamed) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) failed("Cannot place", errno);
     temporaryGuard.path.clear();
   }
+  // The new name itself is on disk too.
+  if (folderFd.Get() >= 0) ::fsync(folderFd.Get());
   if (counts != nullptr) *counts = found;
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <limits>
 
+#include "platform/archive/ArchiveFactory.h"
+
 namespace tarvolin::platform::archive::detail {
 
 namespace {
@@ -92,6 +94,24 @@ std::string ExtensionOf(std::string_view name) {
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
   return Lower(name.substr(dot));
+}
+
+std::string RawEntryName(std::string name, std::string_view fileType) {
+  if (!fileType.empty()) {
+    if (name.size() > fileType.size() && Lower(std::string_view(name).substr(name.size() - fileType.size())) == Lower(fileType))
+      name.resize(name.size() - fileType.size());
+  } else {
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+  }
+  return name.empty() ? "data" : name;
+}
+
+bool ReadsAsManifest(std::string_view name, std::string_view fileType) {
+  const auto& known = ArchiveFactory::ReadExtensions();
+  std::string extension = ExtensionOf(name);
+  if (std::find(known.begin(), known.end(), extension) != known.end()) return extension == ".mtree";
+  return Lower(fileType) == ".mtree";
 }
 
 bool IsSelected(const std::vector<ArchiveEntry>& items, const std::string& path) {

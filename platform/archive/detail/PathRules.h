@@ -27,6 +27,18 @@ std::optional<std::vector<std::string>> SafeSegments(std::string_view path);
 /// the destination: relative, and only leading ".." segments that do not climb above the destination.
 bool IsSafeLinkTarget(const std::vector<std::string>& linkSegments, std::string_view target);
 
+/// The longest entry path (in bytes) extraction accepts: the system's own path limit.
+constexpr std::size_t kLongestEntryPath = 4096;
+
+/// The entry name of a single compressed file called `name` opened as `fileType` (".gz"): the name
+/// without that type when it ends in it (in any case), else the whole name; without a type, the name
+/// without its last extension.
+std::string RawEntryName(std::string name, std::string_view fileType);
+
+/// Whether an input called `name`, opened as `fileType`, is read as an mtree manifest: its name says
+/// so when it ends in one of the types the application opens; otherwise the given type decides.
+bool ReadsAsManifest(std::string_view name, std::string_view fileType);
+
 /// The lower-case extension of a file name with its dot (".txt"), or "" when it has none.
 std::string ExtensionOf(std::string_view name);
 

@@ -56,6 +56,29 @@ const char* PassphraseCallback(struct ::archive*, void* data) {
   return static_cast<PasswordSession*>(data)->NextPassphrase();
 }
 
+// What the fourteen types the application opens need, and nothing more: a file named ".zip" that holds
+// some other format's data must not reach that format's reader.
+void EnableReaders(struct ::archive* a, bool manifest) {
+  archive_read_support_filter_gzip(a);
+  archive_read_support_filter_bzip2(a);
+  archive_read_support_filter_xz(a);
+  archive_read_support_filter_lzma(a);
+  archive_read_support_filter_lzip(a);
+  archive_read_support_filter_lzop(a);
+  archive_read_support_filter_lz4(a);
+  archive_read_support_format_zip(a);
+  archive_read_support_format_7zip(a);
+  archive_read_support_format_iso9660(a);
+  archive_read_support_format_tar(a);
+  archive_read_support_format_cpio(a);
+  archive_read_support_format_ar(a);
+  archive_read_support_format_rar(a);
+  archive_read_support_format_rar5(a);
+  if (manifest) archive_read_support_format_mtree(a);
+  archive_read_support_format_empty(a);
+  archive_read_support_format_raw(a);
+}
+
 }  // namespace
 
 const char* PasswordSession::NextPassphrase() {
@@ -79,7 +102,7 @@ const char* PasswordSession::NextPassphrase() {
   return nullptr;
 }
 
-Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session)
+Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session, bool manifest)
     : buffer_(kReadBlock) {
   if (parts.empty()) throw ArchiveException::Failed("No archive input was given.");
   nodes_.reserve(parts.size());
@@ -90,9 +113,7 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
   }
   archive_ = archive_read_new();
   if (archive_ == nullptr) throw std::bad_alloc();
-  archive_read_support_filter_all(archive_);
-  archive_read_support_format_all(archive_);
-  archive_read_support_format_raw(archive_);
+  EnableReaders(archive_, manifest);
   if (session != nullptr) archive_read_set_passphrase_callback(archive_, session, PassphraseCallback);
   archive_read_set_read_callback(archive_, ReadCallback);
   archive_read_set_skip_callback(archive_, SkipCallback);

@@ -1,6 +1,7 @@
 // A libarchive reader over one or more archive inputs (the volumes of a multi-part archive are read as
-// one stream, in the order given), with every format and filter the engine reads enabled, and the
-// password requests of one run answered through a PasswordSession. Lives on one worker thread.
+// one stream, in the order given), with only the formats and filters of the types the application opens
+// enabled (each reader is code a hostile file can reach), and the password requests of one run
+// answered through a PasswordSession. Lives on one worker thread.
 #pragma once
 
 #include <atomic>
@@ -33,8 +34,9 @@ struct PasswordSession {
 
 class Reader {
  public:
-  /// Opens the reader; throws ArchiveException when libarchive cannot start on the input.
-  Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session);
+  /// Opens the reader; throws ArchiveException when libarchive cannot start on the input. The manifest
+  /// (mtree) reader is on only when `manifest` is: it takes almost any text for a list of entries.
+  Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session, bool manifest = false);
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;

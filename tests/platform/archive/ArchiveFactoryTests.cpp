@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "platform/archive/ArchiveException.h"
@@ -127,11 +128,17 @@ TEST(ArchiveFactoryTests, CancellingAPackFromItsProgressLeavesNoArchive) {
   auto target = home / "out.zip";
   auto op = PackOp({source}, target, ".zip");
   int reports = 0;
+  std::vector<std::string> seenWhilePacking;
   op->Progress.Add([&](const engine::ArchiveProgress&) {
-    if (++reports == 3) op->Cancel();
+    if (++reports == 3) {
+      // Nothing of the archive being written is visible, not even under a temporary name.
+      for (const auto& e : fs::directory_iterator(home)) seenWhilePacking.push_back(e.path().filename());
+      op->Cancel();
+    }
   });
   EXPECT_EQ(RunToEnd(op), AsyncStatus::Canceled);
   EXPECT_EQ(reports, 3);
+  EXPECT_EQ(seenWhilePacking, std::vector<std::string>{"src"});
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(LeftoverTemporaries(home).empty());
 }
@@ -190,6 +197,109 @@ TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatFailsCleanly) {
     }
     EXPECT_TRUE(LeftoverTemporaries(dest).empty());
   }
+}
+
+/// A cpio (newc) member: enough to write headers libarchive rejects.
+std::string CpioMember(const std::string& name, unsigned mode, const std::string& data) {
+  char header[111];
+  std::snprintf(header, sizeof header, "070701%08X%08X%08X%08X%08X%08X%08X%08X%08X%08X%08X%08zX%08X", 1u, mode, 0u,
+                0u, 1u, 0u, static_cast<unsigned>(data.size()), 0u, 0u, 0u, 0u, name.size() + 1, 0u);
+  std::string out = std::string(header, 110) + name + '\0';
+  out.append((4 - out.size() % 4) % 4, '\0');
+  out += data;
+  out.append((4 - data.size() % 4) % 4, '\0');
+  return out;
+}
+
+struct HostileCase {
+  const char* name;
+  const char* file;
+  const char* fileType;
+  std::function<void(const fs::path&)> make;
+  bool opens;                          // else the open fails with the engine's damaged-archive error
+  std::vector<std::string> listed = {};  // entry paths (shortened past 64 bytes) when it opens
+  std::vector<std::string> written = {};  // what the unpack leaves in the destination
+  std::size_t skipped = 0;             // entries the unpack left out as unsafe
+};
+
+std::string Shortened(const std::string& path) { return path.size() > 64 ? path.substr(0, 61) + "..." : path; }
+
+TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompletedRunWithSkips) {
+  auto home = TestHome();
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "a/";
+  deep += "deep.txt";
+  std::string numbers;
+  for (int i = 1; i <= 400; ++i) numbers += std::to_string(i) + "\n";
+  std::vector<HostileCase> cases = {
+      {"deep-path", "deep.tar.gz", ".gz",
+       [&](const fs::path& p) { WriteTar(p, {{deep, 'f', "x"}, {"ok.txt", 'f', "fine"}}, archive_write_add_filter_gzip); },
+       true, {Shortened(deep), "ok.txt"}, {"ok.txt"}, 1},
+      // Text that reads as a manifest of 400 entries when the manifest reader is on.
+      {"manifest-looking-gz", "numbers.gz", ".gz",
+       [&](const fs::path& p) { WriteRawCompressed(p, numbers, archive_write_add_filter_gzip); },
+       true, {"numbers"}, {"numbers"}, 0},
+      {"manifest-by-type", "listing.txt", ".mtree",
+       [&](const fs::path& p) { WriteFile(p, "#mtree\n./sub type=dir\n./sub/a.txt type=file size=3\n"); },
+       true, {"sub", "sub/a.txt"}, {"sub"}, 0},
+      {"unread-format-named-zip", "web.zip", ".zip",
+       [&](const fs::path& p) {
+         struct ::archive* a = archive_write_new();
+         archive_write_set_format_warc(a);
+         archive_write_open_filename(a, p.c_str());
+         struct ::archive_entry* e = archive_entry_new();
+         archive_entry_set_pathname(e, "http://example.invalid/page");
+         archive_entry_set_filetype(e, AE_IFREG);
+         archive_entry_set_size(e, 5);
+         archive_write_header(a, e);
+         archive_write_data(a, "hello", 5);
+         archive_entry_free(e);
+         archive_write_close(a);
+         archive_write_free(a);
+       },
+       false},
+      {"broken-header", "broken.cpio", ".cpio",
+       [&](const fs::path& p) {
+         WriteFile(p, CpioMember("a.txt", 0100644, "hello\n") + CpioMember("l", 0120777, std::string((1 << 20) + 5, 'x')) +
+                          CpioMember("b.txt", 0100644, "bye\n") + CpioMember("TRAILER!!!", 0, ""));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto folder = home / c.name;
+    fs::create_directories(folder / "dest");
+    c.make(folder / c.file);
+    auto before = Snapshot(home);
+    auto callback = std::make_shared<engine::ArchivePasswordCallback>();
+    auto op = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(folder / c.file), c.fileType, callback);
+    auto status = RunToEnd(op);
+    if (!c.opens) {
+      EXPECT_EQ(status, AsyncStatus::Error);
+      EXPECT_EQ(callback->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+      EXPECT_EQ(Snapshot(home), before);
+      continue;
+    }
+    ASSERT_EQ(status, AsyncStatus::Completed) << platform::MessageOf(op->Error());
+    std::vector<std::string> listed;
+    for (const auto& e : op->GetResults()->Entries()) listed.push_back(Shortened(e.Path));
+    EXPECT_EQ(listed, c.listed);
+    auto skipped = std::make_shared<std::vector<std::string>>();
+    auto unpack = op->GetResults()->Unpack({{engine::ArchiveEntry::Root()}, folder / "dest", nullptr, skipped});
+    auto unpacked = RunToEnd(unpack);
+    // A manifest holds no file data: its files fail, its folders are made.
+    EXPECT_EQ(unpacked, std::string(c.fileType) == ".mtree" ? AsyncStatus::Error : AsyncStatus::Completed)
+        << platform::MessageOf(unpack->Error());
+    EXPECT_EQ(skipped->size(), c.skipped);
+    std::vector<std::string> written;
+    for (const auto& [path, content] : Snapshot(folder / "dest")) written.push_back(path);
+    EXPECT_EQ(written, c.written);
+    auto after = Snapshot(home);
+    for (auto it = after.begin(); it != after.end();)
+      it = it->first.rfind(std::string(c.name) + "/dest/", 0) == 0 ? after.erase(it) : std::next(it);
+    EXPECT_EQ(after, before);
+  }
+  EXPECT_EQ(ReadFile(home / "manifest-looking-gz" / "dest" / "numbers"), numbers);
 }
 
 struct ToolCase {

@@ -106,9 +106,10 @@ int Shell(const fs::path& folder, const std::string& command) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-void WriteTar(const fs::path& target, const std::vector<FixtureEntry>& entries) {
+void WriteTar(const fs::path& target, const std::vector<FixtureEntry>& entries, int (*addFilter)(struct ::archive*)) {
   struct ::archive* a = archive_write_new();
   archive_write_set_format_pax_restricted(a);
+  if (addFilter != nullptr) addFilter(a);
   ASSERT_EQ(archive_write_open_filename(a, target.c_str()), ARCHIVE_OK);
   for (const auto& e : entries) {
     struct ::archive_entry* entry = archive_entry_new();

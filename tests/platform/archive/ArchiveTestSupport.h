@@ -62,8 +62,9 @@ struct FixtureEntry {
   std::string data;  // file content, or the link target
   unsigned mode = 04755;  // permission bits of a file
 };
-/// Writes a tar (or, with `rawFilter`, a single raw compressed file) with libarchive.
-void WriteTar(const fs::path& target, const std::vector<FixtureEntry>& entries);
+/// Writes a tar (compressed with `addFilter` when given), or a single raw compressed file, with libarchive.
+void WriteTar(const fs::path& target, const std::vector<FixtureEntry>& entries,
+              int (*addFilter)(struct ::archive*) = nullptr);
 void WriteRawCompressed(const fs::path& target, const std::string& data, int (*addFilter)(struct ::archive*));
 
 /// Writes a RAR 4 archive whose files are stored (not compressed): folders ('d') and files ('f') only.

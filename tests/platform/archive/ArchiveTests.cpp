@@ -102,26 +102,29 @@ TEST_F(ArchiveTests, OneOpenArchiveCanBeUnpackedManyTimesAndClosedWithoutLeaking
 struct TraversalCase {
   const char* name;
   std::vector<FixtureEntry> entries;
-  bool failed;  // the run ends with an error (something was refused)
+  std::vector<std::string> skipped;  // left out as unsafe; the run still completes
 };
 
-TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
+TEST(ArchiveTraversalTests, HostileEntriesAreSkippedAndNothingIsWrittenOutsideTheDestination) {
   auto home = TestHome();
   auto outside = home / "outside";
   std::string absolute = (outside / "abs.txt").string();
   std::vector<TraversalCase> cases = {
-      {"dotdot", {{"../outside/evil.txt", 'f', "x"}}, true},
-      {"nested-dotdot", {{"a/../../outside/evil.txt", 'f', "x"}}, true},
-      {"absolute", {{absolute, 'f', "x"}}, true},
+      {"dotdot", {{"../outside/evil.txt", 'f', "x"}}, {"../outside/evil.txt"}},
+      {"nested-dotdot", {{"a/../../outside/evil.txt", 'f', "x"}}, {"a/../../outside/evil.txt"}},
+      {"absolute", {{absolute, 'f', "x"}}, {absolute}},
       {"link-out-then-write-through",
        {{"escape", 'l', "../outside"}, {"escape/evil.txt", 'f', "x"}},
-       true},
-      {"absolute-link", {{"abs-link", 'l', outside.string()}, {"abs-link/evil.txt", 'f', "x"}}, true},
-      {"link-through-sibling-link", {{"d/x", 'l', "."}, {"d/y", 'l', "x/../../outside"}}, true},
-      {"hard-link-out", {{"hl", 'h', "../outside/secret.txt"}}, true},
-      {"hard-link-absolute", {{"hl", 'h', (outside / "secret.txt").string()}}, true},
-      {"device-and-fifo", {{"dev", 'c', ""}, {"fifo", 'p', ""}, {"ok.txt", 'f', "fine"}}, false},
-      {"link-inside", {{"real.txt", 'f', "fine"}, {"sub/alias", 'l', "../real.txt"}, {"sub/copy", 'h', "real.txt"}}, false},
+       {"escape"}},
+      {"absolute-link", {{"abs-link", 'l', outside.string()}, {"abs-link/evil.txt", 'f', "x"}}, {"abs-link"}},
+      {"link-through-sibling-link", {{"d/x", 'l', "."}, {"d/y", 'l', "x/../../outside"}}, {"d/y"}},
+      {"write-through-inner-link", {{"in", 'd', ""}, {"via", 'l', "in"}, {"via/f.txt", 'f', "x"}}, {"via/f.txt"}},
+      {"hard-link-out", {{"hl", 'h', "../outside/secret.txt"}}, {"hl"}},
+      {"hard-link-absolute", {{"hl", 'h', (outside / "secret.txt").string()}}, {"hl"}},
+      // The link is safe where it first stands; a hard link to it, one level up, would climb out.
+      {"hard-link-to-link", {{"a/b/s", 'l', "../../x"}, {"h", 'h', "a/b/s"}, {"ok.txt", 'f', "fine"}}, {"h"}},
+      {"device-and-fifo", {{"dev", 'c', ""}, {"fifo", 'p', ""}, {"ok.txt", 'f', "fine"}}, {"dev", "fifo"}},
+      {"link-inside", {{"real.txt", 'f', "fine"}, {"sub/alias", 'l', "../real.txt"}, {"sub/copy", 'h', "real.txt"}}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,13 +137,20 @@ TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
     auto opened = OpenFile(tar);
     ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
     auto dest = home / "dest" / c.name;
-    auto op = UnpackOp(opened.archive, dest);
-    EXPECT_EQ(RunToEnd(op), c.failed ? AsyncStatus::Error : AsyncStatus::Completed) << platform::MessageOf(op->Error());
+    auto skipped = std::make_shared<std::vector<std::string>>();
+    auto op = opened.archive->Unpack({{ArchiveEntry::Root()}, dest, nullptr, skipped});
+    EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+    EXPECT_EQ(*skipped, c.skipped);
     EXPECT_EQ(Snapshot(outside), before);
     EXPECT_FALSE(fs::exists(home / "dest" / "outside"));
     EXPECT_FALSE(fs::exists(home / "evil.txt"));
     for (const auto& e : fs::recursive_directory_iterator(dest)) {
       EXPECT_FALSE(e.is_character_file() || e.is_fifo()) << e.path();
+      if (e.is_symlink()) {
+        auto target = fs::read_symlink(e.path());
+        auto resolved = target.is_absolute() ? target : (e.path().parent_path() / target).lexically_normal();
+        EXPECT_EQ(resolved.string().rfind(dest.string(), 0), 0u) << e.path() << " leads outside";
+      }
       if (e.is_regular_file()) {
         EXPECT_EQ(e.status().permissions() & fs::perms::set_uid, fs::perms::none);
       }
@@ -148,6 +158,7 @@ TEST(ArchiveTraversalTests, HostileEntriesWriteNothingOutsideTheDestination) {
   }
   EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "alias"), "fine");
   EXPECT_EQ(ReadFile(home / "dest" / "link-inside" / "sub" / "copy"), "fine");
+  EXPECT_EQ(ReadFile(home / "dest" / "hard-link-to-link" / "ok.txt"), "fine");
 }
 
 TEST(ArchivePermissionTests, ExtractedFilesKeepTheirPermissionBitsLessSetuidAndTheUmask) {
@@ -204,15 +215,22 @@ TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoParti
     auto dest = home_ / c.name;
     auto op = UnpackOp(opened.archive, dest);
     int reportsAfterCancel = 0;
+    std::vector<std::string> seenWhileStopping;
     op->Progress.Add([&, op = op.get()](const engine::ArchiveProgress& p) {
-      if (op->IsCancellationRequested()) ++reportsAfterCancel;
-      else if (c.stopAt(p)) op->Cancel();
+      if (op->IsCancellationRequested()) {
+        ++reportsAfterCancel;
+      } else if (c.stopAt(p)) {
+        // What anyone looking at the folder sees while the big file is being written.
+        for (const auto& e : fs::directory_iterator(dest / "big")) seenWhileStopping.push_back(e.path().filename());
+        op->Cancel();
+      }
     });
     AsyncStatus completed = AsyncStatus::Started;
     op->Completed.Add([&](AsyncStatus s) { completed = s; });
     EXPECT_EQ(RunToEnd(op), AsyncStatus::Canceled);
     EXPECT_EQ(completed, AsyncStatus::Canceled);
     EXPECT_EQ(reportsAfterCancel, 0);
+    EXPECT_EQ(seenWhileStopping, std::vector<std::string>{"first.txt"});
     EXPECT_EQ(ReadFile(dest / "big" / "first.txt"), "first");
     EXPECT_FALSE(fs::exists(dest / "big" / "huge.bin"));
     EXPECT_FALSE(fs::exists(dest / "big" / "last.txt"));

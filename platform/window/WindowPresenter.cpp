@@ -1,0 +1,135 @@
+#include "platform/window/WindowPresenter.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/async/Dispatcher.h"
+#include "platform/storage/Pickers.h"
+#include "platform/system/DesktopIntegration.h"
+#include "platform/ui/Window.h"
+#include "platform/window/DesktopApplication.h"
+#include "platform/window/DispatcherSource.h"
+#include "platform/window/DisplayClipboard.h"
+#include "platform/window/FilePickerPresenter.h"
+#include "platform/window/NotificationPresenter.h"
+#include "platform/window/WindowHost.h"
+
+namespace tarvolin::platform::window {
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// How long the suspending path may take at the exit before the process ends without it.
+constexpr guint SuspendingLimitSeconds = 5;
+
+// The closing of one run: the suspending path once, then the end of the loop.
+struct Closing {
+  GMainLoop* loop = nullptr;
+  std::function<async::Task<>()> suspending;
+  bool started = false;
+
+  void Start() {
+    if (started) return;
+    started = true;
+    g_timeout_add_seconds(SuspendingLimitSeconds, [](gpointer loop) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    }, loop);
+    if (!suspending) return g_main_loop_quit(loop);
+    auto saved = suspending();
+    auto* mainLoop = loop;
+    saved.State()->OnCompleted([mainLoop] {
+      // Completion may come on any thread; the loop's end is taken on the loop's own.
+      g_idle_add([](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      }, mainLoop);
+    });
+  }
+};
+
+}  // namespace
+
+bool HasDisplay() { return IsSet("WAYLAND_DISPLAY") || IsSet("DISPLAY"); }
+
+int RunWindowPresenter(WindowPresenterOptions options) {
+  // GTK ends the process when it cannot open its display; find out first, while another back end can
+  // still take over.
+  if (!HasDisplay() || !gtk_init_check()) return WindowUnavailable;
+
+  DesktopApplication application(options.ApplicationId.empty() ? DesktopApplication::DefaultId
+                                                                : options.ApplicationId);
+  try {
+    if (!application.Register()) {
+      if (!options.Files.empty())
+        application.ForwardFiles(options.Files);
+      else
+        application.ForwardLaunch(options.HasLaunchArguments ? options.LaunchArguments : std::string());
+      return 0;
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tarvolin: %s\n", error.what());
+    return WindowUnavailable;
+  }
+
+  auto dispatcher = async::Dispatcher::ForCurrentThread();
+  if (!dispatcher) dispatcher = async::Dispatcher::Create();
+  DispatcherSource source(dispatcher);
+  auto model = ui::Window::Current();
+  auto host = std::make_unique<WindowHost>(application, model, options.Title);
+  system::UseWindowIntegration(std::make_shared<NotificationPresenter>(application),
+                               std::make_shared<DisplayClipboard>(gtk_widget_get_display(host->NativeWindow())));
+  // The desktop's own choosers answer the pickers; the object model's dialogs answer the rest.
+  auto pickers = std::make_shared<storage::PathPickerPresenter>(
+      std::make_shared<FilePickerPresenter>(GTK_WINDOW(host->NativeWindow())));
+  storage::PickerPresenter::Set(pickers);
+  presenter::InstallDialogs();
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  Closing closing{loop, options.Presenter.Suspending};
+  host->CloseRequested = [&closing] { closing.Start(); };
+  std::vector<guint> signals;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    signals.push_back(g_unix_signal_add(signal, [](gpointer closing) -> gboolean {
+      static_cast<Closing*>(closing)->Start();
+      return G_SOURCE_CONTINUE;
+    }, &closing));
+
+  auto activated = model->Activated.Add([&host](const std::any&, const ui::WindowActivatedEventArgs&) { host->Present(); });
+  application.FilesOpened = [&](std::vector<std::string> files) {
+    if (options.FilesOpened) options.FilesOpened(std::move(files));
+    host->Present();
+  };
+  application.Launched = [&](std::string arguments) {
+    if (options.Launched) options.Launched(std::move(arguments));
+    host->Present();
+  };
+
+  if (options.Presenter.Started) options.Presenter.Started();
+  if (!model->IsActivated()) model->Activate();
+  host->Present();
+  g_main_loop_run(loop);
+
+  for (guint id : signals) g_source_remove(id);
+  application.FilesOpened = nullptr;
+  application.Launched = nullptr;
+  model->Activated.Remove(activated);
+  if (storage::PickerPresenter::Current() == pickers) storage::PickerPresenter::Set(nullptr);
+  pickers.reset();
+  host.reset();
+  // Work the closing left behind (a last toast, a write that finished) runs before the end.
+  dispatcher->RunPending();
+  g_main_loop_unref(loop);
+  return 0;
+}
+
+}  // namespace tarvolin::platform::window
