@@ -6,6 +6,7 @@
 #include "platform/ui/ItemsControl.h"
 #include "platform/ui/ListViewItem.h"
 #include "platform/ui/Panel.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlReader.h"
@@ -18,6 +19,14 @@ using namespace platform::ui;
 bool IsInside(const UIElement* element, const UIElement* scope) {
   for (auto* e = element; e; e = e->VisualParent())
     if (e == scope) return true;
+  return false;
+}
+
+bool HoldsFocusable(UIElement& element) {
+  if (element.Visibility() == Visibility::Collapsed) return false;
+  if (element.IsFocusable()) return true;
+  for (std::size_t i = 0; i < element.VisualChildrenCount(); ++i)
+    if (auto child = element.VisualChild(i); child && HoldsFocusable(*child)) return true;
   return false;
 }
 
@@ -67,10 +76,18 @@ LayoutPage::LayoutPage() {
     auto list = mainListName_.empty() ? nullptr : std::dynamic_pointer_cast<ItemsControl>(FindName(mainListName_));
     auto panel = list ? list->ItemsPanelRoot() : nullptr;
     mainListHasEntries_ = panel && panel->VisualChildrenCount() > 0;
-    if (!VisualTreeHelper::GetOpenPopups(*window).empty()) return;
+    if (IsDialogOpen()) return;  // a dialog keeps the focus while it is open
     auto focused = window->FocusedElement();
     if (!focused || (mainListHasEntries_ && !hadEntries && !IsInside(focused.get(), list.get()))) FocusMain();
   });
+}
+
+bool LayoutPage::IsDialogOpen() {
+  auto window = Window::Current();
+  if (!window) return false;
+  for (const auto& popup : VisualTreeHelper::GetOpenPopups(*window))
+    if (auto child = popup->Child(); child && HoldsFocusable(*child)) return true;
+  return false;
 }
 
 bool LayoutPage::FocusFirstIn(UIElement& scope) {

@@ -53,10 +53,11 @@ RootControl::RootControl()
     auto focused = window->FocusedElement();
     for (auto* element = focused.get(); element; element = element->VisualParent())
       if (element == page.get()) return;
-    KeyCommands::Handle(*page, e);
+    if (!LayoutPage::IsDialogOpen()) KeyCommands::Handle(*page, e);
     if (window->FocusedElement()) return;
-    if (auto layout = std::dynamic_pointer_cast<LayoutPage>(page); !layout || !layout->FocusMain())
-      window->MoveFocus(true);
+    // The next keys go to an open dialog, else to the page's main list.
+    auto layout = std::dynamic_pointer_cast<LayoutPage>(page);
+    if (LayoutPage::IsDialogOpen() || !layout || !layout->FocusMain()) window->MoveFocus(true);
   });
   // Escape is the one back key; a dialog or a focused control that uses it marks it handled first.
   keyToken_ = KeyDown.Add([](const std::any&, KeyRoutedEventArgs& e) {

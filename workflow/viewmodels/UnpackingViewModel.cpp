@@ -793,26 +793,27 @@ Task<> UnpackingViewModel::OnSuccessAsync() {
       token = archiveToken->Token;
       futureAccess->AddOrReplace(token, unpackingFile);
     }
-    std::string path;
-    if (intoSubFolder) {
-      SetContentToClipboard(savedSubFolder->Path());
-      ShowMessageAfterCompletedUnpacking(savedSubFolder->Name());
-      path = savedSubFolder->Path();
-    } else {
-      SetContentToClipboard(savedFolder->Path());
-      ShowMessageAfterCompletedUnpacking({});
-      path = savedFolder->Path();
+    std::string path = intoSubFolder ? savedSubFolder->Path() : savedFolder->Path();
+    SetContentToClipboard(path);
+    // The run joins the recent list before its message shows: the message is where a person goes back
+    // to the start page from, and the list there must already hold it.
+    std::exception_ptr failure;
+    try {
+      auto operation = std::make_shared<Operation>();
+      operation->SetName(unpackingFile->Name());
+      operation->SetPath(path);
+      auto reading = unpackingFile->GetBasicPropertiesAsync();
+      auto properties = co_await reading;
+      operation->SetSize(std::to_string(properties.Size));
+      operation->SetFileToken(token);
+      operation->SetType(OperationType::Unpack);
+      auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
+      co_await adding;
+    } catch (...) {
+      failure = std::current_exception();
     }
-    auto operation = std::make_shared<Operation>();
-    operation->SetName(unpackingFile->Name());
-    operation->SetPath(path);
-    auto reading = unpackingFile->GetBasicPropertiesAsync();
-    auto properties = co_await reading;
-    operation->SetSize(std::to_string(properties.Size));
-    operation->SetFileToken(token);
-    operation->SetType(OperationType::Unpack);
-    auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
-    co_await adding;
+    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string());
+    if (failure) std::rethrow_exception(failure);
   }
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event unpacked");
 }
