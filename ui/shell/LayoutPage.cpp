@@ -1,5 +1,6 @@
 #include "ui/shell/LayoutPage.h"
 
+#include "platform/async/Dispatcher.h"
 #include "platform/ui/ApplicationView.h"
 #include "platform/ui/DesignMode.h"
 #include "platform/ui/InputEventArgs.h"
@@ -78,7 +79,15 @@ LayoutPage::LayoutPage() {
     mainListHasEntries_ = panel && panel->VisualChildrenCount() > 0;
     if (IsDialogOpen()) return;  // a dialog keeps the focus while it is open
     auto focused = window->FocusedElement();
-    if (!focused || (mainListHasEntries_ && !hadEntries && !IsInside(focused.get(), list.get()))) FocusMain();
+    if (focused && !(mainListHasEntries_ && !hadEntries && !IsInside(focused.get(), list.get()))) return;
+    // Outside the layout pass, so the moved focus mark is drawn in the next frame.
+    auto dispatcher = platform::async::Dispatcher::ForCurrentThread();
+    if (!dispatcher) return;
+    std::weak_ptr<DependencyObject> weak = SharedFromThis();
+    dispatcher->Post([weak] {
+      auto self = std::static_pointer_cast<LayoutPage>(weak.lock());
+      if (self && self->IsLive()) self->FocusMain();
+    });
   });
 }
 
