@@ -1,12 +1,13 @@
 // Measures the archive engine against bsdtar on the same machine in the same run: packing and
-// unpacking a generated tree of mixed files (text, random data, many small files) in .zip, .gz, .xz
-// and .7z; opening and listing an archive of many entries; and the peak memory of unpacking a small
+// unpacking a generated tree of mixed files (text, random data, many small files) in .zip, .gz, .xz,
+// .7z and .bz2; opening and listing an archive of many entries (and the memory each listed entry
+// costs); and the peak memory of unpacking a small
 // and a large archive. Every measured run, ours and bsdtar's, is a child process, so wall time, CPU
 // time and peak resident memory are taken the same way for both (wait4). Our runs go through the
 // application's engine bridge by default ("--through engine" drives the engine directly).
 //
 // Usage: tarvolin_archive_bench [--work DIR] [--size-mb N] [--entries N] [--repeat N]
-//                               [--formats .zip,.gz,.xz,.7z] [--through bridge|engine]
+//                               [--formats .zip,.gz,.xz,.7z,.bz2] [--through bridge|engine]
 //                               [--skip pack,unpack,list,memory]
 // The generated data stays in DIR (default /tmp/tarvolin-bench) for the next run; delete it by hand.
 #include <archive.h>
@@ -45,7 +46,7 @@ struct Options {
   std::uint64_t sizeMb = 300;
   std::uint64_t entries = 100000;
   int repeat = 1;
-  std::vector<std::string> formats{".zip", ".gz", ".xz", ".7z"};
+  std::vector<std::string> formats{".zip", ".gz", ".xz", ".7z", ".bz2"};
   std::string through = "bridge";
   std::vector<std::string> skip;
   bool Skips(const std::string& what) const {
@@ -273,6 +274,8 @@ std::vector<std::string> BsdtarPack(const std::string& ext, const fs::path& out,
   if (ext == ".zip") argv.insert(argv.end(), {"--format", "zip"});
   if (ext == ".gz") argv.push_back("-z");
   if (ext == ".xz") argv.push_back("-J");
+  // Named: bsdtar's -a does not know a bare ".bz2" and would write an uncompressed tar.
+  if (ext == ".bz2") argv.push_back("-j");
   // The same compression as ours: LZMA2 in one solid block.
   if (ext == ".7z") argv.insert(argv.end(), {"--format", "7zip", "--options", "7zip:compression=lzma2"});
   argv.insert(argv.end(), {"-C", tree.parent_path().string(), tree.filename().string()});
@@ -389,6 +392,17 @@ int main(int argc, char** argv) {
           if (i == 0 || y.wall < b.wall) b = y;
         }
         Row("list " + std::to_string(options.entries) + " " + ext, a, b);
+        // What the listing keeps per entry: the peak over that of listing a one-entry archive.
+        fs::path one = MakeManyEntries(options.work, ext, 1);
+        Measure base = Run({self, "--child", options.through, "list", one.string()}, self);
+        for (int i = 1; i < 3; ++i) {
+          Measure again = Run({self, "--child", options.through, "list", one.string()}, self);
+          base.peakKb = std::min(base.peakKb, again.peakKb);
+        }
+        std::printf("%-28s %.0f bytes per listed entry (peak %ld KiB, one entry %ld KiB)\n", "",
+                    static_cast<double>(a.peakKb - base.peakKb) * 1024.0 / static_cast<double>(options.entries),
+                    a.peakKb, base.peakKb);
+        std::fflush(stdout);
       }
     }
 

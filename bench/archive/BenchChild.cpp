@@ -33,7 +33,7 @@ void Finish(const std::shared_ptr<engine::ArchiveOperation>& op, const char* wha
       [](const engine::ArchiveProgress& p) { reports.fetch_add(p.EntryProgress.Numerator > 0 ? 1 : 0); });
   op->Start();
   op->Wait(std::chrono::hours(24));
-  if (op->Status() != engine::AsyncStatus::Completed)
+  if (op->Status() != platform::AsyncStatus::Completed)
     throw std::runtime_error(std::string(what) + " failed: " + platform::MessageOf(op->Error()));
 }
 
@@ -73,8 +73,8 @@ int BridgeChild(const std::string& verb, int argc, char** argv) {
   auto onProgress = [](const std::any&, const workflow::ArchiveProgressEventArgs& e) {
     reports.fetch_add(e.ArchiveProgress.EntryProgress.Numerator > 0 ? 1 : 0);
   };
-  provider.SetArchiveProgress(onProgress);
-  provider.SetPackingProgressChanged(onProgress);
+  provider.ArchiveProgress().Add(onProgress);
+  provider.PackingProgressChanged().Add(onProgress);
   auto cancel = std::make_shared<platform::async::CancellationTokenSource>();
   if (verb == "pack" && argc == 3) {
     auto start = Clock::now();

@@ -1,7 +1,8 @@
-// Drawing a window on a 200 x 60 cell terminal: a list of 1,000 items under a progress bar. The full
-// redraw lays out, draws every visible element and compares all cells with the last frame; the
-// incremental one follows a single progress change. The counters report how many cells changed (what
-// the terminal back end hands to ncurses) and their share of the screen.
+// Drawing a window on a 200 x 60 cell terminal: a list of 1,000 items under a progress bar, frame by
+// frame as the terminal back end draws it (CellFrame). The full redraw lays out and draws every cell;
+// the incremental one follows a single progress change and draws only the cells it touched. The
+// counters report the cells drawn, the cells that differ from the previous frame (what the terminal
+// back end hands to ncurses) and the changed cells' share of the screen.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,8 +15,7 @@
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/render/CellGrid.h"
-#include "platform/ui/render/Renderer.h"
+#include "platform/ui/render/CellFrame.h"
 
 namespace {
 using namespace tarvolin::platform;
@@ -40,20 +40,22 @@ struct Scene {
     window->SetContent(root);
     dispatcher->RunPending();
     window->UpdateLayout();
+    frame.Resize(kColumns, kRows);
   }
   ~Scene() { Window::SetCurrent(nullptr); }
 
-  /// Lays out, draws and counts the cells that differ from the previous frame.
-  std::size_t Frame() {
-    window->UpdateLayout();
-    next.Clear();
-    render::CellGridDrawingContext context(next);
-    renderer.Render(*window, context);
+  /// Draws what changed and counts the cells drawn and the cells that differ from the previous frame.
+  std::size_t Frame(std::size_t& drawn) {
+    auto cells = frame.Draw(*window);
+    drawn = static_cast<std::size_t>(cells.Count());
     std::size_t changed = 0;
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kColumns; ++c)
-        if (!(next.At(c, r) == shown.At(c, r))) ++changed;
-    std::swap(next, shown);
+    const auto& grid = frame.Grid();
+    for (int r = cells.Top; r < cells.Bottom; ++r)
+      for (int c = cells.Left; c < cells.Right; ++c)
+        if (!(grid.At(c, r) == shown.At(c, r))) {
+          shown.At(c, r) = grid.At(c, r);
+          ++changed;
+        }
     return changed;
   }
 
@@ -62,36 +64,40 @@ struct Scene {
   std::shared_ptr<Window> window;
   std::shared_ptr<ProgressBar> progress = std::make_shared<ProgressBar>();
   std::shared_ptr<ListViewBase> list = std::make_shared<ListViewBase>();
-  render::Renderer renderer;
+  render::CellFrame frame;
   render::CellGrid shown{kColumns, kRows};
-  render::CellGrid next{kColumns, kRows};
 };
+
+void Report(benchmark::State& state, std::size_t changed, std::size_t drawn) {
+  state.counters["cells_drawn"] = static_cast<double>(drawn);
+  state.counters["cells_changed"] = static_cast<double>(changed);
+  state.counters["share_%"] = 100.0 * static_cast<double>(changed) / (kColumns * kRows);
+}
 
 void FullRedraw(benchmark::State& state) {
   Scene scene;
-  std::size_t changed = 0;
+  std::size_t changed = 0, drawn = 0;
   for (auto _ : state) {
     scene.shown.Clear();
     scene.window->InvalidateLayout();
-    changed = scene.Frame();
+    scene.frame.InvalidateAll();
+    changed = scene.Frame(drawn);
   }
-  state.counters["cells_changed"] = static_cast<double>(changed);
-  state.counters["share_%"] = 100.0 * static_cast<double>(changed) / (kColumns * kRows);
+  Report(state, changed, drawn);
 }
 BENCHMARK(FullRedraw)->Unit(benchmark::kMicrosecond);
 
 void RedrawAfterOneProgressChange(benchmark::State& state) {
   Scene scene;
-  scene.Frame();
+  std::size_t changed = 0, drawn = 0;
+  scene.Frame(drawn);
   double value = 0;
-  std::size_t changed = 0;
   for (auto _ : state) {
     value = value >= 1000 ? 0 : value + 5;  // five thousandths of 200 columns: one more cell
     scene.progress->SetValue(value);
-    changed = scene.Frame();
+    changed = scene.Frame(drawn);
   }
-  state.counters["cells_changed"] = static_cast<double>(changed);
-  state.counters["share_%"] = 100.0 * static_cast<double>(changed) / (kColumns * kRows);
+  Report(state, changed, drawn);
 }
 BENCHMARK(RedrawAfterOneProgressChange)->Unit(benchmark::kMicrosecond);
 }  // namespace

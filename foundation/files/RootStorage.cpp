@@ -34,24 +34,28 @@ std::shared_ptr<storage::StorageFolder> RootStorage::RootFolder() const {
   return nullptr;
 }
 
+// The roots are never destroyed: file work still running on the pool while the process exits (a
+// save the application did not wait for) resolves its paths through them.
+
 const RootStorage& RootStorage::LocalStorage() {
-  static const RootStorage root(StorageType::Local);
-  return root;
+  static const auto* root = new RootStorage(StorageType::Local);
+  return *root;
 }
 
 const RootStorage& RootStorage::PackageStorage() {
-  static const RootStorage root(StorageType::Package);
-  return root;
+  static const auto* root = new RootStorage(StorageType::Package);
+  return *root;
 }
 
 const RootStorage& RootStorage::RoamingStorage() {
-  static const RootStorage root(StorageType::Roaming);
-  return root;
+  static const auto* root = new RootStorage(StorageType::Roaming);
+  return *root;
 }
 
 const std::vector<const RootStorage*>& RootStorage::AvailableStorages() {
-  static const std::vector<const RootStorage*> roots{&LocalStorage(), &PackageStorage(), &RoamingStorage()};
-  return roots;
+  static const auto* roots =
+      new std::vector<const RootStorage*>{&LocalStorage(), &PackageStorage(), &RoamingStorage()};
+  return *roots;
 }
 
 const RootStorage* RootStorage::GetStorage(StorageType type) {

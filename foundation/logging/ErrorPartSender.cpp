@@ -23,23 +23,23 @@ platform::net::HttpRequestMessage ErrorPartSender::BuildNextPartRequest(LogReque
   return request;
 }
 
-platform::async::Task<bool> ErrorPartSender::SendNextPartAsync(std::shared_ptr<LogRequestState> state,
-                                                               LoggingServiceSettings settings) {
-  if (!settings.IsEnabled()) co_return false;
+platform::async::Task<int> ErrorPartSender::SendNextPartAsync(std::shared_ptr<LogRequestState> state,
+                                                              LoggingServiceSettings settings) {
+  if (!settings.IsEnabled()) co_return 0;
   platform::net::HttpClient client;
   client.DefaultRequestHeaders().Add("SOAPAction", settings.SoapAction());
   client.SetTimeout(settings.Timeout);
   auto request = BuildNextPartRequest(*state, settings);
-  bool success = false;
+  int status = 0;
   try {
     auto sending = client.SendAsync(std::move(request));
     auto response = co_await sending.ConfigureAwait(false);
-    success = response.IsSuccessStatusCode();
+    status = response.StatusCode();
   } catch (...) {
-    // No answer is as much a failure as a refusal: the record stays for a later attempt.
-    success = false;
+    // No answer: the record stays for a later attempt.
+    status = 0;
   }
-  co_return success;
+  co_return status;
 }
 
 }  // namespace tarvolin::foundation::logging

@@ -22,6 +22,8 @@ class LogRequestState {
   /// True once every byte was handed out.
   bool PartsEnded() const noexcept { return static_cast<std::size_t>(position) >= content.size(); }
 
+  /// The whole record.
+  const std::vector<std::uint8_t>& Content() const noexcept { return content; }
   const platform::Guid& RequestId() const noexcept { return requestId_; }
   const platform::Guid& FileId() const noexcept { return fileId_; }
 

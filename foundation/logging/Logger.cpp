@@ -5,7 +5,11 @@
 
 #include "foundation/logging/Logger.h"
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "foundation/serialization/ObjectBinaryWriter.h"
 #include "platform/async/Tasks.h"
 #include "platform/io/MemoryStream.h"
+#include "platform/storage/StorageFile.h"
 
 namespace tarvolin::foundation::logging {
 
@@ -40,12 +45,41 @@ bool IsRecord(const std::vector<std::uint8_t>& bytes) {
   }
 }
 
+/// The record's id when `name` names a record, waiting or set aside; none for anything else.
+std::optional<platform::Guid> StoredRecordId(std::string_view name) {
+  if (auto id = platform::Guid::TryParse(name)) return id;
+  const std::string_view suffix = Logger::SetAsideSuffix;
+  if (name.ends_with(suffix)) return platform::Guid::TryParse(name.substr(0, name.size() - suffix.size()));
+  return std::nullopt;
+}
+
+/// The file's size and dates; none when it cannot be read (removed meanwhile).
+Task<std::optional<platform::storage::BasicProperties>> TryGetProperties(std::shared_ptr<platform::storage::StorageFile> file) {
+  std::optional<platform::storage::BasicProperties> properties;
+  try {
+    auto reading = file->GetBasicPropertiesAsync();
+    properties = co_await reading.ConfigureAwait(false);
+  } catch (...) {
+  }
+  co_return properties;
+}
+
+/// Deletes a file; a failure leaves it for the next trim.
+Task<> TryDeleteFile(std::shared_ptr<files::IFileSystemProvider> provider, std::string path) {
+  try {
+    auto deletion = provider->DeleteFileAsync(std::move(path));
+    co_await deletion.ConfigureAwait(false);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 Logger::Logger() : Logger(Factory::CommonFactory().GetInstance<files::IFileSystemProvider>(), LoggingServiceSettings::FromLocalSettings()) {}
 
-Logger::Logger(std::shared_ptr<files::IFileSystemProvider> fileSystemProvider, LoggingServiceSettings settings)
-    : fileSystemProvider(std::move(fileSystemProvider)), settings(std::move(settings)) {
+Logger::Logger(std::shared_ptr<files::IFileSystemProvider> fileSystemProvider, LoggingServiceSettings settings,
+               LogStorageLimits limits)
+    : fileSystemProvider(std::move(fileSystemProvider)), settings(std::move(settings)), limits(limits) {
   initializationTask = Initialize();
 }
 
@@ -77,7 +111,59 @@ Task<platform::Guid> Logger::WriteErrorIntoLog(const LoggedError& loggedError) {
   };
   auto writing = fileSystemProvider->ReplaceFileAsync(GetErrorFilePath(id), std::move(write));
   co_await writing.ConfigureAwait(false);
+  try {
+    auto trimming = TrimLog(id);
+    co_await trimming.ConfigureAwait(false);
+  } catch (...) {
+    // The record is stored; the folder is trimmed again after the next write.
+  }
   co_return id;
+}
+
+Task<> Logger::TrimLog(platform::Guid newest) {
+  struct Stored {
+    std::string name;
+    bool isNewest;
+    std::chrono::system_clock::time_point modified;
+    std::uint64_t size;
+  };
+  auto search = fileSystemProvider->FindFilesAsync(ExceptionFilePathSearchPattern);
+  const auto files = co_await search.ConfigureAwait(false);
+  std::vector<Stored> stored;
+  stored.reserve(files.size());
+  for (const auto& file : files) {
+    const auto id = StoredRecordId(file->Name());
+    if (!id) continue;  // not one of ours: left alone
+    auto reading = TryGetProperties(file);
+    const auto properties = co_await reading.ConfigureAwait(false);
+    if (properties) stored.push_back({file->Name(), *id == newest, properties->DateModified.Value, properties->Size});
+  }
+  std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) {
+    if (a.isNewest != b.isNewest) return a.isNewest;
+    if (a.modified != b.modified) return a.modified > b.modified;
+    return a.name > b.name;
+  });
+  std::size_t kept = 0;
+  std::uint64_t bytes = 0;
+  bool full = false;  // once one record does not fit, every older one goes too: the oldest are dropped first
+  for (const auto& record : stored) {
+    full = full || kept + 1 > limits.MaxRecords || bytes + record.size > limits.MaxBytes;
+    if (!full || record.isNewest) {
+      ++kept;
+      bytes += record.size;
+      continue;
+    }
+    auto deletion = TryDeleteFile(fileSystemProvider, std::string("/") + ExceptionsFolder + "/" + record.name);
+    co_await deletion.ConfigureAwait(false);
+  }
+}
+
+Task<> Logger::SetErrorAside(platform::Guid fileId) {
+  auto lookup = fileSystemProvider->GetFileAsync(GetErrorFilePath(fileId));
+  auto file = co_await lookup.ConfigureAwait(false);
+  if (!file) co_return;  // removed meanwhile
+  auto renaming = file->RenameAsync(fileId.ToString() + SetAsideSuffix, platform::storage::NameCollisionOption::ReplaceExisting);
+  co_await renaming.ConfigureAwait(false);
 }
 
 Task<std::shared_ptr<LogRequestState>> Logger::GetLoggedErrorBytesAsync() {
@@ -163,13 +249,23 @@ Task<> Logger::BeginSendLoggedErrors() {
   Detach(DeliverRecords(std::move(state)));
 }
 
-Task<bool> Logger::BeginSendErrorPart(std::shared_ptr<LogRequestState> state) {
-  bool delivered = true;
-  do {
+Task<int> Logger::BeginSendErrorPart(std::shared_ptr<LogRequestState> state) {
+  int status = 0;
+  int refusals = 0;
+  for (;;) {
     auto sending = ErrorPartSender::SendNextPartAsync(state, settings);
-    delivered = co_await sending.ConfigureAwait(false);
-  } while (delivered && !state->PartsEnded());
-  co_return delivered;
+    status = co_await sending.ConfigureAwait(false);
+    if (PartAnswer{status}.Accepted()) {
+      if (state->PartsEnded()) break;
+      continue;
+    }
+    if (!PartAnswer{status}.IsRefusal()) break;
+    ++refusals;
+    if (refusals >= RefusalsBeforeSetAside) break;
+    // A new attempt, as a later delivery would make it: from the first part, under a new request id.
+    state = std::make_shared<LogRequestState>(state->FileId(), state->Content());
+  }
+  co_return status;
 }
 
 Task<> Logger::DeliverRecords(std::shared_ptr<LogRequestState> state) {
@@ -178,9 +274,16 @@ Task<> Logger::DeliverRecords(std::shared_ptr<LogRequestState> state) {
     try {
       while (state) {
         auto delivery = BeginSendErrorPart(state);
-        if (!co_await delivery.ConfigureAwait(false)) break;
-        auto removal = RemoveError(state->FileId());
-        co_await removal.ConfigureAwait(false);
+        const PartAnswer answer{co_await delivery.ConfigureAwait(false)};
+        if (answer.Accepted()) {
+          auto removal = RemoveError(state->FileId());
+          co_await removal.ConfigureAwait(false);
+        } else if (answer.IsRefusal()) {
+          auto settingAside = SetErrorAside(state->FileId());
+          co_await settingAside.ConfigureAwait(false);
+        } else {
+          break;
+        }
         auto loading = GetLoggedErrorBytesAsync();
         state = co_await loading.ConfigureAwait(false);
       }

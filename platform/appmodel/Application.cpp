@@ -40,14 +40,12 @@ Application::Application() {
       WriteToStandardError("unhandled error", error);
   };
   async::SetUnhandledErrorHandler(handler);
-  async::Dispatcher::SetWorkFailureHandler(handler);
 }
 
 Application::~Application() {
   Application* self = this;
   if (current.compare_exchange_strong(self, nullptr)) {
     async::SetUnhandledErrorHandler(nullptr);
-    async::Dispatcher::SetWorkFailureHandler(nullptr);
   }
 }
 

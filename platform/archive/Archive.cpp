@@ -42,7 +42,7 @@ std::string EncryptedLinkRefusal(const std::string& path) {
 }  // namespace
 
 Archive::Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
-                 std::vector<ArchiveEntry> entries, std::string fileType)
+                 ArchiveEntryList entries, std::string fileType)
     : inputs_(std::move(inputs)),
       callback_(std::move(callback)),
       entries_(std::move(entries)),
@@ -105,7 +105,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   for (const auto& entry : entries_)
     if (detail::IsSelected(params.Items, detail::NormalizePath(entry.Path))) ++selectedCount;
 
-  detail::PasswordSession passwords{callback_.get(), &op.CancellationFlag()};
+  detail::PasswordSession passwords{callback_.get(), op.Token()};
   detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType_));
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/archive/ArchiveEntry.h"
+#include "platform/archive/ArchiveEntryList.h"
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/ArchiveOperation.h"
 #include "platform/archive/ArchivePasswordCallback.h"
@@ -40,7 +41,10 @@ class Archive : public std::enable_shared_from_this<Archive> {
   /// `fileType` is the type the archive was opened as (".gz"; empty for volumes): it names the entry of a
   /// single compressed file and decides, with the input's name, which readers may read it.
   Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
-          std::vector<ArchiveEntry> entries, std::string fileType = {});
+          ArchiveEntryList entries, std::string fileType = {});
+  Archive(std::vector<std::shared_ptr<IArchiveInput>> inputs, std::shared_ptr<ArchivePasswordCallback> callback,
+          const std::vector<ArchiveEntry>& entries, std::string fileType = {})
+      : Archive(std::move(inputs), std::move(callback), ArchiveEntryList(entries), std::move(fileType)) {}
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
@@ -51,8 +55,8 @@ class Archive : public std::enable_shared_from_this<Archive> {
   /// password failure or an unusable archive end it at once.
   std::shared_ptr<ArchiveOperation> Unpack(ArchiveUnpackParams params);
 
-  /// The entries listed when the archive was opened, in archive order.
-  const std::vector<ArchiveEntry>& Entries() const { return entries_; }
+  /// The entries listed when the archive was opened, in archive order; kept until the archive is dropped.
+  const ArchiveEntryList& Entries() const { return entries_; }
   ArchiveError LastExceptionErrorCode() const;
   std::string LastExceptionMessage() const;
   /// Releases the inputs; a run in progress keeps them until it ends. Later Unpack runs fail.
@@ -66,7 +70,7 @@ class Archive : public std::enable_shared_from_this<Archive> {
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<IArchiveInput>> inputs_;
   std::shared_ptr<ArchivePasswordCallback> callback_;
-  std::vector<ArchiveEntry> entries_;
+  ArchiveEntryList entries_;
   std::string fileType_;
   ArchiveError lastError_ = ArchiveError::NONE;
   std::string lastMessage_;

@@ -19,10 +19,10 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
                                      const std::shared_ptr<ArchivePasswordCallback>& callback,
                                      const std::string& fileType) {
   detail::ThreadUtf8Locale utf8;
-  detail::PasswordSession passwords{callback.get(), &op.CancellationFlag()};
+  detail::PasswordSession passwords{callback.get(), op.Token()};
   detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType));
   struct ::archive* a = reader.Handle();
-  std::vector<ArchiveEntry> entries;
+  ArchiveEntryList entries;
   struct ::archive_entry* header = nullptr;
   for (;;) {
     op.ThrowIfCanceled();
@@ -49,11 +49,13 @@ std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std
     if (path.empty()) continue;
     bool isDir = archive_entry_filetype(header) == AE_IFDIR;
     std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
-    entries.emplace_back(path, path.substr(path.rfind('/') + 1), isDir, size);
-    op.ReportProgress({entries.back(), Rational::Of(entries.size(), 0),
+    ArchiveEntry entry(path, path.substr(path.rfind('/') + 1), isDir, size);
+    entries.Add(entry.Path, entry.Name, isDir, size);
+    op.ReportProgress({entry, Rational::Of(entries.size(), 0),
                        Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
   }
   if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+  entries.ShrinkToFit();  // kept as long as the archive is open
   return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/archive/ArchiveOperation.h"
 
-#include <thread>
+#include "platform/async/ThreadPool.h"
 
 #include "platform/core/Exceptions.h"
 
@@ -12,8 +12,16 @@ std::shared_ptr<ArchiveOperation> ArchiveOperation::Create(Work work) {
 
 void ArchiveOperation::Start() {
   if (started_.exchange(true)) return;
-  // The worker keeps the operation alive until it has finished, whoever else lets go of it.
-  std::thread([self = shared_from_this()] { self->Run(); }).detach();
+  // The work item keeps the operation alive until it has finished, whoever else lets go of it.
+  async::ThreadPool::Default().Post([self = shared_from_this()] { self->Run(); });
+}
+
+void ArchiveOperation::Cancel() noexcept {
+  try {
+    cancellation_.Cancel();
+  } catch (...) {
+    // The engine registers only wake-ups, which do not fail.
+  }
 }
 
 void ArchiveOperation::Run() {
@@ -74,7 +82,7 @@ void ArchiveOperation::Close() {
 }
 
 void ArchiveOperation::ThrowIfCanceled() const {
-  if (canceled_.load()) throw OperationCanceledException();
+  if (cancellation_.IsCancellationRequested()) throw OperationCanceledException();
 }
 
 std::shared_ptr<OpenArchiveOperation> OpenArchiveOperation::Create(

@@ -1,7 +1,8 @@
 // One asynchronous engine run (open, unpack or create). The operation is handed out unstarted, so the
 // caller attaches its Progress and Completed handlers first and then calls Start(): no report is lost.
-// The work runs on its own worker thread, never on the caller's. Cancel() is cooperative: the worker
-// notices it at the next entry or data block and ends with status Canceled. After completion the
+// The work runs on the task runtime's thread pool, never on the caller's thread. Cancel() is
+// cooperative: the run notices it at the next entry or data block, and a run waiting for a password is
+// woken at once; it then ends with status Canceled. After completion the
 // status, the error and (for an open) the result stay readable; the handlers are dropped.
 #pragma once
 
@@ -15,7 +16,8 @@
 #include <mutex>
 
 #include "platform/archive/ArchiveProgress.h"
-#include "platform/archive/AsyncStatus.h"
+#include "platform/async/Cancellation.h"
+#include "platform/core/AsyncStatus.h"
 #include "platform/core/Event.h"
 
 namespace tarvolin::platform::archive {
@@ -36,12 +38,13 @@ class ArchiveOperation : public std::enable_shared_from_this<ArchiveOperation> {
   /// Raised once on the worker thread with the final status.
   Event<AsyncStatus> Completed;
 
-  /// Starts the work on a new worker thread; a second call does nothing.
+  /// Starts the work on a thread-pool thread; a second call does nothing.
   void Start();
   /// Asks the run to stop; safe from any thread, including a Progress handler.
-  void Cancel() noexcept { canceled_.store(true); }
-  bool IsCancellationRequested() const noexcept { return canceled_.load(); }
-  const std::atomic<bool>& CancellationFlag() const noexcept { return canceled_; }
+  void Cancel() noexcept;
+  bool IsCancellationRequested() const { return cancellation_.IsCancellationRequested(); }
+  /// Cancelled by Cancel(); what a blocked step of the run registers with to be woken.
+  async::CancellationToken Token() const { return cancellation_.Token(); }
 
   AsyncStatus Status() const;
   /// The failure of a run that ended with Error (null otherwise).
@@ -67,7 +70,7 @@ class ArchiveOperation : public std::enable_shared_from_this<ArchiveOperation> {
 
   Work work_;
   std::atomic<bool> started_{false};
-  std::atomic<bool> canceled_{false};
+  async::CancellationTokenSource cancellation_;
   mutable std::mutex mutex_;
   mutable std::condition_variable finished_;
   AsyncStatus status_ = AsyncStatus::Started;

@@ -1,6 +1,7 @@
 #include "platform/archive/ArchivePasswordCallback.h"
 
-#include <chrono>
+#include <condition_variable>
+#include <memory>
 
 namespace tarvolin::platform::archive {
 
@@ -26,22 +27,40 @@ std::optional<std::string> ArchivePasswordCallback::RememberedPassword() const {
   return remembered_;
 }
 
-std::optional<std::string> ArchivePasswordCallback::Ask(const std::atomic<bool>& canceled) {
+std::optional<std::string> ArchivePasswordCallback::Ask(const async::CancellationToken& cancellation) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);
     if (handlers_.empty()) return std::nullopt;
     handler = handlers_.rbegin()->second;
   }
+  // The dialog may stay open for a long time: the worker sleeps until the answer comes or the run is
+  // cancelled, whichever is first; both wake it.
+  struct Wake {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool woken = false;
+    void Set() {
+      {
+        std::lock_guard lock(mutex);
+        woken = true;
+      }
+      signal.notify_all();
+    }
+  };
   std::string answer;
   try {
-    std::future<std::string> future = handler();
-    if (!future.valid()) return std::nullopt;
-    // The dialog may stay open for a long time; the wait is sliced only so that cancelling the run
-    // releases the worker.
-    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-      if (canceled.load()) return std::nullopt;
-    answer = future.get();
+    async::Task<std::string> task = handler();
+    if (!task.IsValid()) return std::nullopt;
+    auto wake = std::make_shared<Wake>();
+    task.State()->OnCompleted([wake] { wake->Set(); });
+    auto registration = cancellation.Register([wake] { wake->Set(); });
+    {
+      std::unique_lock lock(wake->mutex);
+      wake->signal.wait(lock, [&] { return wake->woken; });
+    }
+    if (!task.IsCompletedSuccessfully()) return std::nullopt;
+    answer = task.Get();
   } catch (...) {
     return std::nullopt;
   }

@@ -1,28 +1,29 @@
 // Where the engine gets passwords from. The application subscribes one handler to PasswordAsked; when a
 // run meets an encrypted entry and no password is remembered, the engine calls the handler once for
-// that run and blocks its own worker thread until the returned future holds the answer. A non-empty
-// answer is remembered (for later runs too) until Reset; an empty answer, a broken promise or no
-// handler at all count as refused. The callback also keeps the ArchiveError of the last run that used
+// that run and blocks its own worker thread until the returned task completes (or the run is
+// cancelled, which wakes the wait at once). A non-empty answer is remembered (for later runs too)
+// until Reset; an empty answer, a failed task (a broken promise) or no handler at all count as refused. The callback also keeps the ArchiveError of the last run that used
 // it, reset to NONE when a run starts. Shared by the application and the engine's workers; thread-safe.
 #pragma once
 
 #include <atomic>
 #include <functional>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/archive/ArchiveError.h"
+#include "platform/async/Cancellation.h"
+#include "platform/async/Task.h"
 #include "platform/core/Event.h"
 
 namespace tarvolin::platform::archive {
 
 class ArchivePasswordCallback {
  public:
-  /// Called on an engine worker thread; returns the future of the user's answer.
-  using Handler = std::function<std::future<std::string>()>;
+  /// Called on an engine worker thread; returns the task of the user's answer.
+  using Handler = std::function<async::Task<std::string>()>;
 
   ArchivePasswordCallback() = default;
   ArchivePasswordCallback(const ArchivePasswordCallback&) = delete;
@@ -38,9 +39,9 @@ class ArchivePasswordCallback {
 
   // Engine side.
   std::optional<std::string> RememberedPassword() const;
-  /// Asks the handler and waits for its answer, giving up (refused) once `canceled` turns true.
-  /// Remembers a given password. Runs on the engine's worker thread.
-  std::optional<std::string> Ask(const std::atomic<bool>& canceled);
+  /// Asks the handler and waits for its answer, giving up (refused) as soon as `cancellation` is
+  /// cancelled. Remembers a given password. Runs on the engine's worker thread.
+  std::optional<std::string> Ask(const async::CancellationToken& cancellation);
   void SetLastExceptionErrorCode(ArchiveError code) { lastError_.store(code); }
 
  private:

@@ -48,7 +48,11 @@ bool CancellationRegistration::Unregister() {
   const auto id = std::exchange(id_, 0);
   if (!state || id == 0) return false;
   std::unique_lock lock(state->mutex);
-  if (state->callbacks.erase(id) > 0) return true;
+  if (auto node = state->callbacks.extract(id)) {
+    // The callback's captures are released after the lock: their destructors may use the token.
+    lock.unlock();
+    return true;
+  }
   // The callback may be running right now on the cancelling thread: wait for it, unless we are that
   // thread (a callback that unregisters itself).
   if (state->cancelingThread != std::this_thread::get_id())

@@ -3,9 +3,12 @@
 #include <condition_variable>
 #include <thread>
 
+#include "platform/async/Tasks.h"
+
 namespace tarvolin::platform::async {
 
 namespace {
+thread_local bool onTimerThread = false;
 std::mutex defaultMutex;
 std::shared_ptr<Clock>& DefaultSlot() {
   static auto* slot = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
@@ -17,6 +20,8 @@ std::shared_ptr<Clock> Clock::Default() {
   std::lock_guard lock(defaultMutex);
   return DefaultSlot();
 }
+
+bool Clock::IsTimerThread() { return onTimerThread; }
 
 void Clock::SetDefault(std::shared_ptr<Clock> clock) {
   std::lock_guard lock(defaultMutex);
@@ -35,6 +40,7 @@ struct SystemClock::Impl {
   std::thread thread;
 
   void Loop() {
+    onTimerThread = true;
     std::unique_lock lock(mutex);
     while (!stopping) {
       if (timers.empty()) {
@@ -53,7 +59,13 @@ struct SystemClock::Impl {
       dueById.erase(first->first.second);
       timers.erase(first);
       lock.unlock();
-      callback();
+      try {
+        callback();
+      } catch (...) {
+        ReportUnhandledError(std::current_exception());
+      }
+      // Released before relocking: its captures may schedule or cancel timers as they go.
+      callback = nullptr;
       lock.lock();
     }
   }

@@ -38,6 +38,8 @@ class Clock {
   /// The process-wide clock (the system clock unless a test installed another).
   static std::shared_ptr<Clock> Default();
   static void SetDefault(std::shared_ptr<Clock> clock);
+  /// True on a clock's own timer thread, where callbacks run that must not block.
+  static bool IsTimerThread();
 };
 
 /// Real time: timers fire on one background timer thread.

@@ -1,14 +1,16 @@
 #include "platform/async/Dispatcher.h"
 
 #include "platform/async/Tasks.h"
+#include "platform/async/detail/DispatcherSeam.h"
 
 namespace tarvolin::platform::async {
 
 namespace {
 thread_local std::weak_ptr<Dispatcher> currentDispatcher;
-std::mutex failureHandlerMutex;
-std::function<void(std::exception_ptr)> failureHandler;
+std::function<void()> idleHookForTesting;
 }  // namespace
+
+void detail::SetDispatcherIdleHookForTesting(std::function<void()> hook) { idleHookForTesting = std::move(hook); }
 
 std::shared_ptr<Dispatcher> Dispatcher::Create(std::shared_ptr<Clock> clock) {
   std::shared_ptr<Dispatcher> dispatcher(new Dispatcher(clock ? std::move(clock) : Clock::Default()));
@@ -23,11 +25,6 @@ Dispatcher::Dispatcher(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), owner_(std::this_thread::get_id()) {}
 
 Dispatcher::~Dispatcher() = default;
-
-void Dispatcher::SetWorkFailureHandler(std::function<void(std::exception_ptr)> handler) {
-  std::lock_guard lock(failureHandlerMutex);
-  failureHandler = std::move(handler);
-}
 
 void Dispatcher::Post(std::function<void()> work) {
   std::shared_ptr<const std::function<void()>> wakeHandler;
@@ -70,13 +67,7 @@ void Dispatcher::Execute(std::function<void()>& work) {
   try {
     work();
   } catch (...) {
-    std::function<void(std::exception_ptr)> handler;
-    {
-      std::lock_guard lock(failureHandlerMutex);
-      handler = failureHandler;
-    }
-    if (!handler) throw;
-    handler(std::current_exception());
+    ReportUnhandledError(std::current_exception());
   }
 }
 
@@ -113,13 +104,21 @@ void Dispatcher::PumpUntil(const std::function<bool()>& done, detail::TaskStateB
     });
   }
   auto deadline = std::chrono::steady_clock::now() + watchdog;
-  while (!done()) {
+  for (;;) {
+    // The wake-up count is read before looking at the task: a completion from now on, however soon,
+    // changes it and ends the wait below.
+    std::uint64_t seen;
+    {
+      std::lock_guard lock(mutex_);
+      seen = wakeups_;
+    }
+    if (done()) return;
     if (RunOne()) {
       deadline = std::chrono::steady_clock::now() + watchdog;
       continue;
     }
+    if (idleHookForTesting) idleHookForTesting();
     std::unique_lock lock(mutex_);
-    auto seen = wakeups_;
     if (!wake_.wait_until(lock, deadline, [&] { return !queue_.empty() || wakeups_ != seen || shutdown_; })) {
       lock.unlock();
       if (!done())
@@ -152,12 +151,15 @@ bool Dispatcher::IsShutDown() const {
 }
 
 void Dispatcher::Shutdown() {
+  std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     shutdown_ = true;
-    queue_.clear();
+    dropped.swap(queue_);
   }
   wake_.notify_all();
+  // Dropped outside the lock: a dropped resumption destroys its coroutine, whose locals may post here.
+  dropped.clear();
 }
 
 }  // namespace tarvolin::platform::async

@@ -29,7 +29,9 @@ class Dispatcher final : public SynchronizationContext, public std::enable_share
 
   ~Dispatcher() override;
 
-  /// Queues `work` for the owner thread. Callable from any thread; ignored after Shutdown().
+  /// Queues `work` for the owner thread. Callable from any thread; dropped unrun after Shutdown()
+  /// (a coroutine waiting to resume here then fails its task as a broken promise). A failure thrown
+  /// by the work goes to the unhandled-error handler (SetUnhandledErrorHandler), never out of the loop.
   void Post(std::function<void()> work) override;
   /// Queues `work`; the task completes after it ran (with its failure, if it failed).
   Task<> RunAsync(std::function<void()> work);
@@ -60,12 +62,8 @@ class Dispatcher final : public SynchronizationContext, public std::enable_share
   /// loops that do more between items than Run(); true when work is queued.
   bool WaitForWork(std::optional<std::chrono::nanoseconds> timeout);
   bool IsShutDown() const;
-  /// Ends Run() and refuses later work.
+  /// Ends Run(), drops the queued work and refuses later work.
   void Shutdown();
-
-  /// Failures thrown by work items go to the unhandled-error handler when set, else they propagate
-  /// out of the pumping call.
-  static void SetWorkFailureHandler(std::function<void(std::exception_ptr)> handler);
 
  private:
   explicit Dispatcher(std::shared_ptr<Clock> clock);

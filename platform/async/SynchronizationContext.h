@@ -19,19 +19,4 @@ class SynchronizationContext {
   static void SetCurrent(std::shared_ptr<SynchronizationContext> context);
 };
 
-/// Makes `context` current on this thread for the scope, restoring the previous one afterwards.
-class SynchronizationContextScope {
- public:
-  explicit SynchronizationContextScope(std::shared_ptr<SynchronizationContext> context)
-      : previous_(SynchronizationContext::Current()) {
-    SynchronizationContext::SetCurrent(std::move(context));
-  }
-  ~SynchronizationContextScope() { SynchronizationContext::SetCurrent(std::move(previous_)); }
-  SynchronizationContextScope(const SynchronizationContextScope&) = delete;
-  SynchronizationContextScope& operator=(const SynchronizationContextScope&) = delete;
-
- private:
-  std::shared_ptr<SynchronizationContext> previous_;
-};
-
 }  // namespace tarvolin::platform::async

@@ -5,16 +5,21 @@
 // an exception_ptr and is rethrown to every awaiter; an OperationCanceledException ends the task as
 // Canceled. `co_await task` resumes the awaiting coroutine on the SynchronizationContext that was
 // current at the await (the UI dispatcher on the UI thread); without one it resumes on the thread
-// pool. `co_await task.ConfigureAwait(false)` resumes inline on whichever thread completes the task.
+// pool. `co_await task.ConfigureAwait(false)` resumes inline on whichever thread completes the task,
+// except a clock's timer thread, which must not run user code: from there it resumes on the pool.
+// A coroutine whose resumption can never run (posted to a dispatcher that has shut down) is destroyed
+// and its task fails with BrokenPromiseException, so its frame does not leak.
 #pragma once
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "platform/async/Clock.h"
 #include "platform/async/SynchronizationContext.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/async/detail/TaskState.h"
@@ -26,15 +31,45 @@ class Task;
 
 namespace detail {
 
+/// Owns a suspended coroutine until it is resumed: when the posted work that would resume it is
+/// dropped unrun, the coroutine is destroyed (its task then fails as a broken promise).
+class Resumption {
+ public:
+  explicit Resumption(std::coroutine_handle<> handle) noexcept : handle_(handle) {}
+  Resumption(const Resumption&) = delete;
+  Resumption& operator=(const Resumption&) = delete;
+  ~Resumption() {
+    if (handle_) handle_.destroy();
+  }
+  void Resume() {
+    if (auto handle = std::exchange(handle_, {})) handle.resume();
+  }
+
+ private:
+  std::coroutine_handle<> handle_;
+};
+
+/// Work that resumes `handle` when run, and destroys it when dropped without running.
+inline std::function<void()> ResumeWork(std::coroutine_handle<> handle) {
+  auto resumption = std::make_shared<Resumption>(handle);
+  return [resumption] { resumption->Resume(); };
+}
+
 /// Resumes `handle` on `context`, or without one on the thread pool (inline when already there).
 inline void ResumeOn(std::coroutine_handle<> handle, const std::shared_ptr<SynchronizationContext>& context) {
   if (context) {
-    context->Post([handle] { handle.resume(); });
+    context->Post(ResumeWork(handle));
   } else if (ThreadPool::IsPoolThread()) {
     handle.resume();
   } else {
-    ThreadPool::Default().Post([handle] { handle.resume(); });
+    ThreadPool::Default().Post(ResumeWork(handle));
   }
+}
+
+/// Resumes `handle` on the completing thread, unless that is a clock's timer thread.
+inline void ResumeInline(std::coroutine_handle<> handle) {
+  if (Clock::IsTimerThread()) ThreadPool::Default().Post(ResumeWork(handle));
+  else handle.resume();
 }
 
 template <typename T>
@@ -46,7 +81,7 @@ class TaskAwaiter {
   bool await_ready() const noexcept { return state_->IsCompleted(); }
 
   bool await_suspend(std::coroutine_handle<> handle) {
-    if (!continueOnContext_) return state_->AddContinuation([handle] { handle.resume(); });
+    if (!continueOnContext_) return state_->AddContinuation([handle] { ResumeInline(handle); });
     auto context = SynchronizationContext::Current();
     return state_->AddContinuation([handle, context] { ResumeOn(handle, context); });
   }
@@ -83,15 +118,13 @@ class TaskPromiseBase {
       auto& promise = handle.promise();
       auto state = std::move(promise.state_);
       auto error = std::move(promise.error_);
-      if constexpr (std::is_void_v<T>) {
-        handle.destroy();
-        if (error) state->TrySetFailure(std::move(error));
-        else state->TrySetResult();
+      handle.destroy();
+      if (error) {
+        state->TrySetFailure(std::move(error));
+      } else if constexpr (std::is_void_v<T>) {
+        state->TrySetResult();
       } else {
-        auto value = std::move(promise.value_);
-        handle.destroy();
-        if (error) state->TrySetFailure(std::move(error));
-        else state->TrySetResult(std::move(*value));
+        state->PublishStagedResult();  // the value went into the state when it was returned
       }
     }
     void await_resume() noexcept {}
@@ -99,6 +132,15 @@ class TaskPromiseBase {
   FinalAwaiter final_suspend() noexcept { return {}; }
 
   void unhandled_exception() noexcept { error_ = std::current_exception(); }
+
+  TaskPromiseBase() = default;
+  TaskPromiseBase(const TaskPromiseBase&) = delete;
+  TaskPromiseBase& operator=(const TaskPromiseBase&) = delete;
+  /// The final awaiter takes the state; a state still here means the coroutine was destroyed while
+  /// suspended, and nobody will ever complete its task.
+  ~TaskPromiseBase() {
+    if (state_) state_->TrySetException(std::make_exception_ptr(BrokenPromiseException()));
+  }
 
  protected:
   std::shared_ptr<TaskState<T>> state_ = std::make_shared<TaskState<T>>();
@@ -111,12 +153,8 @@ class TaskPromise final : public TaskPromiseBase<T> {
   Task<T> get_return_object();
   template <typename U>
   void return_value(U&& value) {
-    value_.emplace(std::forward<U>(value));
+    this->state_->StageResult(std::forward<U>(value));
   }
-
- private:
-  friend class TaskPromiseBase<T>;
-  std::optional<T> value_;
 };
 
 template <>

@@ -158,19 +158,8 @@ Task<std::size_t> WhenAny(const std::vector<Task<T>>& tasks) {
 /// `co_await ResumeOnThreadPool()` continues the coroutine on a pool thread.
 struct ResumeOnThreadPool {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> handle) const {
-    ThreadPool::Default().Post([handle] { handle.resume(); });
-  }
+  void await_suspend(std::coroutine_handle<> handle) const { ThreadPool::Default().Post(detail::ResumeWork(handle)); }
   void await_resume() const noexcept {}
-};
-
-/// `co_await SwitchTo(context)` continues the coroutine on `context`.
-struct SwitchTo {
-  explicit SwitchTo(std::shared_ptr<SynchronizationContext> context) : context(std::move(context)) {}
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> handle) const { context->Post([handle] { handle.resume(); }); }
-  void await_resume() const noexcept {}
-  std::shared_ptr<SynchronizationContext> context;
 };
 
 }  // namespace tarvolin::platform::async

@@ -55,6 +55,8 @@ void ThreadPool::WorkerLoop() {
     } catch (...) {
       ReportUnhandledError(std::current_exception());
     }
+    // Released before relocking: the item's captures may post more work as they are destroyed.
+    work = nullptr;
     lock.lock();
   }
 }

@@ -19,8 +19,7 @@
 #include "platform/terminal/TerminalTextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/input/InputLayer.h"
-#include "platform/ui/render/CellGrid.h"
-#include "platform/ui/render/Renderer.h"
+#include "platform/ui/render/CellFrame.h"
 
 namespace tarvolin::platform::terminal {
 
@@ -63,8 +62,7 @@ struct TerminalPresenter::Impl {
   std::shared_ptr<ui::Window> window;
   std::unique_ptr<ui::input::InputLayer> input;
   TerminalScreen screen;
-  ui::render::Renderer renderer;
-  ui::render::CellGrid grid;
+  ui::render::CellFrame frame;
   int wakePipe[2] = {-1, -1};
   std::thread reader;
   std::mutex mutex;
@@ -73,12 +71,14 @@ struct TerminalPresenter::Impl {
   std::atomic<bool> resizePending{false};
   std::atomic<bool> quitRequested{false};
   bool stopping = false;
+  // Something asked for a frame: the window (RedrawRequested), input that may change the pointer's
+  // or the focus's looks, a resize.
   bool dirty = true;
   bool full = true;
-  bool animating = false;
-  unsigned frame = 0;
   Steady::time_point lastFrame{};
+  Steady::time_point lastAnimationStep{};
   std::vector<async::Task<bool>> drops;
+  std::function<void()> stopProcess;
 
   void ReadLoop();
   void Handle(const TerminalInput& in);
@@ -93,6 +93,8 @@ TerminalPresenter::TerminalPresenter(presenter::PresenterOptions options) : impl
 }
 
 TerminalPresenter::~TerminalPresenter() = default;
+
+void TerminalPresenter::SetStopProcess(std::function<void()> stop) { impl_->stopProcess = std::move(stop); }
 
 void TerminalPresenter::Impl::ReadLoop() {
   for (;;) {
@@ -167,25 +169,22 @@ void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
 
 void TerminalPresenter::Impl::Resize() {
   screen.UpdateSize();
-  grid.Resize(screen.Columns(), screen.Rows());
+  frame.Resize(screen.Columns(), screen.Rows());
   input->Resize({screen.Columns() * ui::render::CellGrid::kCellWidth, screen.Rows() * ui::render::CellGrid::kCellHeight});
   full = true;
   dirty = true;
 }
 
 void TerminalPresenter::Impl::Frame() {
-  window->UpdateLayout();
-  if (grid.Columns() != screen.Columns() || grid.Rows() != screen.Rows()) grid.Resize(screen.Columns(), screen.Rows());
-  grid.Clear();
-  ui::render::CellGridDrawingContext context(grid);
-  renderer.SetAnimationFrame(frame++);
+  if (frame.Grid().Columns() != screen.Columns() || frame.Grid().Rows() != screen.Rows())
+    frame.Resize(screen.Columns(), screen.Rows());
   auto hovered = input->ElementUnderPointer();
   auto pressed = input->PressedElement();
-  renderer.Render(*window, context, {hovered.get(), pressed.get()});
-  animating = renderer.Animated();
-  screen.Present(grid, full);
-  full = false;
+  auto cells = frame.Draw(*window, {hovered.get(), pressed.get()});
   dirty = false;
+  if (cells.IsEmpty() && !full) return;
+  screen.Present(frame.Grid(), cells, full);
+  full = false;
   lastFrame = Steady::now();
 }
 
@@ -203,13 +202,19 @@ void TerminalPresenter::Impl::Suspending() {
 
 void TerminalPresenter::Impl::Suspend() {
   Suspending();
+  window->SetVisible(false);
   screen.Suspend();
-  signal(SIGTSTP, SIG_DFL);
-  kill(getpid(), SIGTSTP);
+  if (stopProcess) {
+    stopProcess();
+  } else {
+    signal(SIGTSTP, SIG_DFL);
+    kill(getpid(), SIGTSTP);
+  }
   // Here again after `fg`.
   screen.Resume();
   Resize();
   if (options.Resuming) options.Resuming();
+  window->SetVisible(true);
 }
 
 int TerminalPresenter::Run() {
@@ -228,6 +233,7 @@ int TerminalPresenter::Run() {
   d.window = ui::Window::Current();
   d.window->SetTextMeasurer(std::make_shared<TerminalTextMeasurer>());
   d.input = std::make_unique<ui::input::InputLayer>(d.window);
+  auto redraw = d.window->RedrawRequested.Add([&d](const std::any&, const EventArgs&) { d.dirty = true; });
   d.Resize();
   int exitCode = 0;
   try {
@@ -235,9 +241,8 @@ int TerminalPresenter::Run() {
     if (!d.window->IsActivated()) d.window->Activate();
     d.reader = std::thread([&d] { d.ReadLoop(); });
     while (!d.quitRequested) {
-      bool ran = false;
-      for (int i = 0; i < 256 && d.dispatcher->RunOne(); ++i) ran = true;
-      if (ran) d.dirty = true;
+      for (int i = 0; i < 256 && d.dispatcher->RunOne(); ++i) {
+      }
       if (d.resizePending.exchange(false)) d.Resize();
       if (d.inputReady) {
         d.screen.ReadInput([&d](const TerminalInput& in) { d.Handle(in); });
@@ -249,15 +254,23 @@ int TerminalPresenter::Run() {
       }
       if (d.quitRequested) break;
       auto now = Steady::now();
-      if (d.dirty && now - d.lastFrame >= kFrameInterval) d.Frame();
-      std::optional<std::chrono::nanoseconds> wait;
-      if (d.dirty) wait = d.lastFrame + kFrameInterval - Steady::now();
-      else if (d.animating) wait = d.lastFrame + kAnimationInterval - Steady::now();
-      if (wait && *wait <= std::chrono::nanoseconds::zero()) {
-        d.dirty = true;
+      if (d.frame.Animating() && now - d.lastAnimationStep >= kAnimationInterval) {
+        d.lastAnimationStep = now;
+        d.frame.AdvanceAnimation();
+      }
+      // At most one frame every kFrameInterval: changes in between wait and are drawn together.
+      if (d.dirty && now - d.lastFrame >= kFrameInterval) {
+        d.Frame();
         continue;
       }
-      if (!d.dispatcher->WaitForWork(wait) && d.animating && !d.dirty) d.dirty = true;
+      std::optional<std::chrono::nanoseconds> wait;
+      if (d.dirty) wait = d.lastFrame + kFrameInterval - now;
+      if (d.frame.Animating()) {
+        std::chrono::nanoseconds step = d.lastAnimationStep + kAnimationInterval - now;
+        wait = wait ? std::min(*wait, step) : step;
+      }
+      if (wait && *wait <= std::chrono::nanoseconds::zero()) continue;
+      d.dispatcher->WaitForWork(wait);
     }
     d.Suspending();
   } catch (const std::exception& error) {
@@ -273,6 +286,7 @@ int TerminalPresenter::Run() {
   auto ignored = ::write(d.wakePipe[1], "x", 1);
   (void)ignored;
   if (d.reader.joinable()) d.reader.join();
+  d.window->RedrawRequested.Remove(redraw);
   d.screen.Stop();
   for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) signal(s, SIG_DFL);
   return exitCode;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/presenter/Presenter.h"
@@ -20,6 +21,11 @@ class TerminalPresenter {
   /// Runs on the calling thread (which becomes the UI thread) until the person quits; returns the
   /// process's exit code.
   int Run();
+
+  /// How Ctrl+Z stops the process until the person resumes it (by default SIGTSTP, as a shell's job
+  /// control expects); called with the terminal handed back, after the suspending path ran. The
+  /// resuming path runs when it returns. Tests replace it so that nothing stops.
+  void SetStopProcess(std::function<void()> stop);
 
  private:
   struct Impl;

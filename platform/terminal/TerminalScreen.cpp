@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -225,10 +226,10 @@ void TerminalScreen::UpdateSize() {
     resize_term(size.ws_row, size.ws_col);
 }
 
-short TerminalScreen::ColorIndex(ui::Color color) const {
+int TerminalColor(ui::Color color, int colours, bool direct) {
   if (color.A == 0) return -1;
-  if (direct_) return -1;  // handled by PairOf through extended colours
-  if (colors_ >= 256) {
+  if (direct) return (color.R << 16) | (color.G << 8) | color.B;
+  if (colours >= 256) {
     auto level = [](std::uint8_t v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
     int r = level(color.R), g = level(color.G), b = level(color.B);
     static const int steps[] = {0, 95, 135, 175, 215, 255};
@@ -239,35 +240,36 @@ short TerminalScreen::ColorIndex(ui::Color color) const {
     int grey = (color.R + color.G + color.B) / 3;
     int greyIndex = grey > 238 ? 23 : grey < 8 ? 0 : (grey - 8) / 10;
     int greyValue = 8 + greyIndex * 10;
-    if (distance(greyValue, greyValue, greyValue) < distance(steps[r], steps[g], steps[b]))
-      return static_cast<short>(232 + greyIndex);
-    return static_cast<short>(cube);
+    if (distance(greyValue, greyValue, greyValue) < distance(steps[r], steps[g], steps[b])) return 232 + greyIndex;
+    return cube;
   }
   int index = (color.R > 127 ? 1 : 0) | (color.G > 127 ? 2 : 0) | (color.B > 127 ? 4 : 0);
-  bool bright = colors_ >= 16 && (color.R + color.G + color.B) > 3 * 170;
-  if (index == 0 && (color.R + color.G + color.B) > 3 * 64 && colors_ >= 16) return 8;  // dark grey
-  return static_cast<short>(index + (bright ? 8 : 0));
+  bool bright = colours >= 16 && (color.R + color.G + color.B) > 3 * 170;
+  if (index == 0 && (color.R + color.G + color.B) > 3 * 64 && colours >= 16) return 8;  // dark grey
+  return index + (bright ? 8 : 0);
 }
 
 int TerminalScreen::PairOf(ui::Color foreground, ui::Color background) {
   if (!has_colors()) return 0;
-  if (direct_) {
-    auto rgb = [](ui::Color c) { return c.A == 0 ? -1 : (c.R << 16) | (c.G << 8) | c.B; };
-    int pair = alloc_pair(rgb(foreground), rgb(background));
-    return pair < 0 ? 0 : pair;
-  }
-  int pair = alloc_pair(ColorIndex(foreground), ColorIndex(background));
+  int pair = alloc_pair(TerminalColor(foreground, colors_, direct_), TerminalColor(background, colors_, direct_));
   return pair < 0 ? 0 : pair;
 }
 
 std::size_t TerminalScreen::Present(const ui::render::CellGrid& grid, bool full) {
+  return Present(grid, grid.All(), full);
+}
+
+std::size_t TerminalScreen::Present(const ui::render::CellGrid& grid, ui::render::CellRange cells, bool full) {
   if (shown_.Columns() != grid.Columns() || shown_.Rows() != grid.Rows()) {
     full = true;
     shown_.Resize(grid.Columns(), grid.Rows());
   }
+  if (full) cells = grid.All();
+  cells = {std::max(0, cells.Left), std::max(0, cells.Top), std::min(grid.Columns(), cells.Right),
+           std::min(grid.Rows(), cells.Bottom)};
   std::size_t written = 0;
-  for (int r = 0; r < grid.Rows(); ++r) {
-    for (int c = 0; c < grid.Columns(); ++c) {
+  for (int r = cells.Top; r < cells.Bottom; ++r) {
+    for (int c = cells.Left; c < cells.Right; ++c) {
       const auto& cell = grid.At(c, r);
       if (!full && cell == shown_.At(c, r)) continue;
       shown_.At(c, r) = cell;

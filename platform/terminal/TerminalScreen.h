@@ -31,6 +31,11 @@ struct TerminalInput {
   double Notches = 0;
 };
 
+/// The terminal colour for `color`: -1 for a transparent one (the terminal's own default); with
+/// `direct` colours (terminfo's RGB flag) its 24-bit RGB value; else its nearest entry in a palette of
+/// `colours` entries (the 6x6x6 cube or the grey ramp of 256 colours, the 16 or 8 basic colours).
+int TerminalColor(ui::Color color, int colours, bool direct);
+
 class TerminalScreen {
  public:
   TerminalScreen();
@@ -54,6 +59,9 @@ class TerminalScreen {
 
   /// Puts `grid` on the terminal; returns how many cells were written. `full` rewrites every cell.
   std::size_t Present(const ui::render::CellGrid& grid, bool full);
+  /// Puts the cells of `cells` on the terminal, those that differ from what it shows (all of them when
+  /// `full` or when the grid's size changed, and then the whole grid); returns how many were written.
+  std::size_t Present(const ui::render::CellGrid& grid, ui::render::CellRange cells, bool full = false);
 
   /// Reads what is waiting, without blocking; calls `sink` for each complete input.
   void ReadInput(const std::function<void(const TerminalInput&)>& sink);
@@ -62,7 +70,6 @@ class TerminalScreen {
   static void EmergencyRestore();
 
  private:
-  short ColorIndex(ui::Color color) const;
   int PairOf(ui::Color foreground, ui::Color background);
 
   bool started_ = false;

@@ -29,7 +29,23 @@ const DependencyProperty* PasswordBox::MaxLengthProperty() {
 void PasswordBox::InsertText(const std::string& text) {
   auto current = Password();
   auto admitted = Admit(current, text, MaxLength());
-  if (!admitted.empty()) SetPassword(current + admitted);
+  if (admitted.empty()) return;
+  auto caret = std::min(selection_.Caret(), CodePointCount(current));
+  current.insert(ByteOffset(current, caret), admitted);
+  SetEditedPassword(std::move(current), {caret + CodePointCount(admitted), 0});
+}
+
+void PasswordBox::SetEditedPassword(std::string password, TextSelection selection) {
+  editing_ = true;
+  try {
+    SetPassword(std::move(password));
+  } catch (...) {
+    editing_ = false;
+    throw;
+  }
+  editing_ = false;
+  selection_ = {std::min(selection.Caret(), CodePointCount(Password())), 0};
+  InvalidateRender();
 }
 
 std::string PasswordBox::MaskedText() const {
@@ -46,11 +62,14 @@ void PasswordBox::OnTextInput(TextInputRoutedEventArgs& args) {
 }
 
 void PasswordBox::OnKeyDown(KeyRoutedEventArgs& args) {
-  if (args.Key != VirtualKey::Back) return;
   auto text = Password();
-  if (!text.empty()) {
-    DropLastCodePoint(text);
-    SetPassword(text);
+  auto selection = selection_;
+  if (!EditWithKey(args.Key, text, selection)) return;
+  if (args.Key == VirtualKey::Back || args.Key == VirtualKey::Delete) {
+    SetEditedPassword(std::move(text), selection);
+  } else {
+    selection_ = selection;
+    InvalidateRender();
   }
   args.Handled = true;
 }
@@ -58,6 +77,7 @@ void PasswordBox::OnKeyDown(KeyRoutedEventArgs& args) {
 void PasswordBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   Control::OnPropertyChanged(args);
   if (args.Property == PasswordProperty()) {
+    if (!editing_) selection_ = {CodePointCount(Password()), 0};
     RoutedEventArgs changed(this);
     PasswordChanged.Invoke(SenderOf(this), changed);
   }

@@ -1,11 +1,13 @@
 // A masked text input: shows PasswordChar for each character. The presenter types into it with
-// InsertText and Back deletes the last character; every change raises PasswordChanged at once.
+// InsertText at the caret; Left, Right, Home and End move the caret, Back and Delete delete around it.
+// A password set from outside puts the caret at its end. Every change raises PasswordChanged at once.
 #pragma once
 
 #include <string>
 
 #include "platform/core/Event.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/detail/TextEditing.h"
 
 namespace tarvolin::platform::ui {
 
@@ -26,8 +28,10 @@ class PasswordBox : public Control {
   int MaxLength() const { return Get<int>(MaxLengthProperty()); }
   void SetMaxLength(int value) { Set(MaxLengthProperty(), value); }
 
-  /// Types `text` at the end, as far as MaxLength allows.
+  /// Types `text` at the caret, as far as MaxLength allows.
   void InsertText(const std::string& text);
+  /// Where the caret stands, in characters from the start.
+  int CaretIndex() const { return static_cast<int>(selection_.Caret()); }
   /// What the box shows: one PasswordChar per character.
   std::string MaskedText() const;
 
@@ -39,6 +43,12 @@ class PasswordBox : public Control {
   void OnTextInput(TextInputRoutedEventArgs& args) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
   Size MeasureOverride(Size availableSize) override;
+
+ private:
+  void SetEditedPassword(std::string password, detail::TextSelection selection);
+
+  detail::TextSelection selection_;
+  bool editing_ = false;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -61,6 +61,7 @@ void Popup::OnChildChanged(const std::shared_ptr<UIElement>& previous, const std
 
 void Popup::OnIsOpenChanged(bool open) {
   auto child = Child();
+  UpdateOpenCount();
   if (open) {
     if (!VisualParent() && !IsLive()) {
       auto self = std::static_pointer_cast<Popup>(SharedFromThis());
@@ -97,10 +98,26 @@ void Popup::ForEachInheritanceChild(const std::function<void(DependencyObject&)>
   if (auto child = Child()) visit(*child);
 }
 
-void Popup::OnEnteredTree() { FrameworkElement::OnEnteredTree(); }
+void Popup::OnEnteredTree() {
+  FrameworkElement::OnEnteredTree();
+  UpdateOpenCount();
+}
+
+void Popup::UpdateOpenCount() {
+  Window* now = IsOpen() ? OwningWindow() : nullptr;
+  auto counted = countedIn_.lock();
+  if (counted.get() == now) return;
+  if (counted && counted->openPopups_ > 0) --counted->openPopups_;
+  countedIn_.reset();
+  if (now) {
+    ++now->openPopups_;
+    countedIn_ = now->weak_from_this();
+  }
+}
 
 void Popup::OnLeftTree() {
   FrameworkElement::OnLeftTree();
+  UpdateOpenCount();
   // A popup whose panel left the window is no longer shown, but it stays open: it shows again when
   // the panel returns, as the platform's popups do.
 }

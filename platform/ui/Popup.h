@@ -52,6 +52,9 @@ class Popup : public FrameworkElement {
   void OnChildChanged(const std::shared_ptr<UIElement>& previous, const std::shared_ptr<UIElement>& next);
   void OnIsOpenChanged(bool open);
   bool inRootLayer_ = false;
+  /// Keeps Window::OpenPopupCount: the window that counts this popup as open (none once it died).
+  void UpdateOpenCount();
+  std::weak_ptr<Window> countedIn_;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -34,8 +34,46 @@ const DependencyProperty* TextBox::AcceptsReturnProperty() {
 void TextBox::InsertText(const std::string& text) {
   if (IsReadOnly()) return;
   auto current = Text();
+  auto selection = selection_;
+  DeleteSelection(current, selection);
   auto admitted = Admit(current, text, MaxLength());
-  if (!admitted.empty()) SetText(current + admitted);
+  if (admitted.empty() && selection_.Length == 0) return;
+  current.insert(ByteOffset(current, selection.Start), admitted);
+  SetEditedText(std::move(current), {selection.Start + CodePointCount(admitted), 0});
+}
+
+void TextBox::Select(int start, int length) {
+  auto count = CodePointCount(Text());
+  auto from = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, start)), count);
+  auto size = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, length)), count - from);
+  if (selection_.Start == from && selection_.Length == size) return;
+  selection_ = {from, size};
+  InvalidateRender();
+}
+
+void TextBox::SelectAll() { Select(0, static_cast<int>(CodePointCount(Text()))); }
+
+std::string TextBox::SelectedText() const {
+  auto text = Text();
+  auto from = ByteOffset(text, selection_.Start);
+  return text.substr(from, ByteOffset(text, selection_.Caret()) - from);
+}
+
+void TextBox::SetEditedText(std::string text, TextSelection selection) {
+  editing_ = true;
+  try {
+    SetText(std::move(text));
+  } catch (...) {
+    editing_ = false;
+    throw;
+  }
+  editing_ = false;
+  // A TextChanged handler may have changed the text again.
+  auto count = CodePointCount(Text());
+  selection.Start = std::min(selection.Start, count);
+  selection.Length = std::min(selection.Length, count - selection.Start);
+  selection_ = selection;
+  InvalidateRender();
 }
 
 void TextBox::OnTextInput(TextInputRoutedEventArgs& args) {
@@ -46,23 +84,28 @@ void TextBox::OnTextInput(TextInputRoutedEventArgs& args) {
 }
 
 void TextBox::OnKeyDown(KeyRoutedEventArgs& args) {
-  if (IsReadOnly()) return;
-  if (args.Key == VirtualKey::Back) {
-    auto text = Text();
-    if (!text.empty()) {
-      DropLastCodePoint(text);
-      SetText(text);
+  if (args.Key == VirtualKey::Enter) {
+    if (AcceptsReturn() && !IsReadOnly()) {
+      InsertText("\n");
+      args.Handled = true;
     }
-    args.Handled = true;
-  } else if (args.Key == VirtualKey::Enter && AcceptsReturn()) {
-    InsertText("\n");
-    args.Handled = true;
+    return;
   }
+  auto text = Text();
+  auto selection = selection_;
+  bool edits = args.Key == VirtualKey::Back || args.Key == VirtualKey::Delete;
+  if (edits && IsReadOnly()) return;
+  if (!EditWithKey(args.Key, text, selection)) return;
+  if (edits) SetEditedText(std::move(text), selection);
+  else Select(static_cast<int>(selection.Start), static_cast<int>(selection.Length));
+  args.Handled = true;
 }
 
 void TextBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   Control::OnPropertyChanged(args);
   if (args.Property == TextProperty()) {
+    // Text from outside (code, a binding): the caret goes to its end.
+    if (!editing_) selection_ = {CodePointCount(Text()), 0};
     RoutedEventArgs changed(this);
     TextChanged.Invoke(SenderOf(this), changed);
   }

@@ -1,11 +1,14 @@
-// A single- or multi-line text input. The presenter types into it with InsertText and Back deletes the
-// last character; every change of Text raises TextChanged at once.
+// A single- or multi-line text input with a caret and a selection. The presenter types into it with
+// InsertText at the caret (replacing the selection); Left, Right, Home and End move the caret, Back and
+// Delete delete around it. Text set from outside puts the caret at its end. Every change of Text raises
+// TextChanged at once.
 #pragma once
 
 #include <string>
 
 #include "platform/core/Event.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/detail/TextEditing.h"
 
 namespace tarvolin::platform::ui {
 
@@ -30,8 +33,17 @@ class TextBox : public Control {
   bool AcceptsReturn() const { return Get<bool>(AcceptsReturnProperty()); }
   void SetAcceptsReturn(bool value) { Set(AcceptsReturnProperty(), value); }
 
-  /// Types `text` at the end, as far as MaxLength allows (nothing when read-only).
+  /// Types `text` at the caret in place of the selection, as far as MaxLength allows (nothing when
+  /// read-only).
   void InsertText(const std::string& text);
+
+  /// The selection in characters from the start; the caret stands at its end.
+  int SelectionStart() const { return static_cast<int>(selection_.Start); }
+  int SelectionLength() const { return static_cast<int>(selection_.Length); }
+  /// Selects `length` characters from `start` (both cut to the text); a length of 0 only places the caret.
+  void Select(int start, int length);
+  void SelectAll();
+  std::string SelectedText() const;
 
   /// Raised on the UI thread after Text changed, with the box (as DependencyObject*) as sender.
   Event<const std::any&, const RoutedEventArgs&> TextChanged;
@@ -41,6 +53,12 @@ class TextBox : public Control {
   void OnTextInput(TextInputRoutedEventArgs& args) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
   Size MeasureOverride(Size availableSize) override;
+
+ private:
+  void SetEditedText(std::string text, detail::TextSelection selection);
+
+  detail::TextSelection selection_;
+  bool editing_ = false;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -151,6 +151,8 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // --- popups without a parent ---
   std::vector<std::shared_ptr<Popup>> RootPopups() const { return rootPopups_; }
+  /// How many popups in the tree are open (a drawing walk with none to find can skip looking).
+  std::size_t OpenPopupCount() const { return openPopups_; }
 
  private:
   friend class UIElement;
@@ -170,6 +172,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::unique_ptr<ApplicationView> view_;
   std::unique_ptr<ui::InputPane> inputPane_;
   std::vector<std::shared_ptr<Popup>> rootPopups_;
+  std::size_t openPopups_ = 0;
   std::weak_ptr<UIElement> focused_;
   bool activated_ = false;
   bool visible_ = true;

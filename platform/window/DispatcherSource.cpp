@@ -19,7 +19,7 @@ GSourceFuncs& Functions() {
 }  // namespace
 
 DispatcherSource::DispatcherSource(std::shared_ptr<async::Dispatcher> dispatcher, GMainContext* context)
-    : dispatcher_(std::move(dispatcher)), onFailure_([](std::exception_ptr) { std::terminate(); }) {
+    : dispatcher_(std::move(dispatcher)) {
   auto& functions = Functions();
   functions.prepare = &DispatcherSource::Prepare;
   functions.check = &DispatcherSource::Check;
@@ -43,10 +43,6 @@ DispatcherSource::~DispatcherSource() {
   g_source_unref(source_);
 }
 
-void DispatcherSource::SetFailureHandler(std::function<void(std::exception_ptr)> handler) {
-  onFailure_ = std::move(handler);
-}
-
 int DispatcherSource::Prepare(GSource* source, int* timeout) {
   *timeout = -1;
   return reinterpret_cast<Source*>(source)->owner->dispatcher_->HasPending();
@@ -61,12 +57,10 @@ int DispatcherSource::Dispatch(GSource* source, int (*)(void*), void*) {
   // The owner may be destroyed by the work it runs (the loop ending); keep what is needed.
   auto dispatcher = owner->dispatcher_;
   const gint64 end = g_get_monotonic_time() + TurnBudgetMicroseconds;
-  try {
-    while (dispatcher->RunOne()) {
-      if (g_source_is_destroyed(source) || g_get_monotonic_time() >= end) break;
-    }
-  } catch (...) {
-    if (!g_source_is_destroyed(source)) owner->onFailure_(std::current_exception());
+  // A failing work item never unwinds through GLib: the dispatcher hands its failure to the
+  // unhandled-error handler and goes on.
+  while (dispatcher->RunOne()) {
+    if (g_source_is_destroyed(source) || g_get_monotonic_time() >= end) break;
   }
   return G_SOURCE_CONTINUE;
 }

@@ -5,8 +5,6 @@
 // sleeps until GTK or a post wakes it.
 #pragma once
 
-#include <exception>
-#include <functional>
 #include <memory>
 
 #include "platform/async/Dispatcher.h"
@@ -26,11 +24,6 @@ class DispatcherSource {
   DispatcherSource(const DispatcherSource&) = delete;
   DispatcherSource& operator=(const DispatcherSource&) = delete;
 
-  /// What happens to a failure that a work item lets escape (the dispatcher has no failure handler):
-  /// it must not unwind through GLib, so it is handed here on the loop's thread. The default ends
-  /// the process as an unhandled C++ exception would.
-  void SetFailureHandler(std::function<void(std::exception_ptr)> handler);
-
   /// How long one turn of the loop runs queued work before it lets GTK handle input and draw.
   static constexpr int TurnBudgetMicroseconds = 8000;
 
@@ -42,7 +35,6 @@ class DispatcherSource {
 
   std::shared_ptr<async::Dispatcher> dispatcher_;
   GSource* source_ = nullptr;
-  std::function<void(std::exception_ptr)> onFailure_;
 };
 
 }  // namespace tarvolin::platform::window

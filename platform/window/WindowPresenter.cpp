@@ -62,9 +62,21 @@ struct Closing {
 bool HasDisplay() { return IsSet("WAYLAND_DISPLAY") || IsSet("DISPLAY"); }
 
 int RunWindowPresenter(WindowPresenterOptions options) {
+  if (!HasDisplay()) return WindowUnavailable;
+  // The window is drawn by cairo into an image that GTK only shows, so OpenGL brings nothing but its
+  // cost: loading the driver (with a software rasteriser, longer than all the rest of the start) and
+  // its memory. The setting is GTK's own and is taken back once GTK has read it, so programs this one
+  // starts keep theirs; a person who set GDK_DEBUG keeps that.
+  bool glSetting = !IsSet("GDK_DEBUG");
+  if (glSetting) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
   // GTK ends the process when it cannot open its display; find out first, while another back end can
   // still take over.
-  if (!HasDisplay() || !gtk_init_check()) return WindowUnavailable;
+  // The window's class names the program, as the desktop entry's StartupWMClass expects, so docks and
+  // task bars put the window under the entry.
+  if (!g_get_prgname()) g_set_prgname("tarvolin");
+  bool opened = gtk_init_check();
+  if (glSetting) g_unsetenv("GDK_DEBUG");
+  if (!opened) return WindowUnavailable;
 
   DesktopApplication application(options.ApplicationId.empty() ? DesktopApplication::DefaultId
                                                                 : options.ApplicationId);

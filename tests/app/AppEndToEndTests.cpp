@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/archive/ArchivePasswordCallback.h"
+#include "platform/async/Task.h"
+#include "platform/core/AsyncStatus.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/PtyApp.h"
 #include "tests/support/TestSupport.h"
@@ -201,15 +202,11 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
   {
     // The engine reads it back only with the password.
     auto callback = std::make_shared<engine::ArchivePasswordCallback>();
-    callback->AddPasswordAsked([] {
-      std::promise<std::string> answer;
-      answer.set_value("s3cret");
-      return answer.get_future();
-    });
+    callback->AddPasswordAsked([] { return platform::async::Task<std::string>::FromResult("s3cret"); });
     auto opened = archive::OpenFile(packed, callback);
-    ASSERT_EQ(opened.status, engine::AsyncStatus::Completed);
+    ASSERT_EQ(opened.status, platform::AsyncStatus::Completed);
     auto dest = MakeScratchFolder("engine");
-    ASSERT_EQ(archive::RunToEnd(archive::UnpackOp(opened.archive, dest)), engine::AsyncStatus::Completed);
+    ASSERT_EQ(archive::RunToEnd(archive::UnpackOp(opened.archive, dest)), platform::AsyncStatus::Completed);
     EXPECT_EQ(Snapshot(dest), expected);
   }
   if (HasTool("unzip")) {

@@ -2,7 +2,11 @@
 // test thread that uses it. Tests move time with Advance() and pump with RunPending()/RunUntil().
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -39,5 +43,22 @@ class UiThreadScope {
   std::shared_ptr<platform::async::Clock> previousClock;
   std::shared_ptr<platform::async::Dispatcher> dispatcher;
 };
+
+/// Runs `body` on a thread of its own and tells whether it finished within `watchdog`. A body that
+/// deadlocks is left behind, so that a test of a deadlock fails instead of hanging the suite.
+inline bool FinishesWithin(std::function<void()> body, std::chrono::seconds watchdog = std::chrono::seconds(30)) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread runner([body = std::move(body), done] {
+    body();
+    done->set_value();
+  });
+  if (finished.wait_for(watchdog) != std::future_status::ready) {
+    runner.detach();
+    return false;
+  }
+  runner.join();
+  return true;
+}
 
 }  // namespace tarvolin::testing

@@ -12,6 +12,9 @@ namespace tarvolin::workflow {
 
 namespace {
 
+constexpr std::size_t kLongestPath = 4096;  // the system's limit on a path, in bytes
+constexpr std::size_t kLongestName = 255;   // and on one name
+
 // One build: the tree under construction plus an index of every folder by (parent, name).
 class TreeBuilder {
  public:
@@ -19,8 +22,17 @@ class TreeBuilder {
     index_.reserve(entryCount / 4 + 16);
   }
 
-  void Add(const ArchiveEntryCustom& entry) {
+  void Add(const ArchiveEntryView& entry) {
     const std::string_view path = entry.Path;
+    if (path.size() > kLongestPath) {
+      // No file system takes a path this long, so the engine refuses the entry: it is listed at the top
+      // under its last segment's name, and no folder is made for it (a path of 100,000 folders would
+      // otherwise make 100,000 of them).
+      FileExplorerProvider::SplitPath(path, rest_);
+      std::string_view name = rest_.empty() ? std::string_view(entry.Name) : rest_.back();
+      root_->Files().push_back(std::make_shared<File>(std::string(name.substr(0, kLongestName)), std::string(path), entry.Size));
+      return;
+    }
     std::size_t reused = ReusableSteps(path);
     std::size_t from = reused == 0 ? 0 : chain_[reused - 1].end;
     FileExplorerProvider::SplitPath(path.substr(from), rest_);
@@ -44,18 +56,18 @@ class TreeBuilder {
       if (entry.IsDirectory) {
         // The folder is looked for under the entry's own name while a new one takes the last segment:
         // an entry whose name differs from its last segment adds a folder beside one of that segment.
-        if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), entry.Path);
+        if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), std::string(entry.Path));
       } else {
-        current->Files().push_back(std::make_shared<File>(std::string(last), entry.Path, entry.Size));
+        current->Files().push_back(std::make_shared<File>(std::string(last), std::string(entry.Path), entry.Size));
       }
       return;
     }
     chain_.clear();
     if (entry.IsDirectory) {
       if (entry.Name != "." && !IsDirectoryAlreadyExist(root_.get(), entry.Name))
-        AddFolder(root_.get(), entry.Name, entry.Path);
+        AddFolder(root_.get(), std::string(entry.Name), std::string(entry.Path));
     } else {
-      root_->Files().push_back(std::make_shared<File>(entry.Name, entry.Path, entry.Size));
+      root_->Files().push_back(std::make_shared<File>(std::string(entry.Name), std::string(entry.Path), entry.Size));
     }
   }
 
@@ -114,27 +126,23 @@ class TreeBuilder {
 
   Directory* GetFolder(Directory* parent, std::string_view name) {
     if (Directory* existing = Find(parent, name)) return existing;
-    return AddFolder(parent, std::string(name), FolderPath(parent->Path(), name));
+    // Its path follows from its parent's and is made only when asked: a folder on the way keeps no full
+    // path, so a deep tree costs no more than its names.
+    return Place(parent, Directory::Below(parent->shared_from_this(), std::string(name)));
   }
 
   Directory* AddFolder(Directory* parent, std::string name, std::string path) {
     auto folder = std::make_shared<Directory>(std::move(name), std::move(path), parent->Depth() + 1);
     folder->SetParent(parent->shared_from_this());
+    return Place(parent, std::move(folder));
+  }
+
+  Directory* Place(Directory* parent, std::shared_ptr<Directory> folder) {
     Directory* raw = folder.get();
     parent->Directories().push_back(std::move(folder));
     // The first folder of a name stays the one that is found, as a walk over the children would.
     index_.emplace(Key{parent, raw->Name()}, raw);
     return raw;
-  }
-
-  static std::string FolderPath(std::string_view parentPath, std::string_view name) {
-    std::string path(parentPath);
-    for (char& c : path)
-      if (c == '\\') c = '/';
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    if (!path.empty()) path += '/';
-    path += name;
-    return path;
   }
 
   std::shared_ptr<Directory> root_;
@@ -160,10 +168,22 @@ void FileExplorerProvider::SplitPath(std::string_view path, std::vector<std::str
 
 std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(const std::vector<ArchiveEntryCustom>& archiveEntries,
                                                               const std::string& archiveName) {
+  return ParseArchive(
+      archiveEntries.size(),
+      [&archiveEntries](std::size_t i) {
+        const auto& entry = archiveEntries[i];
+        return ArchiveEntryView{entry.IsDirectory, entry.Name, entry.Path, entry.Size};
+      },
+      archiveName);
+}
+
+std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(std::size_t count,
+                                                              const std::function<ArchiveEntryView(std::size_t)>& entryAt,
+                                                              const std::string& archiveName) {
   auto root = std::make_shared<Directory>(archiveName, std::string(), 0);
-  if (archiveEntries.empty()) return root;
-  TreeBuilder builder(root, archiveEntries.size());
-  for (const auto& entry : archiveEntries) builder.Add(entry);
+  if (count == 0) return root;
+  TreeBuilder builder(root, count);
+  for (std::size_t i = 0; i < count; ++i) builder.Add(entryAt(i));
   return root;
 }
 

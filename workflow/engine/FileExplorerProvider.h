@@ -3,7 +3,10 @@
 // entry itself becomes a file or a folder at the end. Folders that only appear on the way get the path
 // the engine matches selections with: "/" separators, no trailing separator ("docs/x"). Children keep
 // the order of the entries; a folder is never added twice under one parent, files always are.
-// A top-level "." folder entry is skipped. Lookups go through a per-build name index, so wide folders
+// A top-level "." folder entry is skipped. Folders on the way make their path only when asked, so the
+// tree's memory follows the listing's size, however deep its paths; an entry whose path is longer than
+// the system allows (4,096 bytes) is one the engine refuses, listed at the top as a file named by its
+// last segment, with no folders made for it. Lookups go through a per-build name index, so wide folders
 // cost no more than narrow ones.
 #pragma once
 
@@ -17,6 +20,9 @@ namespace tarvolin::workflow {
 class FileExplorerProvider : public IFileExplorerProvider {
  public:
   std::shared_ptr<Directory> ParseArchive(const std::vector<ArchiveEntryCustom>& archiveEntries,
+                                          const std::string& archiveName) override;
+  std::shared_ptr<Directory> ParseArchive(std::size_t count,
+                                          const std::function<ArchiveEntryView(std::size_t)>& entryAt,
                                           const std::string& archiveName) override;
 
   /// Splits an entry path into its segments (views into `path`), dropping empty pieces; `segments` is

@@ -1,16 +1,18 @@
 // The engine bridge as the view models see it: open an archive (one file or the volumes of a
 // multi-part archive) into a browsable tree, extract all of it or a selection into a folder, drop the
 // open archive, and pack storage items into a new archive. Progress and password requests reach the
-// view models through four handler properties. A handler property holds one handler chain: a
-// subscriber reads the current handler, wraps it together with its own and writes the result back.
+// view models through four multicast events: a view model adds its handler in one method and removes
+// it by its token in another, from any thread, without disturbing the other subscribers.
 #pragma once
 
+#include <any>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/async/Cancellation.h"
 #include "platform/async/Task.h"
+#include "platform/core/Event.h"
 #include "platform/core/EventArgs.h"
 #include "platform/storage/IRandomAccessStream.h"
 #include "platform/storage/StorageFile.h"
@@ -25,23 +27,25 @@
 
 namespace tarvolin::workflow {
 
+using ArchiveProgressEvent = platform::Event<const std::any&, const ArchiveProgressEventArgs&>;
+using PasswordEvent = platform::Event<const std::any&, const PasswordEventArgs&>;
+using OpenArchiveErrorEvent = platform::Event<const std::any&, const platform::EventArgs&>;
+
 class ITarvolinProvider {
  public:
   virtual ~ITarvolinProvider() = default;
 
-  /// Raised on an engine thread for every unpacking report, with an empty sender.
-  virtual ArchiveProgressEventHandler ArchiveProgress() const = 0;
-  virtual void SetArchiveProgress(ArchiveProgressEventHandler handler) = 0;
-  /// Raised on an engine thread for every packing report, with an empty sender.
-  virtual ArchiveProgressEventHandler PackingProgressChanged() const = 0;
-  virtual void SetPackingProgressChanged(ArchiveProgressEventHandler handler) = 0;
-  /// Raised on an engine thread when the archive needs a password; the engine waits until the
-  /// handler completes the arguments' PasswordTaskSource (an empty text refuses).
-  virtual PasswordEventHandler ArchivePassword() const = 0;
-  virtual void SetArchivePassword(PasswordEventHandler handler) = 0;
-  /// Raised when an archive could not be opened (not for the two password outcomes of OpenArchive).
-  virtual platform::EventHandler<platform::EventArgs> OpenArchiveErrorOccurred() const = 0;
-  virtual void SetOpenArchiveErrorOccurred(platform::EventHandler<platform::EventArgs> handler) = 0;
+  /// Raised on an engine thread with an empty sender, for unpacking progress.
+  virtual ArchiveProgressEvent& ArchiveProgress() = 0;
+  /// Raised on an engine thread with an empty sender, for packing progress.
+  virtual ArchiveProgressEvent& PackingProgressChanged() = 0;
+  /// Raised on an engine thread when the archive needs a password; the engine waits until a handler
+  /// completes the arguments' PasswordTaskSource (an empty text refuses). With no handler added the
+  /// request is refused at once.
+  virtual PasswordEvent& ArchivePassword() = 0;
+  /// Raised when an archive could not be opened (not for the two password outcomes of OpenArchive),
+  /// on the thread that awaited the open.
+  virtual OpenArchiveErrorEvent& OpenArchiveErrorOccurred() = 0;
 
   /// Opens the archive read from `archiveStream` and builds its tree. Never fails: the outcome is
   /// in the result. Resumes on the caller's synchronization context.

@@ -4,28 +4,85 @@
 
 #include "workflow/engine/TarvolinProvider.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <mutex>
 #include <utility>
 
 #include "foundation/injection/Factory.h"
-#include "workflow/providers/ShareProvider.h"
+#include "platform/archive/Archive.h"
+#include "platform/archive/ArchiveEntry.h"
 #include "platform/archive/ArchiveFactory.h"
+#include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/archive/StreamArchiveInput.h"
 #include "platform/async/TaskCompletionSource.h"
+#include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/IStorageItem.h"
 #include "platform/storage/RandomAccessStreamAdapter.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
+#include "workflow/providers/ShareProvider.h"
 
 namespace tarvolin::workflow {
 
 namespace engine = platform::archive;
+using platform::AsyncStatus;
+using platform::async::CancellationRegistration;
+using platform::async::CancellationToken;
 using platform::async::CancellationTokenSource;
 using platform::async::Task;
 using platform::async::TaskCompletionSource;
+
+struct TarvolinProvider::Core {
+  std::mutex mutex;
+  ITarvolinProvider* owner = nullptr;  // the sender of raised events; null once the provider is gone
+  std::shared_ptr<engine::ArchivePasswordCallback> callback = std::make_shared<engine::ArchivePasswordCallback>();
+  platform::EventToken passwordToken = 0;
+  std::shared_ptr<engine::Archive> currentArchive;
+  std::shared_ptr<IFileExplorerProvider> explorer;
+  std::shared_ptr<IShareArchiveHolder> share;
+  // Cancelled when the provider is dropped: every run stops at its next step.
+  CancellationTokenSource shutdown;
+  ArchiveProgressEvent archiveProgress;
+  ArchiveProgressEvent packingProgressChanged;
+  PasswordEvent archivePassword;
+  OpenArchiveErrorEvent openArchiveErrorOccurred;
+
+  std::any Sender() {
+    std::lock_guard lock(mutex);
+    return owner ? std::any(owner) : std::any();
+  }
+
+  std::shared_ptr<engine::Archive> CurrentArchive() {
+    std::lock_guard lock(mutex);
+    return currentArchive;
+  }
+
+  /// Raised on the engine's thread; no handler, or none that answers, counts as refused.
+  Task<std::string> AskPassword() {
+    PasswordEventArgs args;
+    auto answer = args.PasswordTaskSource.GetTask();
+    try {
+      if (!archivePassword.Invoke(Sender(), args)) args.PasswordTaskSource.TrySetResult(std::string());
+    } catch (...) {
+      // A failing handler refuses, unless an earlier one has answered already.
+      platform::async::ReportUnhandledError(std::current_exception());
+      args.PasswordTaskSource.TrySetResult(std::string());
+    }
+    return answer;
+  }
+
+  void RaiseOpenArchiveErrorOccurred() { openArchiveErrorOccurred.Invoke(Sender(), platform::EventArgs::Empty()); }
+
+  std::shared_ptr<IFileExplorerProvider> Explorer() {
+    if (explorer) return explorer;
+    return foundation::Factory::CommonFactory().GetInstance<IFileExplorerProvider>();
+  }
+};
 
 namespace {
 
@@ -36,10 +93,6 @@ std::filesystem::path PathOf(const std::shared_ptr<T>& item) {
   if (path.empty())
     throw platform::NotSupportedException("The item " + item->Name() + " has no path on this machine.");
   return path;
-}
-
-platform::AsyncStatus ToStatus(engine::AsyncStatus status) {
-  return static_cast<platform::AsyncStatus>(status);
 }
 
 ArchiveEntryCustom Convert(const engine::ArchiveEntry& entry) {
@@ -54,120 +107,125 @@ ArchiveProgressCustom Convert(const engine::ArchiveProgress& progress) {
   return {Convert(progress.Entry), Convert(progress.EntryProgress), Convert(progress.FileBytesProgress)};
 }
 
-/// Starts `op` with its handlers attached first and completes with its final status. Cancelling
-/// `source` is noticed at the next progress report (as the view models expect) and also at once
-/// through a registration, so a run waiting for a password or inside a long block stops too.
+/// Thousandths of a fraction, clamped; an unknown denominator counts as nothing done.
+std::uint64_t Permille(const engine::Rational& fraction) {
+  if (fraction.Denominator == 0) return 0;
+  if (fraction.Numerator >= fraction.Denominator) return 1000;
+  return fraction.Numerator * 1000 / fraction.Denominator;
+}
+
+/// Lets a report through only when it shows a visible change: the share of entries done, or of the
+/// current entry's bytes, moved by at least a thousandth. Used on the one thread that reports.
+class ProgressCoalescer {
+ public:
+  bool ShouldRaise(const engine::ArchiveProgress& progress) {
+    auto key = std::make_pair(Permille(progress.EntryProgress), Permille(progress.FileBytesProgress));
+    if (raised_ && key == last_) return false;
+    raised_ = true;
+    last_ = key;
+    return true;
+  }
+
+ private:
+  bool raised_ = false;
+  std::pair<std::uint64_t, std::uint64_t> last_;
+};
+
+/// Starts `op` with its handlers attached first and completes with its final status. A cancelled
+/// token is noticed at the next progress report (which is then not passed on, as the view models
+/// expect) and also at once through a registration, so a run waiting for a password or inside a long
+/// block stops too.
 template <typename OnProgress>
-Task<engine::AsyncStatus> RunToCompletion(std::shared_ptr<engine::ArchiveOperation> op,
-                                          std::shared_ptr<CancellationTokenSource> source,
-                                          OnProgress onProgress) {
-  TaskCompletionSource<engine::AsyncStatus> completion;
+Task<AsyncStatus> RunToCompletion(std::shared_ptr<engine::ArchiveOperation> op, std::vector<CancellationToken> tokens,
+                                  OnProgress onProgress) {
+  TaskCompletionSource<AsyncStatus> completion;
   engine::ArchiveOperation* raw = op.get();
-  op->Progress.Add([raw, source, onProgress](const engine::ArchiveProgress& progress) {
-    if (source && source->IsCancellationRequested()) {
-      raw->Cancel();
-      return;
+  op->Progress.Add([raw, tokens, onProgress](const engine::ArchiveProgress& progress) mutable {
+    for (const auto& token : tokens) {
+      if (token.IsCancellationRequested()) {
+        raw->Cancel();
+        return;
+      }
     }
     onProgress(progress);
   });
-  op->Completed.Add([completion](engine::AsyncStatus status) { completion.TrySetResult(status); });
-  platform::async::CancellationRegistration registration;
-  if (source) registration = source->Token().Register([op] { op->Cancel(); });
+  op->Completed.Add([completion](AsyncStatus status) { completion.TrySetResult(status); });
+  std::vector<CancellationRegistration> registrations;
+  for (const auto& token : tokens) registrations.push_back(token.Register([op] { op->Cancel(); }));
   op->Start();
-  auto status = co_await completion.GetTask();
+  auto finished = completion.GetTask();
+  auto status = co_await finished;
   co_return status;
 }
+
+/// The tokens that stop a run: the caller's, when given, and the provider's own.
+std::vector<CancellationToken> StopTokens(const std::shared_ptr<CancellationTokenSource>& caller,
+                                          const CancellationTokenSource& shutdown) {
+  std::vector<CancellationToken> tokens{shutdown.Token()};
+  if (caller) tokens.push_back(caller->Token());
+  return tokens;
+}
+
+void SendFilesFormats(const char* category, const engine::ExtensionCountMap& counts) {
+  for (const auto& [extension, count] : counts)
+    GoogleAnalyticsProvider::Instance().SendFilesFormatsEvent(category, extension, count);
+}
+
+// The runs are free functions over the shared core, so that their frames never refer to the provider.
+
+Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
+                                       std::vector<engine::ArchivePartInput> parts, std::string archiveName,
+                                       bool volumes, std::string fileType = {});
 
 }  // namespace
 
 TarvolinProvider::TarvolinProvider(std::shared_ptr<IFileExplorerProvider> explorer,
                                    std::shared_ptr<IShareArchiveHolder> share)
-    : callback_(std::make_shared<engine::ArchivePasswordCallback>()),
-      explorer_(std::move(explorer)),
-      share_(std::move(share)) {
-  passwordToken_ = callback_->AddPasswordAsked([this] { return PasswordCb(); });
+    : core_(std::make_shared<Core>()) {
+  core_->owner = this;
+  core_->explorer = std::move(explorer);
+  core_->share = std::move(share);
+  std::weak_ptr<Core> weak = core_;
+  core_->passwordToken = core_->callback->AddPasswordAsked([weak] {
+    if (auto core = weak.lock()) return core->AskPassword();
+    return Task<std::string>::FromResult(std::string());
+  });
 }
 
 TarvolinProvider::~TarvolinProvider() {
-  callback_->RemovePasswordAsked(passwordToken_);
-  std::lock_guard lock(mutex_);
-  if (currentArchive_) currentArchive_->Close();
-}
-
-// ---- handler properties -----------------------------------------------------------------------------
-
-ArchiveProgressEventHandler TarvolinProvider::ArchiveProgress() const {
-  std::lock_guard lock(mutex_);
-  return archiveProgress_;
-}
-void TarvolinProvider::SetArchiveProgress(ArchiveProgressEventHandler handler) {
-  std::lock_guard lock(mutex_);
-  archiveProgress_ = std::move(handler);
-}
-ArchiveProgressEventHandler TarvolinProvider::PackingProgressChanged() const {
-  std::lock_guard lock(mutex_);
-  return packingProgressChanged_;
-}
-void TarvolinProvider::SetPackingProgressChanged(ArchiveProgressEventHandler handler) {
-  std::lock_guard lock(mutex_);
-  packingProgressChanged_ = std::move(handler);
-}
-PasswordEventHandler TarvolinProvider::ArchivePassword() const {
-  std::lock_guard lock(mutex_);
-  return archivePassword_;
-}
-void TarvolinProvider::SetArchivePassword(PasswordEventHandler handler) {
-  std::lock_guard lock(mutex_);
-  archivePassword_ = std::move(handler);
-}
-platform::EventHandler<platform::EventArgs> TarvolinProvider::OpenArchiveErrorOccurred() const {
-  std::lock_guard lock(mutex_);
-  return openArchiveErrorOccurred_;
-}
-void TarvolinProvider::SetOpenArchiveErrorOccurred(platform::EventHandler<platform::EventArgs> handler) {
-  std::lock_guard lock(mutex_);
-  openArchiveErrorOccurred_ = std::move(handler);
-}
-
-// ---- password and services ------------------------------------------------------------------------
-
-std::future<std::string> TarvolinProvider::PasswordCb() {
-  PasswordEventArgs args;
-  auto future = args.PasswordTaskSource->get_future();
-  auto handler = ArchivePassword();
-  if (!handler) {
-    // Nobody can answer: the request counts as refused rather than keeping the engine waiting.
-    args.PasswordTaskSource->set_value(std::string());
-    return future;
+  core_->callback->RemovePasswordAsked(core_->passwordToken);
+  core_->archiveProgress.Clear();
+  core_->packingProgressChanged.Clear();
+  core_->archivePassword.Clear();
+  core_->openArchiveErrorOccurred.Clear();
+  std::shared_ptr<engine::Archive> archive;
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->owner = nullptr;
+    archive = std::exchange(core_->currentArchive, nullptr);
   }
-  handler(static_cast<ITarvolinProvider*>(this), args);
-  return future;
+  try {
+    core_->shutdown.Cancel();
+  } catch (...) {
+    // Only the runs' own wake-ups are registered, and they do not fail.
+  }
+  if (archive) archive->Close();
 }
 
-void TarvolinProvider::RaiseOpenArchiveErrorOccurred() {
-  if (auto handler = OpenArchiveErrorOccurred())
-    handler(static_cast<ITarvolinProvider*>(this), platform::EventArgs::Empty());
-}
-
-std::shared_ptr<IFileExplorerProvider> TarvolinProvider::Explorer() {
-  if (explorer_) return explorer_;
-  return foundation::Factory::CommonFactory().GetInstance<IFileExplorerProvider>();
-}
-
-void TarvolinProvider::SendFilesFormats(const char* category, const engine::ExtensionCountMap& counts) {
-  for (const auto& [extension, count] : counts)
-    GoogleAnalyticsProvider::Instance().SendFilesFormatsEvent(category, extension, count);
-}
+ArchiveProgressEvent& TarvolinProvider::ArchiveProgress() { return core_->archiveProgress; }
+ArchiveProgressEvent& TarvolinProvider::PackingProgressChanged() { return core_->packingProgressChanged; }
+PasswordEvent& TarvolinProvider::ArchivePassword() { return core_->archivePassword; }
+OpenArchiveErrorEvent& TarvolinProvider::OpenArchiveErrorOccurred() { return core_->openArchiveErrorOccurred; }
 
 // ---- open -------------------------------------------------------------------------------------------
 
 void TarvolinProvider::ClearProvider() {
   std::shared_ptr<engine::Archive> dropped;
   {
-    std::lock_guard lock(mutex_);
-    dropped = std::exchange(currentArchive_, nullptr);
+    std::lock_guard lock(core_->mutex);
+    dropped = std::exchange(core_->currentArchive, nullptr);
   }
-  callback_->Reset();
+  core_->callback->Reset();
   // Closing releases the archive's file at once (a run still going keeps it until it ends).
   if (dropped) dropped->Close();
 }
@@ -176,6 +234,7 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
     std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
     std::string archiveName) {
   ClearProvider();
+  auto core = core_;
   std::vector<engine::ArchivePartInput> parts;
   try {
     if (!archiveStream) throw platform::ArgumentNullException("archiveStream");
@@ -184,20 +243,32 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
     parts.push_back(
         {std::make_shared<engine::StreamArchiveInput>(std::move(stream), archiveName), archiveName});
   } catch (const std::exception&) {
-    RaiseOpenArchiveErrorOccurred();
-    co_return OpenArchiveResultInfo(platform::AsyncStatus::Error,
-                                    static_cast<std::int32_t>(engine::ArchiveError::NONE));
+    core->RaiseOpenArchiveErrorOccurred();
+    co_return OpenArchiveResultInfo(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
   }
   // The engine recognises the format by content; the type names what a single compressed file holds
   // when the name alone cannot tell.
-  auto open = OpenInputs(std::move(parts), std::move(archiveName), false, std::move(fileType));
-  auto result = co_await open;
-  co_return result;
+  std::optional<OpenArchiveResultInfo> result;
+  try {
+    auto open = OpenInputs(core, std::move(parts), std::move(archiveName), false, std::move(fileType));
+    result = co_await open;
+  } catch (...) {
+    // The open promises a result whatever happens, running out of memory included.
+  }
+  if (!result) {
+    result = OpenArchiveResultInfo(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::FAILED));
+    try {
+      core->RaiseOpenArchiveErrorOccurred();
+    } catch (...) {
+    }
+  }
+  co_return *result;
 }
 
 Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
     std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts) {
   ClearProvider();
+  auto core = core_;
   std::vector<engine::ArchivePartInput> parts;
   std::string archiveName;
   try {
@@ -209,57 +280,164 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
       parts.push_back({engine::FileArchiveInput::Open(path), path.string()});
     }
   } catch (const std::exception&) {
-    RaiseOpenArchiveErrorOccurred();
+    core->RaiseOpenArchiveErrorOccurred();
     co_return nullptr;
   }
-  auto open = OpenInputs(std::move(parts), archiveName, true);
+  auto open = OpenInputs(core, std::move(parts), archiveName, true);
   auto result = co_await open;
   co_return result.ResultDirectory();
 }
 
-Task<OpenArchiveResultInfo> TarvolinProvider::OpenInputs(std::vector<engine::ArchivePartInput> parts,
-                                                         std::string archiveName, bool volumes,
-                                                         std::string fileType) {
-  OpenArchiveResultInfo result(platform::AsyncStatus::Error,
-                               static_cast<std::int32_t>(engine::ArchiveError::NONE));
-  // Filled on the engine's thread, one report at a time, and read only after the run has ended.
-  auto entities = std::make_shared<std::vector<engine::ArchiveEntry>>();
-  std::vector<ArchiveEntryCustom> list;
-  bool listed = false;
+namespace {
+
+Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
+                                       std::vector<engine::ArchivePartInput> parts, std::string archiveName,
+                                       bool volumes, std::string fileType) {
+  OpenArchiveResultInfo result(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
+  std::shared_ptr<engine::Archive> archive;
   try {
-    auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), callback_)
-                      : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, callback_);
-    // Handlers live in named locals: GCC 12 mishandles the lifetime of temporaries inside co_await.
-    auto collect = [entities](const engine::ArchiveProgress& progress) {
-      entities->push_back(progress.Entry);
-    };
-    auto run = RunToCompletion(op, nullptr, collect);
+    auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
+                      : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
+    // The entries are the engine's own list, read once the open has ended: no copy is collected
+    // report by report. Handlers live in named locals: GCC 12 mishandles temporaries inside co_await.
+    auto ignore = [](const engine::ArchiveProgress&) {};
+    auto run = RunToCompletion(op, StopTokens(nullptr, core->shutdown), ignore);
     auto status = co_await run;
-    result = OpenArchiveResultInfo(ToStatus(status),
-                                   static_cast<std::int32_t>(callback_->LastExceptionErrorCode()));
-    auto archive = op->GetResults();  // throws unless the open completed
-    {
-      std::lock_guard lock(mutex_);
-      currentArchive_ = archive;
-    }
-    list.reserve(entities->size());
-    for (const auto& entry : *entities) list.push_back(Convert(entry));
-    listed = true;
+    result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
+    archive = op->GetResults();  // throws unless the open completed
+    std::lock_guard lock(core->mutex);
+    // A provider dropped meanwhile keeps no archive open.
+    if (core->owner) core->currentArchive = archive;
   } catch (const std::exception&) {
+    archive = nullptr;
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).
     bool password = result.Error() == ErrorType::BadEnteredPassword ||
                     result.Error() == ErrorType::CancelEnteringPassword;
-    if (volumes || !password) RaiseOpenArchiveErrorOccurred();
+    if (volumes || !password) core->RaiseOpenArchiveErrorOccurred();
   }
-  if (listed) result.SetResultDirectory(Explorer()->ParseArchive(list, archiveName));
+  if (archive) {
+    try {
+      const auto& entries = archive->Entries();
+      result.SetResultDirectory(core->Explorer()->ParseArchive(
+          entries.size(),
+          [&entries](std::size_t i) {
+            auto entry = entries[i];  // views into the archive's own list
+            return ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size};
+          },
+          archiveName));
+    } catch (...) {
+      // A listing whose tree cannot be built (memory ran out) fails the open like a damaged archive:
+      // nothing escapes the open.
+      result = OpenArchiveResultInfo(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::FAILED));
+      {
+        std::lock_guard lock(core->mutex);
+        if (core->currentArchive == archive) core->currentArchive = nullptr;
+      }
+      archive->Close();
+      try {
+        core->RaiseOpenArchiveErrorOccurred();
+      } catch (...) {
+        // A handler's own failure does not turn the open into a thrown one either.
+      }
+    }
+  }
   co_return result;
 }
+
+/// Names the entries a run left out as unsafe on standard error, the application's log (the completion
+/// message gives only their count). Names come from the archive: control characters are masked and
+/// long names cut, so that a hostile name can neither drive the terminal nor flood the log.
+void LogSkippedEntries(const std::vector<std::string>& skipped) {
+  constexpr std::size_t kNamed = 100, kLongest = 512;
+  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
+    std::string name = skipped[i].substr(0, kLongest);
+    for (char& c : name)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (skipped[i].size() > kLongest) name += "...";
+    std::fprintf(stderr, "tarvolin: skipped an unsafe entry: %s\n", name.c_str());
+  }
+  if (skipped.size() > kNamed) std::fprintf(stderr, "tarvolin: and %zu more unsafe entries\n", skipped.size() - kNamed);
+}
+
+Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vector<engine::ArchiveEntry> entries,
+                        std::shared_ptr<platform::storage::StorageFolder> outputFodler,
+                        std::shared_ptr<CancellationTokenSource> cancellationToken) {
+  auto archive = core->CurrentArchive();
+  // After a wrong password the engine must ask again rather than reuse the remembered one.
+  if (archive && archive->LastExceptionErrorCode() == engine::ArchiveError::BAD_PASSWORD) core->callback->Reset();
+  if (entries.empty() || !archive || !cancellationToken || !outputFodler)
+    co_return ResultInfo(AsyncStatus::Error, nullptr);
+
+  auto counts = std::make_shared<engine::ExtensionCountMap>();
+  auto skipped = std::make_shared<std::vector<std::string>>();
+  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts, skipped});
+  auto coalescer = std::make_shared<ProgressCoalescer>();
+  std::weak_ptr<TarvolinProvider::Core> weak = core;
+  auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
+    auto core = weak.lock();
+    if (!core || !coalescer->ShouldRaise(progress) || !core->archiveProgress.HasHandlers()) return;
+    core->archiveProgress.Invoke(std::any(), ArchiveProgressEventArgs(Convert(progress)));
+  };
+  auto run = RunToCompletion(op, StopTokens(cancellationToken, core->shutdown), forward);
+  auto status = co_await run;
+  if (status == AsyncStatus::Completed) SendFilesFormats("Unpack", *counts);
+  LogSkippedEntries(*skipped);
+  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size());
+  op->Close();
+  co_return result;
+}
+
+Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiveSettings settings,
+                      std::shared_ptr<CancellationTokenSource> cancelTokenSource, std::string password) {
+  auto saveFile = settings.SaveFile();
+  auto options = engine::ArchiveFactory::CreateWriteOptions(settings.Extensions());
+  if (!password.empty()) {
+    auto encrypting = options.Find<engine::OptionEnum>("encrypting");
+    if (!encrypting) {
+      // Never write an archive unprotected when a password was asked for: the run is refused before
+      // anything is written, and the page removes the file it created.
+      co_return ResultInfo(AsyncStatus::Error,
+                           std::make_exception_ptr(platform::NotSupportedException(
+                               "The format " + settings.Extensions() + " cannot be protected by a password.")));
+    }
+    encrypting->SetValue("ZipCrypt");
+    options.Options()["password"] = std::make_shared<engine::OptionString>(password);
+  }
+  std::vector<std::filesystem::path> items;
+  for (const auto& item : settings.ItemsForCompression()) items.push_back(PathOf(item));
+  if (!saveFile) throw platform::ArgumentNullException("SaveFile");
+
+  auto counts = std::make_shared<engine::ExtensionCountMap>();
+  auto op = engine::ArchiveFactory::CreateArchive(std::move(items), PathOf(saveFile), std::move(options), counts);
+  auto coalescer = std::make_shared<ProgressCoalescer>();
+  std::weak_ptr<TarvolinProvider::Core> weak = core;
+  auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
+    auto core = weak.lock();
+    if (!core || !coalescer->ShouldRaise(progress) || !core->packingProgressChanged.HasHandlers()) return;
+    core->packingProgressChanged.Invoke(std::any(), ArchiveProgressEventArgs(Convert(progress)));
+  };
+  auto run = RunToCompletion(op, StopTokens(cancelTokenSource, core->shutdown), forward);
+  auto status = co_await run;
+  if (status == AsyncStatus::Completed) SendFilesFormats("Pack", *counts);
+  ResultInfo result(status, op->Error());
+
+  auto share = core->share;
+  if (!share && foundation::Factory::CommonFactory().IsBindingExist<IShareArchiveHolder>())
+    share = foundation::Factory::CommonFactory().GetInstance<IShareArchiveHolder>();
+  if (share)
+    share->SetShareArchive(saveFile);
+  else
+    ShareProvider::Instance().SetShareArchive(saveFile);
+  co_return result;
+}
+
+}  // namespace
 
 // ---- unpack -----------------------------------------------------------------------------------------
 
 Task<ResultInfo> TarvolinProvider::UnpackAll(std::shared_ptr<platform::storage::StorageFolder> outputFodler,
                                              std::shared_ptr<CancellationTokenSource> cancellationToken) {
-  return Unpack({engine::ArchiveEntry::Root()}, std::move(outputFodler), std::move(cancellationToken));
+  return Unpack(core_, {engine::ArchiveEntry::Root()}, std::move(outputFodler), std::move(cancellationToken));
 }
 
 Task<ResultInfo> TarvolinProvider::UnpackSelected(
@@ -268,33 +446,7 @@ Task<ResultInfo> TarvolinProvider::UnpackSelected(
   std::vector<engine::ArchiveEntry> entries;
   for (const auto& file : files)
     if (file) entries.emplace_back(file->Path(), file->Name(), file->Type() == StorageType::Folder);
-  return Unpack(std::move(entries), std::move(outputFodler), std::move(cancellationToken));
-}
-
-Task<ResultInfo> TarvolinProvider::Unpack(std::vector<engine::ArchiveEntry> entries,
-                                          std::shared_ptr<platform::storage::StorageFolder> outputFodler,
-                                          std::shared_ptr<CancellationTokenSource> cancellationToken) {
-  std::shared_ptr<engine::Archive> archive;
-  {
-    std::lock_guard lock(mutex_);
-    archive = currentArchive_;
-  }
-  // After a wrong password the engine must ask again rather than reuse the remembered one.
-  if (archive && archive->LastExceptionErrorCode() == engine::ArchiveError::BAD_PASSWORD) callback_->Reset();
-  if (entries.empty() || !archive || !cancellationToken || !outputFodler)
-    co_return ResultInfo(platform::AsyncStatus::Error, nullptr);
-
-  auto counts = std::make_shared<engine::ExtensionCountMap>();
-  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts});
-  auto forward = [this](const engine::ArchiveProgress& progress) {
-    if (auto handler = ArchiveProgress()) handler({}, ArchiveProgressEventArgs(Convert(progress)));
-  };
-  auto run = RunToCompletion(op, cancellationToken, forward);
-  auto status = co_await run;
-  if (status == engine::AsyncStatus::Completed) SendFilesFormats("Unpack", *counts);
-  ResultInfo result(ToStatus(status), op->Error(), archive->LastExceptionMessage());
-  op->Close();
-  co_return result;
+  return Unpack(core_, std::move(entries), std::move(outputFodler), std::move(cancellationToken));
 }
 
 // ---- pack -------------------------------------------------------------------------------------------
@@ -302,44 +454,7 @@ Task<ResultInfo> TarvolinProvider::Unpack(std::vector<engine::ArchiveEntry> entr
 Task<ResultInfo> TarvolinProvider::Archiving(const CreateArchiveSettings& createArchiveSettings,
                                              std::shared_ptr<CancellationTokenSource> cancelTokenSource,
                                              std::string password) {
-  auto saveFile = createArchiveSettings.SaveFile();
-  auto options = engine::ArchiveFactory::CreateWriteOptions(createArchiveSettings.Extensions());
-  if (!password.empty()) {
-    auto encrypting = options.Find<engine::OptionEnum>("encrypting");
-    if (!encrypting) {
-      // Never write an archive unprotected when a password was asked for: the run is refused before
-      // anything is written, and the page removes the file it created.
-      co_return ResultInfo(
-          platform::AsyncStatus::Error,
-          std::make_exception_ptr(platform::NotSupportedException(
-              "The format " + createArchiveSettings.Extensions() + " cannot be protected by a password.")));
-    }
-    encrypting->SetValue("ZipCrypt");
-    options.Options()["password"] = std::make_shared<engine::OptionString>(password);
-  }
-  std::vector<std::filesystem::path> items;
-  for (const auto& item : createArchiveSettings.ItemsForCompression()) items.push_back(PathOf(item));
-  if (!saveFile) throw platform::ArgumentNullException("SaveFile");
-
-  auto counts = std::make_shared<engine::ExtensionCountMap>();
-  auto op =
-      engine::ArchiveFactory::CreateArchive(std::move(items), PathOf(saveFile), std::move(options), counts);
-  auto forward = [this](const engine::ArchiveProgress& progress) {
-    if (auto handler = PackingProgressChanged()) handler({}, ArchiveProgressEventArgs(Convert(progress)));
-  };
-  auto run = RunToCompletion(op, cancelTokenSource, forward);
-  auto status = co_await run;
-  if (status == engine::AsyncStatus::Completed) SendFilesFormats("Pack", *counts);
-  ResultInfo result(ToStatus(status), op->Error());
-
-  auto share = share_;
-  if (!share && foundation::Factory::CommonFactory().IsBindingExist<IShareArchiveHolder>())
-    share = foundation::Factory::CommonFactory().GetInstance<IShareArchiveHolder>();
-  if (share)
-    share->SetShareArchive(saveFile);
-  else
-    ShareProvider::Instance().SetShareArchive(saveFile);
-  co_return result;
+  return Pack(core_, createArchiveSettings, std::move(cancelTokenSource), std::move(password));
 }
 
 }  // namespace tarvolin::workflow

@@ -2,21 +2,19 @@
 // every view model extracts from the archive the unpacking page opened), the engine's password
 // callback for the whole run of the process, and turns the engine's operations into awaitable
 // results: the archive tree after an open, a ResultInfo after an unpack or pack run. Progress and
-// password requests are passed on, on the engine's threads, to whatever handler the view models set;
-// they post to the user-interface thread themselves. Engine failures end in the result, never as an
-// exception, except where the bridge's own preparation fails. Runs are started one at a time by the
-// view models; the bridge does not serialise them.
+// password requests are raised, on the engine's threads, to whatever handlers the view models added;
+// they post to the user-interface thread themselves. Progress is coalesced to reports that show a
+// change of at least a thousandth (of the entries, or of the current entry's bytes), so a run of
+// 100,000 small entries raises about a thousand; every engine report still checks cancellation.
+// Engine failures end in the result, never as an exception, except where the bridge's own
+// preparation fails. Runs are started one at a time by the view models; the bridge does not
+// serialise them.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/archive/Archive.h"
-#include "platform/archive/ArchiveEntry.h"
-#include "platform/archive/ArchiveFactory.h"
-#include "platform/archive/ArchivePasswordCallback.h"
 #include "workflow/engine/IFileExplorerProvider.h"
 #include "workflow/engine/IShareArchiveHolder.h"
 #include "workflow/engine/ITarvolinProvider.h"
@@ -30,18 +28,17 @@ class TarvolinProvider : public ITarvolinProvider {
   /// The per-extension counts go to GoogleAnalyticsProvider::Instance().
   explicit TarvolinProvider(std::shared_ptr<IFileExplorerProvider> explorer = nullptr,
                             std::shared_ptr<IShareArchiveHolder> share = nullptr);
+  /// Cancels the runs still going and removes every handler: nothing is raised from then on. The
+  /// runs keep what they use alive until they end, and their tasks still complete (as Canceled
+  /// results), so the provider may be dropped at any moment, also mid-run.
   ~TarvolinProvider() override;
   TarvolinProvider(const TarvolinProvider&) = delete;
   TarvolinProvider& operator=(const TarvolinProvider&) = delete;
 
-  ArchiveProgressEventHandler ArchiveProgress() const override;
-  void SetArchiveProgress(ArchiveProgressEventHandler handler) override;
-  ArchiveProgressEventHandler PackingProgressChanged() const override;
-  void SetPackingProgressChanged(ArchiveProgressEventHandler handler) override;
-  PasswordEventHandler ArchivePassword() const override;
-  void SetArchivePassword(PasswordEventHandler handler) override;
-  platform::EventHandler<platform::EventArgs> OpenArchiveErrorOccurred() const override;
-  void SetOpenArchiveErrorOccurred(platform::EventHandler<platform::EventArgs> handler) override;
+  ArchiveProgressEvent& ArchiveProgress() override;
+  ArchiveProgressEvent& PackingProgressChanged() override;
+  PasswordEvent& ArchivePassword() override;
+  OpenArchiveErrorEvent& OpenArchiveErrorOccurred() override;
 
   platform::async::Task<OpenArchiveResultInfo> OpenArchive(
       std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
@@ -61,29 +58,12 @@ class TarvolinProvider : public ITarvolinProvider {
       std::shared_ptr<platform::async::CancellationTokenSource> cancelTokenSource,
       std::string password) override;
 
- private:
-  std::future<std::string> PasswordCb();
-  platform::async::Task<OpenArchiveResultInfo> OpenInputs(
-      std::vector<platform::archive::ArchivePartInput> parts, std::string archiveName, bool volumes,
-      std::string fileType = {});
-  platform::async::Task<ResultInfo> Unpack(
-      std::vector<platform::archive::ArchiveEntry> entries,
-      std::shared_ptr<platform::storage::StorageFolder> outputFodler,
-      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken);
-  void RaiseOpenArchiveErrorOccurred();
-  void SendFilesFormats(const char* category, const platform::archive::ExtensionCountMap& counts);
-  std::shared_ptr<IFileExplorerProvider> Explorer();
+  /// Everything a run touches (defined with the runs). Runs, the engine's callbacks and their
+  /// continuations hold it, or a weak reference, never the provider itself.
+  struct Core;
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<platform::archive::ArchivePasswordCallback> callback_;
-  platform::EventToken passwordToken_ = 0;
-  std::shared_ptr<platform::archive::Archive> currentArchive_;
-  std::shared_ptr<IFileExplorerProvider> explorer_;
-  std::shared_ptr<IShareArchiveHolder> share_;
-  ArchiveProgressEventHandler archiveProgress_;
-  ArchiveProgressEventHandler packingProgressChanged_;
-  PasswordEventHandler archivePassword_;
-  platform::EventHandler<platform::EventArgs> openArchiveErrorOccurred_;
+ private:
+  std::shared_ptr<Core> core_;
 };
 
 }  // namespace tarvolin::workflow

@@ -1,24 +1,24 @@
-// Arguments of the engine's password request. The handler answers by completing PasswordTaskSource with
-// the password the user entered; the engine thread waits on the matching future until then. The promise
-// is shared so that the handler may complete it later, from another thread, after the call returned.
+// Arguments of the engine's password request. A handler answers by completing PasswordTaskSource with
+// the password the user entered, at once or later from any thread; the engine's run waits for that
+// answer (or for its own cancellation). The source is a shared handle: the first completion wins, so
+// with several handlers added only one answer counts; an empty text refuses, and a source that every
+// handler dropped without completing fails as a broken promise, which the engine takes as a refusal.
 #pragma once
 
-#include <future>
-#include <memory>
 #include <string>
 
+#include "platform/async/TaskCompletionSource.h"
 #include "platform/core/EventArgs.h"
 
 namespace tarvolin::workflow {
 
 class PasswordEventArgs : public platform::EventArgs {
  public:
-  PasswordEventArgs() : PasswordTaskSource(std::make_shared<std::promise<std::string>>()) {}
-  explicit PasswordEventArgs(std::shared_ptr<std::promise<std::string>> source)
+  PasswordEventArgs() = default;
+  explicit PasswordEventArgs(platform::async::TaskCompletionSource<std::string> source)
       : PasswordTaskSource(std::move(source)) {}
 
-  /// Completed once, from any thread; completing it twice throws std::future_error.
-  std::shared_ptr<std::promise<std::string>> PasswordTaskSource;
+  platform::async::TaskCompletionSource<std::string> PasswordTaskSource;
 };
 
 using PasswordEventHandler = platform::EventHandler<PasswordEventArgs>;

@@ -4,8 +4,9 @@
 
 namespace tarvolin::workflow {
 
-ResultInfo::ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message)
-    : status_(status), error_(DetermineErrorType(error, message)) {}
+ResultInfo::ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message,
+                       std::size_t skippedEntries)
+    : status_(status), error_(DetermineErrorType(error, message)), skippedEntries_(skippedEntries) {}
 
 ErrorType ResultInfo::DetermineErrorType(const std::exception_ptr& error, const std::string& message) {
   if (!error) return ErrorType::None;

@@ -1,8 +1,10 @@
-// The outcome of a pack or unpack run: the engine's status (completed, canceled, error) and the kind of
-// failure, worked out from the failure the engine reported and its message. Only the constructors (and
+// The outcome of a pack or unpack run: the engine's status (completed, canceled, error), the kind of
+// failure, worked out from the failure the engine reported and its message, and how many entries an
+// unpack left out as unsafe. Only the constructors (and
 // subclasses) set them; the view models read them to choose a toast, a message box or a retry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -21,12 +23,15 @@ class ResultInfo {
 
   /// Status Started (0), no error.
   ResultInfo() = default;
-  /// `error` is the failure the engine reported (empty for none); `message` the engine's last message.
-  ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message = {});
+  /// `error` is the failure the engine reported (empty for none); `message` the engine's last message;
+  /// `skippedEntries` the entries the run left out as unsafe.
+  ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message = {},
+             std::size_t skippedEntries = 0);
   virtual ~ResultInfo() = default;
 
   platform::AsyncStatus Status() const { return status_; }
   workflow::ErrorType Error() const { return error_; }
+  std::size_t SkippedEntries() const { return skippedEntries_; }
 
  protected:
   void SetStatus(platform::AsyncStatus status) { status_ = status; }
@@ -37,6 +42,7 @@ class ResultInfo {
  private:
   platform::AsyncStatus status_ = platform::AsyncStatus::Started;
   workflow::ErrorType error_ = workflow::ErrorType::None;
+  std::size_t skippedEntries_ = 0;
 };
 
 }  // namespace tarvolin::workflow

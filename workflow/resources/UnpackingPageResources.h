@@ -18,6 +18,7 @@
   KEY(PasswordMessageTitle)                         \
   KEY(SelectAllLabel)                               \
   KEY(SelectLabel)                                  \
+  KEY(SkippedEntriesPattern)                        \
   KEY(StartLabel)                                   \
   KEY(StopLabel)                                    \
   KEY(SubFolderLabel)                               \

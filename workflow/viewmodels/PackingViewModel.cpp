@@ -649,8 +649,8 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
                                         std::to_string(report.EntryProgress.Denominator)}));
     });
     progressPoster = poster;
-    runProgressToken = AddPackingProgressChanged(
-        *tarvolinProvider,
+    runProgressToken = AddBridgeHandler(
+        tarvolinProvider->PackingProgressChanged(),
         [poster](const std::any&, const ArchiveProgressEventArgs& e) { poster->Report(e.ArchiveProgress); });
     progressToken = runProgressToken;
 

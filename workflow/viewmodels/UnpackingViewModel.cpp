@@ -56,7 +56,7 @@ struct PasswordAnswer {
   PasswordAnswer& operator=(const PasswordAnswer&) = delete;
 
   void Set(std::string text) {
-    if (!done.exchange(true)) AnswerPassword(args, std::move(text));
+    if (!done.exchange(true)) args.PasswordTaskSource.TrySetResult(std::move(text));
   }
 
   PasswordEventArgs args;
@@ -110,10 +110,10 @@ UnpackingViewModel::UnpackingViewModel()
   // The bridge raises the open failure on the thread that awaited the open (this one); the password
   // request on an engine thread, where nothing of this object is touched: it is only posted on.
   auto life = alive;
-  openErrorToken = AddOpenArchiveErrorOccurred(*tarvolinProvider, [this, life](const std::any&, const platform::EventArgs&) {
+  openErrorToken = AddBridgeHandler(tarvolinProvider->OpenArchiveErrorOccurred(), [this, life](const std::any&, const platform::EventArgs&) {
     if (*life) OnOpenArchiveErrorOccured();
   });
-  passwordToken = AddArchivePassword(*tarvolinProvider, [this, life](const std::any&, const PasswordEventArgs& e) {
+  passwordToken = AddBridgeHandler(tarvolinProvider->ArchivePassword(), [this, life](const std::any&, const PasswordEventArgs& e) {
         auto answer = std::make_shared<PasswordAnswer>(e);
         PostToUi([this, life, answer] {
           if (!*life) return;  // the answer refuses as it goes
@@ -679,7 +679,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       if (*life) SetProgress(report.EntryProgress.Ratio);
     });
     progressPoster = poster;
-    progressToken = AddArchiveProgress(*tarvolinProvider, [poster](const std::any&, const ArchiveProgressEventArgs& e) {
+    progressToken = AddBridgeHandler(tarvolinProvider->ArchiveProgress(), [poster](const std::any&, const ArchiveProgressEventArgs& e) {
       poster->Report(e.ArchiveProgress);
     });
 
@@ -710,7 +710,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
 
     switch (result.Status()) {
       case AsyncStatus::Completed: {
-        auto succeeding = OnSuccessAsync();
+        auto succeeding = OnSuccessAsync(result.SkippedEntries());
         co_await succeeding;
         break;
       }
@@ -773,7 +773,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   endRun();
 }
 
-Task<> UnpackingViewModel::OnSuccessAsync() {
+Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
   UnsubscribeKeyDown();
   const auto text = UnpackingPageResources::UnpackingCompletedSuccesfullyText();
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
@@ -812,7 +812,7 @@ Task<> UnpackingViewModel::OnSuccessAsync() {
     } catch (...) {
       failure = std::current_exception();
     }
-    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string());
+    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), skippedEntries);
     if (failure) std::rethrow_exception(failure);
   }
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event unpacked");
@@ -892,7 +892,8 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
   if (inputDialog == dialog) inputDialog = nullptr;
 }
 
-void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName) {
+void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName,
+                                                             std::size_t skippedEntries) {
   std::string shown;
   if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
@@ -906,8 +907,11 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) shown = "\n" + shown;
   SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
-  SetCompletedMessageText(isCanOpenFileExplorer ? CommonResources::PressToOpenLabel()
-                                                : PackingPageResources::CompletedMessageText());
+  std::string text =
+      isCanOpenFileExplorer ? CommonResources::PressToOpenLabel() : PackingPageResources::CompletedMessageText();
+  if (skippedEntries > 0)
+    text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(skippedEntries)});
+  SetCompletedMessageText(std::move(text));
   SetIsNeedShowCompletedMessage(true);
   if (common) common->SetIsAppBarVisible(false);
 }

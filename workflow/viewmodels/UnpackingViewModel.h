@@ -149,8 +149,9 @@ class UnpackingViewModel : public ViewModel {
   platform::async::Task<> CheckDefaultFolder();
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer);
-  platform::async::Task<> OnSuccessAsync();
-  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName);
+  /// `skippedEntries`: the entries the run left out as unsafe, named in the completion message.
+  platform::async::Task<> OnSuccessAsync(std::size_t skippedEntries);
+  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, std::size_t skippedEntries);
   std::string BuildSubFolderName() const;
   void OnOpenArchiveErrorOccured();
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);

@@ -91,8 +91,7 @@ const char* PasswordSession::NextPassphrase() {
       value = *remembered;
       return value.c_str();
     }
-    static const std::atomic<bool> never{false};
-    if (auto answer = callback->Ask(canceled != nullptr ? *canceled : never)) {
+    if (auto answer = callback->Ask(cancellation)) {
       given = true;
       value = *answer;
       return value.c_str();

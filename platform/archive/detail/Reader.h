@@ -12,6 +12,7 @@
 #include "platform/archive/ArchiveEntry.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/IArchiveInput.h"
+#include "platform/async/Cancellation.h"
 
 struct archive;
 struct archive_entry;
@@ -20,10 +21,10 @@ namespace tarvolin::platform::archive::detail {
 
 /// The password state of one run: the callback is consulted at most once.
 struct PasswordSession {
-  PasswordSession(ArchivePasswordCallback* callback, const std::atomic<bool>* canceled)
-      : callback(callback), canceled(canceled) {}
+  PasswordSession(ArchivePasswordCallback* callback, async::CancellationToken cancellation)
+      : callback(callback), cancellation(std::move(cancellation)) {}
   ArchivePasswordCallback* callback = nullptr;
-  const std::atomic<bool>* canceled = nullptr;
+  async::CancellationToken cancellation;
   bool asked = false;
   bool given = false;
   bool refused = false;

@@ -16,6 +16,20 @@ namespace tarvolin::platform::async {
 
 enum class TaskStatus { Running, RanToCompletion, Canceled, Faulted };
 
+/// The failure of a task that can never complete: its completion source was dropped unset, or the
+/// coroutine behind it was dropped while suspended (its resumption went to a dispatcher that had shut
+/// down).
+class BrokenPromiseException : public InvalidOperationException {
+ public:
+  BrokenPromiseException()
+      : InvalidOperationException(
+            "Broken promise: the task can never complete (its completion source was dropped, or its "
+            "continuation can no longer run).") {}
+};
+
+/// Defined with the task helpers; continuations that fail are reported there.
+void ReportUnhandledError(std::exception_ptr error);
+
 namespace detail {
 
 class TaskStateBase {
@@ -26,7 +40,8 @@ class TaskStateBase {
   bool IsCompleted() const noexcept { return Status() != TaskStatus::Running; }
 
   /// Adds a continuation to run once the task completes, on the completing thread. Returns false
-  /// (and keeps nothing) when the task has already completed; the caller then proceeds itself.
+  /// (and keeps nothing) when the task has already completed; the caller then proceeds itself. A
+  /// continuation that throws goes to the unhandled-error handler; the others still run.
   bool AddContinuation(Continuation continuation) {
     std::lock_guard lock(mutex_);
     if (Status() != TaskStatus::Running) return false;
@@ -89,7 +104,13 @@ class TaskStateBase {
       continuations.swap(continuations_);
     }
     done_.notify_all();
-    for (auto& continuation : continuations) continuation();
+    for (auto& continuation : continuations) {
+      try {
+        continuation();
+      } catch (...) {
+        ReportUnhandledError(std::current_exception());
+      }
+    }
   }
 
   void ThrowIfFailed() const {
@@ -115,11 +136,27 @@ class TaskState final : public TaskStateBase {
     Finish(TaskStatus::RanToCompletion);
     return true;
   }
-  /// The result of a completed task; rethrows its failure.
+  /// For a coroutine's promise: keeps the returned value without completing the task yet.
+  template <typename U>
+  void StageResult(U&& value) {
+    value_.emplace(std::forward<U>(value));
+  }
+  /// Completes the task with the staged value.
+  bool PublishStagedResult() {
+    if (!TryBegin()) return false;
+    Finish(TaskStatus::RanToCompletion);
+    return true;
+  }
+  /// The result of a completed task; rethrows its failure. A result that cannot be copied is moved
+  /// out to the first taker: such a task has one consumer.
   T Result() {
     Wait();
     ThrowIfFailed();
-    return *value_;
+    if constexpr (std::is_copy_constructible_v<T>) {
+      return *value_;
+    } else {
+      return std::move(*value_);
+    }
   }
 
  private:

@@ -1,5 +1,5 @@
-// Text editing shared by the input controls: UTF-8 character counts, deleting the last character,
-// cutting typed text to a maximum length, and the size of a one-line input box.
+// Text editing shared by the input controls: UTF-8 character counts, the caret and the selection and
+// the keys that move them, cutting typed text to a maximum length, and the size of a one-line input box.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "platform/ui/Size.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/Thickness.h"
+#include "platform/ui/VirtualKey.h"
 
 namespace tarvolin::platform::ui::detail {
 
@@ -15,11 +16,52 @@ inline std::size_t CodePointCount(const std::string& text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-inline void DropLastCodePoint(std::string& text) {
-  while (!text.empty()) {
-    unsigned char c = static_cast<unsigned char>(text.back());
-    text.pop_back();
-    if ((c & 0xC0) != 0x80) break;
+/// Where character `index` starts in `text` (its size when the index is past the end).
+inline std::size_t ByteOffset(const std::string& text, std::size_t index) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (count++ == index) return i;
+  }
+  return text.size();
+}
+
+/// The selected characters of a box, [Start, Start + Length); the caret stands at its end.
+struct TextSelection {
+  std::size_t Start = 0;
+  std::size_t Length = 0;
+  std::size_t Caret() const { return Start + Length; }
+};
+
+/// Removes the selected characters; the caret stays where they began.
+inline void DeleteSelection(std::string& text, TextSelection& selection) {
+  auto from = ByteOffset(text, selection.Start), to = ByteOffset(text, selection.Caret());
+  text.erase(from, to - from);
+  selection.Length = 0;
+}
+
+/// What a key does to a box's text and caret: Left, Right, Home and End move the caret (ending a
+/// selection), Back deletes before it and Delete after it (or the selection). False for other keys.
+inline bool EditWithKey(VirtualKey key, std::string& text, TextSelection& selection) {
+  std::size_t count = CodePointCount(text);
+  switch (key) {
+    case VirtualKey::Left:
+      selection = {selection.Length > 0 ? selection.Start : selection.Start - (selection.Start > 0 ? 1 : 0), 0};
+      return true;
+    case VirtualKey::Right:
+      selection = {selection.Length > 0 ? selection.Caret() : std::min(count, selection.Start + 1), 0};
+      return true;
+    case VirtualKey::Home: selection = {0, 0}; return true;
+    case VirtualKey::End: selection = {count, 0}; return true;
+    case VirtualKey::Back:
+      if (selection.Length == 0 && selection.Start > 0) selection = {selection.Start - 1, 1};
+      DeleteSelection(text, selection);
+      return true;
+    case VirtualKey::Delete:
+      if (selection.Length == 0 && selection.Start < count) selection.Length = 1;
+      DeleteSelection(text, selection);
+      return true;
+    default: return false;
   }
 }
 

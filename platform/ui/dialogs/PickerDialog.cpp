@@ -51,6 +51,7 @@ struct PickerState : std::enable_shared_from_this<PickerState> {
   std::unique_ptr<DialogFrame> frame;
   std::shared_ptr<TextBox> pathBox;
   std::shared_ptr<ListViewBase> list;
+  std::shared_ptr<Button> openButton;
   std::vector<std::string> entries;
 
   void Finish(std::vector<std::string> paths) {
@@ -159,6 +160,10 @@ struct PickerState : std::enable_shared_from_this<PickerState> {
       e.Handled = true;
       if (auto self = weak.lock()) self->TypedPath();
     });
+    // A person who goes to the box types a new path: what it holds is selected, so typing replaces it.
+    pathBox->GotFocus.Add([weak](const std::any&, const RoutedEventArgs&) {
+      if (auto self = weak.lock()) self->pathBox->SelectAll();
+    });
     body.Children().Append(pathBox);
     list = std::make_shared<ListViewBase>();
     list->SetSelectionMode(request.Multiple ? ListViewSelectionMode::Multiple : ListViewSelectionMode::Single);
@@ -185,6 +190,11 @@ struct PickerState : std::enable_shared_from_this<PickerState> {
           self->Show(self->PathOf(focused));
           self->FocusEntry(0);
           break;
+        case VirtualKey::Tab:
+          // The list is one stop: Tab leaves it for the buttons, Shift+Tab for the path box.
+          if (HasModifier(e.Modifiers, VirtualKeyModifiers::Shift)) self->pathBox->Focus(FocusState::Keyboard);
+          else self->openButton->Focus(FocusState::Keyboard);
+          break;
         case VirtualKey::Left:
         case VirtualKey::Back:
           self->Show(self->folder.parent_path());
@@ -193,6 +203,15 @@ struct PickerState : std::enable_shared_from_this<PickerState> {
         default: return;
       }
       e.Handled = true;
+    });
+    // A path typed in the list ("/..." or "~...") goes to the path box.
+    list->TextInput.Add([weak](const std::any&, TextInputRoutedEventArgs& e) {
+      auto self = weak.lock();
+      if (!self || e.Handled || e.Text.empty() || (e.Text.front() != '/' && e.Text.front() != '~')) return;
+      e.Handled = true;
+      self->pathBox->Focus(FocusState::Keyboard);
+      self->pathBox->SelectAll();
+      self->pathBox->InsertText(e.Text);
     });
     list->Tapped.Add([weak](const std::any&, TappedRoutedEventArgs& e) {
       auto self = weak.lock();
@@ -209,6 +228,7 @@ struct PickerState : std::enable_shared_from_this<PickerState> {
     auto row = frame->AddButtonRow();
     auto open = std::make_shared<Button>(request.PickFolder ? "Select Folder" : "Open");
     auto cancel = std::make_shared<Button>("Cancel");
+    openButton = open;
     for (auto& button : {open, cancel}) {
       button->SetPadding({8, 0, 8, 0});
       button->SetMargin({8, 0, 0, 0});

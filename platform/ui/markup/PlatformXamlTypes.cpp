@@ -17,6 +17,7 @@
 #include "platform/ui/DoubleAnimation.h"
 #include "platform/ui/Flyout.h"
 #include "platform/ui/FontIcon.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
@@ -234,6 +235,18 @@ void RegisterAll() {
   });
   TARVOLIN_XAML(Image, "Image") {
     t.Base("FrameworkElement").Properties({&Image::SourceProperty, &Image::StretchProperty});
+  });
+  TARVOLIN_XAML(Rectangle, "Rectangle") {
+    t.Base("FrameworkElement")
+        .Properties({&Shape::FillProperty, &Shape::StrokeProperty, &Shape::StrokeThicknessProperty,
+                     &Rectangle::RadiusXProperty, &Rectangle::RadiusYProperty});
+  });
+  TARVOLIN_XAML(Ellipse, "Ellipse") {
+    t.Base("FrameworkElement").Properties({&Shape::FillProperty, &Shape::StrokeProperty, &Shape::StrokeThicknessProperty});
+  });
+  TARVOLIN_XAML(Path, "Path") {
+    t.Base("FrameworkElement")
+        .Properties({&Shape::FillProperty, &Shape::StrokeProperty, &Shape::StrokeThicknessProperty, &Path::DataProperty});
   });
   TARVOLIN_XAML(FontIcon, "FontIcon") {
     t.Base("FrameworkElement").Properties({&FontIcon::GlyphProperty, &FontIcon::FontSizeProperty});

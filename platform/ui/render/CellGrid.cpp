@@ -67,6 +67,15 @@ void CellGrid::Clear(Color background) {
   caretColumn_ = caretRow_ = -1;
 }
 
+void CellGrid::Clear(CellRange range, Color background) {
+  Cell blank;
+  blank.Background = background;
+  range = {std::max(0, range.Left), std::max(0, range.Top), std::min(columns_, range.Right), std::min(rows_, range.Bottom)};
+  for (int r = range.Top; r < range.Bottom; ++r)
+    std::fill_n(cells_.begin() + r * columns_ + range.Left, std::max(0, range.Right - range.Left), blank);
+  if (range.Contains(caretColumn_, caretRow_)) caretColumn_ = caretRow_ = -1;
+}
+
 std::string CellGrid::Text() const {
   std::vector<std::string> rows;
   for (int r = 0; r < rows_; ++r) {

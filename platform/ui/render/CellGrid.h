@@ -31,6 +31,15 @@ struct Cell {
   bool IsContinuation() const { return Text[0] == 0; }
 };
 
+/// A rectangle of cells: columns [Left, Right), rows [Top, Bottom).
+struct CellRange {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  friend bool operator==(const CellRange&, const CellRange&) = default;
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  int Count() const { return IsEmpty() ? 0 : (Right - Left) * (Bottom - Top); }
+  bool Contains(int column, int row) const { return column >= Left && column < Right && row >= Top && row < Bottom; }
+};
+
 class CellGrid {
  public:
   static constexpr double kCellWidth = 8;
@@ -40,6 +49,10 @@ class CellGrid {
   void Resize(int columns, int rows);
   /// Every cell blank with `background`.
   void Clear(Color background = {});
+  /// The cells of `range` (cut to the grid) blank with `background`; the caret goes when it was there.
+  void Clear(CellRange range, Color background = {});
+  /// Every cell.
+  CellRange All() const { return {0, 0, columns_, rows_}; }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
   Cell& At(int column, int row) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }

@@ -43,6 +43,8 @@ class PathGeometry {
   bool IsEmpty() const { return segments_.empty(); }
   /// The smallest rectangle holding every point of the path (control points included).
   Rect Bounds() const;
+  /// The outline written in path markup ("M0,0 L10,10 Z"); what follows a fault is left out.
+  static PathGeometry Parse(std::string_view markup);
 
  private:
   std::vector<Segment> segments_;

@@ -16,11 +16,13 @@
 #include "platform/ui/Popup.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/ScrollViewer.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/TextBox.h"
 #include "platform/ui/Transform.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/detail/TextEditing.h"
 #include "platform/ui/render/TextMeasurer.h"
 
 namespace tarvolin::platform::ui::render {
@@ -74,17 +76,6 @@ std::string Trimmed(const std::string& text, double width, double fontSize, Font
   return {};
 }
 
-/// The last part of `text` that fits `width` (what a one-line box shows when its text is longer).
-std::string Tail(const std::string& text, double width, double fontSize, const ITextMeasurer& measurer) {
-  if (measurer.Measure(text, fontSize, FontWeight::Normal).Width <= width) return text;
-  for (std::size_t at = 0; at < text.size();) {
-    DecodeUtf8(text, at);
-    auto tail = text.substr(at);
-    if (measurer.Measure(tail, fontSize, FontWeight::Normal).Width <= width) return tail;
-  }
-  return {};
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -94,12 +85,22 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 }  // namespace
 
+bool Renderer::ShowsPointer(const UIElement& element) {
+  if (dynamic_cast<const CheckBox*>(&element) || dynamic_cast<const ComboBox*>(&element) ||
+      dynamic_cast<const ListViewItem*>(&element))
+    return true;
+  auto button = dynamic_cast<const Button*>(&element);
+  return button && !button->TemplateRoot();
+}
+
 void Renderer::Render(const Window& window, DrawingContext& context, PointerState pointer) const {
   animated_ = false;
+  animatedElements_.clear();
   Rect bounds = window.Bounds();
   context.FillRectangle(bounds, theme_.WindowBackground);
   Inherited inherited{theme_.Text, true, pointer};
   if (auto content = window.Content()) Draw(*content, context, inherited);
+  if (window.OpenPopupCount() == 0) return;
   for (auto& popup : VisualTreeHelper::GetOpenPopups(window)) {
     auto child = popup->Child();
     if (!child || !child->IsLive()) continue;
@@ -223,6 +224,36 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     return;
   }
 
+  if (auto shape = dynamic_cast<const Shape*>(&element)) {
+    Color fill, stroke;
+    bool fills = BrushColor(shape->Fill(), fill);
+    double thickness = shape->StrokeThickness();
+    bool strokes = thickness > 0 && BrushColor(shape->Stroke(), stroke);
+    if (auto rectangle = dynamic_cast<const Rectangle*>(&element)) {
+      double radius = std::max(rectangle->RadiusX(), rectangle->RadiusY());
+      if (fills) context.FillRectangle(bounds, fill, radius);
+      if (strokes) context.StrokeRectangle(bounds, stroke, thickness, radius);
+      return;
+    }
+    PathGeometry outline;
+    if (dynamic_cast<const Ellipse*>(&element)) {
+      // Four cubic quarters: the control points lie 0.5523 of the radius along the tangents.
+      double rx = size.Width / 2, ry = size.Height / 2, kx = rx * 0.5523, ky = ry * 0.5523;
+      outline.MoveTo({rx, 0})
+          .CubicTo({rx + kx, 0}, {2 * rx, ry - ky}, {2 * rx, ry})
+          .CubicTo({2 * rx, ry + ky}, {rx + kx, 2 * ry}, {rx, 2 * ry})
+          .CubicTo({rx - kx, 2 * ry}, {0, ry + ky}, {0, ry})
+          .CubicTo({0, ry - ky}, {rx - kx, 0}, {rx, 0})
+          .Close();
+    } else if (auto path = dynamic_cast<const Path*>(&element); path && path->Data()) {
+      outline = PathGeometry::Parse(path->Data()->Data());
+    }
+    if (outline.IsEmpty()) return;
+    if (fills) context.FillPath(outline, fill);
+    if (strokes) context.StrokePath(outline, stroke, thickness);
+    return;
+  }
+
   auto control = dynamic_cast<const Control*>(&element);
   if (!control) return;
   if (!control->IsEnabled()) inherited.Enabled = false;
@@ -255,6 +286,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     context.FillRectangle(bounds, track);
     if (progress->IsIndeterminate()) {
       animated_ = true;
+      animatedElements_.push_back(&element);
       double segment = std::max(8.0, size.Width / 5);
       double travel = size.Width + segment;
       double at = std::fmod(frame_ * 8.0, travel) - segment;
@@ -270,6 +302,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
   if (auto ring = dynamic_cast<const ProgressRing*>(&element)) {
     if (!ring->IsActive()) return;
     animated_ = true;
+    animatedElements_.push_back(&element);
     static const char* const kFrames[] = {"\u25D0", "\u25D3", "\u25D1", "\u25D2"};
     Color fill = theme_.Accent;
     BrushColor(control->Foreground(), fill);
@@ -313,26 +346,51 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     auto& measurer = MeasurerOf(&element);
     double fontSize = control->FontSize();
     double lineHeight = measurer.LineHeight(fontSize);
+    bool focused = element.FocusState() != FocusState::Unfocused;
+    auto width = [&](std::string_view text) { return measurer.Measure(std::string(text), fontSize, FontWeight::Normal).Width; };
     context.PushClip(inner);
     if (value.empty()) {
       context.DrawText({inner.X, inner.Y}, placeholder, {fontSize, FontWeight::Normal, theme_.PlaceholderText, false});
-      if (element.FocusState() != FocusState::Unfocused) context.DrawCaret({inner.X, inner.Y}, lineHeight, foreground);
+      if (focused) context.DrawCaret({inner.X, inner.Y}, lineHeight, foreground);
     } else {
+      // Byte offsets of the caret and the selection in what the box shows (a password's mask has one
+      // character per character).
+      std::size_t caret = detail::ByteOffset(value, static_cast<std::size_t>(password ? password->CaretIndex() : box->SelectionStart() + box->SelectionLength()));
+      std::size_t selectedFrom = password ? caret : detail::ByteOffset(value, static_cast<std::size_t>(box->SelectionStart()));
       auto lines = SplitLines(value);
-      // A box shows the end of what was typed, where the caret is.
-      std::size_t first = 0;
-      std::size_t rows = static_cast<std::size_t>(std::max(1.0, std::floor(inner.Height / lineHeight)));
-      if (lines.size() > rows) first = lines.size() - rows;
-      double y = inner.Y;
-      std::string last;
-      for (std::size_t i = first; i < lines.size(); ++i) {
-        last = Tail(lines[i], std::max(0.0, inner.Width - fontSize / 2), fontSize, measurer);
-        context.DrawText({inner.X, y}, last, {fontSize, FontWeight::Normal, foreground, false});
-        if (i + 1 < lines.size()) y += lineHeight;
+      std::size_t caretLine = 0, caretInLine = caret;
+      for (std::size_t i = 0, at = 0; i < lines.size(); at += lines[i].size() + 1, ++i) {
+        if (caret >= at && caret <= at + lines[i].size()) {
+          caretLine = i;
+          caretInLine = caret - at;
+          break;
+        }
       }
-      if (element.FocusState() != FocusState::Unfocused) {
-        double x = inner.X + measurer.Measure(last, fontSize, FontWeight::Normal).Width;
-        context.DrawCaret({x, y}, lineHeight, foreground);
+      // The rows shown keep the caret's row in sight, the last rows when it is at the end.
+      std::size_t rows = static_cast<std::size_t>(std::max(1.0, std::floor(inner.Height / lineHeight)));
+      std::size_t first = caretLine + 1 > rows ? caretLine + 1 - rows : 0;
+      double room = std::max(0.0, inner.Width - fontSize / 2);
+      double y = inner.Y;
+      for (std::size_t i = 0, at = 0; i < lines.size(); at += lines[i].size() + 1, ++i) {
+        if (i < first) continue;
+        if (i >= first + rows) break;
+        const std::string& line = lines[i];
+        // A row longer than the box is shown from where the caret stays in sight.
+        std::size_t from = 0;
+        if (i == caretLine && width(line) > inner.Width)
+          while (from < caretInLine && width(std::string_view(line).substr(from, caretInLine - from)) > room) DecodeUtf8(line, from);
+        std::size_t lineStart = at + from;
+        std::string_view shown = std::string_view(line).substr(from);
+        std::size_t selFrom = std::max(selectedFrom, lineStart), selTo = std::min(caret, at + line.size());
+        if (focused && selFrom < selTo) {
+          double left = inner.X + width(shown.substr(0, selFrom - lineStart));
+          double right = inner.X + width(shown.substr(0, selTo - lineStart));
+          context.FillRectangle({left, y, right - left, lineHeight}, theme_.Accent);
+        }
+        context.DrawText({inner.X, y}, shown, {fontSize, FontWeight::Normal, foreground, false});
+        if (focused && i == caretLine)
+          context.DrawCaret({inner.X + width(shown.substr(0, caretInLine - from)), y}, lineHeight, foreground);
+        y += lineHeight;
       }
     }
     context.PopClip();

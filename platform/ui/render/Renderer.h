@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/render/DrawingContext.h"
@@ -55,6 +56,12 @@ class Renderer {
   void SetAnimationFrame(unsigned frame) { frame_ = frame; }
   /// Whether the last Render drew something that moves by itself (indeterminate progress, a ring).
   bool Animated() const { return animated_; }
+  /// The elements the last Render (or RenderElement) drew that move by themselves; a presenter that
+  /// draws only what changed asks them to be drawn again at each animation step.
+  const std::vector<const UIElement*>& AnimatedElements() const { return animatedElements_; }
+  /// Whether `element` looks different while the pointer is over it or presses it (the hover and
+  /// pressed looks are drawn from PointerState, which no property change announces).
+  static bool ShowsPointer(const UIElement& element);
 
  private:
   struct Inherited;
@@ -65,6 +72,7 @@ class Renderer {
   RenderTheme theme_;
   unsigned frame_ = 0;
   mutable bool animated_ = false;
+  mutable std::vector<const UIElement*> animatedElements_;
 };
 
 }  // namespace tarvolin::platform::ui::render

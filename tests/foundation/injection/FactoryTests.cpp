@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
+#include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,12 +81,17 @@ class WorldNames : public INameSource {
   std::string Name() const override { return "world"; }
 };
 
-// Slow to construct, so that concurrent first requests really overlap.
+// Holds its construction open until the test lets it finish, so that the other first requests are
+// made while it is under way.
 class SlowGreeter : public IGreeter {
  public:
+  static inline std::promise<void>* constructing = nullptr;
+  static inline std::shared_future<void> finish;
   SlowGreeter() {
-    ++Counts::constructed;
-    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    if (++Counts::constructed == 1) {
+      constructing->set_value();
+      finish.wait();
+    }
   }
   std::string Greet() const override { return "slow"; }
 };
@@ -196,14 +202,21 @@ TEST_F(FactoryTests, AConstructorRequestingItsOwnInterfaceFailsInsteadOfHanging)
 TEST_F(FactoryTests, ConcurrentFirstRequestsOfASingletonConstructItOnce) {
   factory.Bind<IGreeter, SlowGreeter>(LifetimeMode::Singleton);
   constexpr int kThreads = 8;
+  std::promise<void> constructing, finish;
+  SlowGreeter::constructing = &constructing;
+  SlowGreeter::finish = finish.get_future().share();
   std::vector<std::shared_ptr<IGreeter>> results(kThreads);
-  std::barrier start(kThreads);
+  std::latch requesting(kThreads - 1);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i)
+  threads.emplace_back([&] { results[0] = factory.GetInstance<IGreeter>(); });
+  constructing.get_future().wait();
+  for (int i = 1; i < kThreads; ++i)
     threads.emplace_back([&, i] {
-      start.arrive_and_wait();
+      requesting.count_down();
       results[i] = factory.GetInstance<IGreeter>();
     });
+  requesting.wait();  // every other request is on its way while the first construction is open
+  finish.set_value();
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(Counts::constructed, 1);
   for (const auto& result : results) EXPECT_EQ(result, results[0]);
@@ -213,6 +226,7 @@ TEST_F(FactoryTests, BindingWhileOtherThreadsRequestIsSafe) {
   factory.Bind<IGreeter, EnglishGreeter>(LifetimeMode::Singleton);
   std::atomic<bool> stop{false};
   std::atomic<int> requests{0};
+  std::promise<void> enoughRequests;
   std::vector<std::thread> readers;
   for (int i = 0; i < 4; ++i)
     readers.emplace_back([&] {
@@ -220,7 +234,7 @@ TEST_F(FactoryTests, BindingWhileOtherThreadsRequestIsSafe) {
         auto greeter = factory.GetInstance<IGreeter>();
         auto text = greeter->Greet();
         EXPECT_TRUE(text == "hello" || text == "bonjour");
-        ++requests;
+        if (++requests == 1000) enoughRequests.set_value();
       }
     });
   for (int i = 0; i < 200; ++i) {
@@ -229,7 +243,7 @@ TEST_F(FactoryTests, BindingWhileOtherThreadsRequestIsSafe) {
     else
       factory.Bind<IGreeter, EnglishGreeter>(LifetimeMode::PerRequest);
   }
-  while (requests < 1000) std::this_thread::yield();
+  enoughRequests.get_future().wait();
   stop = true;
   for (auto& reader : readers) reader.join();
 }

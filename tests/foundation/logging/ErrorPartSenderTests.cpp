@@ -61,9 +61,9 @@ TEST_F(ErrorPartSenderTests, SendsEachPartAsASoapRequestUnderOneRequestId) {
   const auto record = Record(16385);
   auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), record);
 
-  EXPECT_TRUE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_EQ(ErrorPartSender::SendNextPartAsync(state, settings).Get(), 200);
   EXPECT_FALSE(state->PartsEnded());
-  EXPECT_TRUE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_EQ(ErrorPartSender::SendNextPartAsync(state, settings).Get(), 200);
   EXPECT_TRUE(state->PartsEnded());
 
   const auto requests = server.Requests();
@@ -87,22 +87,31 @@ TEST_F(ErrorPartSenderTests, SendsEachPartAsASoapRequestUnderOneRequestId) {
 TEST_F(ErrorPartSenderTests, AnEmptyRecordGoesOutAsOneEmptyCompletedPart) {
   AnswerWith(200);
   auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), std::vector<std::uint8_t>{});
-  EXPECT_TRUE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_EQ(ErrorPartSender::SendNextPartAsync(state, settings).Get(), 200);
   auto part = ParseBody(server.Requests().at(0).body);
   EXPECT_TRUE(part.bytes.empty());
   EXPECT_EQ(part.completed, "true");
 }
 
-TEST_F(ErrorPartSenderTests, OnlyASuccessStatusCountsAsDelivered) {
+TEST_F(ErrorPartSenderTests, OnlyASuccessStatusCountsAsDeliveredAndOnlyALastingClientErrorAsARefusal) {
   int status = 200;
   server.Server().Post(ServicePath, [&](const httplib::Request&, httplib::Response& response) { response.status = status; });
   server.Start();
-  const std::pair<int, bool> cases[] = {{200, true}, {202, true}, {299, true}, {301, false},
-                                        {404, false}, {500, false}, {503, false}};
-  for (const auto& [answer, delivered] : cases) {
+  struct Case {
+    int answer;
+    bool delivered;
+    bool refusal;
+  };
+  const Case cases[] = {{200, true, false},  {202, true, false},  {299, true, false},  {301, false, false},
+                        {400, false, true},  {404, false, true},  {408, false, false}, {413, false, true},
+                        {429, false, false}, {500, false, false}, {503, false, false}};
+  for (const auto& [answer, delivered, refusal] : cases) {
     status = answer;
     auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
-    EXPECT_EQ(ErrorPartSender::SendNextPartAsync(state, settings).Get(), delivered) << answer;
+    const PartAnswer got{ErrorPartSender::SendNextPartAsync(state, settings).Get()};
+    EXPECT_EQ(got.StatusCode, answer);
+    EXPECT_EQ(got.Accepted(), delivered) << answer;
+    EXPECT_EQ(got.IsRefusal(), refusal) << answer;
   }
 }
 
@@ -115,7 +124,7 @@ TEST_F(ErrorPartSenderTests, NoAnswerIsAFailureNotAnError) {
   }
   settings.Address = "127.0.0.1:" + std::to_string(port);
   auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
-  EXPECT_FALSE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_EQ(ErrorPartSender::SendNextPartAsync(state, settings).Get(), 0);
 }
 
 TEST_F(ErrorPartSenderTests, ARequestThatOutlivesItsTimeOutFails) {
@@ -129,7 +138,7 @@ TEST_F(ErrorPartSenderTests, ARequestThatOutlivesItsTimeOutFails) {
   auto sent = ErrorPartSender::SendNextPartAsync(state, settings);
   ASSERT_TRUE(gate->WaitForEntered(1));
   clock->Advance(10s);
-  const bool delivered = sent.Get();
+  const bool delivered = PartAnswer{sent.Get()}.Accepted();
   gate->Open();
 
   EXPECT_FALSE(delivered);
@@ -139,7 +148,7 @@ TEST_F(ErrorPartSenderTests, WithDeliveryOffNothingIsSentOrTaken) {
   AnswerWith(200);
   settings.Address.clear();
   auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));
-  EXPECT_FALSE(ErrorPartSender::SendNextPartAsync(state, settings).Get());
+  EXPECT_EQ(ErrorPartSender::SendNextPartAsync(state, settings).Get(), 0);
   EXPECT_EQ(state->GetNextPart().size(), 10u);
   EXPECT_EQ(server.RequestCount(), 0u);
 }

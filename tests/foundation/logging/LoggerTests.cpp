@@ -46,6 +46,19 @@ LoggedError RecordOfSize(std::size_t size, char fill = 'x') {
   return error;
 }
 
+/// The stored bytes of RecordOfSize(size).
+Bytes RecordBytes(std::size_t size) {
+  const auto error = RecordOfSize(size);
+  std::string bytes = "\x01\x01\x01" + *error.ProductName + "\x01\x01" + *error.Version + "\x01";
+  std::size_t length = error.StackTrace->size();
+  do {
+    bytes.push_back(static_cast<char>((length & 0x7F) | (length > 0x7F ? 0x80 : 0)));
+    length >>= 7;
+  } while (length);
+  bytes += *error.StackTrace;
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 class LoggerTests : public ::testing::Test {
  protected:
   LoggerTests() {
@@ -58,8 +71,12 @@ class LoggerTests : public ::testing::Test {
         std::lock_guard lock(mutex);
         parts.push_back(ParsePart(request.body));
         count = parts.size();
-        response.status = statuses.empty() ? 200 : statuses.front();
-        if (!statuses.empty()) statuses.erase(statuses.begin());
+        if (statusFor) {
+          response.status = statusFor(parts.back());
+        } else {
+          response.status = statuses.empty() ? 200 : statuses.front();
+          if (!statuses.empty()) statuses.erase(statuses.begin());
+        }
       }
       if (beforeAnswer) beforeAnswer(count);
     });
@@ -94,6 +111,7 @@ class LoggerTests : public ::testing::Test {
   std::vector<Part> parts;
   std::vector<int> statuses;  // answers to give, in order; 200 once used up
   std::function<void(std::size_t)> beforeAnswer;  // runs with the number of the request; set before Start
+  std::function<int(const Part&)> statusFor;      // when set, answers each part (instead of `statuses`)
 };
 
 TEST_F(LoggerTests, EveryRecordGetsItsOwnFileNamedByItsId) {
@@ -209,6 +227,102 @@ TEST_F(LoggerTests, WithDeliveryOffRecordsStayOnDisk) {
   DeliverAndWait(*logger);
   EXPECT_TRUE(Parts().empty());
   EXPECT_EQ(StoredNames(), (std::set<std::string>{id.ToString()}));
+}
+
+TEST_F(LoggerTests, ARecordRefusedForGoodIsSetAsideAndTheChainGoesOn) {
+  // The service answers `status` to every part of the record holding the marker, 200 to the others.
+  struct Case {
+    const char* name;
+    int status;
+    bool setAside;
+  };
+  const Case cases[] = {{"too large", 413, true}, {"bad request", 400, true},
+                        {"try later", 429, false}, {"server error", 500, false}};
+  const auto marked = [](const Part& part) {
+    return std::string(part.bytes.begin(), part.bytes.end()).find("marker") != std::string::npos;
+  };
+  int status = 200;
+  statusFor = [&](const Part& part) { return marked(part) ? status : 200; };
+  auto logger = MakeLogger();
+  for (const auto& [name, answer, setAside] : cases) {
+    SCOPED_TRACE(name);
+    logger->ClearLogs().Get();
+    {
+      std::lock_guard lock(mutex);
+      parts.clear();
+    }
+    status = answer;
+    const auto refused = logger->WriteErrorIntoLog(LoggedError("marker")).Get();
+    const auto first = logger->WriteErrorIntoLog(LoggedError("later one")).Get();
+    const auto second = logger->WriteErrorIntoLog(LoggedError("later two")).Get();
+
+    DeliverAndWait(*logger);
+
+    std::set<std::string> requestIds;
+    std::size_t markedRequests = 0;
+    for (const auto& part : Parts()) {
+      if (!marked(part)) continue;
+      ++markedRequests;
+      requestIds.insert(part.requestId);
+    }
+    if (setAside) {
+      // Tried three times, each a fresh delivery, then kept aside; the records after it went out.
+      EXPECT_EQ(markedRequests, 3u);
+      EXPECT_EQ(requestIds.size(), 3u);
+      EXPECT_EQ(StoredNames(), (std::set<std::string>{refused.ToString() + ".refused"}));
+      DeliverAndWait(*logger);
+      EXPECT_EQ(Parts().size(), 5u);  // never sent again
+    } else {
+      // A passing trouble ends the chain as any failure does; the record waits under its own name.
+      EXPECT_EQ(markedRequests, 1u);
+      EXPECT_TRUE(StoredNames().contains(refused.ToString()));
+      for (const auto& name : StoredNames()) EXPECT_FALSE(name.ends_with(".refused")) << name;
+    }
+    (void)first;
+    (void)second;
+  }
+}
+
+TEST_F(LoggerTests, TheFolderKeepsTheNewestRecordsWithinItsLimits) {
+  // Stored records are made with known ages (hours old); then one record is written with delivery off.
+  struct Case {
+    const char* name;
+    LogStorageLimits limits;
+    std::vector<int> ages;          // of the stored records, hours
+    std::vector<bool> keptOldOnes;  // which of them remain
+  };
+  const std::size_t recordSize = 1000;
+  const Case cases[] = {
+      {"count", {3, 1u << 20}, {5, 1, 4, 2}, {false, true, false, true}},
+      {"size", {100, 3 * recordSize + 10}, {3, 1, 2}, {false, true, true}},
+      {"the newest alone is too large", {100, recordSize / 2}, {1, 2}, {false, false}},
+      {"within both", {10, 1u << 20}, {1, 2}, {true, true}},
+  };
+  settings.Address.clear();
+  for (const auto& [name, limits, ages, keptOldOnes] : cases) {
+    SCOPED_TRACE(name);
+    auto logger = std::make_shared<Logger>(std::make_shared<files::FileSystemProvider>(), settings, limits);
+    logger->ClearLogs().Get();
+    std::vector<std::string> old;
+    for (std::size_t i = 0; i < ages.size(); ++i) {
+      // Every other one as a record set aside: those count and age the same way.
+      const auto id = platform::Guid::NewGuid().ToString() + (i % 2 ? ".refused" : "");
+      const auto bytes = RecordBytes(recordSize);
+      testing::WriteFile(ExceptionsFolder() / id, std::string(bytes.begin(), bytes.end()));
+      fs::last_write_time(ExceptionsFolder() / id, fs::file_time_type::clock::now() - std::chrono::hours(ages[i]));
+      old.push_back(id);
+    }
+    testing::WriteFile(ExceptionsFolder() / "notes.txt", std::string(5000, 'n'));  // not ours: left alone
+
+    const auto id = logger->WriteErrorIntoLog(RecordOfSize(recordSize)).Get();
+
+    std::set<std::string> expected = {id.ToString(), "notes.txt"};
+    for (std::size_t i = 0; i < old.size(); ++i)
+      if (keptOldOnes[i]) expected.insert(old[i]);
+    EXPECT_EQ(StoredNames(), expected);
+    std::error_code ignored;
+    fs::remove(ExceptionsFolder() / "notes.txt", ignored);
+  }
 }
 
 TEST_F(LoggerTests, ClearLogsDeletesEveryFile) {

@@ -126,14 +126,26 @@ TEST(AsyncLockTests, AFailureInsideTheGuardedSectionStillReleasesTheLock) {
   EXPECT_TRUE(lock.LockAsync().IsCompleted());
 }
 
-TEST(AsyncLockTests, AHeldReleaserMayOutliveItsLock) {
+TEST(AsyncLockTests, AHeldReleaserMayOutliveItsLockAndStillHandsItOnOnce) {
   std::shared_ptr<AsyncLockReleaser> releaser;
+  Task<std::shared_ptr<AsyncLockReleaser>> second, third;
   {
     AsyncLock lock;
     releaser = lock.LockAsync().Get();
+    second = lock.LockAsync();
+    third = lock.LockAsync();
   }
-  releaser->Dispose();  // must not touch freed memory (the sanitizer builds check this)
-  SUCCEED();
+  // The lock is gone; its releasers and waiters still share its semaphore (a release into freed
+  // memory would also be reported by AddressSanitizer in the sanitizer build).
+  EXPECT_FALSE(second.IsCompleted());
+  releaser->Dispose();
+  ASSERT_TRUE(second.IsCompleted());
+  releaser->Dispose();
+  releaser.reset();
+  EXPECT_FALSE(third.IsCompleted()) << "a second release of one releaser let another holder in";
+  second.Get()->Dispose();
+  ASSERT_TRUE(third.IsCompleted());
+  third.Get()->Dispose();
 }
 
 TEST(AsyncLockTests, ExcludesHoldersRunningOnPoolThreads) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -21,6 +22,51 @@ using tarvolin::testing::UiThreadScope;
 
 namespace {
 
+// Tells when the runner is done with its runs. The runner copies the operation for each run and drops
+// that copy only after the run's bookkeeping; a capture of this type counts the copies alive, so the
+// test can wait for the count to fall back to the stored operation alone.
+class CopyCounter {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int live = 0;
+    void Change(int delta) {
+      {
+        std::lock_guard lock(mutex);
+        live += delta;
+      }
+      changed.notify_all();
+    }
+  };
+
+ public:
+  // Shares the count, so a copy the runner still holds may outlive the test's objects.
+  class Copy {
+   public:
+    explicit Copy(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) { shared_->Change(+1); }
+    Copy(const Copy& other) : shared_(other.shared_) { shared_->Change(+1); }
+    Copy(Copy&& other) noexcept : shared_(other.shared_) { shared_->Change(+1); }
+    Copy& operator=(const Copy&) = delete;
+    ~Copy() { shared_->Change(-1); }
+
+   private:
+    std::shared_ptr<Shared> shared_;
+  };
+
+  Copy Track() { return Copy(shared_); }
+
+  /// Waits until no run is in progress and only `stored` copies remain (the one SetOperation keeps);
+  /// false when that did not happen within a generous deadline (a runner that wrongly keeps running).
+  bool WaitUntilIdle(const QueuedLock& queued, int stored = 1) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_for(lock, std::chrono::seconds(20),
+                                     [&] { return shared_->live <= stored && !queued.IsExecutedNow(); });
+  }
+
+ private:
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
 // An operation whose executions the test starts and ends by hand: execution i signals started[i]
 // and stays running until the test completes gates[i].
 class GatedOperation {
@@ -28,7 +74,7 @@ class GatedOperation {
   explicit GatedOperation(int executions) : started_(executions), gates_(executions) {}
 
   QueuedLock::OperationFunction Function() {
-    return [this] {
+    return [this, copy = copies_.Track()] {
       int index = calls_++;
       EXPECT_TRUE(index == 0 || gates_[index - 1].GetTask().IsCompleted()) << "two executions at once";
       auto gate = gates_.at(index).GetTask();
@@ -40,8 +86,10 @@ class GatedOperation {
   void WaitStarted(int index) { started_.at(index).GetTask().Wait(); }
   const TaskCompletionSource<>& Gate(int index) { return gates_.at(index); }
   int Calls() const { return calls_.load(); }
+  bool WaitUntilIdle(const QueuedLock& queued) { return copies_.WaitUntilIdle(queued); }
 
  private:
+  CopyCounter copies_;
   std::atomic<int> calls_{0};
   std::vector<TaskCompletionSource<>> started_;
   std::vector<TaskCompletionSource<>> gates_;
@@ -80,14 +128,6 @@ class ErrorCollector {
   std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
-// Waits until the runner has finished its bookkeeping after the last gate opened (that may happen on a
-// pool thread). The deadline only guards against a hang when the runner wrongly keeps running.
-bool WaitUntilIdle(const QueuedLock& queued) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (queued.IsExecutedNow() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  return !queued.IsExecutedNow();
-}
-
 }  // namespace
 
 TEST(QueuedLockTests, PerformsDuringARunFoldIntoExactlyOneMoreExecution) {
@@ -103,14 +143,14 @@ TEST(QueuedLockTests, PerformsDuringARunFoldIntoExactlyOneMoreExecution) {
   operation.Gate(0).SetResult();
   operation.WaitStarted(1);
   operation.Gate(1).SetResult();
-  EXPECT_TRUE(WaitUntilIdle(queued));
+  EXPECT_TRUE(operation.WaitUntilIdle(queued));
   EXPECT_EQ(operation.Calls(), 2);
 
   // A request after the run has ended starts a new run.
   queued.Perform();
   operation.WaitStarted(2);
   operation.Gate(2).SetResult();
-  EXPECT_TRUE(WaitUntilIdle(queued));
+  EXPECT_TRUE(operation.WaitUntilIdle(queued));
   EXPECT_EQ(operation.Calls(), 3);
 }
 
@@ -121,7 +161,7 @@ TEST(QueuedLockTests, PerformReturnsWithoutWaitingForTheOperation) {
   queued.Perform();  // would hang here if Perform awaited the gate
   operation.WaitStarted(0);
   operation.Gate(0).SetResult();
-  EXPECT_TRUE(WaitUntilIdle(queued));
+  EXPECT_TRUE(operation.WaitUntilIdle(queued));
 }
 
 TEST(QueuedLockTests, AFailedExecutionIsReportedAndStillHonoursAPendingRepeat) {
@@ -134,10 +174,14 @@ TEST(QueuedLockTests, AFailedExecutionIsReportedAndStillHonoursAPendingRepeat) {
     UiThreadScope ui;
     ErrorCollector errors;
     QueuedLock queued;
-    TaskCompletionSource<> firstCalled, release, second;
+    CopyCounter copies;
+    TaskCompletionSource<> firstCalled, secondCalled, release, second;
     std::atomic<int> calls{0};
-    queued.SetOperation([&]() -> Task<> {
-      if (calls++ > 0) return second.GetTask();
+    queued.SetOperation([&, copy = copies.Track()]() -> Task<> {
+      if (calls++ > 0) {
+        secondCalled.SetResult();
+        return second.GetTask();
+      }
       firstCalled.SetResult();
       if (!c.throwsWhenCalled) return release.GetTask();
       release.GetTask().Wait();
@@ -154,9 +198,9 @@ TEST(QueuedLockTests, AFailedExecutionIsReportedAndStillHonoursAPendingRepeat) {
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{"disk went away"});
     EXPECT_EQ(errors.Threads().at(0), std::this_thread::get_id());
 
-    while (calls.load() < 2) std::this_thread::yield();  // the repeat runs on a pool thread
+    secondCalled.GetTask().Wait();  // the repeat runs on a pool thread
     second.SetResult();
-    EXPECT_TRUE(WaitUntilIdle(queued));
+    EXPECT_TRUE(copies.WaitUntilIdle(queued));
     EXPECT_EQ(calls.load(), 2);
   }
 }
@@ -167,7 +211,7 @@ TEST(QueuedLockTests, AMissingOperationIsReportedAndDoesNotWedgeTheRunner) {
   queued.Perform();
   errors.FirstReport().Wait();  // no context on this thread: reported on the pool thread
   ASSERT_EQ(errors.Messages().size(), 1u);
-  ASSERT_TRUE(WaitUntilIdle(queued));
+  ASSERT_TRUE(CopyCounter().WaitUntilIdle(queued, 0));  // the runner marks itself idle before reporting
 
   GatedOperation operation(1);
   queued.SetOperation(operation.Function());
@@ -185,15 +229,16 @@ TEST(QueuedLockTests, ACanceledExecutionIsNotReportedAsAFailure) {
   queued.Perform();
   operation.WaitStarted(0);
   operation.Gate(0).SetCanceled();
-  EXPECT_TRUE(WaitUntilIdle(queued));
+  EXPECT_TRUE(operation.WaitUntilIdle(queued));
   EXPECT_TRUE(errors.Messages().empty());
 }
 
 TEST(QueuedLockTests, ACoroutineOperationKeepsItsCapturesAcrossSuspensions) {
   QueuedLock queued;
+  CopyCounter copies;
   TaskCompletionSource<> started, gate;
   auto seen = std::make_shared<std::string>();
-  queued.SetOperation([payload = std::string(64, 'x'), started, gate, seen]() -> Task<> {
+  queued.SetOperation([payload = std::string(64, 'x'), started, gate, seen, copy = copies.Track()]() -> Task<> {
     started.SetResult();
     co_await gate.GetTask();
     *seen = payload;  // reads the closure after resuming on another thread
@@ -202,7 +247,7 @@ TEST(QueuedLockTests, ACoroutineOperationKeepsItsCapturesAcrossSuspensions) {
   started.GetTask().Wait();
   queued.SetOperation(nullptr);  // the running execution must not depend on the stored function
   gate.SetResult();
-  ASSERT_TRUE(WaitUntilIdle(queued));
+  ASSERT_TRUE(copies.WaitUntilIdle(queued, 0));
   EXPECT_EQ(*seen, std::string(64, 'x'));
 }
 
@@ -210,11 +255,12 @@ TEST(QueuedLockTests, ManyThreadsPerformingNeverOverlapAndTheLastRequestIsServed
   constexpr int kThreads = 8;
   constexpr int kPerforms = 300;
   QueuedLock queued;
+  CopyCounter copies;
   std::atomic<int> requests{0};
   std::atomic<int> inside{0};
   std::atomic<bool> overlapped{false};
   std::atomic<int> requestsSeenByLastExecution{-1};
-  queued.SetOperation([&]() -> Task<> {
+  queued.SetOperation([&, copy = copies.Track()]() -> Task<> {
     if (++inside > 1) overlapped = true;
     requestsSeenByLastExecution = requests.load();
     co_await ResumeOnThreadPool();
@@ -231,7 +277,7 @@ TEST(QueuedLockTests, ManyThreadsPerformingNeverOverlapAndTheLastRequestIsServed
     });
   }
   for (auto& thread : threads) thread.join();
-  ASSERT_TRUE(WaitUntilIdle(queued));
+  ASSERT_TRUE(copies.WaitUntilIdle(queued));
 
   EXPECT_FALSE(overlapped.load());
   // Every request made before an execution started is covered by it; the last one must be too.

@@ -6,18 +6,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <random>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/async/ThreadPool.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace tarvolin::testing::archive {
 namespace {
 
-using engine::AsyncStatus;
+using platform::AsyncStatus;
 
 std::string Param(const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(1); }
 
@@ -143,6 +145,22 @@ TEST(ArchiveFactoryTests, CancellingAPackFromItsProgressLeavesNoArchive) {
   EXPECT_TRUE(LeftoverTemporaries(home).empty());
 }
 
+TEST(ArchiveFactoryTests, RunsGoOnTheThreadPoolAndCancelThroughTheirToken) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto op = PackOp({source}, home / "out.zip", ".zip");
+  std::atomic<bool> onPool{false};
+  bool wokenByToken = false;
+  auto registration = op->Token().Register([&] { wokenByToken = true; });
+  op->Progress.Add([&](const engine::ArchiveProgress&) {
+    onPool = platform::async::ThreadPool::IsPoolThread();
+    op->Cancel();
+  });
+  EXPECT_EQ(RunToEnd(op), AsyncStatus::Canceled);
+  EXPECT_TRUE(onPool);
+  EXPECT_TRUE(wokenByToken);
+}
+
 TEST(ArchiveFactoryTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   auto home = TestHome();
   auto source = MakeSampleTree(home / "src");
@@ -222,7 +240,9 @@ struct HostileCase {
   std::size_t skipped = 0;             // entries the unpack left out as unsafe
 };
 
-std::string Shortened(const std::string& path) { return path.size() > 64 ? path.substr(0, 61) + "..." : path; }
+std::string Shortened(std::string_view path) {
+  return path.size() > 64 ? std::string(path.substr(0, 61)) + "..." : std::string(path);
+}
 
 TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompletedRunWithSkips) {
   auto home = TestHome();
@@ -435,7 +455,7 @@ TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneFailsWithoutAPartialF
   auto opened = OpenFile(home / "stored.rar");
   ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
   std::vector<std::string> listed;
-  for (const auto& e : opened.archive->Entries()) listed.push_back(e.Path + (e.IsDir ? "/" : ""));
+  for (const auto& e : opened.archive->Entries()) listed.push_back(std::string(e.Path) + (e.IsDir ? "/" : ""));
   EXPECT_EQ(listed, (std::vector<std::string>{"docs/", "docs/readme.txt", "docs/deep/empty.txt", "big.bin"}));
   ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, home / "dest")), AsyncStatus::Completed);
   EXPECT_EQ(ReadFile(home / "dest" / "docs" / "readme.txt"), "read me\n");

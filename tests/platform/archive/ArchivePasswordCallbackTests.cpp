@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/async/TaskCompletionSource.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,12 +14,10 @@ namespace tarvolin::testing::archive {
 namespace {
 
 using engine::ArchiveError;
-using engine::AsyncStatus;
+using platform::AsyncStatus;
 
-std::future<std::string> Answer(std::string text) {
-  std::promise<std::string> promise;
-  promise.set_value(std::move(text));
-  return promise.get_future();
+platform::async::Task<std::string> Answer(std::string text) {
+  return platform::async::Task<std::string>::FromResult(std::move(text));
 }
 
 class ArchivePasswordCallbackTests : public ::testing::Test {
@@ -36,7 +36,7 @@ class ArchivePasswordCallbackTests : public ::testing::Test {
     token_ = callback_->AddPasswordAsked([this, answer] {
       ++asked_;
       if (answer) return Answer(*answer);
-      return std::promise<std::string>().get_future();
+      return platform::async::TaskCompletionSource<std::string>().GetTask();  // dropped unanswered
     });
   }
 
@@ -122,11 +122,11 @@ TEST_F(ArchivePasswordCallbackTests, ARefusalIsNotRemembered) {
 }
 
 TEST_F(ArchivePasswordCallbackTests, CancellingReleasesARunWaitingForAnAnswer) {
-  std::promise<std::string> never;
+  platform::async::TaskCompletionSource<std::string> never;
   std::promise<void> askedSignal;
   callback_->AddPasswordAsked([&] {
     askedSignal.set_value();
-    return never.get_future();
+    return never.GetTask();
   });
   auto op = Unpack("dest");
   op->Start();

@@ -58,7 +58,7 @@ std::map<std::string, std::string> FlatFiles(const std::map<std::string, std::st
   return out;
 }
 
-engine::AsyncStatus RunToEnd(const std::shared_ptr<engine::ArchiveOperation>& op) {
+platform::AsyncStatus RunToEnd(const std::shared_ptr<engine::ArchiveOperation>& op) {
   op->Start();
   if (!op->Wait(std::chrono::minutes(2))) {
     ADD_FAILURE() << "the engine operation did not finish";
@@ -82,7 +82,7 @@ Opened OpenFile(const fs::path& path, std::shared_ptr<engine::ArchivePasswordCal
   auto op = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(path), path.extension().string(),
                                                 std::move(callback));
   auto status = RunToEnd(op);
-  return {status, status == engine::AsyncStatus::Completed ? op->GetResults() : nullptr, op};
+  return {status, status == platform::AsyncStatus::Completed ? op->GetResults() : nullptr, op};
 }
 
 std::shared_ptr<engine::ArchiveOperation> UnpackOp(const std::shared_ptr<engine::Archive>& archive, const fs::path& dest,

@@ -33,14 +33,14 @@ std::map<std::string, std::string> Snapshot(const fs::path& root);
 std::map<std::string, std::string> FlatFiles(const std::map<std::string, std::string>& snapshot);
 
 /// Starts the operation and waits (bounded) for it to finish; returns its status.
-engine::AsyncStatus RunToEnd(const std::shared_ptr<engine::ArchiveOperation>& op);
+platform::AsyncStatus RunToEnd(const std::shared_ptr<engine::ArchiveOperation>& op);
 
 /// Packs `items` into `target` in format `extension` (optionally ZipCrypt with a password).
 std::shared_ptr<engine::ArchiveOperation> PackOp(const std::vector<fs::path>& items, const fs::path& target,
                                                  const std::string& extension, const std::string& password = {});
 
 struct Opened {
-  engine::AsyncStatus status;
+  platform::AsyncStatus status;
   std::shared_ptr<engine::Archive> archive;
   std::shared_ptr<engine::OpenArchiveOperation> op;
 };

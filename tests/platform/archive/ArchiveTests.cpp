@@ -18,7 +18,7 @@ namespace tarvolin::testing::archive {
 namespace {
 
 using engine::ArchiveEntry;
-using engine::AsyncStatus;
+using platform::AsyncStatus;
 
 std::size_t OpenDescriptors() {
   std::size_t n = 0;
@@ -46,7 +46,7 @@ TEST_F(ArchiveTests, OpeningReportsEveryEntryOnceAndListsThemInArchiveOrder) {
   op->Progress.Add([&](const engine::ArchiveProgress& p) { reported.push_back(p.Entry.Path); });
   ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed);
   std::vector<std::string> listed;
-  for (const auto& e : op->GetResults()->Entries()) listed.push_back(e.Path);
+  for (const auto& e : op->GetResults()->Entries()) listed.emplace_back(e.Path);
   EXPECT_EQ(reported, listed);
   EXPECT_NE(std::find(listed.begin(), listed.end(), "sample/Ünïcødé ñame – 日本.txt"), listed.end());
   auto& entries = op->GetResults()->Entries();

@@ -14,7 +14,7 @@
 namespace tarvolin::testing::archive {
 namespace {
 
-using engine::AsyncStatus;
+using platform::AsyncStatus;
 
 constexpr std::time_t kOldTime = 981173106;  // 2001-02-03 04:05:06 UTC
 

@@ -30,18 +30,18 @@ TEST(StreamArchiveInputTests, ReadsAtAnyOffsetAndStopsAtTheEnd) {
 TEST(StreamArchiveInputTests, AnArchiveInAStreamOpensAndUnpacksWhileAnotherRunReadsIt) {
   auto home = TestHome();
   auto source = MakeSampleTree(home / "src");
-  ASSERT_EQ(RunToEnd(PackOp({source}, home / "s.7z", ".7z")), engine::AsyncStatus::Completed);
+  ASSERT_EQ(RunToEnd(PackOp({source}, home / "s.7z", ".7z")), platform::AsyncStatus::Completed);
   std::string bytes = ReadFile(home / "s.7z");
   auto stream = std::make_shared<platform::io::MemoryStream>(std::string_view(bytes), false);
   auto input = std::make_shared<engine::StreamArchiveInput>(stream, "s.7z");
   auto open = engine::ArchiveFactory::OpenArchive(input, ".7z", nullptr);
-  ASSERT_EQ(RunToEnd(open), engine::AsyncStatus::Completed) << platform::MessageOf(open->Error());
+  ASSERT_EQ(RunToEnd(open), platform::AsyncStatus::Completed) << platform::MessageOf(open->Error());
   // Two runs over the one stream at once: each read is a seek and a read under the input's lock.
   auto first = UnpackOp(open->GetResults(), home / "one");
   auto second = UnpackOp(open->GetResults(), home / "two");
   first->Start();
-  EXPECT_EQ(RunToEnd(second), engine::AsyncStatus::Completed);
-  EXPECT_EQ(RunToEnd(first), engine::AsyncStatus::Completed);
+  EXPECT_EQ(RunToEnd(second), platform::AsyncStatus::Completed);
+  EXPECT_EQ(RunToEnd(first), platform::AsyncStatus::Completed);
   EXPECT_EQ(Snapshot(home / "one" / "sample"), Snapshot(source));
   EXPECT_EQ(Snapshot(home / "two" / "sample"), Snapshot(source));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "platform/async/Tasks.h"
@@ -40,21 +42,43 @@ TEST(CancellationTests, TheNoneTokenIsNeverCancelled) {
 
 TEST(CancellationTests, UnregisteringWaitsForACallbackRunningOnAnotherThread) {
   CancellationTokenSource source;
-  std::atomic<bool> entered{false}, release{false}, finished{false};
+  std::promise<void> entered, release;
+  auto releaseSignal = release.get_future().share();
+  std::atomic<bool> finished{false};
   auto registration = source.Token().Register([&] {
-    entered = true;
-    while (!release) std::this_thread::yield();
+    entered.set_value();
+    releaseSignal.wait();
     finished = true;
   });
   std::thread canceller([&] { source.Cancel(); });
-  while (!entered) std::this_thread::yield();
+  entered.get_future().wait();
+  std::promise<void> unregisterStarted;
   std::thread unregistering([&] {
+    unregisterStarted.set_value();
     registration.Unregister();
     EXPECT_TRUE(finished.load());
   });
-  release = true;
+  unregisterStarted.get_future().wait();
+  release.set_value();
   canceller.join();
   unregistering.join();
+}
+
+TEST(CancellationTests, UnregisteringReleasesTheCallbackOutsideTheTokensLock) {
+  CancellationTokenSource source;
+  auto token = source.Token();
+  // A capture that, like an operation's state, registers or asks the token as it is destroyed.
+  struct UsesTokenWhenDestroyed {
+    CancellationToken token;
+    ~UsesTokenWhenDestroyed() {
+      auto again = token.Register([] {});
+      (void)token.IsCancellationRequested();
+    }
+  };
+  auto registration =
+      token.Register([probe = std::make_shared<UsesTokenWhenDestroyed>(token)] {});
+  EXPECT_TRUE(tarvolin::testing::FinishesWithin([&] { EXPECT_TRUE(registration.Unregister()); }))
+      << "unregistering deadlocked destroying the callback under the token's lock";
 }
 
 TEST(CancellationTests, FailingCallbacksDoNotStopTheOthers) {

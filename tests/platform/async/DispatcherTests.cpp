@@ -2,17 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/async/DispatcherTimer.h"
 #include "platform/async/Tasks.h"
+#include "platform/async/detail/DispatcherSeam.h"
 #include "tests/support/AsyncTestSupport.h"
 
 using namespace tarvolin::platform;
 using namespace tarvolin::platform::async;
 using tarvolin::testing::UiThreadScope;
 using namespace std::chrono_literals;
+
+namespace {
+struct Counted {
+  static inline int live = 0;
+  Counted() { ++live; }
+  ~Counted() { --live; }
+};
+}  // namespace
 
 TEST(DispatcherTests, WorkRunsOnTheOwnerThreadInPostingOrder) {
   UiThreadScope ui;
@@ -70,6 +81,68 @@ TEST(DispatcherTests, RunEndsOnShutdownFromAnotherThread) {
   ui.dispatcher->Run();
   stopper.join();
   EXPECT_EQ(ran, 1);
+}
+
+TEST(DispatcherTests, RunUntilSeesACompletionArrivingJustAsItFindsTheQueueEmpty) {
+  UiThreadScope ui;
+  TaskCompletionSource<int> source;
+  // The completion lands in the one moment between finding nothing queued and starting to wait.
+  detail::SetDispatcherIdleHookForTesting([&] {
+    std::thread([&] { source.TrySetResult(5); }).join();
+  });
+  int result = 0;
+  // A lost wake-up would leave the pump asleep until its watchdog, and then return normally: the
+  // time it took is what tells (with the completion seen, it returns at once).
+  const auto watchdog = 20s;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(result = ui.dispatcher->RunUntil(source.GetTask(), watchdog));
+  const auto took = std::chrono::steady_clock::now() - started;
+  detail::SetDispatcherIdleHookForTesting(nullptr);
+  EXPECT_EQ(result, 5);
+  EXPECT_LT(took, watchdog / 2) << "the completion was missed and the pump slept until its watchdog";
+}
+
+TEST(DispatcherTests, FailingWorkGoesToTheUnhandledErrorHandlerAndTheLoopGoesOn) {
+  UiThreadScope ui;
+  std::vector<std::string> reported;
+  SetUnhandledErrorHandler([&](std::exception_ptr error) { reported.push_back(MessageOf(error)); });
+  int ran = 0;
+  ui.dispatcher->Post([] { throw IOException("Loaded handler failed"); });
+  ui.dispatcher->Post([&] { ++ran; });
+  EXPECT_NO_THROW(ui.dispatcher->RunPending());
+  ui.dispatcher->Post([] { throw FormatException("second"); });
+  ui.dispatcher->Post([&] { ui.dispatcher->Shutdown(); });
+  EXPECT_NO_THROW(ui.dispatcher->Run());
+  SetUnhandledErrorHandler(nullptr);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(reported, (std::vector<std::string>{"Loaded handler failed", "second"}));
+}
+
+TEST(DispatcherTests, ACoroutineWhoseResumptionCanNeverRunFailsAsABrokenPromiseAndIsFreed) {
+  for (bool postAfterShutdown : {false, true}) {
+    SCOPED_TRACE(postAfterShutdown ? "posted after shutdown" : "queued at shutdown");
+    UiThreadScope ui;
+    TaskCompletionSource<> gate;
+    bool resumed = false;
+    auto body = [&]() -> Task<> {
+      Counted local;
+      co_await gate.GetTask();  // resumes on this dispatcher
+      resumed = true;
+    };
+    auto task = body();
+    EXPECT_EQ(Counted::live, 1);
+    if (postAfterShutdown) {
+      ui.dispatcher->Shutdown();
+      gate.SetResult();
+    } else {
+      gate.SetResult();
+      ui.dispatcher->Shutdown();
+    }
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(Counted::live, 0);
+    ASSERT_TRUE(task.IsFaulted());
+    EXPECT_THROW(task.Get(), BrokenPromiseException);
+  }
 }
 
 TEST(DispatcherTimerTests, TicksOncePerIntervalWhileEnabled) {

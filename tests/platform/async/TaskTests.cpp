@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -202,15 +205,29 @@ TEST(TaskTests, RunKeepsACoroutineLambdasCapturesAliveUntilItsTaskEnds) {
   TaskCompletionSource<> started, gate;
   auto alive = std::make_shared<int>(7);
   std::weak_ptr<int> watch = alive;
-  auto outer = async::Run([captured = std::move(alive), started, gate]() -> Task<int> {
+  // Signals when the pool drops its work item: the item holds the lambda's moved-from shell, the only
+  // one destroyed on a pool thread (the others are the caller's temporaries).
+  struct LeftBehind {
+    std::shared_ptr<std::promise<void>> signal = std::make_shared<std::promise<void>>();
+    bool moved = false;
+    LeftBehind() = default;
+    LeftBehind(const LeftBehind& other) : signal(other.signal) {}
+    LeftBehind(LeftBehind&& other) noexcept : signal(other.signal) { other.moved = true; }
+    ~LeftBehind() {
+      if (moved && ThreadPool::IsPoolThread()) signal->set_value();
+    }
+  };
+  LeftBehind probe;
+  auto dropped = probe.signal->get_future();
+  auto outer = async::Run([captured = std::move(alive), started, gate, probe]() -> Task<int> {
     started.SetResult();
     co_await gate.GetTask().ConfigureAwait(false);
     co_return *captured;
   });
   started.GetTask().Wait();
-  // Give the pool thread time to leave the work item; a runner that dropped the lambda with it
-  // would free the capture here, while the coroutine still needs it.
-  for (int i = 0; i < 20000 && !watch.expired(); ++i) std::this_thread::yield();
+  // Once the pool thread has left the work item, a runner that dropped the lambda with it would
+  // have freed the capture, while the coroutine still needs it.
+  dropped.wait();
   EXPECT_FALSE(watch.expired());
   gate.SetResult();
   EXPECT_EQ(outer.Get(), 7);
@@ -291,4 +308,97 @@ TEST(TaskTests, ManyThreadsAwaitingAndCompletingAtOnceLoseNothing) {
   long total = 0;
   for (auto& s : sums) total += s.Get();
   EXPECT_EQ(total, 2L * (count * (count - 1) / 2));
+}
+
+TEST(TaskTests, ConfigureAwaitFalseNeverResumesOnAClocksTimerThread) {
+  auto clock = std::make_shared<SystemClock>();
+  TaskCompletionSource<> gate;
+  auto body = [&]() -> Task<bool> {
+    co_await gate.GetTask().ConfigureAwait(false);
+    co_return ThreadPool::IsPoolThread() && !Clock::IsTimerThread();
+  };
+  auto task = body();
+  ASSERT_FALSE(task.IsCompleted());
+  clock->ScheduleAfter(Clock::Duration::zero(), [gate] { gate.SetResult(); });
+  EXPECT_TRUE(task.Get());
+
+  // The same after a delay on that clock, as library code writes it.
+  auto afterDelay = [&]() -> Task<bool> {
+    auto delay = Delay(std::chrono::nanoseconds(1), {}, clock);
+    co_await delay.ConfigureAwait(false);
+    co_return !Clock::IsTimerThread();
+  };
+  auto delayed = afterDelay();
+  EXPECT_TRUE(delayed.Get());
+}
+
+TEST(TaskTests, EveryContinuationRunsWhenOneThrowsAndTheFailureIsReported) {
+  std::vector<std::string> reported;
+  std::mutex reportedMutex;
+  SetUnhandledErrorHandler([&](std::exception_ptr error) {
+    std::lock_guard lock(reportedMutex);
+    reported.push_back(MessageOf(error));
+  });
+  int ran = 0;
+  TaskCompletionSource<> source;
+  source.GetTask().State()->OnCompleted([] { throw IOException("first continuation"); });
+  source.GetTask().State()->OnCompleted([&] { ++ran; });
+  EXPECT_NO_THROW(source.SetResult());
+  EXPECT_EQ(ran, 1);
+
+  // A coroutine completes its task from its final step, where a failure could not propagate.
+  TaskCompletionSource<> gate;
+  auto body = [&]() -> Task<> { co_await gate.GetTask().ConfigureAwait(false); };
+  auto task = body();
+  task.State()->OnCompleted([] { throw IOException("second continuation"); });
+  task.State()->OnCompleted([&] { ++ran; });
+  gate.SetResult();
+  EXPECT_TRUE(task.IsCompletedSuccessfully());
+  EXPECT_EQ(ran, 2);
+  SetUnhandledErrorHandler(nullptr);
+  EXPECT_EQ(reported, (std::vector<std::string>{"first continuation", "second continuation"}));
+}
+
+TEST(TaskTests, ATaskWhosePromiseIsDroppedFailsAsABrokenPromise) {
+  UiThreadScope ui;
+  Task<int> awaited;
+  {
+    TaskCompletionSource<int> source;
+    auto copy = source;
+    awaited = copy.GetTask();
+  }
+  ASSERT_TRUE(awaited.IsFaulted());
+  EXPECT_THROW(awaited.Get(), BrokenPromiseException);
+
+  std::optional<TaskCompletionSource<int>> pending(std::in_place);
+  auto body = [&]() -> Task<std::string> {
+    try {
+      co_await pending->GetTask();
+      co_return "completed";
+    } catch (const BrokenPromiseException&) {
+      co_return "broken";
+    }
+  };
+  auto task = body();
+  pending.reset();
+  EXPECT_EQ(ui.dispatcher->RunUntil(task), "broken");
+}
+
+TEST(TaskTests, AMoveOnlyResultTravelsThroughCoroutinesAndSources) {
+  UiThreadScope ui;
+  TaskCompletionSource<std::unique_ptr<int>> source;
+  auto produce = [&]() -> Task<std::unique_ptr<int>> {
+    auto value = co_await source.GetTask();
+    *value += 1;
+    co_return std::move(value);
+  };
+  auto consume = [&]() -> Task<int> {
+    auto produced = produce();
+    auto value = co_await produced;
+    co_return *value;
+  };
+  auto task = consume();
+  source.SetResult(std::make_unique<int>(41));
+  EXPECT_EQ(ui.dispatcher->RunUntil(task), 42);
+  EXPECT_EQ(*Task<std::unique_ptr<int>>::FromResult(std::make_unique<int>(3)).Get(), 3);
 }

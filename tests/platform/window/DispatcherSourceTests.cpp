@@ -143,16 +143,22 @@ TEST(DispatcherSourceTests, AQueueLongerThanOneTurnLetsOtherSourcesRunBetweenTur
   EXPECT_LT(ranBeforeIdle, 40) << "the other source waited for the whole queue";
 }
 
-TEST(DispatcherSourceTests, AFailureNobodyHandledGoesToTheFailureHandlerOnTheLoop) {
+TEST(DispatcherSourceTests, AFailingWorkItemGoesToTheUnhandledErrorHandlerAndTheLoopGoesOn) {
   UiThreadScope ui;
   LoopScope loop;
   DispatcherSource source(ui.dispatcher, loop.Context());
   std::exception_ptr failure;
-  source.SetFailureHandler([&](std::exception_ptr e) { failure = e; });
+  std::thread::id reportedOn;
+  async::SetUnhandledErrorHandler([&](std::exception_ptr e) {
+    failure = e;
+    reportedOn = std::this_thread::get_id();
+  });
   bool after = false;
   ui.dispatcher->Post([] { throw std::runtime_error("boom"); });
   ui.dispatcher->Post([&] { after = true; });
   EXPECT_TRUE(loop.IterateUntil([&] { return after; }));
+  async::SetUnhandledErrorHandler(nullptr);
   ASSERT_TRUE(failure);
   EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
+  EXPECT_EQ(reportedOn, std::this_thread::get_id());
 }

@@ -223,6 +223,38 @@ TEST(FileExplorerProviderTests, RandomListingsGiveTheSameTreeAsAPlainChildWalk) 
   }
 }
 
+TEST(FileExplorerProviderTests, PathsLongerThanTheSystemAllowsAreListedAtTheTopAndDeepTreesKeepNoFullPaths) {
+  auto deep = [](int folders) {
+    std::string path;
+    for (int i = 0; i < folders; ++i) path += "a/";
+    return path;
+  };
+  FileExplorerProvider provider;
+  // 100,000 folders deep (200,000 bytes): no folder is made for it; it stands at the top as a file the
+  // engine will refuse, under its last segment's name.
+  auto refused = provider.ParseArchive({FileEntry(deep(100000) + "deep.txt", "deep.txt"), FileEntry("ok.txt", "ok.txt")},
+                                       "deep.tar.gz");
+  EXPECT_TRUE(refused->Directories().empty());
+  ASSERT_EQ(refused->Files().size(), 2u);
+  EXPECT_EQ(refused->Files()[0]->Name(), "deep.txt");
+  EXPECT_EQ(refused->Files()[0]->Path(), deep(100000) + "deep.txt");
+  EXPECT_EQ(refused->Files()[1]->Name(), "ok.txt");
+
+  // 2,000 folders deep fits the limit: the folders are made, and each still names its own path.
+  auto tree = provider.ParseArchive({FileEntry(deep(2000) + "f.txt", "f.txt")}, "deep.tar.gz");
+  std::shared_ptr<Directory> folder = tree;
+  std::shared_ptr<Directory> middle;
+  for (int depth = 1; depth <= 2000; ++depth) {
+    ASSERT_EQ(folder->Directories().size(), 1u) << depth;
+    folder = folder->Directories()[0];
+    if (depth == 1000) middle = folder;
+  }
+  EXPECT_EQ(folder->Depth(), 2000);
+  EXPECT_EQ(folder->Path(), deep(2000).substr(0, 3999));
+  EXPECT_EQ(middle->Path(), deep(1000).substr(0, 1999));
+  EXPECT_EQ(folder->Files().at(0)->Path(), deep(2000) + "f.txt");
+}
+
 TEST(FileExplorerProviderTests, TheTreeIsFreedWithItsRoot) {
   std::weak_ptr<Directory> child;
   {

@@ -4,8 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/archive/detail/FileSystemSeam.h"
@@ -143,10 +147,12 @@ class TarvolinProviderTests : public ::testing::Test {
 
   /// Answers every password request with `answer` and counts the requests.
   void AnswerPasswordsWith(std::string answer) {
-    provider_->SetArchivePassword([this, answer](const std::any&, const workflow::PasswordEventArgs& args) {
-      ++asked_;
-      args.PasswordTaskSource->set_value(answer);
-    });
+    provider_->ArchivePassword().Remove(answerToken_);
+    answerToken_ =
+        provider_->ArchivePassword().Add([this, answer](const std::any&, const workflow::PasswordEventArgs& args) {
+          ++asked_;
+          args.PasswordTaskSource.TrySetResult(answer);
+        });
   }
 
   fs::path home_, source_;
@@ -158,17 +164,20 @@ class TarvolinProviderTests : public ::testing::Test {
   std::shared_ptr<RecordingShareHolder> share_ = std::make_shared<RecordingShareHolder>();
   std::unique_ptr<workflow::TarvolinProvider> provider_;
   std::atomic<int> asked_{0};
+  platform::EventToken answerToken_ = 0;
 };
 
 TEST_F(TarvolinProviderTests, APackedArchiveOpensAsATreeAndUnpacksUnchangedWithProgressAndCounts) {
+  std::atomic<int> packReports{0}, unpackReports{0};
+  provider_->PackingProgressChanged().Add([&](const std::any&, const workflow::ArchiveProgressEventArgs& e) {
+    if (e.ArchiveProgress.EntryProgress.Denominator > 0) ++packReports;
+  });
+  provider_->ArchiveProgress().Add(
+      [&](const std::any&, const workflow::ArchiveProgressEventArgs&) { ++unpackReports; });
   for (const std::string ext : {".zip", ".gz", ".7z"}) {
     SCOPED_TRACE(ext);
-    std::atomic<int> packReports{0}, unpackReports{0};
-    provider_->SetPackingProgressChanged([&](const std::any&, const workflow::ArchiveProgressEventArgs& e) {
-      if (e.ArchiveProgress.EntryProgress.Denominator > 0) ++packReports;
-    });
-    provider_->SetArchiveProgress(
-        [&](const std::any&, const workflow::ArchiveProgressEventArgs&) { ++unpackReports; });
+    packReports = 0;
+    unpackReports = 0;
     auto packed = Pack("out" + ext);
     ASSERT_EQ(packed.Status(), AsyncStatus::Completed);
     EXPECT_EQ(packed.Error(), ErrorType::None);
@@ -282,13 +291,50 @@ TEST_F(TarvolinProviderTests, APasswordWithAFormatThatCannotEncryptIsRefusedBefo
 TEST_F(TarvolinProviderTests, AnArchiveThatCannotBeOpenedRaisesTheOpenErrorOnceAndHasNoTree) {
   WriteFile(home_ / "broken.zip", "PK\x03\x04 this is not really a zip archive at all");
   int raised = 0;
-  provider_->SetOpenArchiveErrorOccurred([&](const std::any&, const platform::EventArgs&) { ++raised; });
+  provider_->OpenArchiveErrorOccurred().Add([&](const std::any&, const platform::EventArgs&) { ++raised; });
   auto opened = Open("broken.zip");
   EXPECT_EQ(opened.Status(), AsyncStatus::Error);
   EXPECT_EQ(opened.Error(), ErrorType::Unknown);
   EXPECT_EQ(opened.ResultDirectory(), nullptr);
   EXPECT_EQ(raised, 1);
   EXPECT_EQ(UnpackAll(home_ / "dest").Error(), ErrorType::None);  // nothing is open
+}
+
+/// A tree builder that runs out of memory, as a listing too large for the machine would make it.
+class ExhaustedExplorer : public workflow::FileExplorerProvider {
+ public:
+  using FileExplorerProvider::ParseArchive;
+  std::shared_ptr<workflow::Directory> ParseArchive(std::size_t, const std::function<workflow::ArchiveEntryView(std::size_t)>&,
+                                                    const std::string&) override {
+    throw std::bad_alloc();
+  }
+};
+
+TEST_F(TarvolinProviderTests, AnOpenWhoseTreeCannotBeBuiltEndsInTheOpenErrorAndNeverThrows) {
+  ASSERT_EQ(Pack("fine.zip").Status(), AsyncStatus::Completed);
+  provider_ = std::make_unique<workflow::TarvolinProvider>(std::make_shared<ExhaustedExplorer>(), share_);
+  int raised = 0;
+  provider_->OpenArchiveErrorOccurred().Add([&](const std::any&, const platform::EventArgs&) { ++raised; });
+  auto opened = Open("fine.zip");  // a thrown failure would fail the test here
+  EXPECT_EQ(opened.Status(), AsyncStatus::Error);
+  EXPECT_EQ(opened.Error(), ErrorType::Unknown);
+  EXPECT_EQ(opened.ResultDirectory(), nullptr);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(UnpackAll(home_ / "dest").Error(), ErrorType::None);  // nothing stays open
+}
+
+TEST_F(TarvolinProviderTests, UnsafeEntriesAreLeftOutAndCountedWhileTheRestUnpacks) {
+  fs::create_symlink("../../../../../outside", source_ / "escape");
+  fs::create_symlink("/etc/passwd", source_ / "absolute");
+  ASSERT_EQ(Pack("links.gz").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("links.gz").Status(), AsyncStatus::Completed);
+  auto unpacked = UnpackAll(home_ / "dest");
+  EXPECT_EQ(unpacked.Status(), AsyncStatus::Completed);
+  EXPECT_EQ(unpacked.SkippedEntries(), 2u);
+  EXPECT_EQ(ReadFile(home_ / "dest" / "sample" / "a.txt"), "hello, archive\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_ / "dest" / "sample" / "escape")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home_ / "dest" / "sample" / "absolute")));
+  EXPECT_EQ(UnpackAll(home_ / "again").SkippedEntries(), 2u);
 }
 
 TEST_F(TarvolinProviderTests, CancellingDuringAnUnpackStopsForwardingProgressAndEndsCanceled) {
@@ -298,7 +344,7 @@ TEST_F(TarvolinProviderTests, CancellingDuringAnUnpackStopsForwardingProgressAnd
   auto hitsBefore = Hits().size();
   auto cancel = std::make_shared<CancellationTokenSource>();
   std::atomic<int> forwardedAfterCancel{0};
-  provider_->SetArchiveProgress([&](const std::any&, const workflow::ArchiveProgressEventArgs&) {
+  provider_->ArchiveProgress().Add([&](const std::any&, const workflow::ArchiveProgressEventArgs&) {
     if (cancel->IsCancellationRequested())
       ++forwardedAfterCancel;
     else
@@ -326,7 +372,7 @@ TEST_F(TarvolinProviderTests, AFullDiskWhileUnpackingIsReportedAsNotEnoughSpace)
 
 TEST_F(TarvolinProviderTests, ACancelledPackEndsCanceledAndStillHandsTheFileToSharing) {
   auto cancel = std::make_shared<CancellationTokenSource>();
-  provider_->SetPackingProgressChanged(
+  provider_->PackingProgressChanged().Add(
       [&](const std::any&, const workflow::ArchiveProgressEventArgs&) { cancel->Cancel(); });
   auto result = Pack("stopped.zip", {}, cancel);
   EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
@@ -366,7 +412,7 @@ TEST_F(TarvolinProviderTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   }
   std::swap(parts[0], parts[2]);
   int raised = 0;
-  provider_->SetOpenArchiveErrorOccurred([&](const std::any&, const platform::EventArgs&) { ++raised; });
+  provider_->OpenArchiveErrorOccurred().Add([&](const std::any&, const platform::EventArgs&) { ++raised; });
   auto root = provider_->OpenMultipartArchive(parts).Get();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->Name(), "split.7z");  // the display name of the first file given
@@ -376,6 +422,99 @@ TEST_F(TarvolinProviderTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   parts.pop_back();  // a volume missing
   EXPECT_EQ(provider_->OpenMultipartArchive(parts).Get(), nullptr);
   EXPECT_EQ(raised, 1);
+}
+
+TEST_F(TarvolinProviderTests, SubscribersAddAndRemoveTheirOwnHandlersInAnyOrderFromAnyThread) {
+  std::atomic<int> first{0}, second{0}, third{0};
+  auto count = [](std::atomic<int>& n) {
+    return [&n](const std::any&, const workflow::ArchiveProgressEventArgs&) { ++n; };
+  };
+  auto a = provider_->PackingProgressChanged().Add(count(first));
+  auto b = provider_->PackingProgressChanged().Add(count(second));
+  provider_->PackingProgressChanged().Remove(a);  // the first subscriber leaves before the second
+  ASSERT_EQ(Pack("one.zip").Status(), AsyncStatus::Completed);
+  EXPECT_EQ(first, 0);
+  EXPECT_GT(second, 0);
+
+  auto c = provider_->PackingProgressChanged().Add(count(third));
+  provider_->PackingProgressChanged().Remove(b);
+  int secondBefore = second;
+  // Another thread keeps subscribing and leaving while the engine raises.
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    while (!stop) {
+      auto token = provider_->PackingProgressChanged().Add([](const std::any&, const auto&) {});
+      provider_->PackingProgressChanged().Remove(token);
+    }
+  });
+  auto packed = Pack("two.zip");
+  stop = true;
+  churn.join();
+  ASSERT_EQ(packed.Status(), AsyncStatus::Completed);
+  EXPECT_EQ(second, secondBefore);
+  EXPECT_GT(third, 0);
+  provider_->PackingProgressChanged().Remove(c);
+  EXPECT_FALSE(provider_->PackingProgressChanged().HasHandlers());
+}
+
+TEST_F(TarvolinProviderTests, ProgressIsCoalescedSoAManyEntryArchiveRaisesAboutAThousandReports) {
+  constexpr int kFiles = 2500;
+  for (int i = 0; i < kFiles; ++i) WriteFile(source_ / "many" / ("f" + std::to_string(i) + ".txt"), "x");
+  std::atomic<int> packReports{0}, unpackReports{0};
+  provider_->PackingProgressChanged().Add([&](const std::any&, const auto&) { ++packReports; });
+  provider_->ArchiveProgress().Add([&](const std::any&, const auto&) { ++unpackReports; });
+  ASSERT_EQ(Pack("many.gz").Status(), AsyncStatus::Completed);
+  auto opened = Open("many.gz");
+  ASSERT_EQ(opened.Status(), AsyncStatus::Completed);
+  auto sample = opened.ResultDirectory()->Directories().at(0);
+  auto many = *std::find_if(sample->Directories().begin(), sample->Directories().end(),
+                            [](auto& d) { return d->Name() == "many"; });
+  EXPECT_EQ(many->Files().size(), static_cast<std::size_t>(kFiles));
+  ASSERT_EQ(UnpackAll(home_ / "dest").Status(), AsyncStatus::Completed);
+  EXPECT_EQ(Snapshot(home_ / "dest" / "sample"), Snapshot(source_));
+  for (int reports : {packReports.load(), unpackReports.load()}) {
+    EXPECT_GT(reports, 100);
+    EXPECT_LE(reports, 1010);
+  }
+}
+
+TEST_F(TarvolinProviderTests, DroppingTheProviderMidRunCancelsTheRunAndRaisesNothingMore) {
+  WriteFile(source_ / "nested" / "huge.bin", tarvolin::testing::SampleData(9u << 20, 5));
+  ASSERT_EQ(Pack("big.gz").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("big.gz").Status(), AsyncStatus::Completed);
+  std::promise<void> inside, dropped;
+  auto droppedSignal = dropped.get_future().share();
+  std::atomic<int> reports{0};
+  provider_->ArchiveProgress().Add([&](const std::any&, const workflow::ArchiveProgressEventArgs&) {
+    if (reports++ == 0) {
+      inside.set_value();
+      droppedSignal.wait();  // the engine stays inside this handler while the provider goes away
+    }
+  });
+  auto run = provider_->UnpackAll(Folder(home_ / "dest"), std::make_shared<CancellationTokenSource>());
+  inside.get_future().wait();
+  provider_.reset();
+  dropped.set_value();
+  auto result = run.Get();
+  EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(TarvolinProviderTests, CancellingWhileThePasswordIsAskedEndsTheRunWithoutAnAnswer) {
+  ASSERT_EQ(Pack("locked.zip", "s3cret").Status(), AsyncStatus::Completed);
+  ASSERT_EQ(Open("locked.zip").Status(), AsyncStatus::Completed);
+  std::promise<platform::async::TaskCompletionSource<std::string>> asked;
+  provider_->ArchivePassword().Add([&](const std::any& sender, const workflow::PasswordEventArgs& args) {
+    EXPECT_EQ(std::any_cast<workflow::ITarvolinProvider*>(sender), provider_.get());
+    asked.set_value(args.PasswordTaskSource);  // kept, never answered: the dialog stays open
+  });
+  auto cancel = std::make_shared<CancellationTokenSource>();
+  auto run = provider_->UnpackAll(Folder(home_ / "dest"), cancel);
+  auto pending = asked.get_future().get();
+  cancel->Cancel();
+  auto result = run.Get();
+  EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
+  EXPECT_FALSE(pending.GetTask().IsCompleted());
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 
 using namespace tarvolin::workflow;
 
-TEST(PasswordEventArgsTests, TheWaitingSideGetsThePasswordCompletedOnAnotherThread) {
+TEST(PasswordEventArgsTests, TheWaitingSideGetsThePasswordCompletedOnAnotherThreadAndTheFirstAnswerWins) {
   PasswordEventArgs args;
-  auto answer = args.PasswordTaskSource->get_future();
-  PasswordEventHandler handler = [](const std::any&, const PasswordEventArgs& request) {
-    std::thread([source = request.PasswordTaskSource] { source->set_value("secret"); }).detach();
+  auto answer = args.PasswordTaskSource.GetTask();
+  std::thread answering;
+  PasswordEventHandler handler = [&](const std::any&, const PasswordEventArgs& request) {
+    answering = std::thread([source = request.PasswordTaskSource] { source.TrySetResult(std::string("secret")); });
   };
   handler({}, args);
-  EXPECT_EQ(answer.get(), "secret");
-  EXPECT_THROW(args.PasswordTaskSource->set_value("again"), std::future_error);
+  EXPECT_EQ(answer.Get(), "secret");
+  answering.join();
+  EXPECT_FALSE(args.PasswordTaskSource.TrySetResult(std::string("again")));
+  EXPECT_EQ(answer.Get(), "secret");
 }

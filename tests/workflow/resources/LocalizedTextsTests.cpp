@@ -130,11 +130,11 @@ std::vector<TextClass> TextClasses() {
        &UnpackingPageResources::Keys,
        &UnpackingPageResources::GetString,
        {"CompletedMessageTitlePattern", "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
-        "PasswordMessageText", "PasswordMessageTitle", "SelectAllLabel", "SelectLabel", "StartLabel",
+        "PasswordMessageText", "PasswordMessageTitle", "SelectAllLabel", "SelectLabel", "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
         "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "WrongPasswordMessageText",
         "WrongPasswordMessageTitle"},
-       {{"CompletedMessageTitlePattern", {"{0}"}}}},
+       {{"CompletedMessageTitlePattern", {"{0}"}}, {"SkippedEntriesPattern", {"{0}"}}}},
   };
 }
 
@@ -160,7 +160,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 116u);
+  EXPECT_EQ(total, 117u);  // the given texts and one of ours: the count of skipped unsafe entries
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

@@ -16,6 +16,7 @@
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/async/Task.h"
 #include "platform/async/Tasks.h"
 #include "tests/workflow/viewmodels/ViewModelFixture.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
@@ -41,19 +42,15 @@ using workflow::UnpackingPageResources;
 /// The entries of an archive as the engine lists them, "/"-separated, folders ending in "/".
 std::set<std::string> EntriesOf(const fs::path& archive, const std::string& password = {}) {
   auto callback = std::make_shared<engine::ArchivePasswordCallback>();
-  callback->AddPasswordAsked([password] {
-    std::promise<std::string> answer;
-    answer.set_value(password);
-    return answer.get_future();
-  });
+  callback->AddPasswordAsked([password] { return platform::async::Task<std::string>::FromResult(password); });
   auto op = engine::ArchiveFactory::OpenArchive({{engine::FileArchiveInput::Open(archive), archive.string()}}, callback);
-  std::promise<engine::AsyncStatus> done;
-  op->Completed.Add([&done](engine::AsyncStatus status) { done.set_value(status); });
+  std::promise<platform::AsyncStatus> done;
+  op->Completed.Add([&done](platform::AsyncStatus status) { done.set_value(status); });
   op->Start();
   std::set<std::string> names;
-  if (done.get_future().get() != engine::AsyncStatus::Completed) return names;
+  if (done.get_future().get() != platform::AsyncStatus::Completed) return names;
   for (const auto& entry : op->GetResults()->Entries()) {
-    auto path = entry.Path;
+    std::string path(entry.Path);
     std::replace(path.begin(), path.end(), '\\', '/');
     while (!path.empty() && path.back() == '/') path.pop_back();
     names.insert(path + (entry.IsDir ? "/" : ""));
@@ -65,7 +62,7 @@ std::set<std::string> EntriesOf(const fs::path& archive, const std::string& pass
 class PackingLatch {
  public:
   explicit PackingLatch(workflow::ITarvolinProvider& bridge) {
-    release_ = workflow::AddPackingProgressChanged(bridge, [this](const std::any&, const workflow::ArchiveProgressEventArgs&) {
+    release_ = workflow::AddBridgeHandler(bridge.PackingProgressChanged(), [this](const std::any&, const workflow::ArchiveProgressEventArgs&) {
       std::unique_lock lock(mutex_);
       if (open_) return;
       ++reports_;

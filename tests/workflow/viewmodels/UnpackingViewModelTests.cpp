@@ -52,27 +52,15 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 /// The answer a password request got (it must have one).
-template <typename Args>
-std::string AnswerOf(const Args& args) {
-  if constexpr (requires { args.PasswordTaskSource.GetTask(); }) {
-    auto answer = args.PasswordTaskSource.GetTask();
-    EXPECT_TRUE(answer.IsCompleted());
-    return answer.Get();
-  } else {
-    auto answer = args.PasswordTaskSource->get_future();
-    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    return answer.get();
-  }
+std::string AnswerOf(const workflow::PasswordEventArgs& args) {
+  auto answer = args.PasswordTaskSource.GetTask();
+  EXPECT_TRUE(answer.IsCompleted());
+  return answer.Get();
 }
 
 /// Raises a password request on the bridge as the engine would.
-template <typename Bridge>
-void RaisePassword(Bridge& bridge, const workflow::PasswordEventArgs& args) {
-  if constexpr (requires { bridge.ArchivePassword().Invoke(std::any{}, args); }) {
-    bridge.ArchivePassword().Invoke(std::any{}, args);
-  } else if (auto handler = bridge.ArchivePassword()) {
-    handler(std::any{}, args);
-  }
+void RaisePassword(workflow::ITarvolinProvider& bridge, const workflow::PasswordEventArgs& args) {
+  bridge.ArchivePassword().Invoke(std::any{}, args);
 }
 
 /// Holds the engine inside each progress report until the test releases the reports held so far, so
@@ -95,7 +83,7 @@ class EngineLatch {
       }
       changed_.wait(lock, [&] { return open_ || generation_ != generation; });
     };
-    release_ = packing ? workflow::AddPackingProgressChanged(bridge, hold) : workflow::AddArchiveProgress(bridge, hold);
+    release_ = workflow::AddBridgeHandler(packing ? bridge.PackingProgressChanged() : bridge.ArchiveProgress(), hold);
   }
   ~EngineLatch() {
     Open();
@@ -347,6 +335,24 @@ TEST_F(UnpackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessag
   vm->StopCommand()->Execute({});
   PressEnter();
   EXPECT_FALSE(vm->IsUnpackingNow());
+}
+
+TEST_F(UnpackingViewModelTests, UnsafeEntriesAreSkippedAndTheCompletionMessageSaysHowMany) {
+  // Two links that lead out of any destination, stored as links (-y): the rest is unpacked.
+  fs::create_symlink("../../../../escape", tree / "out-link");
+  fs::create_symlink("/etc/passwd", tree / "absolute-link");
+  auto archive = home / "links.zip";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && zip -ry '" + archive.string() + "' docs out-link absolute-link"), 0);
+  auto vm = Open({archive});
+  Wait(vm->UnpackAsync());
+  auto folder = SubFolders().at(0);
+  EXPECT_EQ(ReadFile(folder / "docs" / "readme.txt"), "read me\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "out-link")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "absolute-link")));
+  EXPECT_EQ(ToastTexts().back(), UnpackingPageResources::UnpackingCompletedSuccesfullyText());
+  EXPECT_EQ(vm->CompletedMessageText(),
+            workflow::CommonResources::PressToOpenLabel() + "\n" +
+                workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"}));
 }
 
 TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsReportedAsCreated) {

@@ -165,9 +165,16 @@ class PickerTest : public DialogTest {
     setenv("HOME", previousHome.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
   }
-  void Keys(std::initializer_list<VirtualKey> keys) {
+  void Keys(const std::vector<VirtualKey>& keys) {
     for (auto key : keys) {
       input.KeyPress(key);
+      ui.Pump();
+    }
+  }
+  /// Types `text` a character at a time, as a terminal delivers it.
+  void Type(const std::string& text) {
+    for (char c : text) {
+      input.Text(std::string(1, c));
       ui.Pump();
     }
   }
@@ -229,11 +236,58 @@ TEST_F(PickerTest, EscapeCancelsAndATypedFilePathIsPicked) {
   // Focus wraps from the last entry's neighbours round to the path box; find it.
   for (int i = 0; i < 10 && !std::dynamic_pointer_cast<TextBox>(ui.window->FocusedElement()); ++i) Keys({VirtualKey::Tab});
   ASSERT_TRUE(std::dynamic_pointer_cast<TextBox>(ui.window->FocusedElement()));
-  input.Text("/sub/d.zip");
+  // What the box held is replaced: a path relative to the folder shown.
+  Type("sub/d.zip");
   Keys({VirtualKey::Enter});
   auto file = ui.dispatcher->RunUntil(typed);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Path(), (home / "sub" / "d.zip").string());
+}
+
+TEST_F(PickerTest, APathTypedInTheBoxIsChosenOrOpened) {
+  auto elsewhere = testing::TestHome() / "elsewhere";
+  std::filesystem::create_directories(elsewhere / "inner");
+  std::ofstream(elsewhere / "file.zip") << "zip";
+  std::ofstream(elsewhere / "inner" / "deep.zip") << "zip";
+  struct Case {
+    const char* name;
+    /// Whether Shift+Tab goes to the box first (else the path is typed into the list, where the focus starts).
+    bool shiftTab;
+    std::string typed;
+    /// Keys after Enter (in the folder the typed path opened).
+    std::vector<VirtualKey> then;
+    std::filesystem::path chosen;
+  };
+  std::vector<Case> cases = {
+      {"a file's full path, in the box after Shift+Tab", true, (elsewhere / "file.zip").string(), {},
+       elsewhere / "file.zip"},
+      {"a file's path typed in the list goes to the box", false, (elsewhere / "file.zip").string(), {}, elsewhere / "file.zip"},
+      {"a path from the home folder", false, "~/sub/d.zip", {}, home / "sub" / "d.zip"},
+      {"a folder opens, and a file in it is chosen with keys", true, (elsewhere / "inner").string(),
+       {VirtualKey::Down, VirtualKey::Enter}, elsewhere / "inner" / "deep.zip"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    storage::FileOpenPicker picker;
+    picker.FileTypeFilter().push_back(".zip");
+    auto picked = picker.PickSingleFileAsync();
+    ui.Pump();
+    if (c.shiftTab) {
+      input.KeyPress(VirtualKey::Tab, VirtualKeyModifiers::Shift);
+      ui.Pump();
+      ASSERT_TRUE(std::dynamic_pointer_cast<TextBox>(ui.window->FocusedElement()));
+    }
+    Type(c.typed);
+    auto box = std::dynamic_pointer_cast<TextBox>(ui.window->FocusedElement());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Text(), c.typed);
+    Keys({VirtualKey::Enter});
+    Keys(c.then);
+    EXPECT_EQ(Screen(), "page");  // the dialog closed
+    auto file = ui.dispatcher->RunUntil(picked);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Path(), c.chosen.string());
+  }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/ui/ScrollViewer.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBox.h"
+#include "platform/ui/render/CellGrid.h"
+#include "platform/ui/render/Renderer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -138,6 +140,89 @@ TEST_F(InputLayerTest, TextGoesIntoTheFocusedBoxWithoutControlCharacters) {
   ASSERT_TRUE(password->Focus(FocusState::Keyboard));
   input.Text("s3cr\u00e9t");
   EXPECT_EQ(password->Password(), "s3cr\u00e9t");
+}
+
+TEST_F(InputLayerTest, KeysMoveTheCaretAndTextGoesInWhereItStands) {
+  // Each case starts from a focused box holding "abcd" with the caret at its end.
+  struct Step {
+    VirtualKey key = VirtualKey::None;
+    const char* text = nullptr;
+  };
+  struct Case {
+    const char* name;
+    bool password;
+    std::vector<Step> steps;
+    const char* expected;
+    int caret;
+  };
+  auto key = [](VirtualKey k) { return Step{k, nullptr}; };
+  auto type = [](const char* t) { return Step{VirtualKey::None, t}; };
+  std::vector<Case> cases = {
+      {"typed at the end", false, {type("ef")}, "abcdef", 6},
+      {"Left twice, then typed", false, {key(VirtualKey::Left), key(VirtualKey::Left), type("X")}, "abXcd", 3},
+      {"Home, then typed", false, {key(VirtualKey::Home), type("0")}, "0abcd", 1},
+      {"Left stops at the start", false, {key(VirtualKey::Home), key(VirtualKey::Left), type("<")}, "<abcd", 1},
+      {"Right stops at the end", false, {key(VirtualKey::Right), type(">")}, "abcd>", 5},
+      {"End after Home", false, {key(VirtualKey::Home), key(VirtualKey::End), type("!")}, "abcd!", 5},
+      {"Back deletes before the caret", false, {key(VirtualKey::Left), key(VirtualKey::Back)}, "abd", 2},
+      {"Delete deletes after the caret", false, {key(VirtualKey::Home), key(VirtualKey::Delete)}, "bcd", 0},
+      {"Delete at the end does nothing", false, {key(VirtualKey::Delete)}, "abcd", 4},
+      {"a wide character is one step", false, {type("\u00e9"), key(VirtualKey::Left), type("_")}, "abcd_\u00e9", 5},
+      {"password: Left, then typed", true, {key(VirtualKey::Left), type("X")}, "abcXd", 4},
+      {"password: Home and Delete", true, {key(VirtualKey::Home), key(VirtualKey::Delete)}, "bcd", 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto textBox = std::make_shared<TextBox>();
+    auto passwordBox = std::make_shared<PasswordBox>();
+    std::shared_ptr<Control> target = c.password ? std::static_pointer_cast<Control>(passwordBox) : textBox;
+    target->SetWidth(200);
+    target->SetHorizontalAlignment(HorizontalAlignment::Left);
+    target->SetVerticalAlignment(VerticalAlignment::Top);
+    root->Children().Append(target);
+    ui.Pump();
+    if (c.password) passwordBox->SetPassword("abcd");
+    else textBox->SetText("abcd");
+    ASSERT_TRUE(target->Focus(FocusState::Keyboard));
+    for (auto& step : c.steps) {
+      if (step.text) input.Text(step.text);
+      else input.KeyPress(step.key);
+    }
+    EXPECT_EQ(c.password ? passwordBox->Password() : textBox->Text(), c.expected);
+    EXPECT_EQ(c.password ? passwordBox->CaretIndex() : textBox->SelectionStart(), c.caret);
+    // The caret is drawn where it stands: one cell per character to the right of where Home puts it.
+    auto caretColumn = [&] {
+      ui.Pump();
+      render::CellGrid grid(100, 40);
+      render::CellGridDrawingContext context(grid);
+      render::Renderer().Render(*ui.window, context);
+      return grid.CaretColumn();
+    };
+    int column = caretColumn();
+    input.KeyPress(VirtualKey::Home);
+    int start = caretColumn();
+    EXPECT_GE(start, 0);
+    EXPECT_EQ(column - start, c.caret);
+    root->Children().Remove(target.get());
+    ui.Pump();
+  }
+}
+
+TEST_F(InputLayerTest, TypingReplacesTheSelection) {
+  ASSERT_TRUE(box->Focus(FocusState::Keyboard));
+  input.Text("/home/someone");
+  box->SelectAll();
+  EXPECT_EQ(box->SelectedText(), "/home/someone");
+  input.Text("/tmp");
+  EXPECT_EQ(box->Text(), "/tmp");
+  box->Select(1, 2);
+  EXPECT_EQ(box->SelectedText(), "tm");
+  input.KeyPress(VirtualKey::Back);
+  EXPECT_EQ(box->Text(), "/p");
+  box->Select(0, 1);
+  input.KeyPress(VirtualKey::Right);  // ends the selection at its end
+  input.Text("x");
+  EXPECT_EQ(box->Text(), "/xp");
 }
 
 TEST_F(InputLayerTest, PointerHoverPressAndReleaseMakeAClickOnlyWhenReleasedOnThePressedElement) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/ItemsControl.h"
 #include "platform/ui/PropertyAccessors.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TextBlock.h"
@@ -207,6 +208,22 @@ TEST_F(XamlReaderTest, TextConvertsToEveryValueTypeOfTheObjectModel) {
          auto content = std::dynamic_pointer_cast<ContentControl>(p->Children().GetAt(1));
          EXPECT_FALSE(content->Content().has_value());
          EXPECT_EQ(std::any_cast<std::string>(content->Tag()), "tag");
+       }},
+      {"shapes and path markup",
+       Doc("StackPanel", "",
+           R"(<Rectangle Fill="Red" RadiusX="2"/><Ellipse Stroke="#0F0" StrokeThickness="2"/><Path Data="M0,0 L8,8 Z" Fill="Navy"/>)"),
+       [](const std::any& v) {
+         auto p = As<StackPanel>(v);
+         auto rectangle = std::dynamic_pointer_cast<Rectangle>(p->Children().GetAt(0));
+         ASSERT_TRUE(rectangle);
+         EXPECT_EQ(std::dynamic_pointer_cast<SolidColorBrush>(rectangle->Fill())->Color(), (Color{255, 255, 0, 0}));
+         EXPECT_EQ(rectangle->RadiusX(), 2);
+         auto ellipse = std::dynamic_pointer_cast<Ellipse>(p->Children().GetAt(1));
+         ASSERT_TRUE(ellipse);
+         EXPECT_EQ(ellipse->StrokeThickness(), 2);
+         auto path = std::dynamic_pointer_cast<Path>(p->Children().GetAt(2));
+         ASSERT_TRUE(path && path->Data());
+         EXPECT_EQ(path->Data()->Data(), "M0,0 L8,8 Z");
        }},
   };
   for (const auto& c : cases) {

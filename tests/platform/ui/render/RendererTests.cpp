@@ -18,6 +18,7 @@
 #include "platform/ui/Popup.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/ScrollViewer.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/TextBox.h"
@@ -371,6 +372,74 @@ TEST_F(RendererTest, ProgressImagesIconsAndPopups) {
        },
        "unpopneath"},
   });
+}
+
+TEST_F(RendererTest, ShapesAndPathsFillAndOutline) {
+  const Color red{255, 200, 0, 0};
+  auto shape = [&](std::shared_ptr<Shape> element, double width, double height, bool fill, bool stroke) {
+    return [=]() -> std::shared_ptr<UIElement> {
+      auto placed = Placed(element, width, height);
+      if (fill) placed->SetFill(Brush(red));
+      if (stroke) placed->SetStroke(Brush(red));
+      return placed;
+    };
+  };
+  auto path = [](const char* data) {
+    auto element = std::make_shared<Path>();
+    element->SetData(std::make_shared<Geometry>(data));
+    return element;
+  };
+  auto filled = [red](const char* mask) {
+    return [=](const CellGrid& grid, const RenderTheme&) { EXPECT_EQ(grid.BackgroundMask(red), mask); };
+  };
+  Run({
+      {"filled rectangle", shape(std::make_shared<Rectangle>(), 32, 32, true, false), "", filled("####\n####")},
+      {"outlined rectangle", shape(std::make_shared<Rectangle>(), 40, 48, false, true), "┌───┐\n│   │\n└───┘"},
+      {"rounded corners", [&] {
+         auto rounded = std::make_shared<Rectangle>();
+         rounded->SetRadiusX(4);
+         return shape(rounded, 24, 48, false, true)();
+       },
+       "╭─╮\n│ │\n╰─╯"},
+      {"filled ellipse leaves its corners", shape(std::make_shared<Ellipse>(), 80, 64, true, false), "",
+       filled("..######\n##########\n##########\n..######")},
+      {"filled path, relative and absolute, a triangle", shape(path("M0,0 h64 L0,64 z"), NAN, NAN, true, false), "",
+       filled("#######\n#####\n###\n#")},
+      {"outlined path", shape(path("M0,8 H40"), NAN, NAN, false, true), "······"},
+      {"a path without a brush draws nothing", shape(path("M0,0 L64,64"), NAN, NAN, false, false), ""},
+  });
+}
+
+TEST(PathMarkupTest, ReadsEveryCommandAbsoluteAndRelative) {
+  struct Case {
+    const char* markup;
+    std::vector<PathGeometry::Verb> verbs;
+    Rect bounds;
+  };
+  using V = PathGeometry::Verb;
+  std::vector<Case> cases = {
+      {"M1,2 L3,4", {V::MoveTo, V::LineTo}, {1, 2, 2, 2}},
+      {"m1 2 l3 4 z", {V::MoveTo, V::LineTo, V::Close}, {1, 2, 3, 4}},
+      {"M0,0 10,0 10,10", {V::MoveTo, V::LineTo, V::LineTo}, {0, 0, 10, 10}},
+      {"M0,0 H8 V6 h-2 v-2", {V::MoveTo, V::LineTo, V::LineTo, V::LineTo, V::LineTo}, {0, 0, 8, 6}},
+      {"M0,0 C0,4 4,4 4,0 S8,-4 8,0", {V::MoveTo, V::CubicTo, V::CubicTo}, {0, -4, 8, 8}},
+      {"M0,0 Q3,3 6,0 T12,0", {V::MoveTo, V::CubicTo, V::CubicTo}, {0, -2, 12, 4}},
+      {"F1 M0,0 A5,5 0 0 1 10,0", {V::MoveTo, V::LineTo}, {0, 0, 10, 0}},
+      {"M0,0 L5,5 nonsense", {V::MoveTo, V::LineTo}, {0, 0, 5, 5}},
+      {"M1e1,-.5", {V::MoveTo}, {10, -0.5, 0, 0}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.markup);
+    auto path = PathGeometry::Parse(c.markup);
+    std::vector<PathGeometry::Verb> verbs;
+    for (auto& segment : path.Segments()) verbs.push_back(segment.Kind);
+    EXPECT_EQ(verbs, c.verbs);
+    auto bounds = path.Bounds();
+    EXPECT_NEAR(bounds.X, c.bounds.X, 1e-9);
+    EXPECT_NEAR(bounds.Y, c.bounds.Y, 1e-9);
+    EXPECT_NEAR(bounds.Width, c.bounds.Width, 1e-9);
+    EXPECT_NEAR(bounds.Height, c.bounds.Height, 1e-9);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// The entries of an opened archive, kept compactly for as long as the archive is open: the bytes of
+// every path (and of a name that is not the path's last segment) once in one block, and one small
+// fixed-size record per entry, about a third of what a list of ArchiveEntry values takes. Entries are
+// read as View values whose texts point into the list: they stay valid while the list is alive and
+// unchanged; take ToEntry() (or copy the texts) to keep one beyond that.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/archive/ArchiveEntry.h"
+
+namespace tarvolin::platform::archive {
+
+class ArchiveEntryList {
+ public:
+  struct View {
+    std::string_view Path;
+    std::string_view Name;
+    bool IsDir = false;
+    std::uint64_t Size = 0;
+
+    ArchiveEntry ToEntry() const { return ArchiveEntry(std::string(Path), std::string(Name), IsDir, Size); }
+  };
+
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = View;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = const View;
+
+    Iterator() = default;
+    Iterator(const ArchiveEntryList* list, std::size_t index) : list_(list), index_(index) {}
+    const View operator*() const { return (*list_)[index_]; }
+    struct Arrow {
+      View view;
+      const View* operator->() const { return &view; }
+    };
+    Arrow operator->() const { return {(*list_)[index_]}; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++index_;
+      return before;
+    }
+    difference_type operator-(const Iterator& other) const {
+      return static_cast<difference_type>(index_) - static_cast<difference_type>(other.index_);
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const ArchiveEntryList* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  ArchiveEntryList() = default;
+  explicit ArchiveEntryList(const std::vector<ArchiveEntry>& entries);
+
+  void Add(std::string_view path, std::string_view name, bool isDir, std::uint64_t size);
+  /// Gives back the room kept for entries still to come.
+  void ShrinkToFit();
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  const View operator[](std::size_t index) const;
+  const View front() const { return (*this)[0]; }
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, records_.size()}; }
+
+ private:
+  struct Record {
+    std::uint64_t offset;  // of the path in text_; the name follows it unless it ends the path
+    std::uint64_t size;
+    std::uint32_t pathSize;
+    std::uint32_t nameSize : 30;
+    std::uint32_t isDir : 1;
+    std::uint32_t nameInPath : 1;
+  };
+
+  std::vector<Record> records_;
+  std::string text_;
+};
+
+}  // namespace tarvolin::platform::archive

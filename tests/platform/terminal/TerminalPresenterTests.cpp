@@ -1,0 +1,217 @@
+// The terminal presenter run for real in a child process on a pseudo-terminal: the child builds a
+// small window and reports what the presenter called (the suspending and resuming paths, the stop on
+// Ctrl+Z) through a pipe, so nothing stops or crashes the test process itself.
+#include "platform/terminal/TerminalPresenter.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/async/TaskCompletionSource.h"
+#include "platform/terminal/TerminalScreen.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/Window.h"
+
+namespace tarvolin::platform::terminal {
+namespace {
+
+constexpr int kWatchdogMs = 20000;
+
+/// A child process running a terminal presenter on a pseudo-terminal.
+class PresenterChild {
+ public:
+  using Report = std::function<void(char)>;
+  /// Runs in the child before the presenter starts: sets its options (Started shows "ready" unless
+  /// replaced) and may set how Ctrl+Z stops the process; `report` writes one mark to the test's pipe.
+  using Configure = std::function<void(presenter::PresenterOptions&, std::function<void()>& stop, Report report)>;
+
+  explicit PresenterChild(Configure configure) {
+    if (pipe(marks_) != 0) return;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      close(marks_[0]);
+      setenv("TERM", "xterm-256color", 1);
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      int out = marks_[1];
+      Report report = [out](char mark) { (void)!write(out, &mark, 1); };
+      presenter::PresenterOptions options;
+      options.Choice = presenter::BackEnd::Terminal;
+      options.Started = [] { ui::Window::Current()->SetContent(std::make_shared<ui::TextBlock>("ready")); };
+      std::function<void()> stop;
+      configure(options, stop, report);
+      TerminalPresenter presenter(std::move(options));
+      if (stop) presenter.SetStopProcess(stop);
+      _exit(presenter.Run());
+    }
+    close(marks_[1]);
+  }
+  ~PresenterChild() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (marks_[0] >= 0) close(marks_[0]);
+  }
+
+  bool ReadUntil(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMs);
+    while (output_.find(text) == std::string::npos)
+      if (std::chrono::steady_clock::now() >= deadline || (!ReadSome(100) && Exited())) return false;
+    return true;
+  }
+  void Send(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  /// Reads the terminal to the end and waits for the child; its exit code, 128 + the signal that ended
+  /// it, or -1 when the watchdog ran out.
+  int Finish() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Exited()) {
+        while (ReadSome(0)) {
+        }
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+      }
+      ReadSome(50);
+    }
+    return -1;
+  }
+
+  /// Everything the child reported so far.
+  std::string Marks() {
+    char buffer[64];
+    pollfd fd{marks_[0], POLLIN, 0};
+    while (poll(&fd, 1, 0) > 0) {
+      ssize_t count = read(marks_[0], buffer, sizeof buffer);
+      if (count <= 0) break;
+      marks_text_.append(buffer, static_cast<std::size_t>(count));
+    }
+    return marks_text_;
+  }
+  /// Waits until the child reported `count` marks.
+  std::string AwaitMarks(std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMs);
+    while (Marks().size() < count && std::chrono::steady_clock::now() < deadline) ReadSome(50);
+    return Marks();
+  }
+
+  const std::string& Output() const { return output_; }
+  int Master() const { return master_; }
+
+ private:
+  bool Exited() {
+    if (exited_) return true;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    return exited_;
+  }
+  bool ReadSome(int timeoutMs) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+
+  int master_ = -1;
+  int marks_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+  std::string output_;
+  std::string marks_text_;
+};
+
+void ExpectRestoredAfter(const PresenterChild& child, const std::string& drawn) {
+  const auto& out = child.Output();
+  auto at = out.find(drawn);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[?2004l", at), std::string::npos) << "bracketed paste left on";
+  EXPECT_NE(out.find("\x1b[?1049l", at), std::string::npos) << "the alternate screen was not left";
+  termios modes{};
+  ASSERT_EQ(tcgetattr(child.Master(), &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "line editing not restored";
+  EXPECT_TRUE(modes.c_lflag & ECHO) << "echo not restored";
+}
+
+TEST(TerminalPresenterTest, CtrlZSuspendsHandsTheTerminalBackAndResumes) {
+  PresenterChild child([](presenter::PresenterOptions& options, std::function<void()>& stop, PresenterChild::Report report) {
+    options.Suspending = [report] {
+      report('S');
+      return async::CompletedTask();
+    };
+    options.Resuming = [report] { report('R'); };
+    // Where a shell would stop the process until `fg`: the window is hidden then.
+    stop = [report] { report(ui::Window::Current()->Visible() ? 'v' : 'T'); };
+  });
+  ASSERT_TRUE(child.ReadUntil("ready")) << child.Output();
+  auto before = child.Output().size();
+  child.Send("\x1a");
+  EXPECT_EQ(child.AwaitMarks(3), "STR");
+  // Handed back (alternate screen left, mouse and paste off), then taken again and drawn anew.
+  ASSERT_TRUE(child.ReadUntil("ready")) << child.Output();
+  auto handedBack = child.Output().find("\x1b[?1049l", before);
+  ASSERT_NE(handedBack, std::string::npos);
+  EXPECT_NE(child.Output().find("\x1b[?2004l", before), std::string::npos);
+  EXPECT_NE(child.Output().find("\x1b[?2004h", handedBack), std::string::npos) << "paste not turned on again";
+  EXPECT_NE(child.Output().find("ready", handedBack), std::string::npos) << "not drawn again after resuming";
+  // Quitting runs the suspending path once more.
+  child.Send("\x11");
+  EXPECT_EQ(child.Finish(), 0) << child.Output();
+  EXPECT_EQ(child.Marks(), "STRS");
+}
+
+TEST(TerminalPresenterTest, TheTerminalIsRestoredAfterAnUnhandledError) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    int exitCode;
+    const char* said;
+  };
+  std::vector<Case> cases = {
+      {"an exception reaches the loop", [] { throw std::runtime_error("the index is broken"); }, 1,
+       "unexpected error: the index is broken"},
+      {"std::terminate", [] { std::terminate(); }, 128 + SIGABRT, nullptr},
+      {"a crash", [] { std::raise(SIGSEGV); }, 128 + SIGSEGV, nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fail = c.fail;
+    PresenterChild child([fail](presenter::PresenterOptions& options, std::function<void()>&, PresenterChild::Report) {
+      // The failure comes with the first key, once the screen is drawn.
+      options.Started = [fail] {
+        auto shown = std::make_shared<ui::TextBlock>("ready");
+        shown->KeyDown.Add([fail](const std::any&, ui::KeyRoutedEventArgs&) { fail(); });
+        ui::Window::Current()->SetContent(shown);
+      };
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << child.Output();
+    child.Send("x");
+    EXPECT_EQ(child.Finish(), c.exitCode) << child.Output();
+    ExpectRestoredAfter(child, "ready");
+    if (c.said) {
+      EXPECT_NE(child.Output().find(c.said), std::string::npos) << child.Output();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::platform::terminal
