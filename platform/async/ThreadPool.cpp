@@ -33,6 +33,11 @@ void ThreadPool::StartWorker() {
 void ThreadPool::Post(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
+    if (closed_) {
+      // Kept and never run: destroying it could run destructors that reach the statics exit destroys.
+      queue_.push_back(std::move(work));
+      return;
+    }
     queue_.push_back(std::move(work));
     if (idle_ < queue_.size() && threads_.size() < maxThreads_) StartWorker();
   }
@@ -42,13 +47,21 @@ void ThreadPool::Post(std::function<void()> work) {
 void ThreadPool::WorkerLoop() {
   onPoolThread = true;
   std::unique_lock lock(mutex_);
+  bool ranItem = false;
   for (;;) {
+    if (ranItem) {
+      // The item and its captures are gone by now.
+      --running_;
+      if (running_ == 0 && queue_.empty()) drained_.notify_all();
+    }
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || closed_ || !queue_.empty(); });
     --idle_;
-    if (queue_.empty()) return;  // stopping
+    if (closed_ || queue_.empty()) return;  // shut down, or stopping with nothing left
     auto work = std::move(queue_.front());
     queue_.pop_front();
+    ++running_;
+    ranItem = true;
     lock.unlock();
     try {
       work();
@@ -59,6 +72,16 @@ void ThreadPool::WorkerLoop() {
     work = nullptr;
     lock.lock();
   }
+}
+
+bool ThreadPool::Shutdown(std::chrono::steady_clock::duration limit) {
+  const std::size_t own = IsPoolThread() ? 1 : 0;
+  std::unique_lock lock(mutex_);
+  const bool drained = drained_.wait_for(lock, limit, [&] { return queue_.empty() && running_ <= own; });
+  closed_ = true;
+  lock.unlock();
+  wake_.notify_all();
+  return drained;
 }
 
 ThreadPool& ThreadPool::Default() {
