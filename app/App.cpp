@@ -45,6 +45,7 @@
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/ShareProvider.h"
 #include "workflow/providers/ToastProvider.h"
+#include "workflow/dialogs/IMessageBoxProvider.h"
 #include "workflow/resources/MainPageResources.h"
 
 namespace tarvolin::app {
@@ -195,6 +196,26 @@ void App::Step(F&& step) {
   try {
     step();
   } catch (...) {
+    StepFailed(std::current_exception());
+  }
+}
+
+void App::StepFailed(std::exception_ptr error) {
+  ReportUnhandledError(error);
+  startupFailures_.push_back(MessageOf(error));
+}
+
+void App::ShowStartupFailures() {
+  if (startupFailures_.empty()) return;
+  // Logged already; the person also sees that something did not start, and what.
+  std::string text = "Some of Tarvolin did not start:";
+  for (const auto& failure : startupFailures_) text += "\n" + failure;
+  startupFailures_.clear();
+  try {
+    auto boxes = Factory::CommonFactory().GetInstance<workflow::IMessageBoxProvider>();
+    auto shown = boxes->ShowAsync(text, workflow::MainPageResources::WarningTitle());
+    FireAndForget(shown);
+  } catch (...) {
     ReportUnhandledError(std::current_exception());
   }
 }
@@ -220,7 +241,7 @@ async::Task<> App::InitializeWindowsApplication(std::shared_ptr<appmodel::IActiv
       auto restoring = NavigationProvider()->RestoreHistory();
       co_await restoring;
     } catch (...) {
-      ReportUnhandledError(std::current_exception());
+      StepFailed(std::current_exception());
     }
   }
 
@@ -229,7 +250,7 @@ async::Task<> App::InitializeWindowsApplication(std::shared_ptr<appmodel::IActiv
       auto routing = RouteLaunchAsync(launch);
       co_await routing;
     } catch (...) {
-      ReportUnhandledError(std::current_exception());
+      StepFailed(std::current_exception());
     }
   } else if (auto files = std::dynamic_pointer_cast<appmodel::FileActivatedEventArgs>(args)) {
     Step([&] { RouteFiles(*files); });
@@ -262,6 +283,7 @@ async::Task<> App::InitializeWindowsApplication(std::shared_ptr<appmodel::IActiv
     isPromotionServiceInitialized_ = true;
     FireAndForget(services::promotion::Distributor::Instance().InitializeAsync());
   });
+  ShowStartupFailures();
 }
 
 void App::InitializeGoogleAnalytic() {

@@ -10,6 +10,7 @@
 // error path and the others still run, so the window is always activated.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ class App : public platform::appmodel::Application {
   /// Runs one initialisation step, reporting its failure instead of passing it on.
   template <typename F>
   void Step(F&& step);
+  /// Reports a failed step and keeps its message for the person.
+  void StepFailed(std::exception_ptr error);
+  /// Shows the messages of this activation's failed steps in one message box, after the window is up.
+  void ShowStartupFailures();
 
   bool isInitialize_ = false;
   bool isPromotionServiceInitialized_ = false;
@@ -82,6 +87,7 @@ class App : public platform::appmodel::Application {
   bool contentLoaded_ = false;
   bool windowActivatedSubscribed_ = false;
   std::vector<std::pair<void*, std::uint64_t>> subscriptions_;
+  std::vector<std::string> startupFailures_;
 };
 
 }  // namespace tarvolin::app

@@ -299,6 +299,8 @@ double Phase(const std::string& output, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Our runs go through the engine's worker program of this build, as the application's do.
+  setenv("TARVOLIN_ENGINE", TARVOLIN_ENGINE_PATH, 0);
   if (argc > 1 && std::string(argv[1]) == "--child") return tarvolin::bench::RunChild(argc - 2, argv + 2);
   if (argc > 2 && std::string(argv[1]) == "--measure") return MeasureHelper(argv + 2);
 

@@ -8,11 +8,14 @@
 #include <optional>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/Destination.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/Reader.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
 #include "platform/archive/detail/ZipCentralDirectory.h"
+#include "platform/archive/worker/ArchiveAccess.h"
+#include "platform/archive/worker/WorkerClient.h"
 
 namespace tarvolin::platform::archive {
 
@@ -72,6 +75,19 @@ void Archive::Close() {
   inputs_.clear();
 }
 
+std::pair<std::uint64_t, std::uint64_t> Archive::Selection(const std::vector<ArchiveEntry>& items) const {
+  if (hasSelectedOverride_) return {selectedOverride_, 0};
+  std::uint64_t count = 0, largest = 0;
+  bool unknownSize = false;
+  for (const auto& entry : entries_) {
+    if (!detail::IsSelected(items, detail::NormalizePath(entry.Path))) continue;
+    ++count;
+    largest = std::max(largest, entry.Size);
+    if (!entry.IsDir && entry.Size == 0) unknownSize = true;
+  }
+  return {count, unknownSize ? 0 : largest};
+}
+
 std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
   std::vector<std::shared_ptr<IArchiveInput>> inputs;
   {
@@ -82,7 +98,11 @@ std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
       [self = shared_from_this(), inputs = std::move(inputs), params = std::move(params)](ArchiveOperation& op) {
         self->SetLastError(ArchiveError::NONE, {});
         try {
-          self->RunUnpack(op, inputs, params);
+          auto [selected, largest] = self->Selection(params.Items);
+          if (EngineWorker::InProcess())
+            self->RunUnpack(op, inputs, params, selected);
+          else
+            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest, self->fileType_);
         } catch (const ArchiveException& e) {
           self->SetLastError(e.Code(), e.Message());
           throw;
@@ -96,14 +116,10 @@ std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
 }
 
 void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
-                        const ArchiveUnpackParams& params) {
+                        const ArchiveUnpackParams& params, std::uint64_t selectedCount) {
   if (inputs.empty()) throw ArchiveException::Failed("The archive has been closed.");
   if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
   detail::ThreadUtf8Locale utf8;
-
-  std::uint64_t selectedCount = 0;
-  for (const auto& entry : entries_)
-    if (detail::IsSelected(params.Items, detail::NormalizePath(entry.Path))) ++selectedCount;
 
   detail::PasswordSession passwords{callback_.get(), op.Token()};
   detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType_));
@@ -261,6 +277,16 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
                                    " not extracted; the first: " + firstFailure);
   }
+}
+
+std::shared_ptr<Archive> worker::ArchiveAccess::ForRun(std::vector<std::shared_ptr<IArchiveInput>> inputs,
+                                                      std::shared_ptr<ArchivePasswordCallback> callback,
+                                                      std::uint64_t selectedCount, std::string fileType) {
+  auto archive = std::make_shared<Archive>(std::move(inputs), std::move(callback), std::vector<ArchiveEntry>{},
+                                           std::move(fileType));
+  archive->selectedOverride_ = selectedCount;
+  archive->hasSelectedOverride_ = true;
+  return archive;
 }
 
 }  // namespace tarvolin::platform::archive

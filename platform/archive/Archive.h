@@ -22,6 +22,10 @@
 
 namespace tarvolin::platform::archive {
 
+namespace worker {
+struct ArchiveAccess;
+}
+
 /// Files per lower-case extension with its dot (".txt"); files without an extension are not counted.
 using ExtensionCountMap = std::map<std::string, std::int32_t>;
 
@@ -63,8 +67,12 @@ class Archive : public std::enable_shared_from_this<Archive> {
   void Close();
 
  private:
+  friend struct worker::ArchiveAccess;
+
   void RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
-                 const ArchiveUnpackParams& params);
+                 const ArchiveUnpackParams& params, std::uint64_t selectedCount);
+  /// How many listed entries `items` selects, and the size of the largest of them.
+  std::pair<std::uint64_t, std::uint64_t> Selection(const std::vector<ArchiveEntry>& items) const;
   void SetLastError(ArchiveError code, std::string message);
 
   mutable std::mutex mutex_;
@@ -74,6 +82,9 @@ class Archive : public std::enable_shared_from_this<Archive> {
   std::string fileType_;
   ArchiveError lastError_ = ArchiveError::NONE;
   std::string lastMessage_;
+  // Set for an archive a worker runs: it knows the selection's size, not the listing.
+  std::uint64_t selectedOverride_ = 0;
+  bool hasSelectedOverride_ = false;
 };
 
 }  // namespace tarvolin::platform::archive

@@ -6,10 +6,13 @@
 #include <algorithm>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/Packer.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/Reader.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
+#include "platform/archive/worker/ArchiveAccess.h"
+#include "platform/archive/worker/WorkerClient.h"
 
 namespace tarvolin::platform::archive {
 
@@ -66,6 +69,7 @@ std::shared_ptr<OpenArchiveOperation> MakeOpen(std::vector<std::shared_ptr<IArch
                                        fileType = std::move(fileType)](ArchiveOperation& op) {
     if (callback) callback->SetLastExceptionErrorCode(ArchiveError::NONE);
     try {
+      if (!EngineWorker::InProcess()) return worker::OpenInWorker(op, inputs, callback, fileType);
       return ListArchive(op, inputs, callback, fileType);
     } catch (const ArchiveException& e) {
       if (callback) callback->SetLastExceptionErrorCode(e.Code());
@@ -139,7 +143,10 @@ std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std:
   return ArchiveOperation::Create([items = std::move(items), saveFile = std::move(saveFile),
                                    options = std::move(options), counts = std::move(extensionCounts)](ArchiveOperation& op) {
     try {
-      detail::Pack(op, items, saveFile, options, counts.get());
+      if (EngineWorker::InProcess())
+        detail::Pack(op, items, saveFile, options, counts.get());
+      else
+        worker::PackInWorker(op, items, saveFile, options, counts.get());
     } catch (const ArchiveException&) {
       throw;
     } catch (const OperationCanceledException&) {
@@ -148,6 +155,12 @@ std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std:
       throw ArchiveException::Failed(e.what());
     }
   });
+}
+
+std::shared_ptr<OpenArchiveOperation> worker::OpenInProcess(std::vector<std::shared_ptr<IArchiveInput>> inputs,
+                                                           std::shared_ptr<ArchivePasswordCallback> callback,
+                                                           std::string fileType) {
+  return MakeOpen(std::move(inputs), std::move(callback), std::move(fileType));
 }
 
 }  // namespace tarvolin::platform::archive

@@ -24,6 +24,7 @@ class FileArchiveInput final : public IArchiveInput {
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
   std::string Name() const override { return name_; }
+  int Descriptor() const override { return fd_; }
 
  private:
   FileArchiveInput(int fd, std::string name);

@@ -20,6 +20,9 @@ class IArchiveInput {
   virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
   /// The file name shown to the user ("" when unknown); names the single entry of a compressed file.
   virtual std::string Name() const = 0;
+  /// A descriptor of the underlying file that the engine's worker may read by itself (positionally),
+  /// or -1 when the input is not a file; the input keeps ownership.
+  virtual int Descriptor() const { return -1; }
 };
 
 }  // namespace tarvolin::platform::archive

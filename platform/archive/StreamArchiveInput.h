@@ -22,6 +22,7 @@ class StreamArchiveInput final : public IArchiveInput {
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
   std::string Name() const override { return name_; }
+  int Descriptor() const override { return stream_->NativeDescriptor(); }
 
  private:
   std::mutex mutex_;

@@ -37,6 +37,9 @@ class Stream : public IDisposable {
   virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
   virtual void SetLength(std::int64_t length) = 0;
   virtual void Flush() = 0;
+  /// The descriptor of the file under the stream, for readers in other processes; -1 when the
+  /// stream is not a file. The stream keeps ownership.
+  virtual int NativeDescriptor() const { return -1; }
 
   virtual async::Task<std::size_t> ReadAsync(std::uint8_t* buffer, std::size_t count);
   virtual async::Task<> WriteAsync(const std::uint8_t* buffer, std::size_t count);

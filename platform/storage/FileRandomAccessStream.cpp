@@ -94,4 +94,9 @@ void FileRandomAccessStream::Dispose() {
   handle_.reset();
 }
 
+int FileRandomAccessStream::NativeDescriptor() const {
+  std::lock_guard lock(mutex_);
+  return handle_ ? handle_->Descriptor() : -1;
+}
+
 }  // namespace tarvolin::platform::storage

@@ -35,6 +35,7 @@ class FileRandomAccessStream final : public IRandomAccessStream,
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
   void Write(const std::uint8_t* buffer, std::size_t count) override;
   void Flush() override;
+  int NativeDescriptor() const override;
 
   void Dispose() override;
   bool IsDisposed() const;

@@ -53,6 +53,8 @@ class IRandomAccessStream : public IInputStream, public IOutputStream {
   virtual std::size_t Read(std::uint8_t* buffer, std::size_t count) = 0;
   virtual void Write(const std::uint8_t* buffer, std::size_t count) = 0;
   virtual void Flush() = 0;
+  /// The descriptor of the file under the stream; -1 when it is not a file. The stream keeps it.
+  virtual int NativeDescriptor() const { return -1; }
 };
 
 }  // namespace tarvolin::platform::storage

@@ -34,6 +34,7 @@ class RandomAccessStreamAdapter final : public io::Stream {
   std::int64_t Seek(std::int64_t offset, io::SeekOrigin origin) override;
   void SetLength(std::int64_t length) override;
   void Flush() override;
+  int NativeDescriptor() const override { return stream_ && !IsDisposed() ? stream_->NativeDescriptor() : -1; }
 
  protected:
   void DisposeCore() override;

@@ -110,6 +110,7 @@ void ItemsControl::BuildPanel() {
   if (auto stack = std::dynamic_pointer_cast<ItemsStackPanel>(panel_)) stack->owner_ = this;
   if (UsesScrollViewer()) {
     scrollViewer_ = std::make_shared<ui::ScrollViewer>();
+    scrollViewer_->SetIsTabStop(false);  // the keyboard goes to the items, not to their scroller
     scrollViewer_->SetContent(std::static_pointer_cast<UIElement>(panel_));
     InsertVisualChild(0, scrollViewer_);
   } else {

@@ -335,17 +335,18 @@ bool Window::DispatchTap(Point point) {
 }
 
 bool Window::MoveFocus(bool forward) {
-  std::shared_ptr<UIElement> scope = content_;
-  auto popups = VisualTreeHelper::GetOpenPopups(*this);
-  if (!popups.empty() && popups.back()->Child()) scope = popups.back()->Child();
-  if (!scope) return false;
   std::vector<std::shared_ptr<UIElement>> candidates;
   std::function<void(UIElement&)> collect = [&](UIElement& e) {
     if (e.Visibility() == Visibility::Collapsed) return;
     if (e.IsFocusable()) candidates.push_back(std::static_pointer_cast<UIElement>(e.SharedFromThis()));
     for (std::size_t i = 0; i < e.VisualChildrenCount(); ++i) collect(*e.VisualChild(i));
   };
-  collect(*scope);
+  // The last opened popup that holds something to focus keeps the focus inside it; one that holds
+  // nothing (a toast) leaves the keyboard to what is under it.
+  auto popups = VisualTreeHelper::GetOpenPopups(*this);
+  for (auto it = popups.rbegin(); it != popups.rend() && candidates.empty(); ++it)
+    if ((*it)->Child()) collect(*(*it)->Child());
+  if (candidates.empty() && content_) collect(*content_);
   if (candidates.empty()) return false;
   auto tabIndex = [](const std::shared_ptr<UIElement>& e) {
     auto control = std::dynamic_pointer_cast<Control>(e);

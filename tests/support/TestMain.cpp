@@ -1,4 +1,5 @@
-// Test entry point: gives every test its own data folder in TARVOLIN_HOME and removes it afterwards.
+// Test entry point: gives every test its own data folder in TARVOLIN_HOME and removes it afterwards,
+// and points the archive engine at the worker program of this build.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +32,8 @@ class TestHomeListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Archive runs go through the engine's worker program, which the build puts beside the application.
+  setenv("TARVOLIN_ENGINE", TARVOLIN_ENGINE_PATH, 0);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TestHomeListener);
   return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 // The base of the application's user controls whose layout is a markup file of the package: the
 // constructor of each control calls InitializeComponent with its file, which loads it once and looks
-// up the named parts the control's code uses.
+// up the named parts the control's code uses. The control itself is no tab stop: the keyboard goes to
+// the controls inside it.
 #pragma once
 
 #include <memory>
@@ -12,7 +13,7 @@ namespace tarvolin::ui {
 
 class MarkupUserControl : public platform::ui::UserControl {
  protected:
-  MarkupUserControl() = default;
+  MarkupUserControl() { SetIsTabStop(false); }
   /// Loads `uri` ("ms-appx:///Controls/...") into this control, once.
   void InitializeComponent(const std::string& uri);
   /// The element of that name in the loaded markup, or null.

@@ -311,12 +311,12 @@ void InputDialogBase::FocusButtonLabelled(const std::string& label) {
   if (!AcceptButton().empty()) {
     for (auto& button : _buttons) {
       if (button->ContentText() == label) {
-        button->Focus(FocusState::Programmatic);
+        button->Focus(FocusState::Keyboard);
         return;
       }
     }
   }
-  if (!_buttons.empty()) _buttons.front()->Focus(FocusState::Programmatic);
+  if (!_buttons.empty()) _buttons.front()->Focus(FocusState::Keyboard);
 }
 
 void InputDialogBase::OnInputBoxKeyUp(KeyRoutedEventArgs& args) {
@@ -332,7 +332,7 @@ void InputDialogBase::OnInputBoxKeyUp(KeyRoutedEventArgs& args) {
 void InputDialogBase::OnGlobalKeyUp(KeyRoutedEventArgs& args) {
   if (args.Key != VirtualKey::Escape) return;
   if (!CancelButton().empty()) Complete(CancelButton());
-  if (!_buttons.empty()) _buttons.front()->Focus(FocusState::Programmatic);
+  if (!_buttons.empty()) _buttons.front()->Focus(FocusState::Keyboard);
   args.Handled = true;
 }
 

@@ -85,7 +85,7 @@ Task<> NotificationDialog::ShowAsync(std::string title, std::string message, std
   if (confirmButton_) confirmButton_->SetContent(buttonText);
   if (titleTextBlock_) titleTextBlock_->SetText(title);
   if (messageTextBlock_) messageTextBlock_->SetText(message);
-  if (confirmButton_) confirmButton_->Focus(FocusState::Programmatic);
+  if (confirmButton_) confirmButton_->Focus(FocusState::Keyboard);
 
   auto opened = VisualTreeHelperExtensions::GoToVisualStateAsync(self, kPopupStates, kOpenPopupState);
   co_await opened;

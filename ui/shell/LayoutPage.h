@@ -1,5 +1,9 @@
 // The base of the application's pages: it asks the window for the smallest size the pages are laid
 // out for, and keeps the view's system navigation manager once a page has taken it.
+//
+// It also keeps the keyboard inside the page: a shown page takes the focus on its main list's first
+// entry (else its first control), and the arrow keys move through a list's entries, or from control
+// to control elsewhere.
 #pragma once
 
 #include <string>
@@ -13,6 +17,14 @@ class LayoutPage : public platform::ui::Page {
  public:
   LayoutPage();
 
+  /// Gives the keyboard focus to the first entry of the page's main list, else to the first control
+  /// of the page that can take it. False when nothing could.
+  bool FocusMain();
+  /// Whether a dialog (an open popup with something to focus, not a toast) is over the window.
+  static bool IsDialogOpen();
+  /// Gives the keyboard focus to the first element inside `scope` that can take it.
+  static bool FocusFirstIn(platform::ui::UIElement& scope);
+
  protected:
   /// Loads the page's markup ("ms-appx:///Views/...") once.
   void InitializeComponent(const std::string& uri);
@@ -20,11 +32,17 @@ class LayoutPage : public platform::ui::Page {
   std::shared_ptr<T> Part(const std::string& name) {
     return std::dynamic_pointer_cast<T>(FindName(name));
   }
+  /// The name of the list that takes the focus first when the page is shown.
+  void SetMainListName(std::string name) { mainListName_ = std::move(name); }
 
   platform::ui::SystemNavigationManager* SystemNavigationManager = nullptr;
 
  private:
+  void OnArrowKey(platform::ui::KeyRoutedEventArgs& e);
+
   bool contentLoaded_ = false;
+  std::string mainListName_;
+  bool mainListHasEntries_ = false;
 };
 
 }  // namespace tarvolin::ui::shell

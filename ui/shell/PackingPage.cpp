@@ -2,6 +2,7 @@
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/ListViewBase.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/shell/KeyCommands.h"
 #include "workflow/viewmodels/PackingViewModel.h"
@@ -28,11 +29,15 @@ PackingPage::PackingPage() {
                                  {VirtualKey(115), false, {"OutputFolderButton"}},  // F4
                                  {VirtualKey(116), false, {"StartButton"}},         // F5
                                  {VirtualKey(118), false, {"PasswordCheckBox"}},    // F7
-                                 {VirtualKey(119), false, {"StopButton"}},          // F8
+                                 {VirtualKey(119), false, {"ProgressControl.StopButton"}},  // F8
                                  {VirtualKey::Delete, false, {"RemoveButton"}},
                                  {VirtualKey::A, true, {"SelectAllButton", "ClearSelectionButton"}},
                              });
   ConnectFormats();
+  SetMainListName("HintableGridView");
+  WatchCompletedMessage();
+  if (auto model = viewModel_.lock(); model && Part<ListViewBase>("HintableGridView"))
+    CoupleSelection(*Part<ListViewBase>("HintableGridView"), model->SelectedFiles());
 }
 
 PackingPage::~PackingPage() {

@@ -11,6 +11,7 @@
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/KeyCommands.h"
+#include "ui/shell/LayoutPage.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
@@ -52,8 +53,11 @@ RootControl::RootControl()
     auto focused = window->FocusedElement();
     for (auto* element = focused.get(); element; element = element->VisualParent())
       if (element == page.get()) return;
-    KeyCommands::Handle(*page, e);
-    if (!window->FocusedElement()) window->MoveFocus(true);
+    if (!LayoutPage::IsDialogOpen()) KeyCommands::Handle(*page, e);
+    if (window->FocusedElement()) return;
+    // The next keys go to an open dialog, else to the page's main list.
+    auto layout = std::dynamic_pointer_cast<LayoutPage>(page);
+    if (LayoutPage::IsDialogOpen() || !layout || !layout->FocusMain()) window->MoveFocus(true);
   });
   // Escape is the one back key; a dialog or a focused control that uses it marks it handled first.
   keyToken_ = KeyDown.Add([](const std::any&, KeyRoutedEventArgs& e) {

@@ -1,6 +1,8 @@
 #include "ui/shell/UnpackingPage.h"
 
 #include "platform/ui/Frame.h"
+#include "platform/ui/ListViewBase.h"
+#include "workflow/viewmodels/UnpackingViewModel.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/shell/KeyCommands.h"
 
@@ -26,9 +28,28 @@ UnpackingPage::UnpackingPage() {
                                  {VirtualKey(116), false, {"UnpackButton"}},        // F5
                                  {VirtualKey(117), false, {"SelectButton"}},        // F6
                                  {VirtualKey(118), false, {"SubFolderCheckBox"}},   // F7
-                                 {VirtualKey(119), false, {"StopButton"}},          // F8
+                                 {VirtualKey(119), false, {"ProgressControl.StopButton"}},  // F8
                                  {VirtualKey::A, true, {"SelectAllButton", "ClearSelectionButton"}},
                              });
+  SetMainListName("HintableGridView");
+  WatchCompletedMessage();
+  // Enter or a click opens a folder while nothing is being selected; in the selection mode the same
+  // press selects the entry instead, and the list's selection is the view model's selected entries
+  // (a list that selects nothing has no selection to share).
+  auto list = Part<ListViewBase>("HintableGridView");
+  auto context = DataContext();
+  auto model = std::any_cast<std::shared_ptr<workflow::UnpackingViewModel>>(&context);
+  if (!list || !model || !*model) return;
+  std::weak_ptr<workflow::UnpackingViewModel> weak = *model;
+  auto follow = [weak](DependencyObject& d, const DependencyProperty*) {
+    auto& view = static_cast<ListViewBase&>(d);
+    bool selecting = view.SelectionMode() != ListViewSelectionMode::None;
+    view.SetIsItemClickEnabled(!selecting);
+    auto vm = weak.lock();
+    CoupleSelection(view, selecting && vm ? vm->SelectedFiles() : nullptr);
+  };
+  list->RegisterPropertyChangedCallback(ListViewBase::SelectionModeProperty(), follow);
+  follow(*list, nullptr);
 }
 
 }  // namespace tarvolin::ui::shell

@@ -725,20 +725,28 @@ Task<> PackingViewModel::OnCompletedAsync(std::shared_ptr<StorageFile> file) {
   else
     toastProvider->ShowConvertingToast(PackingPageResources::ArchivingCompletedSuccesfullyText());
   SetContentToClipboard(outputFolder->Path());
-  ShowMessageAfterCompletedPacking();
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event packed");
-  auto token = platform::storage::StorageApplicationPermissions::FutureAccessList()->Add(file);
-  auto operation = std::make_shared<Operation>();
-  operation->SetName(file->Name());
-  operation->SetPath(outputFolder->Path());
-  auto reading = file->GetBasicPropertiesAsync();
-  auto properties = co_await reading;
-  operation->SetSize(std::to_string(properties.Size));
-  operation->SetFileToken(token);
-  operation->SetType(OperationType::Pack);
-  operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
-  auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
-  co_await adding;
+  // The run joins the recent list before its message shows: the message is where a person goes back
+  // to the start page from, and the list there must already hold it.
+  std::exception_ptr failure;
+  try {
+    auto token = platform::storage::StorageApplicationPermissions::FutureAccessList()->Add(file);
+    auto operation = std::make_shared<Operation>();
+    operation->SetName(file->Name());
+    operation->SetPath(outputFolder->Path());
+    auto reading = file->GetBasicPropertiesAsync();
+    auto properties = co_await reading;
+    operation->SetSize(std::to_string(properties.Size));
+    operation->SetFileToken(token);
+    operation->SetType(OperationType::Pack);
+    operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
+    auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
+    co_await adding;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  ShowMessageAfterCompletedPacking();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void PackingViewModel::StopArchivingExecute() {

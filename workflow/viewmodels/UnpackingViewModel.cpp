@@ -247,6 +247,9 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   auto parameters = NavigationProvider() ? std::dynamic_pointer_cast<FilesParameters>(NavigationProvider()->Parameters())
                                          : nullptr;
   bool autoUnpack = parameters && parameters->IsAutoUnpacking();
+  // The automatic unpack answers this one opening: the navigation history keeps these parameters, and
+  // a page brought back from it (at the next start, or going back to it) must not unpack again.
+  if (autoUnpack) parameters->SetIsAutoUnpacking(false);
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
   if (parameters && parameters->Files().size() == 1) {
     archiveToken = parameters->Files().front();
@@ -790,26 +793,27 @@ Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
       token = archiveToken->Token;
       futureAccess->AddOrReplace(token, unpackingFile);
     }
-    std::string path;
-    if (intoSubFolder) {
-      SetContentToClipboard(savedSubFolder->Path());
-      ShowMessageAfterCompletedUnpacking(savedSubFolder->Name(), skippedEntries);
-      path = savedSubFolder->Path();
-    } else {
-      SetContentToClipboard(savedFolder->Path());
-      ShowMessageAfterCompletedUnpacking({}, skippedEntries);
-      path = savedFolder->Path();
+    std::string path = intoSubFolder ? savedSubFolder->Path() : savedFolder->Path();
+    SetContentToClipboard(path);
+    // The run joins the recent list before its message shows: the message is where a person goes back
+    // to the start page from, and the list there must already hold it.
+    std::exception_ptr failure;
+    try {
+      auto operation = std::make_shared<Operation>();
+      operation->SetName(unpackingFile->Name());
+      operation->SetPath(path);
+      auto reading = unpackingFile->GetBasicPropertiesAsync();
+      auto properties = co_await reading;
+      operation->SetSize(std::to_string(properties.Size));
+      operation->SetFileToken(token);
+      operation->SetType(OperationType::Unpack);
+      auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
+      co_await adding;
+    } catch (...) {
+      failure = std::current_exception();
     }
-    auto operation = std::make_shared<Operation>();
-    operation->SetName(unpackingFile->Name());
-    operation->SetPath(path);
-    auto reading = unpackingFile->GetBasicPropertiesAsync();
-    auto properties = co_await reading;
-    operation->SetSize(std::to_string(properties.Size));
-    operation->SetFileToken(token);
-    operation->SetType(OperationType::Unpack);
-    auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
-    co_await adding;
+    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), skippedEntries);
+    if (failure) std::rethrow_exception(failure);
   }
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event unpacked");
 }
@@ -894,6 +898,9 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
     shown = isUnpackToSubFolder ? savedFolder->Path() + subFolderName + "/" : savedFolder->Path();
+  } else if (isUnpackToSubFolder && savedSubFolder) {
+    // The message names where the files are: the new sub-folder, not the folder around it.
+    shown = savedSubFolder->Path();
   } else {
     shown = savedFolderPath;
   }

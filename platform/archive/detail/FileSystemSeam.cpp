@@ -52,4 +52,6 @@ ssize_t Write(int fd, const void* data, std::size_t size) {
   return ::write(fd, data, size);
 }
 
+bool AnySeamSetForTesting() { return seamSet.load() || writeSeamSet.load(); }
+
 }  // namespace tarvolin::platform::archive::detail

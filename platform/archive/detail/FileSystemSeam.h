@@ -26,4 +26,8 @@ void SetWriteForTesting(WriteFunction function);
 /// write(2), or the function a test put in its place.
 ssize_t Write(int fd, const void* data, std::size_t size);
 
+/// True while a test has replaced either; the engine then runs in the test's own process, where the
+/// replacement is.
+bool AnySeamSetForTesting();
+
 }  // namespace tarvolin::platform::archive::detail

@@ -48,6 +48,7 @@ class FileHandle {
   void Sync() const;
   bool CanWrite() const noexcept { return mode_ == Mode::ReadWrite; }
   const std::string& Path() const noexcept { return path_; }
+  int Descriptor() const noexcept { return fd_; }
 
  private:
   FileHandle(int fd, std::string path, Mode mode) : fd_(fd), path_(std::move(path)), mode_(mode) {}

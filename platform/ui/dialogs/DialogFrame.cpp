@@ -75,7 +75,7 @@ void DialogFrame::Close() {
   auto window = Window::Current();
   window->SizeChanged.Remove(sizeToken_);
   popup_->SetIsOpen(false);
-  if (auto previous = previousFocus_.lock(); previous && previous->IsLive()) previous->Focus(FocusState::Programmatic);
+  if (auto previous = previousFocus_.lock(); previous && previous->IsLive()) previous->Focus(FocusState::Keyboard);  // drawn as focused again
 }
 
 }  // namespace tarvolin::platform::ui::dialogs

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/archive/ArchiveException.h"
@@ -215,13 +216,13 @@ TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoParti
     auto dest = home_ / c.name;
     auto op = UnpackOp(opened.archive, dest);
     int reportsAfterCancel = 0;
-    std::vector<std::string> seenWhileStopping;
+    std::map<std::string, std::uintmax_t> seenWhileStopping;
     op->Progress.Add([&, op = op.get()](const engine::ArchiveProgress& p) {
       if (op->IsCancellationRequested()) {
         ++reportsAfterCancel;
       } else if (c.stopAt(p)) {
         // What anyone looking at the folder sees while the big file is being written.
-        for (const auto& e : fs::directory_iterator(dest / "big")) seenWhileStopping.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dest / "big")) seenWhileStopping[e.path().filename()] = e.file_size();
         op->Cancel();
       }
     });
@@ -230,9 +231,18 @@ TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoParti
     EXPECT_EQ(RunToEnd(op), AsyncStatus::Canceled);
     EXPECT_EQ(completed, AsyncStatus::Canceled);
     EXPECT_EQ(reportsAfterCancel, 0);
-    EXPECT_EQ(seenWhileStopping, std::vector<std::string>{"first.txt"});
+    // The worker process runs ahead of the reports it sends: the entry it was writing when the cancel
+    // came may be finished already, but nothing partial is ever seen or left. The last entry waits
+    // until every report before it was handled, so it is never reached.
+    EXPECT_EQ(seenWhileStopping.erase("first.txt"), 1u);
+    if (seenWhileStopping.count("huge.bin")) {
+      EXPECT_EQ(seenWhileStopping.extract("huge.bin").mapped(), data.size());
+    }
+    EXPECT_TRUE(seenWhileStopping.empty());
     EXPECT_EQ(ReadFile(dest / "big" / "first.txt"), "first");
-    EXPECT_FALSE(fs::exists(dest / "big" / "huge.bin"));
+    if (fs::exists(dest / "big" / "huge.bin")) {
+      EXPECT_EQ(ReadFile(dest / "big" / "huge.bin").size(), data.size());
+    }
     EXPECT_FALSE(fs::exists(dest / "big" / "last.txt"));
     EXPECT_TRUE(LeftoverTemporaries(dest).empty());
     EXPECT_EQ(op->Error(), nullptr);

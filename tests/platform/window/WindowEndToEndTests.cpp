@@ -265,12 +265,18 @@ TEST_F(WindowEndToEnd, AClickOnStopEndsALongRun) {
   ASSERT_TRUE(PrivateXServer::WaitUntil([&] { return CountFiles(Unpacked()) > 0; }, std::chrono::seconds(60)))
       << "the run did not start";
 
-  // The Stop button sits at the bottom right of the unpacking page while the run goes on.
-  auto size = x->Screenshot(window);
-  int stopX = size.Width - 115, stopY = size.Height - 34;
+  // The Stop button sits at the bottom right of the unpacking page, right above the keys line, while
+  // the run goes on: found from the bottom edge up, over the keys line and the gap above it, once drawn.
+  int stopX = 0, stopY = 0;
   ASSERT_TRUE(PrivateXServer::WaitUntil([&] {
     auto shot = x->Screenshot(window);
-    return shot.At(stopX, stopY) != shot.At(shot.Width - 10, shot.Height / 2);
+    auto background = shot.At(shot.Width - 10, shot.Height / 2);
+    stopX = shot.Width - 40;
+    stopY = shot.Height - 1;
+    while (stopY > 0 && shot.At(stopX, stopY) != background) --stopY;
+    while (stopY > 0 && shot.At(stopX, stopY) == background) --stopY;
+    stopY -= 6;
+    return stopY > 0 && shot.At(stopX, stopY) != background;
   })) << "no Stop button drawn";
   ASSERT_EQ(x->XDoTool({"mousemove", "--window", std::to_string(window), std::to_string(stopX), std::to_string(stopY),
                         "click", "1"}),

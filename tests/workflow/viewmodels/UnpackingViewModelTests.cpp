@@ -318,7 +318,7 @@ TEST_F(UnpackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessag
   EXPECT_EQ(toasts.Toasts()[0]->Text(1), workflow::CommonResources::ClickToOpenFolderLabel());
   EXPECT_EQ(ClipboardTexts(), std::vector<std::string>{folder.string()});
   EXPECT_EQ(vm->CompletedMessageTitle(),
-            workflow::FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {output.string()}));
+            workflow::FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {folder.string()}));
   EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::PressToOpenLabel());
 
   auto recent = Recent();

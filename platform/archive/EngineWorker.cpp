@@ -1,0 +1,129 @@
+#include "platform/archive/EngineWorker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/archive/worker/Confinement.h"
+
+namespace tarvolin::platform::archive {
+
+namespace {
+
+struct Settings {
+  std::mutex mutex;
+  std::filesystem::path executable;
+  std::shared_ptr<async::Clock> clock;
+  std::uint64_t addressSpace = 0;
+  bool confined = true;
+  bool inProcess = false;
+  std::string fault;
+  std::function<void(int)> started;
+};
+
+Settings& Current() {
+  static Settings settings;
+  return settings;
+}
+
+}  // namespace
+
+std::filesystem::path EngineWorker::Executable() {
+  {
+    std::lock_guard lock(Current().mutex);
+    if (!Current().executable.empty()) return Current().executable;
+  }
+  if (const char* path = std::getenv("TARVOLIN_ENGINE"); path != nullptr && *path != '\0') return path;
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (error ? std::filesystem::path() : self.parent_path()) / "tarvolin-engine";
+}
+
+void EngineWorker::SetExecutable(std::filesystem::path path) {
+  std::lock_guard lock(Current().mutex);
+  Current().executable = std::move(path);
+}
+
+bool EngineWorker::InProcess() {
+  if (detail::AnySeamSetForTesting()) return true;
+  std::lock_guard lock(Current().mutex);
+  return Current().inProcess;
+}
+
+void EngineWorker::SetInProcess(bool inProcess) {
+  std::lock_guard lock(Current().mutex);
+  Current().inProcess = inProcess;
+}
+
+std::shared_ptr<async::Clock> EngineWorker::Clock() {
+  {
+    std::lock_guard lock(Current().mutex);
+    if (Current().clock) return Current().clock;
+  }
+  return async::Clock::Default();
+}
+
+void EngineWorker::SetClock(std::shared_ptr<async::Clock> clock) {
+  std::lock_guard lock(Current().mutex);
+  Current().clock = std::move(clock);
+}
+
+std::uint64_t EngineWorker::AddressSpaceLimit() {
+  {
+    std::lock_guard lock(Current().mutex);
+    if (Current().addressSpace != 0) return Current().addressSpace;
+  }
+  constexpr std::uint64_t GiB = 1ull << 30;
+  long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  std::uint64_t physical = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 2 * GiB;
+  return std::clamp<std::uint64_t>(physical / 2, GiB, 4 * GiB);
+}
+
+void EngineWorker::SetAddressSpaceLimit(std::uint64_t bytes) {
+  std::lock_guard lock(Current().mutex);
+  Current().addressSpace = bytes;
+}
+
+bool EngineWorker::Confined() {
+  std::lock_guard lock(Current().mutex);
+  return Current().confined;
+}
+
+void EngineWorker::SetConfined(bool confined) {
+  std::lock_guard lock(Current().mutex);
+  Current().confined = confined;
+}
+
+EngineWorker::Support EngineWorker::KernelSupport() {
+  auto probed = worker::ProbeConfinement();
+  return {probed.landlockAbi, probed.seccomp};
+}
+
+void EngineWorker::SetFaultForTesting(std::string fault) {
+  std::lock_guard lock(Current().mutex);
+  Current().fault = std::move(fault);
+}
+
+std::string EngineWorker::FaultForTesting() {
+  std::lock_guard lock(Current().mutex);
+  return Current().fault;
+}
+
+void EngineWorker::SetStartedForTesting(std::function<void(int pid)> started) {
+  std::lock_guard lock(Current().mutex);
+  Current().started = std::move(started);
+}
+
+void EngineWorker::NotifyStarted(int pid) {
+  std::function<void(int)> started;
+  {
+    std::lock_guard lock(Current().mutex);
+    started = Current().started;
+  }
+  if (started) started(pid);
+}
+
+}  // namespace tarvolin::platform::archive

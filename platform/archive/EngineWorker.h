@@ -1,0 +1,70 @@
+// Where the engine's work runs. Every open, unpack and pack is carried out by a worker process of our
+// own ("tarvolin-engine", installed beside the application) that reads the archive and writes the
+// files itself, so that an archive that makes libarchive spin, grow without bound or exit takes only
+// its worker down: the application's side supervises it (a watchdog on silence, the cancel grace
+// period, caps on memory and file size, Landlock and seccomp where the kernel has them) and turns
+// every way a worker can end into an ordinary result of the operation.
+//
+// These settings are process-wide. The application uses the defaults; tests point them elsewhere.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/async/Clock.h"
+
+namespace tarvolin::platform::archive {
+
+class EngineWorker {
+ public:
+  /// A worker that neither reads nor writes nor reports anything for this long is killed.
+  static constexpr std::chrono::seconds SilenceLimit{10};
+  /// A worker asked to cancel is killed when it has not ended within this time.
+  static constexpr std::chrono::seconds CancelGrace{1};
+
+  /// The worker program: the one set by SetExecutable, else $TARVOLIN_ENGINE, else "tarvolin-engine"
+  /// beside the running program.
+  static std::filesystem::path Executable();
+  static void SetExecutable(std::filesystem::path path);
+
+  /// True inside the worker itself, which runs the engine in its own process (and while a test has
+  /// replaced the engine's file writes, which only its own process sees).
+  static bool InProcess();
+  static void SetInProcess(bool inProcess);
+
+  /// The clock the watchdog and the cancel grace period run on (null: the default clock).
+  static std::shared_ptr<async::Clock> Clock();
+  static void SetClock(std::shared_ptr<async::Clock> clock);
+
+  /// The address-space cap of a worker: half the machine's memory, at least 1 GiB, at most 4 GiB,
+  /// unless set (0 restores the default).
+  static std::uint64_t AddressSpaceLimit();
+  static void SetAddressSpaceLimit(std::uint64_t bytes);
+
+  /// Whether workers confine themselves where the kernel allows it (on by default).
+  static bool Confined();
+  static void SetConfined(bool confined);
+
+  /// What the kernel offers: the Landlock ABI version (0: none) and whether seccomp filters exist.
+  struct Support {
+    int landlockAbi = 0;
+    bool seccomp = false;
+  };
+  static Support KernelSupport();
+
+  /// Tests only: a fault the next workers act out instead of (or before) their work: "spin",
+  /// "allocate", "exit", "crash", "stall-writing" (hang after the first block written), and the
+  /// confinement probes "write-outside:<path>", "read-outside:<path>" and "network", which fail the
+  /// run when the worker gets what it tried. Empty: none.
+  static void SetFaultForTesting(std::string fault);
+  static std::string FaultForTesting();
+  /// Tests only: called with the process id of each worker once it has its request (null: none).
+  static void SetStartedForTesting(std::function<void(int pid)> started);
+  static void NotifyStarted(int pid);
+};
+
+}  // namespace tarvolin::platform::archive

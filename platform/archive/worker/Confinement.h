@@ -1,0 +1,61 @@
+// What an engine worker does to itself before it touches an archive: resource caps (address space,
+// file size, no core dumps), Landlock rules that leave it reading only system files and what it was
+// given and writing only where its run writes, and a seccomp filter that refuses network sockets.
+// Each confinement is applied where the kernel offers it and skipped where it does not; the worker
+// then still runs, with the engine's own path checks as its only fence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvolin::platform::archive::worker {
+
+/// Landlock access rights (the kernel's LANDLOCK_ACCESS_FS_* bits).
+namespace access {
+constexpr std::uint64_t Execute = 1ull << 0;
+constexpr std::uint64_t WriteFile = 1ull << 1;
+constexpr std::uint64_t ReadFile = 1ull << 2;
+constexpr std::uint64_t ReadDir = 1ull << 3;
+constexpr std::uint64_t RemoveDir = 1ull << 4;
+constexpr std::uint64_t RemoveFile = 1ull << 5;
+constexpr std::uint64_t MakeChar = 1ull << 6;
+constexpr std::uint64_t MakeDir = 1ull << 7;
+constexpr std::uint64_t MakeReg = 1ull << 8;
+constexpr std::uint64_t MakeSock = 1ull << 9;
+constexpr std::uint64_t MakeFifo = 1ull << 10;
+constexpr std::uint64_t MakeBlock = 1ull << 11;
+constexpr std::uint64_t MakeSym = 1ull << 12;
+constexpr std::uint64_t Refer = 1ull << 13;     // kernel ABI 2
+constexpr std::uint64_t Truncate = 1ull << 14;  // kernel ABI 3
+constexpr std::uint64_t ReadOnly = ReadFile | ReadDir;
+constexpr std::uint64_t System = ReadFile | ReadDir | Execute;
+constexpr std::uint64_t WriteTree = ReadFile | ReadDir | WriteFile | RemoveDir | RemoveFile | MakeDir | MakeReg |
+                                    MakeSym | Refer | Truncate;
+constexpr std::uint64_t CreateFiles = WriteFile | RemoveFile | MakeReg | Refer | Truncate;
+}  // namespace access
+
+struct PathRule {
+  std::string path;
+  std::uint64_t access;
+};
+
+/// What the running kernel offers.
+struct ConfinementSupport {
+  int landlockAbi = 0;  // 0: no Landlock
+  bool seccomp = false;
+};
+ConfinementSupport ProbeConfinement();
+
+/// Caps the worker's address space and file sizes (0 = no cap) and turns core dumps off. A write past
+/// the file-size cap fails with EFBIG instead of killing the worker.
+void ApplyLimits(std::uint64_t addressSpace, std::uint64_t fileSize);
+
+/// Restricts the file system to `rules` plus the system folders; false (with the reason) when the
+/// kernel has no Landlock or refused the rules. Paths that do not exist are left out.
+bool ApplyLandlock(const std::vector<PathRule>& rules, std::string& why);
+
+/// Refuses every socket but local ones (and io_uring, which could open sockets on its own).
+bool ApplyNoNetwork(std::string& why);
+
+}  // namespace tarvolin::platform::archive::worker

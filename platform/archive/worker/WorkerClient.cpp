@@ -1,0 +1,477 @@
+#include "platform/archive/worker/WorkerClient.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/EngineWorker.h"
+#include "platform/archive/worker/WorkerProtocol.h"
+#include "platform/core/Exceptions.h"
+
+extern char** environ;
+
+namespace tarvolin::platform::archive::worker {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPollMilliseconds = 50;
+// The silence must also have been seen this many times in a row: a test's clock may jump by more
+// than the limit at once, and a healthy worker is never quiet through several looks.
+constexpr int kQuietLooks = 6;
+constexpr std::size_t kMaxFrame = 64u << 20;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+/// An input the worker can read by itself: its own descriptor, or (for inputs that are not files) a
+/// copy in an anonymous memory file.
+Descriptor InputDescriptor(IArchiveInput& input) {
+  int fd = input.Descriptor();
+  if (fd >= 0) {
+    // A fresh read-only opening of the same file: the worker must not be able to write to the archive
+    // through a descriptor the application opened for writing.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    int reopened = ::open(self, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (reopened >= 0) return Descriptor(reopened);
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) fd = -1;
+  }
+  if (fd >= 0) {
+    int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) throw IOException(std::string("Cannot hand the archive over: ") + std::strerror(errno));
+    return Descriptor(own);
+  }
+  Descriptor copy(::memfd_create("tarvolin-archive", MFD_CLOEXEC));
+  if (copy.Get() < 0) throw IOException(std::string("Cannot hand the archive over: ") + std::strerror(errno));
+  std::vector<char> buffer(1u << 20);
+  std::uint64_t offset = 0;
+  for (;;) {
+    std::size_t n = input.ReadAt(offset, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (::pwrite(copy.Get(), buffer.data(), n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n))
+      throw IOException(std::string("Cannot hand the archive over: ") + std::strerror(errno));
+    offset += n;
+  }
+  return copy;
+}
+
+/// Bytes the process has read and written so far (its /proc io counters), or nothing once it is gone.
+std::optional<std::uint64_t> IoCount(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "re");
+  if (file == nullptr) return std::nullopt;
+  std::uint64_t total = 0;
+  char line[128];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    unsigned long long value = 0;
+    if (std::sscanf(line, "rchar: %llu", &value) == 1 || std::sscanf(line, "wchar: %llu", &value) == 1)
+      total += value;
+  }
+  std::fclose(file);
+  return total;
+}
+
+void RemoveUnfinished(const fs::path& folder, bool recursive, fs::file_time_type notBefore) {
+  std::error_code error;
+  auto remove = [&](const fs::directory_entry& entry) {
+    std::error_code ignored;
+    if (IsUnfinishedName(entry.path().filename().string()) && entry.is_regular_file(ignored) &&
+        entry.last_write_time(ignored) >= notBefore)
+      fs::remove(entry.path(), ignored);
+  };
+  if (recursive) {
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (it->is_symlink(error)) it.disable_recursion_pending();
+      remove(*it);
+    }
+  } else {
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+      remove(*it);
+  }
+}
+
+struct Request {
+  RequestKind kind;
+  FrameBuilder frame{MessageType::Request};
+  std::vector<Descriptor> inputs;
+  /// Where a killed worker may have left unfinished files.
+  fs::path leftovers;
+  bool leftoversRecursive = false;
+};
+
+Request BeginRequest(RequestKind kind, std::uint64_t fileSize,
+                     const std::vector<std::shared_ptr<IArchiveInput>>& inputs) {
+  Request request;
+  request.kind = kind;
+  request.frame.U8(static_cast<std::uint8_t>(kind))
+      .U64(EngineWorker::AddressSpaceLimit())
+      .U64(fileSize)
+      .U8(EngineWorker::Confined() ? 1 : 0)
+      .Str(EngineWorker::FaultForTesting());
+  request.frame.U32(static_cast<std::uint32_t>(inputs.size()));
+  for (const auto& input : inputs) {
+    request.inputs.push_back(InputDescriptor(*input));
+    request.frame.Str(input->Name());
+  }
+  return request;
+}
+
+ArchiveProgress ReadProgress(Fields& in) {
+  ArchiveProgress p;
+  std::string path = in.Str(), name = in.Str();
+  bool isDir = in.U8() != 0;
+  std::uint64_t size = in.U64();
+  p.Entry = ArchiveEntry(std::move(path), std::move(name), isDir, size);
+  std::uint64_t n = in.U64(), d = in.U64();
+  p.EntryProgress = Rational::Of(n, d);
+  n = in.U64();
+  d = in.U64();
+  p.FileBytesProgress = Rational::Of(n, d);
+  return p;
+}
+
+[[noreturn]] void ThrowDamaged(const std::string& why) {
+  throw ArchiveException::Failed("The archive is damaged or cannot be read: " + why);
+}
+
+using EntryHandler = std::function<void(Fields&)>;
+
+/// One worker from its start to its end.
+class Session {
+ public:
+  Session(ArchiveOperation& op, ArchivePasswordCallback* callback) : op_(op), callback_(callback) {}
+  ~Session() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Reap();
+    }
+  }
+
+  /// The entries the worker left out as unsafe (once the run has completed).
+  std::vector<std::string> Skipped() const { return result_ ? result_->skipped : std::vector<std::string>{}; }
+
+  ExtensionCountMap Run(Request& request, const EntryHandler& onEntry) {
+    Spawn();
+    std::vector<int> fds;
+    for (const auto& input : request.inputs) fds.push_back(input.Get());
+    start_ = fs::file_time_type::clock::now();
+    bool sent = SendWithDescriptors(socket_.Get(), request.frame.Bytes(), fds);
+    request.inputs.clear();
+    if (sent) EngineWorker::NotifyStarted(pid_);
+    if (sent) Supervise(onEntry);
+    socket_.Reset();
+    if (pid_ > 0 && !result_) ::kill(pid_, SIGKILL);
+    int status = Reap();
+    return Conclude(request, status);
+  }
+
+ private:
+  void Spawn() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+      throw ArchiveException::Failed(std::string("The archive engine cannot be started: ") + std::strerror(errno));
+    socket_.Reset(pair[0]);
+    Descriptor theirs(pair[1]);
+    // Descriptor 3 of the worker; moved out of the way first so that dup2 really clears close-on-exec.
+    Descriptor high(::fcntl(theirs.Get(), F_DUPFD_CLOEXEC, 10));
+    if (high.Get() < 0)
+      throw ArchiveException::Failed(std::string("The archive engine cannot be started: ") + std::strerror(errno));
+    std::string program = EngineWorker::Executable().string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, high.Get(), 3);
+    char* argv[] = {program.data(), const_cast<char*>("--serve"), nullptr};
+    pid_t pid = 0;
+    int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+      throw ArchiveException::Failed("The archive engine " + program + " cannot be started: " + std::strerror(error));
+    pid_ = pid;
+  }
+
+  int Reap() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+
+  void Kill(bool& reason) {
+    if (killed_) return;
+    killed_ = true;
+    reason = true;
+    ::kill(pid_, SIGKILL);
+  }
+
+  std::string AskPassword() {
+    if (callback_ == nullptr) return {};
+    if (auto remembered = callback_->RememberedPassword()) return *remembered;
+    return callback_->Ask(op_.Token()).value_or(std::string());
+  }
+
+  void Supervise(const EntryHandler& onEntry) {
+    auto clock = EngineWorker::Clock();
+    auto lastActivity = clock->Now();
+    std::uint64_t lastIo = 0;
+    int quietLooks = 0;
+    FrameReader reader(kMaxFrame);
+    for (;;) {
+      struct pollfd watch {socket_.Get(), POLLIN, 0};
+      int ready = ::poll(&watch, 1, kPollMilliseconds);
+      bool heard = false;
+      if (ready > 0) {
+        if (!reader.Fill(socket_.Get())) return;  // the worker has ended
+        heard = true;
+        MessageType type;
+        Fields in(nullptr, 0);
+        try {
+          while (reader.Next(type, in)) {
+            bool more = Handle(type, in, onEntry);
+            SendCancelIfAsked(*clock);
+            if (!more) return;
+          }
+        } catch (const ProtocolError&) {
+          protocolError_ = true;
+          Kill(protocolError_);
+          return;
+        }
+      }
+      auto now = clock->Now();
+      SendCancelIfAsked(*clock);
+      if (cancelAt_ && now - *cancelAt_ >= EngineWorker::CancelGrace) Kill(killedForCancel_);
+      // What the worker sent proves it alive; its io counters are read only when it was quiet.
+      auto io = heard ? std::nullopt : IoCount(pid_);
+      if (heard || (io && *io != lastIo)) {
+        lastActivity = now;
+        quietLooks = 0;
+        if (io) lastIo = *io;
+      } else if (++quietLooks >= kQuietLooks && now - lastActivity >= EngineWorker::SilenceLimit) {
+        Kill(killedForSilence_);
+      }
+    }
+  }
+
+  void SendCancelIfAsked(async::Clock& clock) {
+    if (cancelAt_ || !op_.IsCancellationRequested()) return;
+    cancelAt_ = clock.Now();
+    FrameBuilder cancel(MessageType::Cancel);
+    SendAll(socket_.Get(), cancel.Bytes());
+  }
+
+  /// False once the result is in.
+  bool Handle(MessageType type, Fields& in, const EntryHandler& onEntry) {
+    switch (type) {
+      case MessageType::Entries:
+        if (!onEntry) throw ProtocolError("unexpected entries");
+        onEntry(in);
+        return true;
+      case MessageType::Progress:
+      case MessageType::ProgressGate: {
+        auto progress = ReadProgress(in);
+        // After a cancel nothing more is reported, whatever the worker sent meanwhile.
+        if (!op_.IsCancellationRequested()) op_.ReportProgress(progress);
+        if (type == MessageType::ProgressGate) {
+          SendCancelIfAsked(*EngineWorker::Clock());
+          FrameBuilder ack(MessageType::Ack);
+          SendAll(socket_.Get(), ack.Bytes());
+        }
+        return true;
+      }
+      case MessageType::PasswordRequest: {
+        // The worker waits for the user; its silence meanwhile is no fault.
+        std::string answer = AskPassword();
+        // A cancel that ended the wait reaches the worker before the refusal does.
+        SendCancelIfAsked(*EngineWorker::Clock());
+        FrameBuilder reply(MessageType::PasswordAnswer);
+        reply.U8(answer.empty() ? 0 : 1).Str(answer);
+        SendAll(socket_.Get(), reply.Bytes());
+        return true;
+      }
+      case MessageType::Result: {
+        Result result;
+        result.status = static_cast<AsyncStatus>(in.U8());
+        result.code = static_cast<ArchiveError>(in.I32());
+        result.hresult = in.I32();
+        result.message = in.Str();
+        std::uint32_t n = in.U32();
+        for (std::uint32_t i = 0; i < n; ++i) {
+          std::string extension = in.Str();
+          result.counts[extension] = in.I32();
+        }
+        n = in.U32();
+        for (std::uint32_t i = 0; i < n; ++i) result.skipped.push_back(in.Str());
+        result_ = std::move(result);
+        return false;
+      }
+      default:
+        throw ProtocolError("unexpected message");
+    }
+  }
+
+  ExtensionCountMap Conclude(const Request& request, int status) {
+    bool abnormal = !result_ || killed_;
+    if (abnormal && !request.leftovers.empty())
+      RemoveUnfinished(request.leftovers, request.leftoversRecursive, start_);
+    if (killedForCancel_ || (op_.IsCancellationRequested() && abnormal)) throw OperationCanceledException();
+    if (killedForSilence_)
+      ThrowDamaged("it kept the engine busy for " + std::to_string(EngineWorker::SilenceLimit.count()) +
+                   " seconds without any progress.");
+    if (protocolError_) ThrowDamaged("the engine sent a malformed message.");
+    if (!result_) {
+      if (WIFSIGNALED(status))
+        ThrowDamaged(std::string("the engine stopped on signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                     strsignal(WTERMSIG(status)) + ").");
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        throw ArchiveException::Failed("The archive engine " + EngineWorker::Executable().string() + " cannot be started.");
+      ThrowDamaged("the engine ended (exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+                   ") without a result, most likely out of memory.");
+    }
+    switch (result_->status) {
+      case AsyncStatus::Completed:
+        return result_->counts;
+      case AsyncStatus::Canceled:
+        throw OperationCanceledException();
+      default:
+        throw ArchiveException(result_->message, result_->code, result_->hresult);
+    }
+  }
+
+  struct Result {
+    AsyncStatus status = AsyncStatus::Error;
+    ArchiveError code = ArchiveError::FAILED;
+    std::int32_t hresult = 0;
+    std::string message;
+    ExtensionCountMap counts;
+    std::vector<std::string> skipped;
+  };
+
+  ArchiveOperation& op_;
+  ArchivePasswordCallback* callback_;
+  Descriptor socket_;
+  pid_t pid_ = -1;
+  fs::file_time_type start_;
+  std::optional<async::Clock::TimePoint> cancelAt_;
+  std::optional<Result> result_;
+  bool killed_ = false;
+  bool killedForCancel_ = false;
+  bool killedForSilence_ = false;
+  bool protocolError_ = false;
+};
+
+}  // namespace
+
+bool IsUnfinishedName(const std::string& name) {
+  constexpr std::string_view prefix = ".tarvolin-", suffix = ".part";
+  return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                                      const std::shared_ptr<ArchivePasswordCallback>& callback,
+                                      const std::string& fileType) {
+  Request request = BeginRequest(RequestKind::Open, 0, inputs);
+  request.frame.Str(fileType);
+  ArchiveEntryList entries;
+  Session session(op, callback.get());
+  session.Run(request, [&](Fields& in) {
+    std::string path = in.Str(), name = in.Str();
+    bool isDir = in.U8() != 0;
+    std::uint64_t size = in.U64();
+    std::uint64_t position = in.U64(), total = in.U64();
+    entries.Add(path, name, isDir, size);
+    op.ReportProgress({ArchiveEntry(std::move(path), std::move(name), isDir, size), Rational::Of(entries.size(), 0),
+                       Rational::Of(position, total)});
+  });
+  entries.ShrinkToFit();  // kept as long as the archive is open
+  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
+}
+
+void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                    const std::shared_ptr<ArchivePasswordCallback>& callback, const ArchiveUnpackParams& params,
+                    std::uint64_t selectedCount, std::uint64_t largestSize, const std::string& fileType) {
+  if (inputs.empty()) throw ArchiveException::Failed("The archive has been closed.");
+  if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
+  // No extracted file may outgrow the largest the listing announced (with room for formats that
+  // round up); where a size is unknown, nothing caps it.
+  std::uint64_t fileSize = largestSize == 0 ? 0 : largestSize + (64u << 20);
+  Request request = BeginRequest(RequestKind::Unpack, fileSize, inputs);
+  request.frame.Str(fs::absolute(params.Dest).string()).U64(selectedCount).Str(fileType);
+  request.frame.U32(static_cast<std::uint32_t>(params.Items.size()));
+  for (const auto& item : params.Items)
+    request.frame.U8(item.IsRoot() ? 1 : 0).Str(item.Path).Str(item.Name).U8(item.IsDir ? 1 : 0);
+  request.leftovers = params.Dest;
+  request.leftoversRecursive = true;
+  Session session(op, callback.get());
+  auto counts = session.Run(request, nullptr);
+  if (params.ExtensionCountList) *params.ExtensionCountList = std::move(counts);
+  if (params.SkippedEntries) *params.SkippedEntries = session.Skipped();
+}
+
+void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, const fs::path& target,
+                  const WriteOptions& options, ExtensionCountMap* counts) {
+  Request request = BeginRequest(RequestKind::Pack, 0, {});
+  request.frame.U32(static_cast<std::uint32_t>(items.size()));
+  for (const auto& item : items) request.frame.Str(fs::absolute(item).string());
+  // A scratch folder of this run's own for the writers that need temporary files.
+  std::error_code error;
+  std::string pattern = (fs::temp_directory_path(error) / "tarvolin-engine-XXXXXX").string();
+  std::string scratch = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+  struct ScratchGuard {
+    std::string path;
+    ~ScratchGuard() {
+      std::error_code ignored;
+      if (!path.empty()) fs::remove_all(path, ignored);
+    }
+  } scratchGuard{scratch};
+  request.frame.Str(target.empty() ? std::string() : fs::absolute(target).string()).Str(scratch);
+  request.frame.Str(options.Extension());
+  request.frame.U32(static_cast<std::uint32_t>(options.Options().size()));
+  for (const auto& [name, option] : options.Options()) {
+    if (auto choice = std::dynamic_pointer_cast<OptionEnum>(option))
+      request.frame.Str(name).U8(1).Str(choice->Value());
+    else if (auto text = std::dynamic_pointer_cast<OptionString>(option))
+      request.frame.Str(name).U8(0).Str(text->Value());
+    else
+      request.frame.Str(name).U8(0).Str({});
+  }
+  if (!target.empty()) request.leftovers = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  Session session(op, nullptr);
+  auto found = session.Run(request, nullptr);
+  if (counts != nullptr) *counts = std::move(found);
+}
+
+}  // namespace tarvolin::platform::archive::worker

@@ -1,0 +1,199 @@
+#include "platform/archive/worker/WorkerProtocol.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarvolin::platform::archive::worker {
+
+FrameBuilder::FrameBuilder(MessageType type) {
+  bytes_.assign(4, '\0');
+  bytes_.push_back(static_cast<char>(type));
+}
+
+FrameBuilder& FrameBuilder::U8(std::uint8_t value) {
+  bytes_.push_back(static_cast<char>(value));
+  return *this;
+}
+
+FrameBuilder& FrameBuilder::U32(std::uint32_t value) {
+  bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  return *this;
+}
+
+FrameBuilder& FrameBuilder::U64(std::uint64_t value) {
+  bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  return *this;
+}
+
+FrameBuilder& FrameBuilder::Str(const std::string& value) {
+  U32(static_cast<std::uint32_t>(value.size()));
+  bytes_.append(value);
+  return *this;
+}
+
+const std::string& FrameBuilder::Bytes() {
+  auto length = static_cast<std::uint32_t>(bytes_.size() - 4);
+  std::memcpy(bytes_.data(), &length, sizeof length);
+  return bytes_;
+}
+
+void Fields::Need(std::size_t n) const {
+  if (size_ - pos_ < n) throw ProtocolError("a message of the archive engine is cut short");
+}
+
+std::uint8_t Fields::U8() {
+  Need(1);
+  return static_cast<std::uint8_t>(data_[pos_++]);
+}
+
+std::uint32_t Fields::U32() {
+  Need(4);
+  std::uint32_t value;
+  std::memcpy(&value, data_ + pos_, sizeof value);
+  pos_ += sizeof value;
+  return value;
+}
+
+std::uint64_t Fields::U64() {
+  Need(8);
+  std::uint64_t value;
+  std::memcpy(&value, data_ + pos_, sizeof value);
+  pos_ += sizeof value;
+  return value;
+}
+
+std::string Fields::Str() {
+  std::uint32_t length = U32();
+  Need(length);
+  std::string value(data_ + pos_, length);
+  pos_ += length;
+  return value;
+}
+
+bool FrameReader::Fill(int fd) {
+  if (start_ == end_) start_ = end_ = 0;
+  if (buffer_.size() - end_ < (64u << 10)) {
+    // Keep unread bytes at the front, then make room for at least one more read.
+    if (start_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+      end_ -= start_;
+      start_ = 0;
+    }
+    if (buffer_.size() - end_ < (64u << 10)) buffer_.resize(end_ + (256u << 10));
+  }
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    end_ += static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+bool FrameReader::Next(MessageType& type, Fields& fields) {
+  if (end_ - start_ < 4) return false;
+  std::uint32_t length;
+  std::memcpy(&length, buffer_.data() + start_, sizeof length);
+  if (length == 0 || length > maxFrame_) throw ProtocolError("the archive engine sent a malformed message");
+  if (end_ - start_ - 4 < length) {
+    if (buffer_.size() - start_ < 4 + static_cast<std::size_t>(length)) buffer_.resize(start_ + 4 + length);
+    return false;
+  }
+  const char* frame = buffer_.data() + start_ + 4;
+  type = static_cast<MessageType>(frame[0]);
+  fields = Fields(frame + 1, length - 1);
+  start_ += 4 + length;
+  return true;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& fds) {
+  if (fds.empty()) return SendAll(fd, bytes);
+  std::vector<char> control(CMSG_SPACE(sizeof(int) * fds.size()));
+  struct iovec io {};
+  io.iov_base = const_cast<char*>(bytes.data());
+  io.iov_len = 1;
+  struct msghdr msg {};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control.data();
+  msg.msg_controllen = control.size();
+  struct cmsghdr* header = CMSG_FIRSTHDR(&msg);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+  std::memcpy(CMSG_DATA(header), fds.data(), sizeof(int) * fds.size());
+  for (;;) {
+    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) return false;
+    break;
+  }
+  return SendAll(fd, bytes.substr(1));
+}
+
+namespace {
+
+bool ReceiveExactly(int fd, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::recv(fd, data + done, size - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReceiveWithDescriptors(int fd, std::string& frame, std::vector<int>& fds, std::size_t maxFrame) {
+  // The descriptors ride on the frame's first byte.
+  char first = 0;
+  char control[CMSG_SPACE(sizeof(int) * 64)];
+  struct iovec io {};
+  io.iov_base = &first;
+  io.iov_len = 1;
+  struct msghdr msg {};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n;
+  do {
+    n = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return false;
+  for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int received;
+      std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+      fds.push_back(received);
+    }
+  }
+  char prefix[4];
+  prefix[0] = first;
+  if (!ReceiveExactly(fd, prefix + 1, 3)) return false;
+  std::uint32_t length;
+  std::memcpy(&length, prefix, sizeof length);
+  if (length == 0 || length > maxFrame) return false;
+  frame.resize(length);
+  return ReceiveExactly(fd, frame.data(), length);
+}
+
+}  // namespace tarvolin::platform::archive::worker

@@ -1,0 +1,369 @@
+#include "platform/archive/worker/WorkerServer.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/ArchiveFactory.h"
+#include "platform/archive/EngineWorker.h"
+#include "platform/archive/FileArchiveInput.h"
+#include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/archive/worker/ArchiveAccess.h"
+#include "platform/archive/worker/Confinement.h"
+#include "platform/archive/worker/WorkerProtocol.h"
+#include "platform/async/TaskCompletionSource.h"
+#include "platform/core/Exceptions.h"
+
+namespace tarvolin::platform::archive::worker {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFlushBytes = 64u << 10;
+constexpr auto kFlushInterval = std::chrono::milliseconds(50);
+
+/// The worker's half of the socket: frames are buffered and sent in batches (a listing of many
+/// entries costs few writes), at the latest after kFlushInterval, and at once for a password request
+/// or the result.
+class Channel {
+ public:
+  explicit Channel(int fd) : fd_(fd), flusher_([this] { FlushLoop(); }) {}
+
+  void Send(FrameBuilder& frame, bool now = false) {
+    std::lock_guard lock(mutex_);
+    buffer_ += frame.Bytes();
+    if (now || buffer_.size() >= kFlushBytes) FlushLocked();
+  }
+  void Flush() {
+    std::lock_guard lock(mutex_);
+    FlushLocked();
+  }
+
+ private:
+  void FlushLocked() {
+    if (buffer_.empty()) return;
+    // The application is gone: nothing of this run matters any more.
+    if (!SendAll(fd_, buffer_)) ::_exit(3);
+    buffer_.clear();
+  }
+  void FlushLoop() {
+    for (;;) {
+      std::this_thread::sleep_for(kFlushInterval);
+      Flush();
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::string buffer_;
+  std::thread flusher_;
+};
+
+/// What the application sends while the run goes on: cancel, and the answer to a password request.
+class Inbox {
+ public:
+  explicit Inbox(int fd) : fd_(fd) {}
+  void Start() {
+    std::thread([this] { Loop(); }).detach();
+  }
+  void Watch(std::shared_ptr<ArchiveOperation> op) {
+    std::lock_guard lock(mutex_);
+    op_ = std::move(op);
+    if (canceled_) op_->Cancel();
+  }
+  /// Waits until the application has handled every report sent so far (or cancelled the run).
+  void WaitForAck() {
+    std::unique_lock lock(mutex_);
+    acked_.wait(lock, [this] { return acks_ > 0 || canceled_; });
+    if (acks_ > 0) --acks_;
+  }
+  async::Task<std::string> ExpectPassword() {
+    std::lock_guard lock(mutex_);
+    password_ = async::TaskCompletionSource<std::string>();
+    return password_.GetTask();
+  }
+
+ private:
+  void Loop() {
+    FrameReader reader(1u << 20);
+    for (;;) {
+      if (!reader.Fill(fd_)) ::_exit(3);  // the application is gone
+      MessageType type;
+      Fields fields(nullptr, 0);
+      try {
+        while (reader.Next(type, fields)) {
+          std::lock_guard lock(mutex_);
+          if (type == MessageType::Ack) {
+            ++acks_;
+            acked_.notify_all();
+          } else if (type == MessageType::Cancel) {
+            canceled_ = true;
+            acked_.notify_all();
+            if (op_) op_->Cancel();
+            // A run waiting for a password gives up on it.
+            password_.TrySetResult(std::string());
+          } else if (type == MessageType::PasswordAnswer) {
+            bool given = fields.U8() != 0;
+            std::string value = fields.Str();
+            password_.TrySetResult(given ? value : std::string());
+          }
+        }
+      } catch (const ProtocolError&) {
+        ::_exit(3);
+      }
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::shared_ptr<ArchiveOperation> op_;
+  bool canceled_ = false;
+  int acks_ = 0;
+  std::condition_variable acked_;
+  async::TaskCompletionSource<std::string> password_;
+};
+
+void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,
+                const std::string& message, const ExtensionCountMap& counts,
+                const std::vector<std::string>& skipped = {}) {
+  FrameBuilder frame(MessageType::Result);
+  frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
+  frame.U32(static_cast<std::uint32_t>(counts.size()));
+  for (const auto& [extension, count] : counts) frame.Str(extension).I32(count);
+  frame.U32(static_cast<std::uint32_t>(skipped.size()));
+  for (const auto& path : skipped) frame.Str(path);
+  channel.Send(frame, true);
+}
+
+/// Sends a report. The start of the run's last entry is a gate: the worker goes on only once the
+/// application has handled every report, so a cancel asked from any report's handler reaches the run
+/// before it can complete.
+void SendProgress(Channel& channel, Inbox& inbox, const ArchiveProgress& p) {
+  bool gate = p.EntryProgress.Denominator > 0 && p.EntryProgress.Numerator >= p.EntryProgress.Denominator &&
+              p.FileBytesProgress.Numerator == 0;
+  FrameBuilder frame(gate ? MessageType::ProgressGate : MessageType::Progress);
+  frame.Str(p.Entry.Path).Str(p.Entry.Name).U8(p.Entry.IsDir ? 1 : 0).U64(p.Entry.Size);
+  frame.U64(p.EntryProgress.Numerator).U64(p.EntryProgress.Denominator);
+  frame.U64(p.FileBytesProgress.Numerator).U64(p.FileBytesProgress.Denominator);
+  channel.Send(frame, gate);
+  if (gate) inbox.WaitForAck();
+}
+
+/// Acts out a fault a test asked for; returns normally for the confinement probes that were refused.
+void ActOutFault(const std::string& fault) {
+  if (fault == "spin") {
+    for (;;) __asm__ __volatile__("");
+  }
+  if (fault == "allocate") {
+    std::vector<char*> blocks;
+    for (;;) {
+      char* block = static_cast<char*>(std::malloc(16u << 20));
+      if (block == nullptr) std::exit(1);  // what libarchive does when memory runs out
+      std::memset(block, 1, 16u << 20);
+      blocks.push_back(block);
+    }
+  }
+  if (fault == "exit") std::exit(1);
+  if (fault == "crash") std::raise(SIGSEGV);
+  if (fault == "stall-writing") {
+    // The first block of a file lands, then the worker hangs where the disk would.
+    detail::SetPwriteForTesting([](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+      ssize_t n = ::pwrite(fd, data, size, offset);
+      for (;;) ::pause();
+      return n;
+    });
+    detail::SetWriteForTesting([](int fd, const void* data, std::size_t size) -> ssize_t {
+      ssize_t n = ::write(fd, data, size);
+      for (;;) ::pause();
+      return n;
+    });
+  }
+  if (fault == "network") {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+      ::close(fd);
+      throw ArchiveException::Failed("the worker could open a network socket");
+    }
+  }
+  auto probe = [&](const char* prefix, int flags) {
+    if (fault.rfind(prefix, 0) != 0) return;
+    std::string path = fault.substr(std::strlen(prefix));
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      throw ArchiveException::Failed("the worker could open " + path);
+    }
+  };
+  probe("write-outside:", O_WRONLY | O_CREAT);
+  probe("read-outside:", O_RDONLY);
+}
+
+void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
+  inbox.Watch(op);
+  op->Start();
+  op->Wait(std::chrono::hours(24 * 365));
+}
+
+}  // namespace
+
+[[noreturn]] void ServeWorker(int socket) {
+  EngineWorker::SetInProcess(true);
+  // Few malloc arenas: each reserves 64 MiB of address space, which counts against the cap.
+  ::mallopt(M_ARENA_MAX, 2);
+
+  std::string frame;
+  std::vector<int> fds;
+  if (!ReceiveWithDescriptors(socket, frame, fds, 64u << 20) || frame.empty() ||
+      static_cast<MessageType>(frame[0]) != MessageType::Request)
+    ::_exit(2);
+  Channel channel(socket);
+  Inbox inbox(socket);
+  try {
+    Fields in(frame.data() + 1, frame.size() - 1);
+    auto kind = static_cast<RequestKind>(in.U8());
+    std::uint64_t addressSpace = in.U64();
+    std::uint64_t fileSize = in.U64();
+    bool confine = in.U8() != 0;
+    std::string fault = in.Str();
+    std::uint32_t inputCount = in.U32();
+    if (inputCount != fds.size()) throw ProtocolError("the inputs do not match their descriptors");
+    std::vector<std::shared_ptr<IArchiveInput>> inputs;
+    for (std::uint32_t i = 0; i < inputCount; ++i) {
+      inputs.push_back(FileArchiveInput::FromDescriptor(fds[i], in.Str()));
+      ::close(fds[i]);
+    }
+    ApplyLimits(addressSpace, fileSize);
+
+    std::vector<PathRule> rules;
+    std::shared_ptr<ArchiveOperation> op;
+    auto counts = std::make_shared<ExtensionCountMap>();
+    auto skipped = std::make_shared<std::vector<std::string>>();
+    auto callback = std::make_shared<ArchivePasswordCallback>();
+    callback->AddPasswordAsked([&channel, &inbox] {
+      auto answer = inbox.ExpectPassword();
+      FrameBuilder ask(MessageType::PasswordRequest);
+      channel.Send(ask, true);
+      return answer;
+    });
+
+    if (kind == RequestKind::Open) {
+      std::string fileType = in.Str();
+      auto open = OpenInProcess(inputs, callback, fileType);
+      open->Progress.Add([&channel](const ArchiveProgress& p) {
+        FrameBuilder entry(MessageType::Entries);
+        entry.Str(p.Entry.Path).Str(p.Entry.Name).U8(p.Entry.IsDir ? 1 : 0).U64(p.Entry.Size);
+        entry.U64(p.FileBytesProgress.Numerator).U64(p.FileBytesProgress.Denominator);
+        channel.Send(entry);
+      });
+      op = open;
+    } else if (kind == RequestKind::Unpack) {
+      ArchiveUnpackParams params;
+      params.Dest = in.Str();
+      std::uint64_t selected = in.U64();
+      std::string fileType = in.Str();
+      std::uint32_t itemCount = in.U32();
+      for (std::uint32_t i = 0; i < itemCount; ++i) {
+        bool root = in.U8() != 0;
+        std::string path = in.Str(), name = in.Str();
+        bool isDir = in.U8() != 0;
+        params.Items.push_back(root ? ArchiveEntry::Root() : ArchiveEntry(path, name, isDir));
+      }
+      params.ExtensionCountList = counts;
+      params.SkippedEntries = skipped;
+      // The destination is made here, before the worker may write only below it.
+      std::error_code ignored;
+      fs::create_directories(params.Dest, ignored);
+      rules.push_back({params.Dest.string(), access::WriteTree});
+      auto archive = ArchiveAccess::ForRun(inputs, callback, selected, fileType);
+      op = archive->Unpack(std::move(params));
+      op->Progress.Add([&channel, &inbox](const ArchiveProgress& p) { SendProgress(channel, inbox, p); });
+    } else if (kind == RequestKind::Pack) {
+      std::vector<fs::path> items;
+      std::uint32_t itemCount = in.U32();
+      for (std::uint32_t i = 0; i < itemCount; ++i) {
+        items.emplace_back(in.Str());
+        rules.push_back({items.back().string(), access::ReadOnly});
+      }
+      fs::path target = in.Str();
+      std::string scratch = in.Str();
+      WriteOptions options = ArchiveFactory::CreateWriteOptions(in.Str());
+      std::uint32_t optionCount = in.U32();
+      for (std::uint32_t i = 0; i < optionCount; ++i) {
+        std::string name = in.Str();
+        bool isEnum = in.U8() != 0;
+        std::string value = in.Str();
+        if (isEnum) {
+          if (auto option = options.Find<OptionEnum>(name)) option->SetValue(value);
+        } else {
+          options.Options()[name] = std::make_shared<OptionString>(value);
+        }
+      }
+      fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+      rules.push_back({folder.string(), access::CreateFiles | access::ReadDir});
+      // Some writers (7z, ISO) keep their data in an unnamed temporary file first: in a folder of
+      // this run's own, which the application removes afterwards.
+      if (!scratch.empty()) {
+        ::setenv("TMPDIR", scratch.c_str(), 1);
+        rules.push_back({scratch, access::WriteTree});
+      }
+      op = ArchiveFactory::CreateArchive(std::move(items), target, std::move(options), counts);
+      op->Progress.Add([&channel, &inbox](const ArchiveProgress& p) { SendProgress(channel, inbox, p); });
+    } else {
+      throw ProtocolError("unknown request");
+    }
+
+    if (confine) {
+      std::string why;
+      ApplyLandlock(rules, why);
+      ApplyNoNetwork(why);
+    }
+    inbox.Start();
+    ActOutFault(fault);
+    Run(op, inbox);
+
+    AsyncStatus status = op->Status();
+    ArchiveError code = ArchiveError::NONE;
+    std::string message;
+    std::int32_t hresult = 0;
+    if (status == AsyncStatus::Error) {
+      code = ArchiveError::FAILED;
+      hresult = op->ErrorCode();
+      message = MessageOf(op->Error());
+      try {
+        std::rethrow_exception(op->Error());
+      } catch (const ArchiveException& e) {
+        code = e.Code();
+      } catch (...) {
+      }
+    }
+    SendResult(channel, status, code, hresult, message, *counts, *skipped);
+  } catch (const ArchiveException& e) {
+    SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
+  } catch (const std::bad_alloc&) {
+    SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::Fail,
+               "The archive needs more memory than the engine may use.", {});
+  } catch (const std::exception& e) {
+    SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::Fail, e.what(), {});
+  }
+  channel.Flush();
+  // No destructors: other threads of the run may still hold what they would destroy.
+  ::_exit(0);
+}
+
+}  // namespace tarvolin::platform::archive::worker

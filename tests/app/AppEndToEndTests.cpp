@@ -1,0 +1,229 @@
+// The application as a person uses it: the real binary in a pseudo-terminal, driven by keys, its
+// screen read back, on archives made by the usual outside tools, and the results checked on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/archive/ArchivePasswordCallback.h"
+#include "platform/async/Task.h"
+#include "platform/core/AsyncStatus.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
+#include "tests/support/PtyApp.h"
+#include "tests/support/TestSupport.h"
+
+namespace tarvolin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace engine = platform::archive;
+using archive::HasTool;
+using archive::Shell;
+using archive::Snapshot;
+
+// The sample a person packs or unpacks: a file at the top, and a folder with a file and a sub-folder.
+void MakeSample(const fs::path& root) {
+  WriteFile(root / "readme.txt", "hello\n");
+  WriteFile(root / "docs" / "blob.bin", SampleData(150000, 7));
+  WriteFile(root / "docs" / "deep" / "x.txt", "deep\n");
+}
+
+// The page is idle: its busy ring is gone.
+bool Idle(const TerminalScreen& screen) {
+  for (const char* ring : {"\u25D0", "\u25D1", "\u25D2", "\u25D3"})
+    if (screen.Contains(ring)) return false;
+  return true;
+}
+
+// The folders directly in `folder` that were not in `before`.
+std::vector<fs::path> NewFolders(const fs::path& folder, const std::vector<fs::path>& before) {
+  std::vector<fs::path> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_directory() && std::find(before.begin(), before.end(), entry.path()) == before.end())
+      found.push_back(entry.path());
+  return found;
+}
+
+class AppEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = TestHome() / "home";
+    fs::create_directories(home_);
+  }
+  PtyApp::Options Run(std::vector<std::string> arguments, int rows = 24, int columns = 80) const {
+    return {std::move(arguments), rows, columns, home_};
+  }
+  fs::path Downloads() const { return home_ / "Downloads" / "Brimlet"; }
+
+  fs::path home_;
+};
+
+TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASelectedFileExtractedAgain) {
+  struct Case {
+    const char* name;
+    const char* tool;
+    const char* command;  // run in the sample folder, writes ../<archive>
+    const char* archive;
+    int rows, columns;
+  };
+  const std::vector<Case> cases = {
+      {"Info-ZIP zip", "zip", "zip -qr ../sample.zip .", "sample.zip", 24, 80},
+      {"7-Zip", "7zz", "7zz a -bd ../sample.7z . >/dev/null", "sample.7z", 30, 100},
+      {"GNU tar and gzip", "tar", "tar czf ../sample.tar.gz .", "sample.tar.gz", 24, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!HasTool(c.tool)) {
+      std::printf("skipping %s: %s is not installed\n", c.name, c.tool);
+      continue;
+    }
+    auto work = MakeScratchFolder(std::string("work-") + c.tool);
+    MakeSample(work / "sample");
+    ASSERT_EQ(Shell(work / "sample", c.command), 0);
+    // Each archive as at a first start: no output folder chosen, no history.
+    fs::remove_all(home_ / "Downloads");
+    fs::remove_all(TestHome() / "Settings");
+    fs::remove_all(TestHome() / "LocalState");
+
+    PtyApp app(TARVOLIN_APP_BINARY, Run({(work / c.archive).string()}, c.rows, c.columns));
+    ASSERT_TRUE(app.Started());
+    // Opening it unpacks it at once; the message has the focus, so Enter closes it.
+    ASSERT_TRUE(app.WaitForScreen("The files were unpacked to")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
+    auto first = NewFolders(Downloads(), {});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(Snapshot(first[0]), Snapshot(work / "sample"));
+
+    // The archive stays open on its page: enter the folder, select one file.
+    app.Send(keys::Enter);
+    ASSERT_TRUE(app.WaitForFocus("docs/")) << app.Screen().Text();
+    app.Send(keys::Enter);
+    ASSERT_TRUE(app.WaitForScreen(std::string(c.archive) + "/docs")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForFocus("deep/")) << app.Screen().Text();
+    app.Send(keys::F6);
+    ASSERT_TRUE(app.WaitForScreen("Clear selection")) << app.Screen().Text();
+    ASSERT_TRUE(app.MoveFocusTo(keys::Down, "blob.bin")) << app.Screen().Text();
+    app.Send(keys::Space);
+
+    // Again into a new sub-folder of the output folder. (The first run's folder moves out of the way
+    // first: two runs within one second would be given the same name.)
+    fs::rename(first[0], work / "first-run");
+    app.Send(keys::F5);
+    ASSERT_TRUE(app.WaitForScreen("The files were unpacked to")) << app.Screen().Text();
+    auto second = NewFolders(Downloads(), {});
+    ASSERT_EQ(second.size(), 1u) << app.Screen().Text();
+    // Only the selected file, with its folder, byte for byte.
+    std::map<std::string, std::string> selected = {
+        {"docs", "<dir>"}, {"docs/blob.bin", archive::Digest(ReadFile(work / "sample" / "docs" / "blob.bin"))}};
+    EXPECT_EQ(Snapshot(second[0]), selected);
+    EXPECT_EQ(ReadFile(second[0] / "docs" / "blob.bin"), ReadFile(work / "sample" / "docs" / "blob.bin"));
+    // The message names the sub-folder the file went to, and has the focus; once the run is over
+    // there is nothing to stop.
+    EXPECT_TRUE(app.WaitForScreen("Brimlet/" + second[0].filename().string().substr(0, 7))) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
+    EXPECT_TRUE(app.WaitForScreenWithout("F8 Stop")) << app.Screen().Text();
+
+    app.Send(keys::CtrlQ);
+    EXPECT_EQ(app.Finish(), 0);
+  }
+}
+
+TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAndBothRunsAreInTheRecentList) {
+  auto work = MakeScratchFolder("work");
+  MakeSample(work / "sample");
+  ASSERT_EQ(Shell(work / "sample", "zip -qr ../opened.zip . || tar cf ../opened.zip --format=zip . 2>/dev/null"), 0)
+      << "needs zip";
+  WriteFile(home_ / "a.txt", "first file\n");
+  WriteFile(home_ / "b.txt", SampleData(4000, 3));
+  WriteFile(home_ / "photos" / "p1.bin", SampleData(70000, 5));
+
+  {
+    // An unpack from the command line, then back to the start page: the run is already listed.
+    PtyApp app(TARVOLIN_APP_BINARY, Run({(work / "opened.zip").string()}));
+    ASSERT_TRUE(app.WaitForScreen("The files were unpacked to")) << app.Screen().Text();
+    app.Send("\x1b");
+    ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForScreen("opened.zip")) << app.Screen().Text();
+
+    // Pack two files and a folder. The packing page first offers to choose an output folder instead
+    // of the download area; cancelling the picker keeps the download area.
+    app.Send(keys::F2);
+    ASSERT_TRUE(app.WaitForScreen("Until you choose an output folder")) << app.Screen().Text();
+    app.Send(keys::Enter);
+    ASSERT_TRUE(app.WaitForScreen("Select Folder")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();
+    app.Send("\x1b");
+    ASSERT_TRUE(app.WaitForScreenWithout("Select Folder")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForScreen("F2 Add file")) << app.Screen().Text();
+    // The items come as a person pastes (or drops) their paths over the list.
+    app.Send("\x1b[<35;10;7M");
+    app.Send("\x1b[200~" + (home_ / "a.txt").string() + "\n" + (home_ / "b.txt").string() + "\n" +
+             (home_ / "photos").string() + "\x1b[201~");
+    ASSERT_TRUE(app.WaitForScreen("photos/")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForScreen("b.txt")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitUntil(Idle)) << app.Screen().Text();
+
+    // With a password (asked twice), which makes it a ZIP.
+    app.Send(keys::F7);
+    ASSERT_TRUE(app.WaitForScreen("[x] F7")) << app.Screen().Text();
+    app.Send(keys::F5);
+    ASSERT_TRUE(app.WaitForScreen("Repeat the password")) << app.Screen().Text();
+    const std::string dots = "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF";
+    app.Send("s3cret");
+    ASSERT_TRUE(app.WaitForScreen(dots)) << app.Screen().Text();
+    app.Send(keys::Tab);
+    app.Send("s3cret");
+    ASSERT_TRUE(app.WaitForScreen(dots + "\n" + std::string(15, ' ') + dots)) << app.Screen().Text();
+    app.Send(keys::Enter);  // to the OK button
+    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
+    app.Send(keys::Enter);
+    ASSERT_TRUE(app.WaitForScreen("Your archive was saved to")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
+    app.Send("\x1b");
+    ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+    app.Send(keys::CtrlQ);
+    EXPECT_EQ(app.Finish(), 0);
+  }
+
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::directory_iterator(Downloads()))
+    if (entry.path().extension() == ".zip") zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  auto packed = zips[0];
+  std::map<std::string, std::string> expected = {
+      {"a.txt", archive::Digest(ReadFile(home_ / "a.txt"))},
+      {"b.txt", archive::Digest(ReadFile(home_ / "b.txt"))},
+      {"photos", "<dir>"},
+      {"photos/p1.bin", archive::Digest(ReadFile(home_ / "photos" / "p1.bin"))},
+  };
+  {
+    // The engine reads it back only with the password.
+    auto callback = std::make_shared<engine::ArchivePasswordCallback>();
+    callback->AddPasswordAsked([] { return platform::async::Task<std::string>::FromResult("s3cret"); });
+    auto opened = archive::OpenFile(packed, callback);
+    ASSERT_EQ(opened.status, platform::AsyncStatus::Completed);
+    auto dest = MakeScratchFolder("engine");
+    ASSERT_EQ(archive::RunToEnd(archive::UnpackOp(opened.archive, dest)), platform::AsyncStatus::Completed);
+    EXPECT_EQ(Snapshot(dest), expected);
+  }
+  if (HasTool("unzip")) {
+    auto dest = MakeScratchFolder("unzip");
+    EXPECT_EQ(Shell(dest, "unzip -q -P s3cret '" + packed.string() + "'"), 0);
+    EXPECT_EQ(Snapshot(dest), expected);
+    EXPECT_NE(Shell(MakeScratchFolder("nopassword"), "unzip -q -P wrong '" + packed.string() + "' 2>/dev/null"), 0);
+  }
+
+  // The next start lists both runs.
+  PtyApp again(TARVOLIN_APP_BINARY, Run({}, 30, 100));
+  ASSERT_TRUE(again.WaitForScreen("What would you like to do?")) << again.Screen().Text();
+  ASSERT_TRUE(again.WaitForScreen(packed.filename().string())) << again.Screen().Text();
+  EXPECT_TRUE(again.WaitForScreen("opened.zip")) << again.Screen().Text();
+  again.Send(keys::CtrlQ);
+  EXPECT_EQ(again.Finish(), 0);
+}
+
+}  // namespace
+}  // namespace tarvolin::testing

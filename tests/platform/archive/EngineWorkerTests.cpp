@@ -1,0 +1,184 @@
+// The engine's worker processes seen from the application: hostile archives and workers that spin,
+// grow, exit or crash end in bounded time with a clear error while this process carries on; cancel
+// ends a spinning run within two seconds; a killed worker leaves no file behind; and a confined
+// worker cannot reach outside what its run was given.
+#include "platform/archive/EngineWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/async/Clock.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace tarvolin::testing::archive {
+namespace {
+
+using platform::AsyncStatus;
+using engine::EngineWorker;
+using namespace std::chrono_literals;
+
+void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+std::string MessageOf(const std::shared_ptr<engine::ArchiveOperation>& op) {
+  try {
+    if (op->Error()) std::rethrow_exception(op->Error());
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+class EngineWorkerTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = TestHome();
+    clock_ = std::make_shared<platform::async::ManualClock>();
+    EngineWorker::SetClock(clock_);
+    EngineWorker::SetAddressSpaceLimit(512ull << 20);
+    sample_ = home_ / "sample.zip";
+    ASSERT_EQ(RunToEnd(PackOp({MakeSampleTree(home_ / "src")}, sample_, ".zip")), AsyncStatus::Completed);
+  }
+  void TearDown() override {
+    EngineWorker::SetClock(nullptr);
+    EngineWorker::SetAddressSpaceLimit(0);
+    EngineWorker::SetFaultForTesting({});
+    EngineWorker::SetStartedForTesting(nullptr);
+  }
+
+  /// Runs the operation to its end, moving the watchdog's clock on a second at a time while it waits
+  /// (at most 30 s of real time).
+  AsyncStatus RunMovingTheClock(const std::shared_ptr<engine::ArchiveOperation>& op) {
+    op->Start();
+    for (int i = 0; i < 600 && !op->Wait(50ms); ++i) clock_->Advance(1s);
+    EXPECT_TRUE(op->Wait(0ms)) << "the run did not end";
+    return op->Status();
+  }
+
+  std::shared_ptr<engine::OpenArchiveOperation> OpenOp(const fs::path& path) {
+    return engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(path), "", nullptr);
+  }
+
+  fs::path home_, sample_;
+  std::shared_ptr<platform::async::ManualClock> clock_;
+};
+
+TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndTheApplicationCarriesOn) {
+  auto hostile = FixturesDir() / "hostile";
+  fs::path iso = home_ / "rockridge_ce_loop.iso";
+  bool haveIso = HasTool("gzip") &&
+                 Shell(home_, "gzip -dc '" + (hostile / "test_read_format_iso_rockridge_ce_loop.iso.Z").string() +
+                                  "' > '" + iso.string() + "'") == 0;
+  struct Case {
+    const char* name;
+    fs::path archive;
+    const char* fault;
+  } cases[] = {
+      {"rar5 whose headers made libarchive spin", hostile / "test_read_format_rar5_bad_window_sz_in_mltarc_file.rar", ""},
+      {"rar5 whose folder data made libarchive spin", hostile / "test_read_format_rar5_dirdata.rar", ""},
+      {"recursive gzip that grows memory", hostile / "test_read_filter_gzip_recursive.gz", ""},
+      {"iso continuation loop that grows memory", haveIso ? iso : fs::path(), ""},
+      {"worker that spins", sample_, "spin"},
+      {"worker that allocates for ever", sample_, "allocate"},
+      {"worker that exits as libarchive does", sample_, "exit"},
+      {"worker that crashes", sample_, "crash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.archive.empty()) continue;  // no gzip to decompress the fixture
+    EngineWorker::SetFaultForTesting(c.fault);
+    auto op = OpenOp(c.archive);
+    ASSERT_EQ(RunMovingTheClock(op), AsyncStatus::Error);
+    auto message = MessageOf(op);
+    EXPECT_TRUE(message.find("damaged") != std::string::npos || message.find("memory") != std::string::npos)
+        << message;
+  }
+  // The application's process is unharmed: the next archive opens as always.
+  EngineWorker::SetFaultForTesting({});
+  auto opened = OpenFile(sample_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  EXPECT_FALSE(opened.archive->Entries().empty());
+}
+
+TEST_F(EngineWorkerTests, CancelEndsASpinningReadWithinTwoSeconds) {
+  EngineWorker::SetClock(nullptr);  // the cancel grace period runs on real time here
+  // A worker caught in a loop that never looks at the cancel, as libarchive's header readers can be.
+  EngineWorker::SetFaultForTesting("spin");
+  auto op = OpenOp(sample_);
+  AsyncStatus completed = AsyncStatus::Started;
+  op->Completed.Add([&](AsyncStatus status) { completed = status; });
+  std::promise<void> started;
+  std::once_flag once;
+  EngineWorker::SetStartedForTesting([&](int) { std::call_once(once, [&] { started.set_value(); }); });
+  op->Start();
+  ASSERT_EQ(started.get_future().wait_for(30s), std::future_status::ready);
+  op->Cancel();
+  ASSERT_TRUE(op->Wait(2s)) << "the cancelled run did not end within 2 s";
+  EXPECT_EQ(op->Status(), AsyncStatus::Canceled);
+  EXPECT_EQ(completed, AsyncStatus::Canceled);
+}
+
+TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
+  auto big = home_ / "big";
+  fs::create_directories(big);
+  WriteFile(big / "data.bin", std::string(3u << 20, 'x'));
+  auto gz = home_ / "big.tar.gz";
+  ASSERT_EQ(RunToEnd(PackOp({big}, gz, ".gz")), AsyncStatus::Completed);
+  auto opened = OpenFile(gz);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+
+  EngineWorker::SetFaultForTesting("stall-writing");
+  auto dest = home_ / "dest";
+  auto unpack = UnpackOp(opened.archive, dest);
+  EXPECT_EQ(RunMovingTheClock(unpack), AsyncStatus::Error);
+  EXPECT_NE(MessageOf(unpack).find("without any progress"), std::string::npos) << MessageOf(unpack);
+  EXPECT_FALSE(fs::exists(dest / "big" / "data.bin"));
+  EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+
+  auto out = home_ / "out";
+  fs::create_directories(out);
+  auto pack = PackOp({big}, out / "again.zip", ".zip");
+  EXPECT_EQ(RunMovingTheClock(pack), AsyncStatus::Error);
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {
+  auto support = EngineWorker::KernelSupport();
+  if (support.landlockAbi == 0) GTEST_SKIP() << "the kernel offers no Landlock";
+  auto secret = home_ / "secret.txt";
+  WriteFile(secret, "not for the worker");
+  auto outside = home_ / "outside.txt";
+  auto opened = OpenFile(sample_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+
+  struct Run {
+    const char* name;
+    std::function<std::shared_ptr<engine::ArchiveOperation>()> make;
+  } runs[] = {
+      {"open", [&] { return OpenOp(sample_); }},
+      {"unpack", [&] { return UnpackOp(opened.archive, home_ / "dest"); }},
+      {"pack", [&] { return PackOp({home_ / "src"}, home_ / "packed" / "out.zip", ".zip"); }},
+  };
+  fs::create_directories(home_ / "packed");
+  std::vector<std::string> probes = {"write-outside:" + outside.string(), "read-outside:" + secret.string()};
+  if (support.seccomp) probes.push_back("network");
+  for (const auto& run : runs) {
+    for (const auto& probe : probes) {
+      SCOPED_TRACE(std::string(run.name) + " " + probe);
+      EngineWorker::SetFaultForTesting(probe);
+      auto op = run.make();
+      // The probe was refused, and the run itself did what it should.
+      EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << MessageOf(op);
+      EXPECT_FALSE(fs::exists(outside));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::testing::archive
