@@ -54,6 +54,11 @@ void ApplyLimits(std::uint64_t addressSpace, std::uint64_t fileSize) {
   std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit none {0, 0};
   ::setrlimit(RLIMIT_CORE, &none);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer reserves terabytes of address space for its shadow memory: under a cap the worker could
+  // allocate nothing. Sanitizer builds run their workers uncapped (and skip the tests that need the cap).
+  addressSpace = 0;
+#endif
   if (addressSpace > 0) {
     struct rlimit cap {static_cast<rlim_t>(addressSpace), static_cast<rlim_t>(addressSpace)};
     ::setrlimit(RLIMIT_AS, &cap);

@@ -75,23 +75,30 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
   bool haveIso = HasTool("gzip") &&
                  Shell(home_, "gzip -dc '" + (hostile / "test_read_format_iso_rockridge_ce_loop.iso.Z").string() +
                                   "' > '" + iso.string() + "'") == 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool capped = false;  // sanitizer builds run their workers without the address-space cap
+#else
+  constexpr bool capped = true;
+#endif
   struct Case {
     const char* name;
     fs::path archive;
     const char* fault;
+    bool needsCap = false;  // grows memory until the address-space cap stops it
   } cases[] = {
       {"rar5 whose headers made libarchive spin", hostile / "test_read_format_rar5_bad_window_sz_in_mltarc_file.rar", ""},
       {"rar5 whose folder data made libarchive spin", hostile / "test_read_format_rar5_dirdata.rar", ""},
-      {"recursive gzip that grows memory", hostile / "test_read_filter_gzip_recursive.gz", ""},
-      {"iso continuation loop that grows memory", haveIso ? iso : fs::path(), ""},
+      {"recursive gzip that grows memory", hostile / "test_read_filter_gzip_recursive.gz", "", true},
+      {"iso continuation loop that grows memory", haveIso ? iso : fs::path(), "", true},
       {"worker that spins", sample_, "spin"},
-      {"worker that allocates for ever", sample_, "allocate"},
+      {"worker that allocates for ever", sample_, "allocate", true},
       {"worker that exits as libarchive does", sample_, "exit"},
       {"worker that crashes", sample_, "crash"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.archive.empty()) continue;  // no gzip to decompress the fixture
+    if (c.needsCap && !capped) continue;
     EngineWorker::SetFaultForTesting(c.fault);
     auto op = OpenOp(c.archive);
     ASSERT_EQ(RunMovingTheClock(op), AsyncStatus::Error);
