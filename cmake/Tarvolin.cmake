@@ -13,8 +13,10 @@ endif()
 # pointers for readable stacks, and compile with -O1 and line tables only: about a third faster to build
 # than the default, with file and line in every report.
 if(TARVOLIN_SANITIZE STREQUAL "address")
+  # The instrumentation misleads GCC's flow analysis into "may be used uninitialized" reports inside the
+  # standard library (std::regex's states), so that warning is off in this build only.
   target_compile_options(tarvolin_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
-                         -fno-omit-frame-pointer -O1 -g1)
+                         -fno-omit-frame-pointer -O1 -g1 -Wno-maybe-uninitialized)
   target_link_options(tarvolin_options INTERFACE -fsanitize=address,undefined)
 elseif(TARVOLIN_SANITIZE STREQUAL "thread")
   target_compile_options(tarvolin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
