@@ -49,20 +49,27 @@ std::uint8_t Fields::U8() {
   return static_cast<std::uint8_t>(data_[pos_++]);
 }
 
-std::uint32_t Fields::U32() {
-  Need(4);
-  std::uint32_t value;
-  std::memcpy(&value, data_ + pos_, sizeof value);
-  pos_ += sizeof value;
+namespace {
+
+/// Copies a number out of a message at `pos` (the caller checked the bytes are there) and moves past it.
+template <typename T>
+T TakeNumber(const char* data, std::size_t& pos) {
+  T value;
+  std::memcpy(&value, data + pos, sizeof value);
+  pos += sizeof value;
   return value;
 }
 
+}  // namespace
+
+std::uint32_t Fields::U32() {
+  Need(sizeof(std::uint32_t));
+  return TakeNumber<std::uint32_t>(data_, pos_);
+}
+
 std::uint64_t Fields::U64() {
-  Need(8);
-  std::uint64_t value;
-  std::memcpy(&value, data_ + pos_, sizeof value);
-  pos_ += sizeof value;
-  return value;
+  Need(sizeof(std::uint64_t));
+  return TakeNumber<std::uint64_t>(data_, pos_);
 }
 
 std::string Fields::Str() {
