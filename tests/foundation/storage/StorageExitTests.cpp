@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/files/FileSystemProvider.h"
@@ -44,7 +45,9 @@ std::vector<std::string> Content(int write) {
 /// Runs this binary for the child test with its data folder in `home`; the child's wait status.
 int RunChild(const fs::path& home) {
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  // Without the parent's shard settings: under them the child's filter could select nothing at all.
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!std::string_view(*entry).starts_with("GTEST_")) environment.emplace_back(*entry);
   environment.push_back(std::string(ChildHomeVariable) + "=" + home.string());
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
