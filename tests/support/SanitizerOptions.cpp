@@ -10,6 +10,9 @@ TARVOLIN_SANITIZER_OPTION __lsan_default_options() {
 }
 TARVOLIN_SANITIZER_OPTION __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 // ThreadSanitizer reports every race and lock-order inversion with both stacks; the test fails at exit.
+// Threads left unjoined at exit are not reported: the shared thread pool lives as long as the process and
+// its threads are never joined by design (the application drains the pool, then exits).
 TARVOLIN_SANITIZER_OPTION __tsan_default_options() {
-  return "suppressions=" TARVOLIN_SANITIZER_SUPPRESSIONS "/tsan.supp:second_deadlock_stack=1:print_suppressions=0";
+  return "suppressions=" TARVOLIN_SANITIZER_SUPPRESSIONS
+         "/tsan.supp:second_deadlock_stack=1:print_suppressions=0:report_thread_leaks=0";
 }
