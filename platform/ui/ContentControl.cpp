@@ -45,6 +45,24 @@ std::shared_ptr<UIElement> ContentPresenter::Present(const std::any& content,
   return std::make_shared<TextBlock>(TextOf(content));
 }
 
+namespace {
+
+/// Runs `set` with `defer` raised, so the property changes inside it don't each refresh what is shown;
+/// lowers it again however `set` ends.
+template <typename Set>
+void WithRefreshDeferred(bool& defer, Set&& set) {
+  defer = true;
+  try {
+    set();
+  } catch (...) {
+    defer = false;
+    throw;
+  }
+  defer = false;
+}
+
+}  // namespace
+
 void ContentPresenter::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   FrameworkElement::OnPropertyChanged(args);
   if (deferRefresh_) return;
@@ -52,15 +70,10 @@ void ContentPresenter::OnPropertyChanged(const DependencyPropertyChangedEventArg
 }
 
 void ContentPresenter::SetContentAndTemplate(const std::any& content, std::shared_ptr<DataTemplate> templ) {
-  deferRefresh_ = true;
-  try {
+  WithRefreshDeferred(deferRefresh_, [&] {
     SetContentTemplate(std::move(templ));
     SetContent(content);
-  } catch (...) {
-    deferRefresh_ = false;
-    throw;
-  }
-  deferRefresh_ = false;
+  });
   Refresh();
 }
 
@@ -96,15 +109,10 @@ std::shared_ptr<UIElement> ContentControl::ContentElement() const {
 std::string ContentControl::ContentText() const { return ContentPresenter::TextOf(Content()); }
 
 void ContentControl::SetContentAndTemplate(const std::any& content, std::shared_ptr<DataTemplate> templ) {
-  deferRefresh_ = true;
-  try {
+  WithRefreshDeferred(deferRefresh_, [&] {
     SetContentTemplate(std::move(templ));
     SetContent(content);
-  } catch (...) {
-    deferRefresh_ = false;
-    throw;
-  }
-  deferRefresh_ = false;
+  });
   RefreshPresented();
 }
 
