@@ -2,10 +2,13 @@
 // and points the archive engine at the worker program of this build.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "platform/async/ThreadPool.h"
 
 namespace {
 
@@ -36,5 +39,9 @@ int main(int argc, char** argv) {
   setenv("TARVOLIN_ENGINE", TARVOLIN_ENGINE_PATH, 0);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TestHomeListener);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // Work a test started and didn't wait for (an application's start-up chores) would otherwise meet
+  // the statics that exit destroys, as it would in the application, which shuts the pool down too.
+  tarvolin::platform::async::ThreadPool::Default().Shutdown(std::chrono::seconds(5));
+  return status;
 }
