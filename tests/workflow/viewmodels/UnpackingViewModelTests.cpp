@@ -540,6 +540,19 @@ TEST_F(UnpackingViewModelTests, LeavingThePageMidRunAsksFirstThenStopsAndRelease
   EXPECT_EQ(navigation->Navigated().HandlerCount(), 0u);
 }
 
+TEST_F(UnpackingViewModelTests, AnArchiveShownIdleLetsAFileOpenedFromOutsideThroughWithoutAQuestion) {
+  auto vm = Open({Zip("idle.zip")});
+  // A file opened from the file manager navigates to the main page, then to the file's page.
+  navigation->Navigate(NavigationSource::MainPage);
+  navigation->Navigate(NavigationSource::PackingPage);
+  Pump();
+  std::vector<NavigationSource> stack;
+  for (const auto& entry : navigation->NavigationStack()) stack.push_back(*entry->Source);
+  EXPECT_EQ(stack, (std::vector<NavigationSource>{NavigationSource::MainPage, NavigationSource::UnpackingPage,
+                                                  NavigationSource::MainPage, NavigationSource::PackingPage}));
+  EXPECT_TRUE(user.Shown("message").empty());
+}
+
 TEST_F(UnpackingViewModelTests, LeavingWhileThePasswordIsAskedCancelsTheDialogAndTheEngineIsAnsweredWithARefusal) {
   auto vm = Open({Zip("locked.zip", "s3cret")});
   vm->UnpackCommand()->Execute({});
