@@ -365,7 +365,9 @@ TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsR
   auto first = output / SubFolderName();
   auto second = folders[0] == first ? folders[1] : folders[0];
   EXPECT_TRUE(fs::exists(first));
-  EXPECT_NE(second, first);  // a free name of the platform's making
+  // A free name of the platform's making: the dated name numbered at its end (a folder has no
+  // extension to keep, whatever dots the date puts in it).
+  EXPECT_EQ(second.filename().string(), first.filename().string() + " (2)");
   EXPECT_EQ(ClipboardTexts(), (std::vector<std::string>{first.string(), second.string()}));
   auto recent = Recent();
   ASSERT_EQ(recent.size(), 2u);
