@@ -487,8 +487,12 @@ void PackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEvent
 
 void PackingViewModel::OnNavigating(const std::any&, NavigationProviderCancellableEventArgs& e) {
   UnsubscribeKeyDown();
-  if (isShowCancelMessage || IsNeedShowCompletedMessage()) return;
+  // Only a run still going holds the page: an idle list, or a finished run's message, lets the person
+  // go, and a file opened from the file manager reaches its page with the main page under it.
+  if (!isPackingNow || IsNeedShowCompletedMessage()) return;
   e.IsCanceled = true;
+  // While the question is on screen every other way out waits for its answer too.
+  if (isShowCancelMessage) return;
   isShowCancelMessage = true;
   std::optional<NavigationSource> source;
   std::shared_ptr<NavigationParameters> parameter;
@@ -511,7 +515,9 @@ Task<> PackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optiona
   // while it is still being refused.
   auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
   co_await settled;
+  isShowCancelMessage = false;
   if (chosen && chosen->Name == MainPageResources::YesText()) {
+    // The run stops first, so the navigation asked for again goes through.
     if (stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
     auto navigation = NavigationProvider();
     if (mode == NavigationMode::Back) {
@@ -519,8 +525,6 @@ Task<> PackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optiona
     } else if (source) {
       navigation->Navigate(*source, parameter);
     }
-  } else {
-    isShowCancelMessage = false;
   }
 }
 

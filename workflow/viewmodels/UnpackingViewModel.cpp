@@ -537,8 +537,12 @@ void UnpackingViewModel::OnNavigating(const std::any&, NavigationProviderCancell
     e.IsCanceled = true;
     return;
   }
-  if (isShowCancelMessage || IsNeedShowCompletedMessage()) return;
+  // Only a run still going holds the page: an archive shown idle, or a finished run's message, lets the
+  // person go, and a file opened from the file manager reaches its page with the main page under it.
+  if (!isUnpackingNow || IsNeedShowCompletedMessage()) return;
   e.IsCanceled = true;
+  // While the question is on screen every other way out waits for its answer too.
+  if (isShowCancelMessage) return;
   isShowCancelMessage = true;
   std::optional<NavigationSource> source;
   std::shared_ptr<NavigationParameters> parameter;
@@ -564,7 +568,9 @@ Task<> UnpackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optio
   // while it is still being refused.
   auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
   co_await settled;
+  isShowCancelMessage = false;
   if (chosen && chosen->Name == MainPageResources::YesText()) {
+    // The run stops first, so the navigation asked for again goes through.
     if (stopCommand->CanExecute({})) stopCommand->Execute({});
     auto navigation = NavigationProvider();
     if (mode == NavigationMode::Back) {
@@ -572,8 +578,6 @@ Task<> UnpackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optio
     } else if (source) {
       navigation->Navigate(*source, parameter);
     }
-  } else {
-    isShowCancelMessage = false;
   }
 }
 

@@ -213,10 +213,10 @@ TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTo
   auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
   auto before = list->Entries().size();
   EXPECT_EQ(before, 5u);  // the output folder's and the four handed over (zero.bin twice)
-  user.Script({MainPageResources::YesText(), {}});
   navigation->GoBack();
   Pump();
   EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(user.Shown("message").empty()) << "nothing was running: nothing to ask";
   // The output folder's own token stays; the handed-over items' tokens are released.
   EXPECT_EQ(list->Entries().size(), 1u);
 }
@@ -408,8 +408,18 @@ TEST_F(PackingViewModelTests, LeavingMidRunAsksThenStopsTheRun) {
   PackingLatch latch(*bridge);
   vm->StartArchivingCommand()->Execute({});
   Wait(latch.Held());
-  user.Script({MainPageResources::YesText(), {}});
   navigation->GoBack();
+  Pump();
+  ASSERT_EQ(user.PendingCount(), 1u);
+  EXPECT_EQ(user.Shown("message").back().Text, MainPageResources::CancelOperationMessage());
+  // While the question is on screen, a file opened from outside does not take the page away either.
+  navigation->Navigate(NavigationSource::MainPage);
+  navigation->Navigate(NavigationSource::UnpackingPage);
+  Pump();
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::PackingPage);
+  EXPECT_EQ(user.PendingCount(), 1u) << "asked once";
+  EXPECT_TRUE(vm->IsPackingNow());
+  user.Answer({MainPageResources::YesText(), {}});
   Pump();
   EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
   EXPECT_FALSE(vm->IsPackingNow());

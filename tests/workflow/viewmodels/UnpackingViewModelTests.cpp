@@ -365,7 +365,9 @@ TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsR
   auto first = output / SubFolderName();
   auto second = folders[0] == first ? folders[1] : folders[0];
   EXPECT_TRUE(fs::exists(first));
-  EXPECT_NE(second, first);  // a free name of the platform's making
+  // A free name of the platform's making: the dated name numbered at its end (a folder has no
+  // extension to keep, whatever dots the date puts in it).
+  EXPECT_EQ(second.filename().string(), first.filename().string() + " (2)");
   EXPECT_EQ(ClipboardTexts(), (std::vector<std::string>{first.string(), second.string()}));
   auto recent = Recent();
   ASSERT_EQ(recent.size(), 2u);
@@ -538,6 +540,19 @@ TEST_F(UnpackingViewModelTests, LeavingThePageMidRunAsksFirstThenStopsAndRelease
   EXPECT_EQ(ToastTexts(), std::vector<std::string>{UnpackingPageResources::UnpackingCanceledSuccesfullyText()});
   ExpectNoPasswordQuestionAnyMore();
   EXPECT_EQ(navigation->Navigated().HandlerCount(), 0u);
+}
+
+TEST_F(UnpackingViewModelTests, AnArchiveShownIdleLetsAFileOpenedFromOutsideThroughWithoutAQuestion) {
+  auto vm = Open({Zip("idle.zip")});
+  // A file opened from the file manager navigates to the main page, then to the file's page.
+  navigation->Navigate(NavigationSource::MainPage);
+  navigation->Navigate(NavigationSource::PackingPage);
+  Pump();
+  std::vector<NavigationSource> stack;
+  for (const auto& entry : navigation->NavigationStack()) stack.push_back(*entry->Source);
+  EXPECT_EQ(stack, (std::vector<NavigationSource>{NavigationSource::MainPage, NavigationSource::UnpackingPage,
+                                                  NavigationSource::MainPage, NavigationSource::PackingPage}));
+  EXPECT_TRUE(user.Shown("message").empty());
 }
 
 TEST_F(UnpackingViewModelTests, LeavingWhileThePasswordIsAskedCancelsTheDialogAndTheEngineIsAnsweredWithARefusal) {
