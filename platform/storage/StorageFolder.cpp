@@ -100,7 +100,7 @@ async::Task<> StorageFolder::RenameAsync(std::string desiredName, NameCollisionO
     auto target = place.Sibling(desiredName);
     target.EnsureConfined();
     for (int n = 1;; ++n) {
-      auto candidate = n == 1 ? target : place.Sibling(detail::UniqueCandidate(desiredName, n));
+      auto candidate = n == 1 ? target : place.Sibling(detail::UniqueCandidate(desiredName, n, true));
       try {
         detail::RenameItem(place.path, candidate.path, option == NameCollisionOption::ReplaceExisting);
         std::lock_guard lock(self->mutex_);
@@ -172,7 +172,7 @@ async::Task<std::shared_ptr<StorageFolder>> StorageFolder::CreateFolderAsync(std
     folder.EnsureWritable();
     first.Enter(FileOperation::CreateFolder);
     for (int n = 1;; ++n) {
-      auto candidate = n == 1 ? first : folder.Child(detail::UniqueCandidate(desiredName, n));
+      auto candidate = n == 1 ? first : folder.Child(detail::UniqueCandidate(desiredName, n, true));
       if (::mkdir(candidate.path.c_str(), 0755) == 0) return std::make_shared<StorageFolder>(candidate);
       int error = errno;
       if (error != EEXIST) detail::ThrowErrno(error, candidate.path.string());

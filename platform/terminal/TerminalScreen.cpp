@@ -16,6 +16,8 @@
 #include <exception>
 #include <map>
 
+#include "platform/core/Utf8.h"
+
 namespace tarvolin::platform::terminal {
 
 namespace {
@@ -71,26 +73,7 @@ ui::Point CellCentre(int column, int row) {
           row * ui::render::CellGrid::kCellHeight + ui::render::CellGrid::kCellHeight / 2};
 }
 
-std::string Utf8(wint_t c) {
-  std::string out;
-  auto code = static_cast<char32_t>(c);
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return out;
-}
+std::string Utf8(wint_t c) { return Utf8Of(static_cast<char32_t>(c)); }
 
 TerminalInput Only(TerminalInput::Kind kind) {
   TerminalInput input;

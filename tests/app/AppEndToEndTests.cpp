@@ -56,7 +56,7 @@ class AppEndToEndTest : public ::testing::Test {
   PtyApp::Options Run(std::vector<std::string> arguments, int rows = 24, int columns = 80) const {
     return {std::move(arguments), rows, columns, home_};
   }
-  fs::path Downloads() const { return home_ / "Downloads" / "Brimlet"; }
+  fs::path Downloads() const { return home_ / "Downloads" / "Tarvolin"; }
 
   fs::path home_;
 };
@@ -108,21 +108,21 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     ASSERT_TRUE(app.MoveFocusTo(keys::Down, "blob.bin")) << app.Screen().Text();
     app.Send(keys::Space);
 
-    // Again into a new sub-folder of the output folder. (The first run's folder moves out of the way
-    // first: two runs within one second would be given the same name.)
-    fs::rename(first[0], work / "first-run");
+    // Again into a new sub-folder of the output folder, its own even within the same second; the
+    // first run's files stay as they were.
     app.Send(keys::F5);
     ASSERT_TRUE(app.WaitForScreen("The files were unpacked to")) << app.Screen().Text();
-    auto second = NewFolders(Downloads(), {});
+    auto second = NewFolders(Downloads(), first);
     ASSERT_EQ(second.size(), 1u) << app.Screen().Text();
     // Only the selected file, with its folder, byte for byte.
     std::map<std::string, std::string> selected = {
         {"docs", "<dir>"}, {"docs/blob.bin", archive::Digest(ReadFile(work / "sample" / "docs" / "blob.bin"))}};
     EXPECT_EQ(Snapshot(second[0]), selected);
     EXPECT_EQ(ReadFile(second[0] / "docs" / "blob.bin"), ReadFile(work / "sample" / "docs" / "blob.bin"));
+    EXPECT_EQ(Snapshot(first[0]), Snapshot(work / "sample"));
     // The message names the sub-folder the file went to, and has the focus; once the run is over
     // there is nothing to stop.
-    EXPECT_TRUE(app.WaitForScreen("Brimlet/" + second[0].filename().string().substr(0, 7))) << app.Screen().Text();
+    EXPECT_TRUE(app.WaitForScreen("Tarvolin/" + second[0].filename().string().substr(0, 7))) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
     EXPECT_TRUE(app.WaitForScreenWithout("F8 Stop")) << app.Screen().Text();
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Utf8.h"
+
 namespace tarvolin::foundation::serialization::detail {
 
 std::string Utf16ToUtf8(std::u16string_view text);
@@ -13,6 +15,6 @@ std::u16string Utf8ToUtf16(std::string_view text);
 /// Replaces invalid UTF-8 sequences by U+FFFD; valid text comes back unchanged.
 std::string SanitizeUtf8(std::string_view text);
 /// Appends the code point's UTF-8 bytes.
-void AppendUtf8(std::string& out, char32_t codePoint);
+using platform::AppendUtf8;
 
 }  // namespace tarvolin::foundation::serialization::detail

@@ -185,9 +185,9 @@ bool IsWithin(const fs::path& path, const fs::path& root) {
   return true;
 }
 
-std::string UniqueCandidate(const std::string& name, int n) {
+std::string UniqueCandidate(const std::string& name, int n, bool isFolder) {
   auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return name + " (" + std::to_string(n) + ")";
+  if (isFolder || dot == std::string::npos || dot == 0) return name + " (" + std::to_string(n) + ")";
   return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
 }
 

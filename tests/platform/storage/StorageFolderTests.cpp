@@ -77,8 +77,18 @@ TEST_F(StorageFolderTest, CreateFolderHonoursEachCollisionOption) {
   EXPECT_EQ(HResultOfTask(local->CreateFolderAsync("box")), hresult::AlreadyExists);
   EXPECT_TRUE(fs::exists(
       local->CreateFolderAsync("box", CreationCollisionOption::OpenIfExists).Get()->Path() + "/inside.txt"));
-  EXPECT_EQ(local->CreateFolderAsync("box", CreationCollisionOption::GenerateUniqueName).Get()->Name(),
-            "box (2)");
+  // A folder has no extension: a dot in its name (a dated run folder) keeps the number at the end.
+  for (std::string name : {"box", "run 13.Dec.2026 09-04-22"}) {
+    SCOPED_TRACE(name);
+    fs::create_directories(localPath / name);
+    auto second = local->CreateFolderAsync(name, CreationCollisionOption::GenerateUniqueName).Get();
+    EXPECT_EQ(second->Name(), name + " (2)");
+    EXPECT_EQ(local->CreateFolderAsync(name, CreationCollisionOption::GenerateUniqueName).Get()->Name(), name + " (3)");
+    auto moved = local->CreateFolderAsync("moved.2026", CreationCollisionOption::GenerateUniqueName).Get();
+    moved->RenameAsync(name, NameCollisionOption::GenerateUniqueName).Get();
+    EXPECT_EQ(moved->Name(), name + " (4)");
+  }
+  EXPECT_TRUE(fs::exists(localPath / "box" / "inside.txt"));
   auto replaced = local->CreateFolderAsync("box", CreationCollisionOption::ReplaceExisting).Get();
   EXPECT_TRUE(fs::is_empty(replaced->Path()));
   // A file of that name is not a folder to open or replace.

@@ -206,6 +206,26 @@ TEST_F(PackingViewModelTests, PickedItemsGoFoldersFirstFilesLastAndDuplicatesAre
   EXPECT_EQ(vm->BusyCount(), 0);
 }
 
+TEST_F(PackingViewModelTests, APageLeftWhileItsInitializationWaitsTakesNoItemsAndHoldsNoNavigationBack) {
+  // The restored page of a start that goes on to another page before this one's first wait is over:
+  // it takes neither its own items nor the next page's, and the navigations after it go through
+  // without its leave-page question.
+  NavigateTo(NavigationSource::PackingPage, {zero});
+  // With the saved folder gone the page falls back to the download area, which takes a while to find.
+  fs::remove_all(output);
+  auto next = std::make_shared<workflow::FilesParameters>(std::vector<workflow::FileInfo>{InfoOf(unicode)});
+  auto restored = std::make_shared<PackingViewModel>();
+  auto initializing = restored->InitializeViewModelAsync();
+  navigation->Navigate(NavigationSource::PackingPage, next);
+  Wait(initializing);
+  Pump();
+  EXPECT_TRUE(Names(*restored).empty());
+  navigation->Navigate(NavigationSource::MainPage);
+  Pump();
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(user.Shown("message").empty());
+}
+
 TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTokensGoOnBack) {
   auto vm = Show({zero, folder, zero, unicode});
   EXPECT_EQ(Names(*vm), (std::vector<std::string>{"photos", "zero.bin", "Ünïcødé 日本.txt"}));
@@ -213,10 +233,10 @@ TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTo
   auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
   auto before = list->Entries().size();
   EXPECT_EQ(before, 5u);  // the output folder's and the four handed over (zero.bin twice)
-  user.Script({MainPageResources::YesText(), {}});
   navigation->GoBack();
   Pump();
   EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(user.Shown("message").empty()) << "nothing was running: nothing to ask";
   // The output folder's own token stays; the handed-over items' tokens are released.
   EXPECT_EQ(list->Entries().size(), 1u);
 }
@@ -408,8 +428,18 @@ TEST_F(PackingViewModelTests, LeavingMidRunAsksThenStopsTheRun) {
   PackingLatch latch(*bridge);
   vm->StartArchivingCommand()->Execute({});
   Wait(latch.Held());
-  user.Script({MainPageResources::YesText(), {}});
   navigation->GoBack();
+  Pump();
+  ASSERT_EQ(user.PendingCount(), 1u);
+  EXPECT_EQ(user.Shown("message").back().Text, MainPageResources::CancelOperationMessage());
+  // While the question is on screen, a file opened from outside does not take the page away either.
+  navigation->Navigate(NavigationSource::MainPage);
+  navigation->Navigate(NavigationSource::UnpackingPage);
+  Pump();
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::PackingPage);
+  EXPECT_EQ(user.PendingCount(), 1u) << "asked once";
+  EXPECT_TRUE(vm->IsPackingNow());
+  user.Answer({MainPageResources::YesText(), {}});
   Pump();
   EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
   EXPECT_FALSE(vm->IsPackingNow());
