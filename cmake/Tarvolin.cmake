@@ -12,11 +12,6 @@ endif()
 if(TARVOLIN_CI_BUILD)
   target_compile_options(tarvolin_options INTERFACE -g1)
 endif()
-# mold links the large test executables several times faster than the default linker.
-find_program(TARVOLIN_MOLD mold)
-if(TARVOLIN_MOLD)
-  add_link_options(-fuse-ld=mold)
-endif()
 # Sanitizer builds stop at the first address or undefined-behaviour fault (no recovery), keep frame
 # pointers for readable stacks, and compile with -O1 and line tables only: about a third faster to build
 # than the default, with file and line in every report.
