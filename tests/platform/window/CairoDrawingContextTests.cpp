@@ -75,15 +75,7 @@ class CairoDrawingContextTests : public ::testing::Test {
       renderer.Render(*ui.window, context);
     }
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    Pixels pixels;
-    pixels.Width = width;
-    pixels.Height = height;
-    auto* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        pixels.Data.push_back(reinterpret_cast<std::uint32_t*>(data + y * stride)[x] & 0xffffff);
+    auto pixels = Pixels::OfImage(surface);
     cairo_surface_destroy(surface);
     ui.window->SetTextMeasurer(nullptr);
     return pixels;

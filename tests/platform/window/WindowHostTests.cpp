@@ -50,15 +50,7 @@ class WindowHostTests : public ::testing::Test {
     cairo_t* cr = cairo_create(surface);
     host->DrawFrame(cr, width, height, 1);
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    tarvolin::testing::Pixels pixels;
-    pixels.Width = width;
-    pixels.Height = height;
-    auto* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        pixels.Data.push_back(reinterpret_cast<std::uint32_t*>(data + y * stride)[x] & 0xffffff);
+    auto pixels = tarvolin::testing::Pixels::OfImage(surface);
     cairo_surface_destroy(surface);
     return pixels;
   }
