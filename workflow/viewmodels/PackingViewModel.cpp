@@ -222,19 +222,24 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   ShareProvider::Instance().SetShareArchive(nullptr);
   SubscribeKeyDown();
   archiveFileName = PackingPageResources::UntitledLabel();
+  // The page's own parameters, and whether it is left, are taken before the first wait: by the time the
+  // saved folder is back another page may be current (a start that restores the history goes on to
+  // the opened files' page at once), and a page that was left must not hand over, ask or react.
+  auto navigation = NavigationProvider();
+  auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+  if (navigation && !navigatedToken)
+    navigatedToken = navigation->Navigated().Add(
+        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
   auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
   outputFolder = co_await gettingFolder;
+  if (hasLeftPage) co_return;
   SetOutputFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(outputFolder));
-  if (auto navigation = NavigationProvider()) {
-    if (!navigatedToken)
-      navigatedToken = navigation->Navigated().Add(
-          [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
-    if (!navigatingToken)
-      navigatingToken = navigation->Navigating().Add(
-          [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
-  }
-  auto handing = AddHandedOverItemsAsync();
+  if (navigation && !navigatingToken)
+    navigatingToken = navigation->Navigating().Add(
+        [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
+  auto handing = AddHandedOverItemsAsync(std::move(parameters));
   co_await handing;
+  if (hasLeftPage) co_return;
   SetIsCanOpenFileExplorer(!DownloadsFolderWrapper::IsWrapper(outputFolder));
   if (!isCanOpenFileExplorer) {
     auto dialog = CommonFactory().GetInstance<INotificationDialog>();
@@ -246,9 +251,7 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   }
 }
 
-Task<> PackingViewModel::AddHandedOverItemsAsync() {
-  auto navigation = NavigationProvider();
-  auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+Task<> PackingViewModel::AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters) {
   if (!parameters) co_return;
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
   for (const auto& info : parameters->Files()) {
@@ -505,7 +508,9 @@ Task<> PackingViewModel::AskBeforeLeavingAsync() {
 }
 
 void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
+  hasLeftPage = true;
   ReleaseNavigationHandlers();
+  UnsubscribeKeyDown();
   if (packingObjectsToken) packingObjects->CollectionChanged().Remove(std::exchange(packingObjectsToken, 0));
   if (e.NavigationMode != NavigationMode::Back) return;
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();

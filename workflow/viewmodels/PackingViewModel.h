@@ -39,6 +39,8 @@
 
 namespace tarvolin::workflow {
 
+class FilesParameters;
+
 class PackingViewModel : public ViewModel {
  public:
   using ItemList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
@@ -132,7 +134,7 @@ class PackingViewModel : public ViewModel {
   void SelectedFilesChanged();
   void OnPackingObjectsCollectionChanged();
   platform::async::Task<> OpenOutputFolderAsync();
-  platform::async::Task<> AddHandedOverItemsAsync();
+  platform::async::Task<> AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters);
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> OnCompletedAsync(std::shared_ptr<platform::storage::StorageFile> file);
   void ShowMessageAfterCompletedPacking();
@@ -164,6 +166,7 @@ class PackingViewModel : public ViewModel {
   std::vector<std::string> tokens;
   bool isCanManipulationWithItems = false;
   LeavePageQuestion leaveQuestion;
+  bool hasLeftPage = false;  // a navigation came after the page was shown
   std::shared_ptr<IInputPasswordDialog> inputDialog;
   bool isNeedAssPassword = false;
   bool isCanSelectAll = false;

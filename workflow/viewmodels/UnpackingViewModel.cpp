@@ -234,18 +234,21 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   BusyScope busy(*this);
 
   ShareProvider::Instance().SetShareArchive(nullptr);
+  // The page's own parameters, and whether it is left, are taken before the first wait: by the time the
+  // saved folder is back another page may be current (a start that restores the history goes on to
+  // the opened file's page at once), and a page that was left must neither open its archive, nor
+  // unpack, nor answer the engine's password requests meant for the page that is shown.
+  auto navigation = NavigationProvider();
+  auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+  if (navigation && !navigatedToken)
+    navigatedToken = navigation->Navigated().Add(
+        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
   auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
   savedFolder = co_await gettingFolder;
+  if (hasLeftPage) co_return;
   SetSavedFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(savedFolder));
   SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
 
-  // A page left while the archive opens must release what it holds, so Navigated is heard from now.
-  if (auto navigation = NavigationProvider(); navigation && !navigatedToken)
-    navigatedToken = navigation->Navigated().Add(
-        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
-
-  auto parameters = NavigationProvider() ? std::dynamic_pointer_cast<FilesParameters>(NavigationProvider()->Parameters())
-                                         : nullptr;
   bool autoUnpack = parameters && parameters->IsAutoUnpacking();
   // The automatic unpack answers this one opening: the navigation history keeps these parameters, and
   // a page brought back from it (at the next start, or going back to it) must not unpack again.

@@ -207,6 +207,26 @@ TEST_F(PackingViewModelTests, PickedItemsGoFoldersFirstFilesLastAndDuplicatesAre
   EXPECT_EQ(vm->BusyCount(), 0);
 }
 
+TEST_F(PackingViewModelTests, APageLeftWhileItsInitializationWaitsTakesNoItemsAndHoldsNoNavigationBack) {
+  // The restored page of a start that goes on to another page before this one's first wait is over:
+  // it takes neither its own items nor the next page's, and the navigations after it go through
+  // without its leave-page question.
+  NavigateTo(NavigationSource::PackingPage, {zero});
+  // With the saved folder gone the page falls back to the download area, which takes a while to find.
+  fs::remove_all(output);
+  auto next = std::make_shared<workflow::FilesParameters>(std::vector<workflow::FileInfo>{InfoOf(unicode)});
+  auto restored = std::make_shared<PackingViewModel>();
+  auto initializing = restored->InitializeViewModelAsync();
+  navigation->Navigate(NavigationSource::PackingPage, next);
+  Wait(initializing);
+  Pump();
+  EXPECT_TRUE(Names(*restored).empty());
+  navigation->Navigate(NavigationSource::MainPage);
+  Pump();
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(user.Shown("message").empty());
+}
+
 TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTokensGoOnBack) {
   auto vm = Show({zero, folder, zero, unicode});
   EXPECT_EQ(Names(*vm), (std::vector<std::string>{"photos", "zero.bin", "Ünïcødé 日本.txt"}));

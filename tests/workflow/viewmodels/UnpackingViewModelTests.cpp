@@ -695,6 +695,25 @@ TEST_F(UnpackingViewModelTests, UnpackingWithoutAnOutputFolderAsksForOneAndChang
   EXPECT_EQ(vm->BusyCount(), 0);
 }
 
+TEST_F(UnpackingViewModelTests, APageLeftWhileItsInitializationWaitsOpensNothingForThePageAfterIt) {
+  // A start that restores the history shows the restored page and goes on to the opened file's page
+  // before the restored page's initialization is back from its first wait: it must not take the new
+  // page's parameters, open that archive, unpack it or ask for its password.
+  NavigateTo(NavigationSource::UnpackingPage, {Zip("restored.zip")});
+  auto next = std::make_shared<workflow::FilesParameters>(std::vector<workflow::FileInfo>{InfoOf(Zip("opened.zip", "secret"))},
+                                                          "opened.zip", /*isAutoUnpacking=*/true);
+  auto restored = std::make_shared<UnpackingViewModel>();
+  auto initializing = restored->InitializeViewModelAsync();
+  navigation->Navigate(NavigationSource::UnpackingPage, next);
+  Wait(initializing);
+  Pump();
+  EXPECT_TRUE(restored->Files()->Items().empty());
+  EXPECT_FALSE(restored->CurrentRun().IsValid());
+  EXPECT_TRUE(user.Shown("password").empty());
+  EXPECT_TRUE(SubFolders().empty());
+  ExpectNoPasswordQuestionAnyMore();
+}
+
 TEST_F(UnpackingViewModelTests, APasswordRequestAfterThePageWentIsRefusedAtOnce) {
   auto vm = std::make_shared<UnpackingViewModel>();
   workflow::PasswordEventArgs args;
