@@ -24,6 +24,11 @@ class ProgressBar : public Control {
 
   /// Where the value lies between minimum and maximum, 0 to 1.
   double Fraction() const;
+
+ protected:
+  /// A bar has no content to size it: it is as high as a line of its text (a terminal's row), and as
+  /// wide as it is given.
+  Size MeasureOverride(Size availableSize) override;
 };
 
 class ProgressRing : public Control {
