@@ -43,4 +43,10 @@ Size ProgressBar::MeasureOverride(Size availableSize) {
   return {0, render::MeasurerOf(this).LineHeight(FontSize())};
 }
 
+Size ProgressRing::MeasureOverride(Size availableSize) {
+  Control::MeasureOverride(availableSize);
+  double line = render::MeasurerOf(this).LineHeight(FontSize());
+  return {line, line};
+}
+
 }  // namespace tarvolin::platform::ui

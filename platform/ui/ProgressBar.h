@@ -36,6 +36,11 @@ class ProgressRing : public Control {
   static const DependencyProperty* IsActiveProperty();
   bool IsActive() const { return Get<bool>(IsActiveProperty()); }
   void SetIsActive(bool value) { Set(IsActiveProperty(), value); }
+
+ protected:
+  /// A ring without a size of its own is a square one text line high: it is drawn inside that
+  /// square, so when it stops, the place it took is known and cleared.
+  Size MeasureOverride(Size availableSize) override;
 };
 
 }  // namespace tarvolin::platform::ui
