@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/async/Tasks.h"
+#include "platform/core/StartupTrace.h"
 #include "platform/ui/ApplicationView.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/ProgressBar.h"
@@ -89,7 +90,6 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
     : application_(application), window_model_(std::move(window)) {
   window_ = gtk_application_window_new(application_.Native());
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
-  gtk_window_set_icon_name(GTK_WINDOW(window_), application_.Id().c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), 1100, 760);
   area_ = gtk_drawing_area_new();
   gtk_widget_set_focusable(area_, TRUE);
@@ -231,6 +231,7 @@ void WindowHost::Close() {
   if (closed_) return;
   closed_ = true;
   if (throttle_) g_source_remove(throttle_), throttle_ = 0;
+  if (iconIdle_) g_source_remove(iconIdle_), iconIdle_ = 0;
   if (animationTimer_) g_source_remove(animationTimer_), animationTimer_ = 0;
   if (im_) {
     gtk_im_context_set_client_widget(im_, nullptr);
@@ -402,6 +403,20 @@ void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
   cairo_set_source_surface(cr, backing_, 0, 0);
   cairo_paint(cr);
   UpdateImCursor();
+  if (window_model_->Content() && !iconSet_) {
+    TraceStartup("first frame drawn");
+    // The window's icon makes GTK load the icon theme and wait for it; the first frame doesn't need it.
+    iconSet_ = true;
+    iconIdle_ = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer self) -> gboolean {
+          auto* me = static_cast<WindowHost*>(self);
+          me->iconIdle_ = 0;
+          gtk_window_set_icon_name(GTK_WINDOW(me->window_), me->application_.Id().c_str());
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
 }
 
 void WindowHost::UpdateImCursor() {

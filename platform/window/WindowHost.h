@@ -132,6 +132,8 @@ class WindowHost {
   unsigned animationTimer_ = 0;
   std::int64_t changedToken_ = 0;
   bool closed_ = false;
+  bool iconSet_ = false;
+  unsigned iconIdle_ = 0;  // the GLib source that sets the window's icon after the first frame
 };
 
 }  // namespace tarvolin::platform::window
