@@ -759,8 +759,9 @@ void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchivePr
 }
 
 void PackingViewModel::ShowMessageAfterCompletedPacking() {
-  std::string folderText =
-      DownloadsFolderWrapper::IsWrapper(outputFolder) ? FormatText("..\\\\{0}\\", {outputFolder->Name()}) : outputFolderPath;
+  // The download area is named by its real place (a path ending in a separator), so a person can find
+  // the archive: a relative name with backslashes leads nowhere here.
+  std::string folderText = DownloadsFolderWrapper::IsWrapper(outputFolder) ? outputFolder->Path() : outputFolderPath;
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
   SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));

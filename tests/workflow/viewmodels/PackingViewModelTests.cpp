@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/appmodel/Package.h"
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
@@ -225,6 +226,17 @@ TEST_F(PackingViewModelTests, APageLeftWhileItsInitializationWaitsTakesNoItemsAn
   Pump();
   EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
   EXPECT_TRUE(user.Shown("message").empty());
+}
+
+TEST_F(PackingViewModelTests, AnArchiveInTheDownloadAreaIsNamedByItsRealPlace) {
+  fs::remove_all(output);  // no output folder chosen: the archive goes to the download area
+  picker->Answer({});      // the offer to choose one is declined
+  auto vm = Show({zero});
+  Wait(vm->StartArchivingAsync());
+  auto area = home / "Downloads" / platform::appmodel::Package::Current()->DisplayName();
+  EXPECT_TRUE(fs::exists(area / "zero.zip"));
+  EXPECT_EQ(vm->CompletedMessageTitle(),
+            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {area.string() + "/"}));
 }
 
 TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTokensGoOnBack) {
