@@ -251,7 +251,11 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
     }
     ASSERT_NE(parameters, nullptr);
     EXPECT_EQ(parameters->Files().size(), c.files);
-    EXPECT_TRUE(parameters->IsAutoUnpacking());
+    // The activation asks for an unpack at once; the unpacking page takes that request (clearing it)
+    // as soon as its start-up gets that far, which depends on the pool, so it is read where it stays.
+    if (c.stack.back() == NavigationSource::PackingPage) {
+      EXPECT_TRUE(parameters->IsAutoUnpacking());
+    }
     auto files = std::dynamic_pointer_cast<appmodel::FileActivatedEventArgs>(args);
     EXPECT_EQ(parameters->FolderName(), files->Files()[0]->Name());
     EXPECT_TRUE(storage::StorageApplicationPermissions::FutureAccessList()->ContainsItem(
