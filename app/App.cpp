@@ -1,6 +1,8 @@
 #include "app/App.h"
 
+#include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/DeriziVazovizFactoryInitializer.h"
@@ -360,13 +362,20 @@ void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
   provider->Navigate(NavigationSource::MainPage);
   bool isArchive = false;
   if (files.size() == 1) {
-    if (auto file = std::dynamic_pointer_cast<storage::StorageFile>(items.front())) {
-      auto type = file->FileType();
-      for (const auto& extension : archivingFileTypes_)
-        if (extension == type) isArchive = true;
-    }
+    if (auto file = std::dynamic_pointer_cast<storage::StorageFile>(items.front()))
+      isArchive = IsArchiveType(file->FileType());
   }
   provider->Navigate(isArchive ? NavigationSource::UnpackingPage : NavigationSource::PackingPage, parameters);
+}
+
+bool App::IsArchiveType(std::string type) const {
+  for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& extension : archivingFileTypes_)
+    if (extension == type) return true;
+  // A tar archive by its own suffix, or a compressed one by a short suffix (".tgz" is a gzip-compressed
+  // tar): the same formats as ".gz", ".bz2" and the rest, which the desktop entry hands over too.
+  static const std::set<std::string> tarNames{".tar", ".tgz", ".taz", ".tbz", ".tbz2", ".tb2", ".txz", ".tlz", ".tzo"};
+  return tarNames.count(type) > 0;
 }
 
 void App::OnCurrentActivated() {

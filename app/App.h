@@ -43,6 +43,8 @@ class App : public platform::appmodel::Application {
 
   /// The fourteen archive extensions a single opened file is unpacked for, in their fixed order.
   const std::vector<std::string>& ArchivingFileTypes() const { return archivingFileTypes_; }
+  /// Whether a file of this type (its extension) opens on the unpacking page; case does not matter.
+  bool IsArchiveType(std::string type) const;
   platform::system::MediaExtensionManager& ExtensionManager() { return *extensionManager_; }
   bool IsInitialize() const { return isInitialize_; }
   bool IsPromotionServiceInitialized() const { return isPromotionServiceInitialized_; }

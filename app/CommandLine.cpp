@@ -77,12 +77,15 @@ std::string CommandLine::VersionText() {
 }
 
 async::Task<std::shared_ptr<CommandLineActivation>> BuildActivationAsync(CommandLine commandLine) {
+  // A launch touches no files: it is built here, without a trip to the pool and back that the first
+  // frame would wait for.
+  if (commandLine.Paths.empty()) {
+    auto activation = std::make_shared<CommandLineActivation>();
+    activation->Args = std::make_shared<appmodel::LaunchActivatedEventArgs>(commandLine.LaunchArguments);
+    return async::Task<std::shared_ptr<CommandLineActivation>>::FromResult(std::move(activation));
+  }
   return async::Run([commandLine = std::move(commandLine)] {
     auto activation = std::make_shared<CommandLineActivation>();
-    if (commandLine.Paths.empty()) {
-      activation->Args = std::make_shared<appmodel::LaunchActivatedEventArgs>(commandLine.LaunchArguments);
-      return activation;
-    }
     std::vector<std::shared_ptr<storage::IStorageItem>> items;
     for (const auto& path : commandLine.Paths) {
       std::error_code error;

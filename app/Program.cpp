@@ -7,6 +7,7 @@
 #include "platform/appmodel/BackgroundTask.h"
 #include "platform/async/Tasks.h"
 #include "platform/async/ThreadPool.h"
+#include "platform/core/StartupTrace.h"
 #include "platform/presenter/Presenter.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/system/DesktopIntegration.h"
@@ -34,6 +35,7 @@ Program::~Program() = default;
 
 async::Task<> Program::StartAsync() {
   app_ = std::make_unique<App>();
+  platform::TraceStartup("application object made");
   // The update task reads what the last activation stored, so it runs before this one's.
   try {
     auto due = appmodel::BackgroundTaskHost::RunDueTasksAsync();
@@ -41,8 +43,10 @@ async::Task<> Program::StartAsync() {
   } catch (...) {
     async::ReportUnhandledError(std::current_exception());
   }
+  platform::TraceStartup("background tasks ran");
   auto activating = ActivateAsync(commandLine_);
   co_await activating;
+  platform::TraceStartup("activated");
 
   auto* app = app_.get();
   platform::system::ToastNotificationManager::SetLaunchHandler([app](const std::string& arguments) {
@@ -54,6 +58,7 @@ async::Task<> Program::StartAsync() {
 async::Task<> Program::ActivateAsync(CommandLine commandLine) {
   auto building = BuildActivationAsync(std::move(commandLine));
   auto activation = co_await building;
+  platform::TraceStartup("activation built");
   app_->Activate(activation->Args);
 
   if (!activation->Unopened.empty()) {

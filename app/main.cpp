@@ -6,8 +6,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "platform/core/StartupTrace.h"
 
 int main(int argc, char** argv) {
+  tarvolin::platform::TraceStartup("main");
   using tarvolin::app::CommandLine;
   auto commandLine = CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.Action) {

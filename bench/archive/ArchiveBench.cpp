@@ -8,7 +8,9 @@
 //
 // Usage: tarvolin_archive_bench [--work DIR] [--size-mb N] [--entries N] [--repeat N]
 //                               [--formats .zip,.gz,.xz,.7z,.bz2] [--through bridge|engine]
-//                               [--skip pack,unpack,list,memory]
+//                               [--skip pack,unpack,list,memory] [--worker on|off]
+// "--worker off" runs our side in the application's own process, as before the engine had its worker
+// program: the cost of the worker is the difference between the two runs' ratios.
 // The generated data stays in DIR (default /tmp/tarvolin-bench) for the next run; delete it by hand.
 #include <archive.h>
 #include <archive_entry.h>
@@ -49,6 +51,7 @@ struct Options {
   std::vector<std::string> formats{".zip", ".gz", ".xz", ".7z", ".bz2"};
   std::string through = "bridge";
   std::vector<std::string> skip;
+  bool worker = true;
   bool Skips(const std::string& what) const {
     return std::find(skip.begin(), skip.end(), what) != skip.end();
   }
@@ -321,12 +324,16 @@ int main(int argc, char** argv) {
       options.through = value;
     else if (key == "--skip")
       options.skip = SplitList(value);
+    else if (key == "--worker")
+      options.worker = value != "off";
     else {
       std::cerr << "unknown option " << key << "\n";
       return 2;
     }
   }
   std::string self = fs::canonical("/proc/self/exe").string();
+  // Read by our measured children.
+  if (!options.worker) setenv("TARVOLIN_BENCH_IN_PROCESS", "1", 1);
   try {
     fs::create_directories(options.work);
     fs::path data = options.work / ("data-" + std::to_string(options.sizeMb));
@@ -334,11 +341,12 @@ int main(int argc, char** argv) {
     std::uint64_t files = 0;
     auto generated = std::chrono::steady_clock::now();
     fs::path tree = MakeTree(data, options.sizeMb, files);
-    std::printf("tree: %llu MiB in %llu files (%s), ready in %.1fs; ours through the %s\n",
+    std::printf("tree: %llu MiB in %llu files (%s), ready in %.1fs; ours through the %s, %s\n",
                 static_cast<unsigned long long>(options.sizeMb), static_cast<unsigned long long>(files),
                 tree.c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - generated).count(),
-                options.through.c_str());
+                options.through.c_str(), options.worker ? "in the worker" : "in process");
+    std::fflush(stdout);
     auto clean = [&] {
       fs::remove_all(scratch);
       fs::create_directories(scratch);

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
 
 #include "platform/archive/ArchiveFactory.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/StorageFile.h"
@@ -118,6 +120,8 @@ int BridgeChild(const std::string& verb, int argc, char** argv) {
 int RunChild(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string through = argv[0], verb = argv[1];
+  if (const char* inProcess = std::getenv("TARVOLIN_BENCH_IN_PROCESS"); inProcess != nullptr && *inProcess == '1')
+    engine::EngineWorker::SetInProcess(true);
   try {
     if (through == "engine") return EngineChild(verb, argc - 2, argv + 2);
     if (through == "bridge") return BridgeChild(verb, argc - 2, argv + 2);

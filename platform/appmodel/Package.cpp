@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kIdentityName = "DeriziVazoviz.Brimlet";
 constexpr const char* kPublisher = "CN=DeriziVazoviz";
 constexpr const char* kPublisherId = "4n8xq2v7r1k6e";
-constexpr const char* kDisplayName = "Brimlet";
+constexpr const char* kDisplayName = "Tarvolin";
 constexpr const char* kPublisherDisplayName = "DeriziVazoviz";
 
 std::mutex currentMutex;

@@ -21,7 +21,8 @@ namespace tarvolin::platform::archive {
 
 class EngineWorker {
  public:
-  /// A worker that neither reads nor writes nor reports anything for this long is killed.
+  /// A worker that neither reads nor writes nor reports anything for this long is killed (a packing
+  /// worker also shows itself alive by computing).
   static constexpr std::chrono::seconds SilenceLimit{10};
   /// A worker asked to cancel is killed when it has not ended within this time.
   static constexpr std::chrono::seconds CancelGrace{1};
@@ -57,7 +58,8 @@ class EngineWorker {
   static Support KernelSupport();
 
   /// Tests only: a fault the next workers act out instead of (or before) their work: "spin",
-  /// "allocate", "exit", "crash", "stall-writing" (hang after the first block written), and the
+  /// "allocate", "exit", "crash", "stall-writing" (hang after the first block written),
+  /// "compute:<ms>" (compute that long without reading or writing, then do the work), and the
   /// confinement probes "write-outside:<path>", "read-outside:<path>" and "network", which fail the
   /// run when the worker gets what it tried. Empty: none.
   static void SetFaultForTesting(std::string fault);

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/async/Dispatcher.h"
+#include "platform/core/StartupTrace.h"
 #include "platform/storage/Pickers.h"
 #include "platform/system/DesktopIntegration.h"
 #include "platform/ui/Window.h"
@@ -68,24 +70,52 @@ struct Closing {
 
 }  // namespace
 
+// Whether this process can reach a session bus the way GLib looks for one: the address in the
+// environment, the bus socket in the runtime folder, else one that dbus-launch starts.
+static bool SessionBusReachable() {
+  if (IsSet("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    if (g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS)) return true;
+  gchar* launcher = g_find_program_in_path("dbus-launch");
+  bool found = launcher != nullptr;
+  g_free(launcher);
+  return found;
+}
+
 bool HasDisplay() { return IsSet("WAYLAND_DISPLAY") || IsSet("DISPLAY"); }
 
 int RunWindowPresenter(WindowPresenterOptions options) {
   if (!HasDisplay()) return WindowUnavailable;
   // The window is drawn by cairo into an image that GTK only shows, so OpenGL brings nothing but its
   // cost: loading the driver (with a software rasteriser, longer than all the rest of the start) and
-  // its memory. The setting is GTK's own and is taken back once GTK has read it, so programs this one
-  // starts keep theirs; a person who set GDK_DEBUG keeps that.
+  // its memory. GDK_DEBUG keeps the display from preparing OpenGL, GSK_RENDERER has the window shown
+  // by cairo straight away (rather than after a failed try at OpenGL, which GTK reports on standard
+  // error). Both settings are GTK's own and are taken back once GTK has read them (the renderer's when
+  // the window is shown), so programs this one starts keep theirs; a person's own settings stay.
   bool glSetting = !IsSet("GDK_DEBUG");
   if (glSetting) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
+  bool rendererSetting = !IsSet("GSK_RENDERER");
+  if (rendererSetting) g_setenv("GSK_RENDERER", "cairo", TRUE);
   // GTK ends the process when it cannot open its display; find out first, while another back end can
   // still take over.
   // The window's class names the program, as the desktop entry's StartupWMClass expects, so docks and
   // task bars put the window under the entry.
   if (!g_get_prgname()) g_set_prgname("tarvolin");
+  // Accessibility reaches its own bus through the session bus; without one GTK would only print a
+  // warning for the person at every window. Each start is then its own instance (nothing to reach).
+  if (!IsSet("GTK_A11Y") && !SessionBusReachable()) g_setenv("GTK_A11Y", "none", TRUE);
+  TraceStartup("window back end starting");
   bool opened = gtk_init_check();
+  TraceStartup("GTK started");
   if (glSetting) g_unsetenv("GDK_DEBUG");
-  if (!opened) return WindowUnavailable;
+  auto takeBackRenderer = [&rendererSetting] {
+    if (rendererSetting) g_unsetenv("GSK_RENDERER");
+    rendererSetting = false;
+  };
+  if (!opened) {
+    takeBackRenderer();
+    return WindowUnavailable;
+  }
 
   DesktopApplication application(options.ApplicationId.empty() ? DesktopApplication::DefaultId
                                                                 : options.ApplicationId);
@@ -98,10 +128,12 @@ int RunWindowPresenter(WindowPresenterOptions options) {
       return 0;
     }
   } catch (const std::exception& error) {
+    takeBackRenderer();
     std::fprintf(stderr, "tarvolin: %s\n", error.what());
     return WindowUnavailable;
   }
 
+  TraceStartup("registered in the session");
   auto dispatcher = async::Dispatcher::ForCurrentThread();
   if (!dispatcher) dispatcher = async::Dispatcher::Create();
   DispatcherSource source(dispatcher);
@@ -135,9 +167,12 @@ int RunWindowPresenter(WindowPresenterOptions options) {
     host->Present();
   };
 
+  TraceStartup("window made");
   if (options.Presenter.Started) options.Presenter.Started();
+  TraceStartup("content started");
   if (!model->IsActivated()) model->Activate();
   host->Present();
+  takeBackRenderer();
   g_main_loop_run(loop);
 
   for (guint id : signals) g_source_remove(id);

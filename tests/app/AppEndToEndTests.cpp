@@ -56,7 +56,7 @@ class AppEndToEndTest : public ::testing::Test {
   PtyApp::Options Run(std::vector<std::string> arguments, int rows = 24, int columns = 80) const {
     return {std::move(arguments), rows, columns, home_};
   }
-  fs::path Downloads() const { return home_ / "Downloads" / "Brimlet"; }
+  fs::path Downloads() const { return home_ / "Downloads" / "Tarvolin"; }
 
   fs::path home_;
 };
@@ -122,7 +122,7 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     EXPECT_EQ(Snapshot(first[0]), Snapshot(work / "sample"));
     // The message names the sub-folder the file went to, and has the focus; once the run is over
     // there is nothing to stop.
-    EXPECT_TRUE(app.WaitForScreen("Brimlet/" + second[0].filename().string().substr(0, 7))) << app.Screen().Text();
+    EXPECT_TRUE(app.WaitForScreen("Tarvolin/" + second[0].filename().string().substr(0, 7))) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
     EXPECT_TRUE(app.WaitForScreenWithout("F8 Stop")) << app.Screen().Text();
 

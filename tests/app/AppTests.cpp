@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/App.h"
@@ -103,6 +104,15 @@ struct AppFixture : ::testing::Test {
     ui.dispatcher->RunUntil(init);
     ui.Pump();
   }
+  /// Pumps until the page on top follows navigation: its start-up work (partly on the pool) has got
+  /// that far, as it has by the time a person acts on the page.
+  void WaitUntilThePageFollowsNavigation() {
+    while (Navigation()->Navigating().HandlerCount() == 0) {
+      if (ui.dispatcher->RunPending() == 0) {
+        ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the page never got ready";
+      }
+    }
+  }
   std::shared_ptr<storage::IStorageItem> File(const std::string& name) {
     auto path = folder / name;
     testing_::WriteFile(path, "content");
@@ -182,10 +192,18 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
        1},
       {"an archive extension in capitals",
        [](AppFixture& f) { return f.Files({f.File("B.ZIP")}); },
-       {NavigationSource::MainPage, NavigationSource::PackingPage},
+       {NavigationSource::MainPage, NavigationSource::UnpackingPage},
        1},
-      {"an unlisted extension",
+      {"a tar archive",
        [](AppFixture& f) { return f.Files({f.File("c.tar")}); },
+       {NavigationSource::MainPage, NavigationSource::UnpackingPage},
+       1},
+      {"a compressed tar by its short name",
+       [](AppFixture& f) { return f.Files({f.File("d.tgz")}); },
+       {NavigationSource::MainPage, NavigationSource::UnpackingPage},
+       1},
+      {"a file that is no archive",
+       [](AppFixture& f) { return f.Files({f.File("e.txt")}); },
        {NavigationSource::MainPage, NavigationSource::PackingPage},
        1},
       {"two files",
@@ -281,7 +299,9 @@ TEST_F(AppTests, AFileActivationNeverStartsThePromotionServiceAndCutsTheStack) {
   EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 0);
   EXPECT_EQ(Stack(),
             (std::vector<NavigationSource>{NavigationSource::MainPage, NavigationSource::PackingPage}));
-  // The stack is cut to its current entry before the main page and the file's page are added.
+  // The stack is cut to its current entry before the main page and the file's page are added; the
+  // packing page shows its list, with nothing running, so it lets both navigations through.
+  WaitUntilThePageFollowsNavigation();
   Activate(Files({File("two.zip")}));
   const std::vector<NavigationSource> cut{NavigationSource::PackingPage, NavigationSource::MainPage,
                                           NavigationSource::UnpackingPage};

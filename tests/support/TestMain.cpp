@@ -1,10 +1,12 @@
-// Test entry point: gives every test its own data folder in TARVOLIN_HOME and removes it afterwards,
-// and points the archive engine at the worker program of this build.
+// Test entry point: gives every test its own data folder in TARVOLIN_HOME, which is also its HOME (so
+// nothing a test does reaches the real user's Downloads), removes it afterwards, and points the
+// archive engine at the worker program of this build.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,16 +22,24 @@ class TestHomeListener : public ::testing::EmptyTestEventListener {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     home_ = pattern;
     setenv("TARVOLIN_HOME", home_.c_str(), 1);
+    const char* home = std::getenv("HOME");
+    userHome_ = home ? std::optional<std::string>(home) : std::nullopt;
+    setenv("HOME", home_.c_str(), 1);
   }
   void OnTestEnd(const ::testing::TestInfo& info) override {
     std::error_code ignored;
     if (info.result() == nullptr || info.result()->Passed() || std::getenv("TARVOLIN_KEEP_FAILED") == nullptr)
       std::filesystem::remove_all(home_, ignored);
     unsetenv("TARVOLIN_HOME");
+    if (userHome_)
+      setenv("HOME", userHome_->c_str(), 1);
+    else
+      unsetenv("HOME");
   }
 
  private:
   std::filesystem::path home_;
+  std::optional<std::string> userHome_;
 };
 
 }  // namespace

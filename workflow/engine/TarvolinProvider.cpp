@@ -43,6 +43,8 @@ struct TarvolinProvider::Core {
   std::shared_ptr<engine::ArchivePasswordCallback> callback = std::make_shared<engine::ArchivePasswordCallback>();
   platform::EventToken passwordToken = 0;
   std::shared_ptr<engine::Archive> currentArchive;
+  // Counts the clears: an open that a later open or clear has overtaken must not install its archive.
+  std::uint64_t clears = 0;
   std::shared_ptr<IFileExplorerProvider> explorer;
   std::shared_ptr<IShareArchiveHolder> share;
   // Cancelled when the provider is dropped: every run stops at its next step.
@@ -224,6 +226,7 @@ void TarvolinProvider::ClearProvider() {
   {
     std::lock_guard lock(core_->mutex);
     dropped = std::exchange(core_->currentArchive, nullptr);
+    ++core_->clears;
   }
   core_->callback->Reset();
   // Closing releases the archive's file at once (a run still going keeps it until it ends).
@@ -295,6 +298,11 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
                                        bool volumes, std::string fileType) {
   OpenArchiveResultInfo result(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
   std::shared_ptr<engine::Archive> archive;
+  std::uint64_t clears = 0;
+  {
+    std::lock_guard lock(core->mutex);
+    clears = core->clears;
+  }
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
                       : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
@@ -306,8 +314,9 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
     archive = op->GetResults();  // throws unless the open completed
     std::lock_guard lock(core->mutex);
-    // A provider dropped meanwhile keeps no archive open.
-    if (core->owner) core->currentArchive = archive;
+    // A provider dropped meanwhile keeps no archive open, and an open overtaken by a later one (two
+    // pages opening at once) leaves that one's archive in place: runs unpack what the page shows.
+    if (core->owner && core->clears == clears) core->currentArchive = archive;
   } catch (const std::exception&) {
     archive = nullptr;
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).

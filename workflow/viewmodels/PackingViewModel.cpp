@@ -222,19 +222,24 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   ShareProvider::Instance().SetShareArchive(nullptr);
   SubscribeKeyDown();
   archiveFileName = PackingPageResources::UntitledLabel();
+  // The page's own parameters, and whether it is left, are taken before the first wait: by the time the
+  // saved folder is back another page may be current (a start that restores the history goes on to
+  // the opened files' page at once), and a page that was left must not hand over, ask or react.
+  auto navigation = NavigationProvider();
+  auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+  if (navigation && !navigatedToken)
+    navigatedToken = navigation->Navigated().Add(
+        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
   auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
   outputFolder = co_await gettingFolder;
+  if (hasLeftPage) co_return;
   SetOutputFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(outputFolder));
-  if (auto navigation = NavigationProvider()) {
-    if (!navigatedToken)
-      navigatedToken = navigation->Navigated().Add(
-          [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
-    if (!navigatingToken)
-      navigatingToken = navigation->Navigating().Add(
-          [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
-  }
-  auto handing = AddHandedOverItemsAsync();
+  if (navigation && !navigatingToken)
+    navigatingToken = navigation->Navigating().Add(
+        [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
+  auto handing = AddHandedOverItemsAsync(std::move(parameters));
   co_await handing;
+  if (hasLeftPage) co_return;
   SetIsCanOpenFileExplorer(!DownloadsFolderWrapper::IsWrapper(outputFolder));
   if (!isCanOpenFileExplorer) {
     auto dialog = CommonFactory().GetInstance<INotificationDialog>();
@@ -246,9 +251,7 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   }
 }
 
-Task<> PackingViewModel::AddHandedOverItemsAsync() {
-  auto navigation = NavigationProvider();
-  auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+Task<> PackingViewModel::AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters) {
   if (!parameters) co_return;
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
   for (const auto& info : parameters->Files()) {
@@ -487,45 +490,27 @@ void PackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEvent
 
 void PackingViewModel::OnNavigating(const std::any&, NavigationProviderCancellableEventArgs& e) {
   UnsubscribeKeyDown();
-  if (isShowCancelMessage || IsNeedShowCompletedMessage()) return;
-  e.IsCanceled = true;
-  isShowCancelMessage = true;
-  std::optional<NavigationSource> source;
-  std::shared_ptr<NavigationParameters> parameter;
-  if (e.ToEntry) {
-    source = e.ToEntry->Source;
-    parameter = e.ToEntry->Parameter;
-  }
-  auto asking = AskBeforeLeavingAsync(e.NavigationMode, source, parameter);
+  // Only a run still going holds the page: an idle list, or a finished run's message, lets the person
+  // go, and a file opened from the file manager reaches its page with the main page under it.
+  if (!isPackingNow || IsNeedShowCompletedMessage()) return;
+  if (!leaveQuestion.Refuse(e)) return;
+  auto asking = AskBeforeLeavingAsync();
   platform::async::FireAndForget(asking);
 }
 
-Task<> PackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
-                                               std::shared_ptr<NavigationParameters> parameter) {
+Task<> PackingViewModel::AskBeforeLeavingAsync() {
   auto keep = KeepAlive(this);
-  auto asking =
-      MessageBoxProvider()->ShowAsync(MainPageResources::CancelOperationMessage(), MainPageResources::WarningTitle(),
-                                      YesNoButtons());
-  auto chosen = co_await asking;
-  // The navigation that asked has to be over before the page navigates again: the answer may come
-  // while it is still being refused.
-  auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
-  co_await settled;
-  if (chosen && chosen->Name == MainPageResources::YesText()) {
-    if (stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
-    auto navigation = NavigationProvider();
-    if (mode == NavigationMode::Back) {
-      if (navigation->CanGoBack()) navigation->GoBack();
-    } else if (source) {
-      navigation->Navigate(*source, parameter);
-    }
-  } else {
-    isShowCancelMessage = false;
-  }
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  // The run stops first, so the navigations made again go through.
+  if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
+  leaveQuestion.Answered(yes, *NavigationProvider());
 }
 
 void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
+  hasLeftPage = true;
   ReleaseNavigationHandlers();
+  UnsubscribeKeyDown();
   if (packingObjectsToken) packingObjects->CollectionChanged().Remove(std::exchange(packingObjectsToken, 0));
   if (e.NavigationMode != NavigationMode::Back) return;
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
@@ -774,8 +759,9 @@ void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchivePr
 }
 
 void PackingViewModel::ShowMessageAfterCompletedPacking() {
-  std::string folderText =
-      DownloadsFolderWrapper::IsWrapper(outputFolder) ? FormatText("..\\\\{0}\\", {outputFolder->Name()}) : outputFolderPath;
+  // The download area is named by its real place (a path ending in a separator), so a person can find
+  // the archive: a relative name with backslashes leads nowhere here.
+  std::string folderText = DownloadsFolderWrapper::IsWrapper(outputFolder) ? outputFolder->Path() : outputFolderPath;
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
   SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));

@@ -32,11 +32,14 @@
 #include "workflow/models/IFile.h"
 #include "workflow/providers/IToastProvider.h"
 #include "workflow/viewmodels/BridgeEvents.h"
+#include "workflow/viewmodels/LeavePageQuestion.h"
 #include "workflow/viewmodels/ProgressPoster.h"
 #include "workflow/viewmodels/RelayCommand.h"
 #include "workflow/viewmodels/ViewModel.h"
 
 namespace tarvolin::workflow {
+
+class FilesParameters;
 
 class PackingViewModel : public ViewModel {
  public:
@@ -131,15 +134,14 @@ class PackingViewModel : public ViewModel {
   void SelectedFilesChanged();
   void OnPackingObjectsCollectionChanged();
   platform::async::Task<> OpenOutputFolderAsync();
-  platform::async::Task<> AddHandedOverItemsAsync();
+  platform::async::Task<> AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters);
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> OnCompletedAsync(std::shared_ptr<platform::storage::StorageFile> file);
   void ShowMessageAfterCompletedPacking();
   void AddItem(std::shared_ptr<IFile> item, std::shared_ptr<platform::storage::IStorageItem> storageItem, bool atTop);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
-  platform::async::Task<> AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
-                                                std::shared_ptr<NavigationParameters> parameter);
+  platform::async::Task<> AskBeforeLeavingAsync();
   void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e);
   void SubscribeKeyDown();
   void UnsubscribeKeyDown();
@@ -163,7 +165,8 @@ class PackingViewModel : public ViewModel {
   std::shared_ptr<platform::async::CancellationTokenSource> cancellationTokenSource;
   std::vector<std::string> tokens;
   bool isCanManipulationWithItems = false;
-  bool isShowCancelMessage = false;
+  LeavePageQuestion leaveQuestion;
+  bool hasLeftPage = false;  // a navigation came after the page was shown
   std::shared_ptr<IInputPasswordDialog> inputDialog;
   bool isNeedAssPassword = false;
   bool isCanSelectAll = false;

@@ -234,18 +234,21 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   BusyScope busy(*this);
 
   ShareProvider::Instance().SetShareArchive(nullptr);
+  // The page's own parameters, and whether it is left, are taken before the first wait: by the time the
+  // saved folder is back another page may be current (a start that restores the history goes on to
+  // the opened file's page at once), and a page that was left must neither open its archive, nor
+  // unpack, nor answer the engine's password requests meant for the page that is shown.
+  auto navigation = NavigationProvider();
+  auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+  if (navigation && !navigatedToken)
+    navigatedToken = navigation->Navigated().Add(
+        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
   auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
   savedFolder = co_await gettingFolder;
+  if (hasLeftPage) co_return;
   SetSavedFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(savedFolder));
   SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
 
-  // A page left while the archive opens must release what it holds, so Navigated is heard from now.
-  if (auto navigation = NavigationProvider(); navigation && !navigatedToken)
-    navigatedToken = navigation->Navigated().Add(
-        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
-
-  auto parameters = NavigationProvider() ? std::dynamic_pointer_cast<FilesParameters>(NavigationProvider()->Parameters())
-                                         : nullptr;
   bool autoUnpack = parameters && parameters->IsAutoUnpacking();
   // The automatic unpack answers this one opening: the navigation history keeps these parameters, and
   // a page brought back from it (at the next start, or going back to it) must not unpack again.
@@ -537,44 +540,21 @@ void UnpackingViewModel::OnNavigating(const std::any&, NavigationProviderCancell
     e.IsCanceled = true;
     return;
   }
-  if (isShowCancelMessage || IsNeedShowCompletedMessage()) return;
-  e.IsCanceled = true;
-  isShowCancelMessage = true;
-  std::optional<NavigationSource> source;
-  std::shared_ptr<NavigationParameters> parameter;
-  if (e.ToEntry) {
-    source = e.ToEntry->Source;
-    parameter = e.ToEntry->Parameter;
-  }
-  auto asking = AskBeforeLeavingAsync(e.NavigationMode, source, parameter);
+  // Only a run still going holds the page: an archive shown idle, or a finished run's message, lets the
+  // person go, and a file opened from the file manager reaches its page with the main page under it.
+  if (!isUnpackingNow || IsNeedShowCompletedMessage()) return;
+  if (!leaveQuestion.Refuse(e)) return;
+  auto asking = AskBeforeLeavingAsync();
   platform::async::FireAndForget(asking);
 }
 
-Task<> UnpackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
-                                                 std::shared_ptr<NavigationParameters> parameter) {
+Task<> UnpackingViewModel::AskBeforeLeavingAsync() {
   auto keep = KeepAlive(this);
-  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
-                                                     std::make_shared<CustomButton>()};
-  buttons[0]->Name = MainPageResources::YesText();
-  buttons[1]->Name = MainPageResources::NoText();
-  auto asking =
-      MessageBoxProvider()->ShowAsync(MainPageResources::CancelOperationMessage(), MainPageResources::WarningTitle(), buttons);
-  auto chosen = co_await asking;
-  // The navigation that asked has to be over before the page navigates again: the answer may come
-  // while it is still being refused.
-  auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
-  co_await settled;
-  if (chosen && chosen->Name == MainPageResources::YesText()) {
-    if (stopCommand->CanExecute({})) stopCommand->Execute({});
-    auto navigation = NavigationProvider();
-    if (mode == NavigationMode::Back) {
-      if (navigation->CanGoBack()) navigation->GoBack();
-    } else if (source) {
-      navigation->Navigate(*source, parameter);
-    }
-  } else {
-    isShowCancelMessage = false;
-  }
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  // The run stops first, so the navigations made again go through.
+  if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
+  leaveQuestion.Answered(yes, *NavigationProvider());
 }
 
 void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {

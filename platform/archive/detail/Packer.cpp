@@ -18,6 +18,7 @@
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
+#include "platform/archive/detail/XzDecoder.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -145,10 +146,10 @@ class Writer {
     if (format.addFilter != nullptr) Check(format.addFilter(a_), "cannot select the compression");
     archive_write_set_bytes_in_last_block(a_, 1);
     if (std::string(format.extension) == ".7z") Check(archive_write_set_options(a_, "7zip:compression=lzma2"), "");
-    // One compressing thread per core; the stream is still one plain .xz (in several blocks) that every
-    // reader reads.
+    // One compressing thread per core this process may run on; the stream is still one plain .xz (in
+    // several blocks) that every reader reads.
     if (std::string(format.extension) == ".xz") {
-      std::string threads = "xz:threads=" + std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+      std::string threads = "xz:threads=" + std::to_string(UsableCores());
       Check(archive_write_set_options(a_, threads.c_str()), "cannot set up the compression");
     }
     // Rock Ridge "strict" keeps the permission bits as packed ("useful", the default, clears write bits).

@@ -3,22 +3,29 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/XzDecoder.h"
 
 namespace tarvolin::platform::archive::detail {
 
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
+// The first read after a jump. A reader that jumps from entry to entry (a ZIP listed from its central
+// directory) wants a few hundred bytes at each place: a whole block there would be copied for nothing.
+constexpr std::size_t kFirstRead = 16 << 10;
 
 la_ssize_t ReadCallback(struct ::archive* a, void* data, const void** buffer) {
   auto* node = static_cast<Reader::Node*>(data);
   auto& block = node->owner->buffer_;
   try {
-    std::size_t n = node->input->ReadAt(node->position, block.data(), block.size());
+    std::size_t want = std::clamp(node->nextRead, kFirstRead, block.size());
+    std::size_t n = node->xz ? node->xz->Read(block.data(), want) : node->input->ReadAt(node->position, block.data(), want);
     node->position += n;
+    node->nextRead = want * 4;
     *buffer = block.data();
     return static_cast<la_ssize_t>(n);
   } catch (const std::exception& e) {
@@ -29,10 +36,12 @@ la_ssize_t ReadCallback(struct ::archive* a, void* data, const void** buffer) {
 
 la_int64_t SkipCallback(struct ::archive*, void* data, la_int64_t request) {
   auto* node = static_cast<Reader::Node*>(data);
+  if (node->xz) return 0;  // a decoded stream is skipped by reading it
   std::uint64_t size = node->input->Size();
   std::uint64_t left = size > node->position ? size - node->position : 0;
   std::uint64_t step = request < 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
   node->position += step;
+  if (step > 0) node->nextRead = 0;
   return static_cast<la_int64_t>(step);
 }
 
@@ -43,12 +52,16 @@ la_int64_t SeekCallback(struct ::archive*, void* data, la_int64_t offset, int wh
   la_int64_t target = base + offset;
   if (target < 0) return ARCHIVE_FATAL;
   if (target > size) target = size;
+  if (static_cast<std::uint64_t>(target) != node->position) node->nextRead = 0;
   node->position = static_cast<std::uint64_t>(target);
   return target;
 }
 
 int SwitchCallback(struct ::archive*, void*, void* next) {
-  if (next != nullptr) static_cast<Reader::Node*>(next)->position = 0;
+  if (next != nullptr) {
+    static_cast<Reader::Node*>(next)->position = 0;
+    static_cast<Reader::Node*>(next)->nextRead = 0;
+  }
   return ARCHIVE_OK;
 }
 
@@ -107,16 +120,19 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
   nodes_.reserve(parts.size());
   for (const auto& part : parts) {
     if (!part) throw ArchiveException::Failed("An archive input is missing.");
-    nodes_.push_back(Node{part, 0, this});
+    nodes_.push_back(Node{part, 0, this, 0, nullptr});
     totalSize_ += part->Size();
   }
+  if (nodes_.size() == 1 && XzDecoder::IsXz(*parts.front()))
+    nodes_.front().xz = std::make_unique<XzDecoder>(parts.front());
   archive_ = archive_read_new();
   if (archive_ == nullptr) throw std::bad_alloc();
   EnableReaders(archive_, manifest);
   if (session != nullptr) archive_read_set_passphrase_callback(archive_, session, PassphraseCallback);
   archive_read_set_read_callback(archive_, ReadCallback);
   archive_read_set_skip_callback(archive_, SkipCallback);
-  archive_read_set_seek_callback(archive_, SeekCallback);
+  // A decoded stream is read front to back, as libarchive reads a stream it decodes itself.
+  if (!nodes_.front().xz) archive_read_set_seek_callback(archive_, SeekCallback);
   archive_read_set_switch_callback(archive_, SwitchCallback);
   archive_read_set_callback_data(archive_, &nodes_[0]);
   for (std::size_t i = 1; i < nodes_.size(); ++i)
@@ -134,6 +150,7 @@ Reader::~Reader() {
 }
 
 std::uint64_t Reader::Position() const {
+  if (nodes_.front().xz) return nodes_.front().xz->Consumed();
   la_int64_t n = archive_filter_bytes(archive_, -1);
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
@@ -147,7 +164,7 @@ bool Reader::IsPlainFile() const {
   int format = archive_format(archive_);
   if (format == ARCHIVE_FORMAT_EMPTY) return true;
   // The raw reader accepts anything; only a compressed stream makes a raw read an archive.
-  return format == ARCHIVE_FORMAT_RAW && archive_filter_count(archive_) <= 1;
+  return format == ARCHIVE_FORMAT_RAW && archive_filter_count(archive_) <= 1 && !nodes_.front().xz;
 }
 
 bool Reader::CanDecrypt() const {

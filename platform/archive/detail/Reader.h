@@ -19,6 +19,8 @@ struct archive_entry;
 
 namespace tarvolin::platform::archive::detail {
 
+class XzDecoder;
+
 /// The password state of one run: the callback is consulted at most once.
 struct PasswordSession {
   PasswordSession(ArchivePasswordCallback* callback, async::CancellationToken cancellation)
@@ -59,6 +61,10 @@ class Reader {
     std::shared_ptr<IArchiveInput> input;
     std::uint64_t position = 0;
     Reader* owner = nullptr;
+    /// The size of the next read: small after a jump, growing while the reads follow each other.
+    std::size_t nextRead = 0;
+    /// Set when the input is an .xz stream decoded here rather than by libarchive.
+    std::unique_ptr<XzDecoder> xz;
   };
 
  private:

@@ -83,8 +83,9 @@ Descriptor InputDescriptor(IArchiveInput& input) {
   return copy;
 }
 
-/// Bytes the process has read and written so far (its /proc io counters), or nothing once it is gone.
-std::optional<std::uint64_t> IoCount(pid_t pid) {
+/// How far the process has got: the bytes it has read and written so far (its /proc io counters), plus
+/// its CPU time in clock ticks when `withCpu`; nothing once it is gone.
+std::optional<std::uint64_t> ActivityCount(pid_t pid, bool withCpu) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
   FILE* file = std::fopen(path, "re");
@@ -97,6 +98,21 @@ std::optional<std::uint64_t> IoCount(pid_t pid) {
       total += value;
   }
   std::fclose(file);
+  if (!withCpu) return total;
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  file = std::fopen(path, "re");
+  if (file == nullptr) return std::nullopt;
+  char stat[1024];
+  std::size_t n = std::fread(stat, 1, sizeof stat - 1, file);
+  std::fclose(file);
+  stat[n] = '\0';
+  // The fields after the command name, which ends at the last ')': the user and system times are the
+  // 12th and 13th of them.
+  const char* rest = std::strrchr(stat, ')');
+  unsigned long long user = 0, system = 0;
+  if (rest != nullptr &&
+      std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) == 2)
+    total += user + system;
   return total;
 }
 
@@ -126,6 +142,10 @@ struct Request {
   std::vector<Descriptor> inputs;
   /// Where a killed worker may have left unfinished files.
   fs::path leftovers;
+  /// Whether computing alone shows the worker alive. A packing worker reads only the user's own files,
+  /// and a compressor (xz on several threads above all) may work through many megabytes before it
+  /// reads or writes again; a worker reading an archive must read to advance.
+  bool computingIsProgress = false;
   bool leftoversRecursive = false;
 };
 
@@ -188,7 +208,7 @@ class Session {
     bool sent = SendWithDescriptors(socket_.Get(), request.frame.Bytes(), fds);
     request.inputs.clear();
     if (sent) EngineWorker::NotifyStarted(pid_);
-    if (sent) Supervise(onEntry);
+    if (sent) Supervise(onEntry, request.computingIsProgress);
     socket_.Reset();
     if (pid_ > 0 && !result_) ::kill(pid_, SIGKILL);
     int status = Reap();
@@ -243,10 +263,10 @@ class Session {
     return callback_->Ask(op_.Token()).value_or(std::string());
   }
 
-  void Supervise(const EntryHandler& onEntry) {
+  void Supervise(const EntryHandler& onEntry, bool computingIsProgress) {
     auto clock = EngineWorker::Clock();
     auto lastActivity = clock->Now();
-    std::uint64_t lastIo = 0;
+    std::uint64_t lastActivityCount = 0;
     int quietLooks = 0;
     FrameReader reader(kMaxFrame);
     for (;;) {
@@ -273,12 +293,12 @@ class Session {
       auto now = clock->Now();
       SendCancelIfAsked(*clock);
       if (cancelAt_ && now - *cancelAt_ >= EngineWorker::CancelGrace) Kill(killedForCancel_);
-      // What the worker sent proves it alive; its io counters are read only when it was quiet.
-      auto io = heard ? std::nullopt : IoCount(pid_);
-      if (heard || (io && *io != lastIo)) {
+      // What the worker sent proves it alive; its counters are read only when it was quiet.
+      auto count = heard ? std::nullopt : ActivityCount(pid_, computingIsProgress);
+      if (heard || (count && *count != lastActivityCount)) {
         lastActivity = now;
         quietLooks = 0;
-        if (io) lastIo = *io;
+        if (count) lastActivityCount = *count;
       } else if (++quietLooks >= kQuietLooks && now - lastActivity >= EngineWorker::SilenceLimit) {
         Kill(killedForSilence_);
       }
@@ -469,6 +489,7 @@ void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, cons
       request.frame.Str(name).U8(0).Str({});
   }
   if (!target.empty()) request.leftovers = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  request.computingIsProgress = true;
   Session session(op, nullptr);
   auto found = session.Run(request, nullptr);
   if (counts != nullptr) *counts = std::move(found);

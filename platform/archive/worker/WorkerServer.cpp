@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -180,6 +181,16 @@ void ActOutFault(const std::string& fault) {
     }
   }
   if (fault == "exit") std::exit(1);
+  if (fault.rfind("compute:", 0) == 0) {
+    // Works this many milliseconds of CPU time without reading or writing, then goes on with the run.
+    auto cpu = [] {
+      struct timespec now {};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    auto until = cpu() + std::chrono::milliseconds(std::stoul(fault.substr(std::strlen("compute:"))));
+    while (cpu() < until) __asm__ __volatile__("");
+  }
   if (fault == "crash") std::raise(SIGSEGV);
   if (fault == "stall-writing") {
     // The first block of a file lands, then the worker hangs where the disk would.
@@ -224,6 +235,9 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
 
 [[noreturn]] void ServeWorker(int socket) {
   EngineWorker::SetInProcess(true);
+  // libarchive converts the DOS times of ZIP entries with mktime, which looks at /etc/localtime again
+  // on every call while no TZ is set; named once, the zone is read once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 1);
   // Few malloc arenas: each reserves 64 MiB of address space, which counts against the cap.
   ::mallopt(M_ARENA_MAX, 2);
 

@@ -1,7 +1,6 @@
 #include "platform/net/detail/CurlTransfer.h"
 
 #include <cctype>
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
@@ -10,30 +9,33 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/net/HttpRequestException.h"
+#include "platform/net/detail/CurlLibrary.h"
 
 namespace tarvolin::platform::net::detail {
 
 namespace {
 
+const CurlLibrary& Curl() { return CurlLibrary::Get(); }
+
 void EnsureCurlInitialized() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+    if (Curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
       throw HttpRequestException("The HTTP library could not be initialised.");
   });
 }
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { Curl().multi_cleanup(multi); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
 };
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { Curl().url_cleanup(url); }
 };
 
 std::string Trim(std::string_view text) {
@@ -92,9 +94,9 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 }
 
 void SetOption(CURL* easy, CURLoption option, auto value) {
-  CURLcode code = curl_easy_setopt(easy, option, value);
+  CURLcode code = Curl().easy_setopt(easy, option, value);
   if (code != CURLE_OK)
-    throw HttpRequestException(std::string("The HTTP request could not be prepared: ") + curl_easy_strerror(code));
+    throw HttpRequestException(std::string("The HTTP request could not be prepared: ") + Curl().easy_strerror(code));
 }
 
 // The header lines in the order they go out: default lines the request does not override, the
@@ -114,7 +116,7 @@ std::unique_ptr<curl_slist, ListDeleter> BuildHeaderList(const HttpRequestMessag
   };
   std::unique_ptr<curl_slist, ListDeleter> list;
   auto append = [&](const std::string& text) {
-    curl_slist* next = curl_slist_append(list.get(), text.c_str());
+    curl_slist* next = Curl().slist_append(list.get(), text.c_str());
     if (next == nullptr) throw HttpRequestException("The HTTP request could not be prepared: out of memory.");
     list.release();
     list.reset(next);
@@ -136,7 +138,7 @@ void TransferControl::Stop(StopReason reason) {
   std::lock_guard lock(mutex_);
   if (reason_ != StopReason::None) return;
   reason_ = reason;
-  if (multi_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  if (multi_ != nullptr) Curl().multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 TransferControl::StopReason TransferControl::Reason() {
@@ -151,15 +153,15 @@ void TransferControl::Attach(void* multiHandle) {
 
 void CheckRequestUri(const std::string& uri) {
   EnsureCurlInitialized();
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  std::unique_ptr<CURLU, UrlDeleter> url(Curl().url());
   if (!url) throw HttpRequestException("The HTTP request could not be prepared: out of memory.");
-  if (curl_url_set(url.get(), CURLUPART_URL, uri.c_str(), 0) != CURLUE_OK)
+  if (Curl().url_set(url.get(), CURLUPART_URL, uri.c_str(), 0) != CURLUE_OK)
     throw ArgumentException("'" + uri + "' is not a valid absolute address.", "requestUri");
   char* scheme = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+  if (Curl().url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
     throw ArgumentException("'" + uri + "' has no scheme.", "requestUri");
   std::string schemeText(scheme);
-  curl_free(scheme);
+  Curl().free(scheme);
   if (schemeText != "http" && schemeText != "https")
     throw ArgumentException("Only http and https addresses can be requested, not '" + uri + "'.", "requestUri");
 }
@@ -167,8 +169,8 @@ void CheckRequestUri(const std::string& uri) {
 HttpResponseMessage PerformTransfer(const HttpRequestMessage& request, const TransferOptions& options,
                                     TransferControl& control) {
   EnsureCurlInitialized();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  std::unique_ptr<CURL, EasyDeleter> easy(Curl().easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(Curl().multi_init());
   if (!easy || !multi) throw HttpRequestException("The HTTP request could not be prepared: out of memory.");
 
   ReceiveState state;
@@ -214,30 +216,30 @@ HttpResponseMessage PerformTransfer(const HttpRequestMessage& request, const Tra
   auto headerList = BuildHeaderList(request, options);
   SetOption(e, CURLOPT_HTTPHEADER, headerList.get());
 
-  if (curl_multi_add_handle(multi.get(), e) != CURLM_OK)
+  if (Curl().multi_add_handle(multi.get(), e) != CURLM_OK)
     throw HttpRequestException("The HTTP request could not be started.");
   control.Attach(multi.get());
   CURLcode result = CURLE_OK;
   bool finished = false;
   while (control.Reason() == TransferControl::StopReason::None) {
     int running = 0;
-    CURLMcode code = curl_multi_perform(multi.get(), &running);
+    CURLMcode code = Curl().multi_perform(multi.get(), &running);
     if (code != CURLM_OK) {
       control.Attach(nullptr);
-      curl_multi_remove_handle(multi.get(), e);
-      throw HttpRequestException(std::string("The HTTP transfer failed: ") + curl_multi_strerror(code));
+      Curl().multi_remove_handle(multi.get(), e);
+      throw HttpRequestException(std::string("The HTTP transfer failed: ") + Curl().multi_strerror(code));
     }
     if (running == 0) {
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
+      while (CURLMsg* message = Curl().multi_info_read(multi.get(), &queued))
         if (message->msg == CURLMSG_DONE) result = message->data.result;
       finished = true;
       break;
     }
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    Curl().multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
   }
   control.Attach(nullptr);
-  curl_multi_remove_handle(multi.get(), e);
+  Curl().multi_remove_handle(multi.get(), e);
 
   switch (control.Reason()) {
     case TransferControl::StopReason::Canceled: throw OperationCanceledException();
@@ -255,14 +257,14 @@ HttpResponseMessage PerformTransfer(const HttpRequestMessage& request, const Tra
                                "not followed.");
   }
   if (result != CURLE_OK) {
-    std::string detail = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
+    std::string detail = errorText[0] != '\0' ? std::string(errorText) : std::string(Curl().easy_strerror(result));
     throw HttpRequestException("The request to " + request.RequestUri() + " failed: " + detail);
   }
 
   long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  Curl().easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   char* effectiveUrl = nullptr;
-  curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+  Curl().easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
   state.response.SetStatusCode(static_cast<int>(status));
   state.response.SetRequestUri(effectiveUrl != nullptr ? effectiveUrl : request.RequestUri());
   for (auto& [name, value] : state.headers) state.response.Headers().AddUnchecked(std::move(name), std::move(value));

@@ -53,8 +53,8 @@ inline void DeleteSelection(std::string& text, TextSelection& selection) {
 /// Back deletes before the caret and Delete after it (or the selection). False for other keys.
 inline bool EditWithKey(VirtualKey key, VirtualKeyModifiers modifiers, std::string& text, TextSelection& selection) {
   std::size_t count = CodePointCount(text);
-  bool control = HasModifier(modifiers, VirtualKeyModifiers::Control);
-  if (control) {
+  if (HasModifier(modifiers, VirtualKeyModifiers::Control)) {
+    if (HasModifier(modifiers, VirtualKeyModifiers::Menu)) return false;
     if (key != VirtualKey::A) return false;
     selection = {0, count};
     return true;

@@ -39,7 +39,7 @@ TEST(PackageVersionTests, RefusesTextThatIsNotAVersion) {
 
 TEST(PackageTests, BuiltInPackageCarriesTheApplicationsIdentity) {
   auto package = Package::CreateDefault();
-  EXPECT_EQ(package->DisplayName(), "Brimlet");
+  EXPECT_EQ(package->DisplayName(), "Tarvolin");
   EXPECT_FALSE(package->PublisherDisplayName().empty());
   EXPECT_FALSE(package->Id().Name.empty());
   EXPECT_EQ(package->Id().FamilyName, package->Id().Name + "_" + package->Id().PublisherId);
@@ -69,5 +69,5 @@ TEST(PackageTests, CurrentPackageCanBeReplacedAndRestored) {
   EXPECT_EQ(Package::Current()->Id().Version.ToString(), "3.1.0.7");
 
   Package::SetCurrent(nullptr);
-  EXPECT_EQ(Package::Current()->DisplayName(), "Brimlet");
+  EXPECT_EQ(Package::Current()->DisplayName(), "Tarvolin");
 }

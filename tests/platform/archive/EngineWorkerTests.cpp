@@ -113,6 +113,27 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
   EXPECT_FALSE(opened.archive->Entries().empty());
 }
 
+TEST_F(EngineWorkerTests, OnlyAPackingWorkerMayComputeLongWithoutReadingOrWriting) {
+  // A multi-threaded xz compressor takes in many megabytes before its first output: the packing worker
+  // then neither reads nor writes for seconds while it works. A worker reading an archive that computes
+  // that long without reading is caught in a loop.
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<engine::ArchiveOperation>()> make;
+    AsyncStatus expected;
+  } cases[] = {
+      {"pack", [&] { return PackOp({home_ / "src"}, home_ / "packed.tar.xz", ".xz"); }, AsyncStatus::Completed},
+      {"open", [&] { return OpenOp(sample_); }, AsyncStatus::Error},
+  };
+  // Long enough for the watchdog's clock, moved a second per look, to pass its limit several times.
+  EngineWorker::SetFaultForTesting("compute:1500");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto op = c.make();
+    EXPECT_EQ(RunMovingTheClock(op), c.expected) << MessageOf(op);
+  }
+}
+
 TEST_F(EngineWorkerTests, CancelEndsASpinningReadWithinTwoSeconds) {
   EngineWorker::SetClock(nullptr);  // the cancel grace period runs on real time here
   // A worker caught in a loop that never looks at the cancel, as libarchive's header readers can be.

@@ -400,6 +400,24 @@ TEST_F(TarvolinProviderTests, ClearingDropsAndClosesTheOpenArchive) {
   EXPECT_EQ(UnpackAll(home_ / "after-clear").Status(), AsyncStatus::Error);
 }
 
+TEST_F(TarvolinProviderTests, AnOpenOvertakenByALaterOneLeavesTheLaterArchiveForTheRuns) {
+  // Two pages opening at once (one restored, one for the file just opened): whichever open ends last,
+  // the runs unpack the archive of the later open, the one the shown page lists.
+  ASSERT_EQ(Pack("first.zip").Status(), AsyncStatus::Completed);
+  WriteFile(home_ / "other" / "only-in-second.txt", "second\n");
+  std::string zip = "cd '" + (home_ / "other").string() + "' && zip -q -r '" + (home_ / "second.zip").string() +
+                    "' . >/dev/null 2>&1";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  auto first = provider_->OpenArchive(File(home_ / "first.zip")->OpenReadAsync().Get(), ".zip", "first.zip");
+  auto second = provider_->OpenArchive(File(home_ / "second.zip")->OpenReadAsync().Get(), ".zip", "second.zip");
+  first.Get();
+  ASSERT_EQ(second.Get().Status(), AsyncStatus::Completed);
+  ASSERT_EQ(UnpackAll(home_ / "out").Status(), AsyncStatus::Completed);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(home_ / "out")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"only-in-second.txt"});
+}
+
 TEST_F(TarvolinProviderTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   ASSERT_EQ(Pack("whole.7z").Status(), AsyncStatus::Completed);
   std::string bytes = ReadFile(home_ / "whole.7z");

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "platform/appmodel/Package.h"
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
@@ -206,6 +208,37 @@ TEST_F(PackingViewModelTests, PickedItemsGoFoldersFirstFilesLastAndDuplicatesAre
   EXPECT_EQ(vm->BusyCount(), 0);
 }
 
+TEST_F(PackingViewModelTests, APageLeftWhileItsInitializationWaitsTakesNoItemsAndHoldsNoNavigationBack) {
+  // The restored page of a start that goes on to another page before this one's first wait is over:
+  // it takes neither its own items nor the next page's, and the navigations after it go through
+  // without its leave-page question.
+  NavigateTo(NavigationSource::PackingPage, {zero});
+  // With the saved folder gone the page falls back to the download area, which takes a while to find.
+  fs::remove_all(output);
+  auto next = std::make_shared<workflow::FilesParameters>(std::vector<workflow::FileInfo>{InfoOf(unicode)});
+  auto restored = std::make_shared<PackingViewModel>();
+  auto initializing = restored->InitializeViewModelAsync();
+  navigation->Navigate(NavigationSource::PackingPage, next);
+  Wait(initializing);
+  Pump();
+  EXPECT_TRUE(Names(*restored).empty());
+  navigation->Navigate(NavigationSource::MainPage);
+  Pump();
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(user.Shown("message").empty());
+}
+
+TEST_F(PackingViewModelTests, AnArchiveInTheDownloadAreaIsNamedByItsRealPlace) {
+  fs::remove_all(output);  // no output folder chosen: the archive goes to the download area
+  picker->Answer({});      // the offer to choose one is declined
+  auto vm = Show({zero});
+  Wait(vm->StartArchivingAsync());
+  auto area = home / "Downloads" / platform::appmodel::Package::Current()->DisplayName();
+  EXPECT_TRUE(fs::exists(area / "zero.zip"));
+  EXPECT_EQ(vm->CompletedMessageTitle(),
+            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {area.string() + "/"}));
+}
+
 TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTokensGoOnBack) {
   auto vm = Show({zero, folder, zero, unicode});
   EXPECT_EQ(Names(*vm), (std::vector<std::string>{"photos", "zero.bin", "Ünïcødé 日本.txt"}));
@@ -213,10 +246,10 @@ TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTo
   auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
   auto before = list->Entries().size();
   EXPECT_EQ(before, 5u);  // the output folder's and the four handed over (zero.bin twice)
-  user.Script({MainPageResources::YesText(), {}});
   navigation->GoBack();
   Pump();
   EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(user.Shown("message").empty()) << "nothing was running: nothing to ask";
   // The output folder's own token stays; the handed-over items' tokens are released.
   EXPECT_EQ(list->Entries().size(), 1u);
 }
@@ -403,19 +436,48 @@ TEST_F(PackingViewModelTests, StopMidRunIsIdleAtOnceRemovesThePartialFileAndAnot
   EXPECT_EQ(vm->BusyCount(), 0);
 }
 
-TEST_F(PackingViewModelTests, LeavingMidRunAsksThenStopsTheRun) {
-  auto vm = ShowWithSampleItems();
-  PackingLatch latch(*bridge);
-  vm->StartArchivingCommand()->Execute({});
-  Wait(latch.Held());
-  user.Script({MainPageResources::YesText(), {}});
-  navigation->GoBack();
-  Pump();
-  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
-  EXPECT_FALSE(vm->IsPackingNow());
-  latch.Open();
-  Wait(vm->CurrentRun());
-  EXPECT_TRUE(OutputFiles().empty());
+TEST_F(PackingViewModelTests, LeavingMidRunAsksOnceThenStopsTheRunAndMakesEveryRefusedNavigation) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    std::vector<NavigationSource> stack;
+  };
+  const Case cases[] = {
+      {"back", [&] { navigation->GoBack(); }, {NavigationSource::MainPage}},
+      // A file opened from the file manager goes to the main page, then to the file's own page.
+      {"a file opened from outside",
+       [&] {
+         navigation->Navigate(NavigationSource::MainPage);
+         navigation->Navigate(NavigationSource::UnpackingPage);
+       },
+       {NavigationSource::MainPage, NavigationSource::PackingPage, NavigationSource::MainPage,
+        NavigationSource::UnpackingPage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto vm = ShowWithSampleItems();
+    auto asked = user.Shown("message").size();
+    PackingLatch latch(*bridge);
+    vm->StartArchivingCommand()->Execute({});
+    Wait(latch.Held());
+    c.leave();
+    Pump();
+    // Asked once; the page stays until the answer comes.
+    ASSERT_EQ(user.PendingCount(), 1u);
+    ASSERT_EQ(user.Shown("message").size(), asked + 1);
+    EXPECT_EQ(user.Shown("message").back().Text, MainPageResources::CancelOperationMessage());
+    EXPECT_EQ(navigation->CurrentSource(), NavigationSource::PackingPage);
+    EXPECT_TRUE(vm->IsPackingNow());
+    user.Answer({MainPageResources::YesText(), {}});
+    Pump();
+    std::vector<NavigationSource> stack;
+    for (const auto& entry : navigation->NavigationStack()) stack.push_back(*entry->Source);
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_FALSE(vm->IsPackingNow());
+    latch.Open();
+    Wait(vm->CurrentRun());
+    EXPECT_TRUE(OutputFiles().empty());
+  }
 }
 
 TEST_F(PackingViewModelTests, AFullDiskShowsTheMessageAndLeavesNoArchiveBehind) {

@@ -542,6 +542,19 @@ TEST_F(UnpackingViewModelTests, LeavingThePageMidRunAsksFirstThenStopsAndRelease
   EXPECT_EQ(navigation->Navigated().HandlerCount(), 0u);
 }
 
+TEST_F(UnpackingViewModelTests, AnArchiveShownIdleLetsAFileOpenedFromOutsideThroughWithoutAQuestion) {
+  auto vm = Open({Zip("idle.zip")});
+  // A file opened from the file manager navigates to the main page, then to the file's page.
+  navigation->Navigate(NavigationSource::MainPage);
+  navigation->Navigate(NavigationSource::PackingPage);
+  Pump();
+  std::vector<NavigationSource> stack;
+  for (const auto& entry : navigation->NavigationStack()) stack.push_back(*entry->Source);
+  EXPECT_EQ(stack, (std::vector<NavigationSource>{NavigationSource::MainPage, NavigationSource::UnpackingPage,
+                                                  NavigationSource::MainPage, NavigationSource::PackingPage}));
+  EXPECT_TRUE(user.Shown("message").empty());
+}
+
 TEST_F(UnpackingViewModelTests, LeavingWhileThePasswordIsAskedCancelsTheDialogAndTheEngineIsAnsweredWithARefusal) {
   auto vm = Open({Zip("locked.zip", "s3cret")});
   vm->UnpackCommand()->Execute({});
@@ -680,6 +693,25 @@ TEST_F(UnpackingViewModelTests, UnpackingWithoutAnOutputFolderAsksForOneAndChang
   EXPECT_EQ(asked[0].Text, PackingPageResources::ChooseOutputFolderText());
   EXPECT_FALSE(vm->IsUnpackingNow());
   EXPECT_EQ(vm->BusyCount(), 0);
+}
+
+TEST_F(UnpackingViewModelTests, APageLeftWhileItsInitializationWaitsOpensNothingForThePageAfterIt) {
+  // A start that restores the history shows the restored page and goes on to the opened file's page
+  // before the restored page's initialization is back from its first wait: it must not take the new
+  // page's parameters, open that archive, unpack it or ask for its password.
+  NavigateTo(NavigationSource::UnpackingPage, {Zip("restored.zip")});
+  auto next = std::make_shared<workflow::FilesParameters>(std::vector<workflow::FileInfo>{InfoOf(Zip("opened.zip", "secret"))},
+                                                          "opened.zip", /*isAutoUnpacking=*/true);
+  auto restored = std::make_shared<UnpackingViewModel>();
+  auto initializing = restored->InitializeViewModelAsync();
+  navigation->Navigate(NavigationSource::UnpackingPage, next);
+  Wait(initializing);
+  Pump();
+  EXPECT_TRUE(restored->Files()->Items().empty());
+  EXPECT_FALSE(restored->CurrentRun().IsValid());
+  EXPECT_TRUE(user.Shown("password").empty());
+  EXPECT_TRUE(SubFolders().empty());
+  ExpectNoPasswordQuestionAnyMore();
 }
 
 TEST_F(UnpackingViewModelTests, APasswordRequestAfterThePageWentIsRefusedAtOnce) {
