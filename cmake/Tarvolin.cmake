@@ -72,11 +72,6 @@ function(tarvolin_add_layer_tests name)
     target_sources(tarvolin_${name}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp")
     target_compile_definitions(tarvolin_${name}_tests PRIVATE
       TARVOLIN_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/sanitizers")
-    if(name STREQUAL "platform")
-      # Element trees built from markup keep reference cycles (elements, resource dictionaries, the
-      # dispatcher) that outlive the UI tests: until those are broken, this suite isn't checked for leaks.
-      target_compile_definitions(tarvolin_${name}_tests PRIVATE TARVOLIN_SANITIZER_NO_LEAK_CHECK=1)
-    endif()
   endif()
   tarvolin_add_subfolders()
   if(TARVOLIN_SANITIZE)

@@ -78,9 +78,12 @@ void Storyboard::ScheduleTick() {
   if (state_ != ClockState::Active || paused_) return;
   auto generation = generation_;
   std::weak_ptr<Storyboard> weak = std::static_pointer_cast<Storyboard>(SharedFromThis());
-  auto dispatcher = dispatcher_.lock();
-  if (!dispatcher) return;
-  auto post = [weak, generation, dispatcher] {
+  // The dispatcher owns the clock that keeps the timer, so the timer holds it weakly.
+  std::weak_ptr<async::Dispatcher> weakDispatcher = dispatcher_;
+  if (weakDispatcher.expired()) return;
+  auto post = [weak, generation, weakDispatcher] {
+    auto dispatcher = weakDispatcher.lock();
+    if (!dispatcher) return;
     dispatcher->Post([weak, generation] {
       if (auto self = weak.lock()) self->Tick(generation);
     });

@@ -4,11 +4,7 @@
 #define TARVOLIN_SANITIZER_OPTION extern "C" __attribute__((visibility("default"), used)) const char*
 
 // AddressSanitizer stops at the first fault and reports leaks at exit (through LeakSanitizer).
-#ifdef TARVOLIN_SANITIZER_NO_LEAK_CHECK
-TARVOLIN_SANITIZER_OPTION __asan_default_options() { return "halt_on_error=1:detect_leaks=0"; }
-#else
 TARVOLIN_SANITIZER_OPTION __asan_default_options() { return "halt_on_error=1:detect_leaks=1"; }
-#endif
 TARVOLIN_SANITIZER_OPTION __lsan_default_options() {
   return "suppressions=" TARVOLIN_SANITIZER_SUPPRESSIONS "/lsan.supp:print_suppressions=0";
 }

@@ -50,15 +50,18 @@ void ToastOverlay::Show(const std::shared_ptr<const system::ToastNotification>& 
   shown_.push_back(popup);
   popup->SetIsOpen(true);
   Place();
-  auto dispatcher = async::Dispatcher::ForCurrentThread();
-  async::Clock::Default()->ScheduleAfter(toast->IsLongDuration() ? kLong : kShort, [dispatcher, weakSelf, weakPopup] {
+  // The dispatcher owns the clock that keeps this timer: held strongly, it would own itself.
+  std::weak_ptr<async::Dispatcher> weakDispatcher = async::Dispatcher::ForCurrentThread();
+  auto expire = [weakDispatcher, weakSelf, weakPopup] {
+    auto dispatcher = weakDispatcher.lock();
     if (!dispatcher) return;
     dispatcher->Post([weakSelf, weakPopup] {
       auto self = weakSelf.lock();
       auto p = weakPopup.lock();
       if (self && p) self->Close(p);
     });
-  });
+  };
+  async::Clock::Default()->ScheduleAfter(toast->IsLongDuration() ? kLong : kShort, expire);
 }
 
 void ToastOverlay::Close(const std::shared_ptr<Popup>& popup) {

@@ -122,18 +122,49 @@ std::shared_ptr<const Document> PackageDocument(const std::string& uri) {
   return doc;
 }
 
-/// Where a lookup finds resources: an element's dictionary (held weakly, so a template kept in an
-/// element's resources does not keep the element alive) or a dictionary being read.
+/// What a dictionary being read held so far, newest first: an entry, or a dictionary it merged.
+struct ResourceTrail {
+  std::string key;
+  std::any value;
+  std::shared_ptr<ResourceDictionary> merged;
+  std::shared_ptr<const ResourceTrail> previous;
+
+  static std::shared_ptr<const ResourceTrail> Extend(std::shared_ptr<const ResourceTrail> trail,
+                                                     std::string key, std::any value,
+                                                     std::shared_ptr<ResourceDictionary> merged = nullptr) {
+    return std::make_shared<const ResourceTrail>(
+        ResourceTrail{std::move(key), std::move(value), std::move(merged), std::move(trail)});
+  }
+  /// Looks `key` up as the dictionary did at this point: its own entries, then the merged ones, the
+  /// last merged first.
+  static const std::any* Find(const ResourceTrail* trail, const std::string& key) {
+    for (auto t = trail; t; t = t->previous.get())
+      if (!t->merged && t->key == key) return &t->value;
+    for (auto t = trail; t; t = t->previous.get())
+      if (t->merged)
+        if (auto value = t->merged->Find(key)) return value;
+    return nullptr;
+  }
+};
+
+/// Where a lookup finds resources: an element's dictionary or a dictionary being read. A template
+/// keeps the scopes it was read in and is itself kept in one of them, so both are held weakly: a
+/// strong link would make the element or dictionary own itself. A dictionary's scope also keeps the
+/// trail of what the dictionary held before the template, which never includes the template itself:
+/// a template taken out of a dictionary that is then dropped still finds the resources before it.
 struct ResourceScope {
   std::weak_ptr<DependencyObject> element;
-  std::shared_ptr<ResourceDictionary> dictionary;
+  std::weak_ptr<ResourceDictionary> dictionary;
+  std::shared_ptr<const ResourceTrail> trail;
   // A component's root has no owner while it is built; what reaches it through this scope (its
   // templates) lives inside it.
   FrameworkElement* unownedElement = nullptr;
-  const ResourceDictionary* Get() const {
-    if (dictionary) return dictionary.get();
-    if (unownedElement) return &unownedElement->Resources();
-    if (auto e = std::dynamic_pointer_cast<FrameworkElement>(element.lock())) return &e->Resources();
+  /// The value of `key` in this scope, or null; it lives as long as the scope's owner.
+  const std::any* Find(const std::string& key) const {
+    if (auto d = dictionary.lock()) return d->Find(key);
+    if (trail) return ResourceTrail::Find(trail.get(), key);
+    if (unownedElement) return unownedElement->Resources().Find(key);
+    if (auto e = std::dynamic_pointer_cast<FrameworkElement>(element.lock())) return e->Resources().Find(key);
     return nullptr;
   }
 };
@@ -260,8 +291,7 @@ class Builder {
   // --- resources ---
   const std::any* FindResource(const std::string& key) const {
     for (auto scope = resources_.rbegin(); scope != resources_.rend(); ++scope)
-      if (auto dictionary = scope->Get())
-        if (auto value = dictionary->Find(key)) return value;
+      if (auto value = scope->Find(key)) return value;
     return XamlResources::Find(key);
   }
 
@@ -313,7 +343,7 @@ class Builder {
 
     if (frameworkElement)
       resources_.push_back(
-          ResourceScope{*element, nullptr, element->use_count() == 0 ? frameworkElement.get() : nullptr});
+          ResourceScope{*element, {}, nullptr, element->use_count() == 0 ? frameworkElement.get() : nullptr});
     BuildChildren(node, object, type);
     if (frameworkElement) {
       resources_.pop_back();
@@ -828,6 +858,11 @@ class Builder {
     if (++objects_ > doc_->limits.MaxObjects)
       FailAt(node, "The markup creates more objects than the reader accepts.");
     auto dictionary = std::make_shared<ResourceDictionary>();
+    std::shared_ptr<const ResourceTrail> trail;
+    auto merge = [&](const std::shared_ptr<ResourceDictionary>& merged) {
+      dictionary->MergedDictionaries().push_back(merged);
+      trail = ResourceTrail::Extend(std::move(trail), {}, {}, merged);
+    };
     for (auto attribute : node.attributes()) {
       std::string_view name = attribute.name();
       if (name == "xmlns" || PrefixOf(name) == "xmlns") continue;
@@ -844,7 +879,7 @@ class Builder {
           auto merged = std::any_cast<std::shared_ptr<ResourceDictionary>>(&loaded);
           if (!merged)
             FailAt(node, attribute, "The file " + source + " does not hold a resource dictionary.");
-          dictionary->MergedDictionaries().push_back(*merged);
+          merge(*merged);
         } catch (const XamlParseException&) {
           throw;
         } catch (const Exception& e) {
@@ -854,7 +889,8 @@ class Builder {
       }
       FailAt(node, attribute, "The resource dictionary has no member \"" + std::string(name) + "\".");
     }
-    resources_.push_back(ResourceScope{{}, dictionary});
+    auto scope = resources_.size();
+    resources_.push_back(ResourceScope{{}, dictionary, trail});
     for (auto child : node.children()) {
       if (child.type() != pugi::node_element) continue;
       std::string_view childName = child.name();
@@ -864,7 +900,8 @@ class Builder {
           auto value = BuildElement(item);
           auto merged = std::any_cast<std::shared_ptr<ResourceDictionary>>(&value);
           if (!merged) FailAt(item, "Only resource dictionaries can be merged.");
-          dictionary->MergedDictionaries().push_back(*merged);
+          merge(*merged);
+          resources_[scope].trail = trail;
         }
         continue;
       }
@@ -874,6 +911,8 @@ class Builder {
       auto key = KeyOf(child, value);
       if (key.empty()) FailAt(child, "A resource needs an x:Key.");
       dictionary->Insert(key, value);
+      trail = ResourceTrail::Extend(std::move(trail), key, std::move(value));
+      resources_[scope].trail = trail;
     }
     resources_.pop_back();
     return std::any(dictionary);

@@ -4,10 +4,12 @@
 
 #include <chrono>
 
+#include "platform/system/ToastNotification.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/CompositeTransform.h"
 #include "platform/ui/DoubleAnimation.h"
 #include "platform/ui/ObjectAnimationUsingKeyFrames.h"
+#include "platform/ui/dialogs/ToastOverlay.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace tarvolin::platform::ui {
@@ -133,6 +135,56 @@ TEST_F(StoryboardTest, TargetNamesResolveInTheNameScopeAndAnUnknownNameFails) {
   storyboard->Begin();
   ui.Advance(10ms);
   EXPECT_EQ(element->Opacity(), 0);
+}
+
+struct PendingTimerCase {
+  const char* name;
+  // Starts something that leaves a timer on the scope's clock; returns what keeps it going.
+  std::function<std::shared_ptr<void>(testing::UiTestScope&)> start;
+};
+
+// The dispatcher owns its clock, so a timer on that clock must not own the dispatcher.
+TEST(ClockTimers, ATimerLeftPendingKeepsNeitherTheDispatcherNorItsClockAlive) {
+  const std::vector<PendingTimerCase> cases = {
+      {"a storyboard still running",
+       [](testing::UiTestScope&) -> std::shared_ptr<void> {
+         auto element = std::make_shared<Border>();
+         auto animation = std::make_shared<DoubleAnimation>();
+         animation->SetTo(0.5);
+         animation->SetDuration(10s);
+         Storyboard::SetTarget(*animation, element);
+         Storyboard::SetTargetProperty(*animation, UIElement::OpacityProperty());
+         auto storyboard = std::make_shared<Storyboard>();
+         storyboard->Children().push_back(animation);
+         storyboard->Begin();
+         using Running = std::pair<std::shared_ptr<Border>, std::shared_ptr<Storyboard>>;
+         return std::make_shared<Running>(element, storyboard);
+       }},
+      {"a toast still on screen",
+       [](testing::UiTestScope& ui) -> std::shared_ptr<void> {
+         auto overlay = std::make_shared<dialogs::ToastOverlay>();
+         auto toast = std::make_shared<system::ToastNotification>(system::ToastTemplateType::ToastText01);
+         toast->SetText(0, "done");
+         overlay->Show(toast);
+         ui.Advance(1s);
+         return overlay;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::weak_ptr<async::Dispatcher> dispatcher;
+    std::weak_ptr<async::Clock> clock;
+    std::shared_ptr<void> running;
+    {
+      testing::UiTestScope ui;
+      dispatcher = ui.dispatcher;
+      clock = ui.clock;
+      running = c.start(ui);
+    }
+    EXPECT_TRUE(dispatcher.expired());
+    running.reset();
+    EXPECT_TRUE(clock.expired());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "platform/ui/DoubleAnimation.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/ItemsControl.h"
+#include "platform/ui/ListViewBase.h"
+#include "platform/ui/ObservableCollection.h"
+#include "platform/ui/Page.h"
 #include "platform/ui/PropertyAccessors.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/StackPanel.h"
@@ -23,6 +26,7 @@
 #include "platform/ui/TextBox.h"
 #include "platform/ui/UserControl.h"
 #include "platform/ui/VisualStateManager.h"
+#include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/markup/TextValues.h"
 #include "platform/ui/markup/XamlReader.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
@@ -573,6 +577,130 @@ TEST_F(XamlReaderTest, MutatedAndTruncatedMarkupNeverCrashes) {
   }
   EXPECT_GT(parsed, 0);
   EXPECT_GT(refused, 0);
+}
+
+/// Weak references to `root` and every element below it, template-built parts included.
+void WatchTree(const std::shared_ptr<DependencyObject>& root,
+               std::vector<std::weak_ptr<DependencyObject>>& watched) {
+  watched.push_back(root);
+  for (int i = 0; i < VisualTreeHelper::GetChildrenCount(root.get()); ++i)
+    WatchTree(VisualTreeHelper::GetChild(root.get(), i), watched);
+}
+
+/// Weak references to the templates, styles and merged dictionaries `resources` holds.
+void WatchResources(const ResourceDictionary& resources, std::vector<std::weak_ptr<void>>& watched) {
+  for (const auto& [key, value] : resources.Items()) {
+    if (auto t = std::any_cast<std::shared_ptr<DataTemplate>>(&value)) watched.push_back(*t);
+    if (auto t = std::any_cast<std::shared_ptr<ItemsPanelTemplate>>(&value)) watched.push_back(*t);
+    if (auto s = std::any_cast<std::shared_ptr<Style>>(&value)) watched.push_back(*s);
+  }
+  for (const auto& merged : const_cast<ResourceDictionary&>(resources).MergedDictionaries()) {
+    watched.push_back(merged);
+    WatchResources(*merged, watched);
+  }
+}
+
+struct PageLifetimeCase {
+  const char* name;
+  std::string body;  // the page's content
+  // What the page goes through while shown; anything else it creates that must die with it goes to `watched`.
+  std::function<void(Page&, testing::UiTestScope&, std::vector<std::weak_ptr<void>>& watched)> use;
+};
+
+// A page is built from markup on every navigation to it: once dropped, nothing of it may stay alive.
+TEST_F(XamlReaderTest, APageBuiltFromMarkupIsFreedWhenDropped) {
+  auto items = [] {
+    return std::make_shared<ObservableCollection<std::string>>(std::vector<std::string>{"a", "b", "c"});
+  };
+  auto list = [](Page& page) { return std::dynamic_pointer_cast<ItemsControl>(page.FindName("List")); };
+  const std::vector<PageLifetimeCase> cases = {
+      {"item templates and styles in the page's resources", R"(
+        <Page.Resources>
+          <Style x:Key="Caption" TargetType="TextBlock"><Setter Property="FontSize" Value="20"/></Style>
+          <DataTemplate x:Key="Row"><TextBlock Style="{StaticResource Caption}" Text="{Binding}"/></DataTemplate>
+        </Page.Resources>
+        <ListView x:Name="List" ItemTemplate="{StaticResource Row}"/>)",
+       [&](Page& page, testing::UiTestScope&, auto&) { list(page)->SetItemsSource(items()); }},
+      {"a merged dictionary whose template uses its own resources", R"(
+        <Page.Resources><ResourceDictionary><ResourceDictionary.MergedDictionaries><ResourceDictionary>
+          <x:String x:Key="Mark">*</x:String>
+          <DataTemplate x:Key="Row"><TextBlock Text="{StaticResource Mark}"/></DataTemplate>
+        </ResourceDictionary></ResourceDictionary.MergedDictionaries></ResourceDictionary></Page.Resources>
+        <ItemsControl x:Name="List" ItemTemplate="{StaticResource Row}"/>)",
+       [&](Page& page, testing::UiTestScope&, auto&) { list(page)->SetItemsSource(items()); }},
+      {"a dictionary read on its own lending its template to the page", R"(<ListView x:Name="List"/>)",
+       [&](Page& page, testing::UiTestScope&, auto& watched) {
+         auto loaded = XamlReader::Load(Doc("ResourceDictionary", "", R"(
+             <Style x:Key="Caption" TargetType="TextBlock"><Setter Property="FontSize" Value="20"/></Style>
+             <DataTemplate x:Key="Row"><TextBlock Style="{StaticResource Caption}" Text="{Binding}"/></DataTemplate>)"));
+         auto dictionary = std::any_cast<std::shared_ptr<ResourceDictionary>>(loaded);
+         watched.push_back(dictionary);
+         WatchResources(*dictionary, watched);
+         list(page)->SetItemTemplate(dictionary->LookupAs<DataTemplate>("Row"));
+         list(page)->SetItemsSource(items());
+       }},
+      {"a control template set by a style, and an items panel template", R"(
+        <Page.Resources>
+          <Style TargetType="t:Card"><Setter Property="Template"><Setter.Value>
+            <ControlTemplate TargetType="t:Card"><Border x:Name="Frame" Padding="{TemplateBinding Padding}">
+              <TextBlock Text="{Binding Title, RelativeSource={RelativeSource TemplatedParent}}"/></Border></ControlTemplate>
+          </Setter.Value></Setter></Style>
+        </Page.Resources>
+        <StackPanel><t:Card Title="one"/>
+          <ItemsControl x:Name="List"><ItemsControl.ItemsPanel><ItemsPanelTemplate><StackPanel Orientation="Horizontal"/></ItemsPanelTemplate></ItemsControl.ItemsPanel></ItemsControl>
+        </StackPanel>)",
+       [&](Page& page, testing::UiTestScope&, auto&) { list(page)->SetItemsSource(items()); }},
+      {"visual states following the window, one with a storyboard still running", R"X(
+        <Grid x:Name="Root">
+          <VisualStateManager.VisualStateGroups><VisualStateGroup>
+            <VisualState x:Name="Narrow"><VisualState.StateTriggers><AdaptiveTrigger MinWindowWidth="0"/></VisualState.StateTriggers>
+              <VisualState.Setters><Setter Target="Side.Visibility" Value="Collapsed"/></VisualState.Setters></VisualState>
+            <VisualState x:Name="Wide"><VisualState.StateTriggers><AdaptiveTrigger MinWindowWidth="800"/></VisualState.StateTriggers>
+              <Storyboard><DoubleAnimation Storyboard.TargetName="Main" Storyboard.TargetProperty="(UIElement.Opacity)" To="0.5" Duration="0:0:10"/></Storyboard></VisualState>
+          </VisualStateGroup></VisualStateManager.VisualStateGroups>
+          <TextBlock x:Name="Side"/><TextBlock x:Name="Main"/>
+        </Grid>)X",
+       [](Page&, testing::UiTestScope& ui, auto&) {
+         ui.window->SetSize({1000, 400});
+         ui.Advance(1s);
+       }},
+      {"bindings to the data context and to other elements by name", R"(
+        <StackPanel><TextBox x:Name="Edit" Text="{Binding Title, Mode=TwoWay}"/>
+          <TextBlock Text="{Binding Text, ElementName=Edit}"/><TextBlock Tag="x" Text="{Binding Tag, RelativeSource={RelativeSource Self}}"/></StackPanel>)",
+       [](Page& page, testing::UiTestScope&, auto& watched) {
+         auto model = std::make_shared<Model>();
+         watched.push_back(model);
+         page.SetDataContext(std::any(model));
+         model->SetTitle("second");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::weak_ptr<DependencyObject>> tree;
+    std::vector<std::weak_ptr<void>> watched;
+    {
+      auto page = std::make_shared<Page>();
+      XamlReader::LoadComponentFromText(*page, Doc("Page", "", c.body));
+      ui.window->SetContent(page);
+      ui.Pump();
+      c.use(*page, ui, watched);
+      ui.window->UpdateLayout();
+      ui.Pump();
+      WatchTree(page, tree);
+      WatchResources(page->Resources(), watched);
+      ASSERT_GT(tree.size(), 2u);
+      ui.window->SetContent(nullptr);
+      ui.Pump();
+    }
+    std::size_t alive = 0;
+    for (auto& element : tree) alive += element.expired() ? 0 : 1;
+    EXPECT_EQ(alive, 0u) << "of " << tree.size() << " elements";
+    std::size_t kept = 0;
+    for (auto& object : watched) kept += object.expired() ? 0 : 1;
+    EXPECT_EQ(kept, 0u) << "of " << watched.size() << " resources and sources";
+    ui.window->SetSize({1280, 720});
+    ui.Pump();
+  }
 }
 
 TEST_F(XamlReaderTest, DeepOrHugeMarkupIsRefused) {
