@@ -25,7 +25,9 @@ Size StackPanel::MeasureOverride(Size available) {
   auto changed = ChangedChildrenToMeasure();
   if (changed && totals_.valid && totals_.available == available && spacing == 0) {
     // Only the changed children: their old sizes leave the totals and their new ones join them.
-    for (auto* child : *changed) {
+    // By index: measuring one child may mark another, which joins the list.
+    for (std::size_t i = 0; i < changed->size(); ++i) {
+      auto* child = (*changed)[i];
       if (child->VisualParent() != this) continue;
       Size before = MeasureChild(*child, childAvailable);
       Size after = child->DesiredSize();
@@ -67,8 +69,8 @@ Size StackPanel::ArrangeOverride(Size finalSize) {
       return child->VisualParent() != this || (horizontal ? slot.Width == d.Width : slot.Height == d.Height);
     };
     if (std::all_of(changed->begin(), changed->end(), keepsPlace)) {
-      for (auto* child : *changed)
-        if (child->VisualParent() == this) child->Arrange(LayoutSlot(*child));
+      for (std::size_t i = 0; i < changed->size(); ++i)
+        if (auto* child = (*changed)[i]; child->VisualParent() == this) child->Arrange(LayoutSlot(*child));
       return finalSize;
     }
   }

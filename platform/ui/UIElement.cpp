@@ -233,6 +233,7 @@ void UIElement::ListInParent() {
 }
 
 void UIElement::UnlistChild(UIElement& child) {
+  if (!arrangingChildren_.empty()) std::erase(arrangingChildren_, &child);
   if (!child.listedInParent_) return;
   child.listedInParent_ = false;
   auto found = std::find(changedChildren_.rbegin(), changedChildren_.rend(), &child);
@@ -274,12 +275,17 @@ void UIElement::Measure(Size availableSize) {
 void UIElement::Arrange(Rect finalRect) {
   if (!arrangeDirty_ && !measureDirty_ && finalRect == lastFinalRect_) return;
   arrangeDirty_ = false;
-  // What changed is taken before arranging: a change made while arranging is left for the next pass.
-  arrangeWhole_ = layoutSelf_ || !(finalRect == lastFinalRect_);
-  layoutSelf_ = false;
-  arrangingChildren_.swap(changedChildren_);
-  changedChildren_.clear();
-  for (auto* child : arrangingChildren_) child->listedInParent_ = false;
+  if (measureDirty_) {
+    // Arranged before it was measured again: what changed stays for that measure.
+    arrangeWhole_ = true;
+  } else {
+    // What changed is taken before arranging: a change made while arranging is left for the next pass.
+    arrangeWhole_ = layoutSelf_ || !(finalRect == lastFinalRect_);
+    layoutSelf_ = false;
+    arrangingChildren_.swap(changedChildren_);
+    changedChildren_.clear();
+    for (auto* child : arrangingChildren_) child->listedInParent_ = false;
+  }
   lastFinalRect_ = finalRect;
   Size previous = renderSize_;
   Point previousOffset = offset_;
