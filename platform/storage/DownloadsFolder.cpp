@@ -52,13 +52,14 @@ std::filesystem::path DownloadsFolder::UserDownloadsPath() {
 }
 
 async::Task<std::shared_ptr<StorageFolder>> DownloadsFolder::ApplicationFolderAsync() {
-  auto path = co_await async::Run([] {
+  auto creating = async::Run([] {
     auto folder = UserDownloadsPath() / appmodel::Package::Current()->DisplayName();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw IOException("The downloads folder " + folder.string() + " cannot be created: " + error.message());
     return folder;
-  }).ConfigureAwait(false);
+  });
+  auto path = co_await creating.ConfigureAwait(false);
   auto getting = StorageFolder::GetFolderFromPathAsync(path.string());
   co_return co_await getting.ConfigureAwait(false);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/render/TextMeasurer.h"
+
 namespace tarvolin::platform::ui {
 
 const DependencyProperty* ProgressBar::ValueProperty() {
@@ -34,6 +36,17 @@ double ProgressBar::Fraction() const {
   double range = Maximum() - Minimum();
   if (range <= 0) return 0;
   return std::clamp((Value() - Minimum()) / range, 0.0, 1.0);
+}
+
+Size ProgressBar::MeasureOverride(Size availableSize) {
+  Control::MeasureOverride(availableSize);
+  return {0, render::MeasurerOf(this).LineHeight(FontSize())};
+}
+
+Size ProgressRing::MeasureOverride(Size availableSize) {
+  Control::MeasureOverride(availableSize);
+  double line = render::MeasurerOf(this).LineHeight(FontSize());
+  return {line, line};
 }
 
 }  // namespace tarvolin::platform::ui

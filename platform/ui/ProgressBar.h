@@ -24,6 +24,11 @@ class ProgressBar : public Control {
 
   /// Where the value lies between minimum and maximum, 0 to 1.
   double Fraction() const;
+
+ protected:
+  /// A bar has no content to size it: it is as high as a line of its text (a terminal's row), and as
+  /// wide as it is given.
+  Size MeasureOverride(Size availableSize) override;
 };
 
 class ProgressRing : public Control {
@@ -31,6 +36,11 @@ class ProgressRing : public Control {
   static const DependencyProperty* IsActiveProperty();
   bool IsActive() const { return Get<bool>(IsActiveProperty()); }
   void SetIsActive(bool value) { Set(IsActiveProperty(), value); }
+
+ protected:
+  /// A ring without a size of its own is a square one text line high: it is drawn inside that
+  /// square, so when it stops, the place it took is known and cleared.
+  Size MeasureOverride(Size availableSize) override;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -11,6 +11,7 @@
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/detail/WindowArea.h"
 #include "platform/ui/render/TextMeasurer.h"
 
 namespace tarvolin::platform::ui {
@@ -219,31 +220,10 @@ Rect Window::TakeDirtyRegion() {
   if (fullRedraw_) {
     region = Bounds();
   } else {
-    auto unite = [&region](Rect r) {
-      if (r.IsEmpty()) return;
-      if (region.IsEmpty()) {
-        region = r;
-        return;
-      }
-      double left = std::min(region.X, r.X), top = std::min(region.Y, r.Y);
-      double right = std::max(region.Right(), r.Right()), bottom = std::max(region.Bottom(), r.Bottom());
-      region = {left, top, right - left, bottom - top};
-    };
     for (auto& weak : renderDirty_) {
       auto element = weak.lock();
-      if (!element || element->OwningWindow() != this) continue;
-      Matrix toRoot = element->TransformToRoot();
-      Size size = element->RenderSize();
-      Point corners[] = {toRoot.Transform({0, 0}), toRoot.Transform({size.Width, 0}),
-                         toRoot.Transform({0, size.Height}), toRoot.Transform({size.Width, size.Height})};
-      double left = corners[0].X, right = corners[0].X, top = corners[0].Y, bottom = corners[0].Y;
-      for (auto& c : corners) {
-        left = std::min(left, c.X);
-        right = std::max(right, c.X);
-        top = std::min(top, c.Y);
-        bottom = std::max(bottom, c.Y);
-      }
-      unite({left, top, right - left, bottom - top});
+      if (element && element->OwningWindow() == this)
+        region = detail::Unite(region, detail::BoundsInWindow(*element));
     }
   }
   renderDirty_.clear();

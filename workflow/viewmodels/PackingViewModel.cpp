@@ -493,42 +493,18 @@ void PackingViewModel::OnNavigating(const std::any&, NavigationProviderCancellab
   // Only a run still going holds the page: an idle list, or a finished run's message, lets the person
   // go, and a file opened from the file manager reaches its page with the main page under it.
   if (!isPackingNow || IsNeedShowCompletedMessage()) return;
-  e.IsCanceled = true;
-  // While the question is on screen every other way out waits for its answer too.
-  if (isShowCancelMessage) return;
-  isShowCancelMessage = true;
-  std::optional<NavigationSource> source;
-  std::shared_ptr<NavigationParameters> parameter;
-  if (e.ToEntry) {
-    source = e.ToEntry->Source;
-    parameter = e.ToEntry->Parameter;
-  }
-  auto asking = AskBeforeLeavingAsync(e.NavigationMode, source, parameter);
+  if (!leaveQuestion.Refuse(e)) return;
+  auto asking = AskBeforeLeavingAsync();
   platform::async::FireAndForget(asking);
 }
 
-Task<> PackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
-                                               std::shared_ptr<NavigationParameters> parameter) {
+Task<> PackingViewModel::AskBeforeLeavingAsync() {
   auto keep = KeepAlive(this);
-  auto asking =
-      MessageBoxProvider()->ShowAsync(MainPageResources::CancelOperationMessage(), MainPageResources::WarningTitle(),
-                                      YesNoButtons());
-  auto chosen = co_await asking;
-  // The navigation that asked has to be over before the page navigates again: the answer may come
-  // while it is still being refused.
-  auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
-  co_await settled;
-  isShowCancelMessage = false;
-  if (chosen && chosen->Name == MainPageResources::YesText()) {
-    // The run stops first, so the navigation asked for again goes through.
-    if (stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
-    auto navigation = NavigationProvider();
-    if (mode == NavigationMode::Back) {
-      if (navigation->CanGoBack()) navigation->GoBack();
-    } else if (source) {
-      navigation->Navigate(*source, parameter);
-    }
-  }
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  // The run stops first, so the navigations made again go through.
+  if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
+  leaveQuestion.Answered(yes, *NavigationProvider());
 }
 
 void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
@@ -783,8 +759,9 @@ void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchivePr
 }
 
 void PackingViewModel::ShowMessageAfterCompletedPacking() {
-  std::string folderText =
-      DownloadsFolderWrapper::IsWrapper(outputFolder) ? FormatText("..\\\\{0}\\", {outputFolder->Name()}) : outputFolderPath;
+  // The download area is named by its real place (a path ending in a separator), so a person can find
+  // the archive: a relative name with backslashes leads nowhere here.
+  std::string folderText = DownloadsFolderWrapper::IsWrapper(outputFolder) ? outputFolder->Path() : outputFolderPath;
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
   SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));

@@ -32,6 +32,7 @@
 #include "workflow/models/IFile.h"
 #include "workflow/providers/IToastProvider.h"
 #include "workflow/viewmodels/BridgeEvents.h"
+#include "workflow/viewmodels/LeavePageQuestion.h"
 #include "workflow/viewmodels/ProgressPoster.h"
 #include "workflow/viewmodels/RelayCommand.h"
 #include "workflow/viewmodels/ViewModel.h"
@@ -140,8 +141,7 @@ class PackingViewModel : public ViewModel {
   void AddItem(std::shared_ptr<IFile> item, std::shared_ptr<platform::storage::IStorageItem> storageItem, bool atTop);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
-  platform::async::Task<> AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
-                                                std::shared_ptr<NavigationParameters> parameter);
+  platform::async::Task<> AskBeforeLeavingAsync();
   void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e);
   void SubscribeKeyDown();
   void UnsubscribeKeyDown();
@@ -165,7 +165,7 @@ class PackingViewModel : public ViewModel {
   std::shared_ptr<platform::async::CancellationTokenSource> cancellationTokenSource;
   std::vector<std::string> tokens;
   bool isCanManipulationWithItems = false;
-  bool isShowCancelMessage = false;
+  LeavePageQuestion leaveQuestion;
   bool hasLeftPage = false;  // a navigation came after the page was shown
   std::shared_ptr<IInputPasswordDialog> inputDialog;
   bool isNeedAssPassword = false;

@@ -543,45 +543,18 @@ void UnpackingViewModel::OnNavigating(const std::any&, NavigationProviderCancell
   // Only a run still going holds the page: an archive shown idle, or a finished run's message, lets the
   // person go, and a file opened from the file manager reaches its page with the main page under it.
   if (!isUnpackingNow || IsNeedShowCompletedMessage()) return;
-  e.IsCanceled = true;
-  // While the question is on screen every other way out waits for its answer too.
-  if (isShowCancelMessage) return;
-  isShowCancelMessage = true;
-  std::optional<NavigationSource> source;
-  std::shared_ptr<NavigationParameters> parameter;
-  if (e.ToEntry) {
-    source = e.ToEntry->Source;
-    parameter = e.ToEntry->Parameter;
-  }
-  auto asking = AskBeforeLeavingAsync(e.NavigationMode, source, parameter);
+  if (!leaveQuestion.Refuse(e)) return;
+  auto asking = AskBeforeLeavingAsync();
   platform::async::FireAndForget(asking);
 }
 
-Task<> UnpackingViewModel::AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
-                                                 std::shared_ptr<NavigationParameters> parameter) {
+Task<> UnpackingViewModel::AskBeforeLeavingAsync() {
   auto keep = KeepAlive(this);
-  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
-                                                     std::make_shared<CustomButton>()};
-  buttons[0]->Name = MainPageResources::YesText();
-  buttons[1]->Name = MainPageResources::NoText();
-  auto asking =
-      MessageBoxProvider()->ShowAsync(MainPageResources::CancelOperationMessage(), MainPageResources::WarningTitle(), buttons);
-  auto chosen = co_await asking;
-  // The navigation that asked has to be over before the page navigates again: the answer may come
-  // while it is still being refused.
-  auto settled = foundation::SynchronizationContextProvider::PostAsync([] {});
-  co_await settled;
-  isShowCancelMessage = false;
-  if (chosen && chosen->Name == MainPageResources::YesText()) {
-    // The run stops first, so the navigation asked for again goes through.
-    if (stopCommand->CanExecute({})) stopCommand->Execute({});
-    auto navigation = NavigationProvider();
-    if (mode == NavigationMode::Back) {
-      if (navigation->CanGoBack()) navigation->GoBack();
-    } else if (source) {
-      navigation->Navigate(*source, parameter);
-    }
-  }
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  // The run stops first, so the navigations made again go through.
+  if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
+  leaveQuestion.Answered(yes, *NavigationProvider());
 }
 
 void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {

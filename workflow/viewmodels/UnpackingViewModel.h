@@ -35,6 +35,7 @@
 #include "workflow/providers/IToastProvider.h"
 #include "workflow/dialogs/IInputDialog.h"
 #include "workflow/viewmodels/BridgeEvents.h"
+#include "workflow/viewmodels/LeavePageQuestion.h"
 #include "workflow/viewmodels/ProgressPoster.h"
 #include "workflow/viewmodels/RelayCommand.h"
 #include "workflow/viewmodels/TextFormat.h"
@@ -156,8 +157,7 @@ class UnpackingViewModel : public ViewModel {
   void OnOpenArchiveErrorOccured();
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
-  platform::async::Task<> AskBeforeLeavingAsync(NavigationMode mode, std::optional<NavigationSource> source,
-                                                std::shared_ptr<NavigationParameters> parameter);
+  platform::async::Task<> AskBeforeLeavingAsync();
   void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e);
   void GoBackFromPage();
   void SubscribeKeyDown();
@@ -183,7 +183,7 @@ class UnpackingViewModel : public ViewModel {
   std::shared_ptr<Directory> currentDisplayingFolder;
   std::shared_ptr<Directory> rootFolder;
   bool isCanSelectAll = false;
-  bool isShowCancelMessage = false;
+  LeavePageQuestion leaveQuestion;
   bool isSettingsVisible = false;
   bool isBadPasswordForArchive = false;
   bool isNowPasswordEntering = false;

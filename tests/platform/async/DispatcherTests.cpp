@@ -59,7 +59,10 @@ TEST(DispatcherTests, RunUntilWaitsForWorkPostedFromOtherThreads) {
   UiThreadScope ui;
   auto taskBody = [&]() -> Task<int> {
     int sum = 0;
-    for (int i = 0; i < 20; ++i) sum += co_await async::Run([i] { return i; });
+    for (int i = 0; i < 20; ++i) {
+      auto giving = async::Run([i] { return i; });
+      sum += co_await giving;
+    }
     EXPECT_TRUE(ui.dispatcher->HasThreadAccess());
     co_return sum;
   };

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +21,7 @@
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/async/Tasks.h"
 #include "tests/support/AsyncTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tarvolin::platform;
 using namespace tarvolin::platform::async;
@@ -133,7 +139,8 @@ TEST(TaskTests, AnAwaitOnTheUiThreadResumesOnTheUiThread) {
   std::thread::id resumedOn;
   std::thread::id workOn;
   auto taskBody = [&]() -> Task<> {
-    co_await async::Run([&] { workOn = std::this_thread::get_id(); });
+    auto working = async::Run([&] { workOn = std::this_thread::get_id(); });
+    co_await working;
     resumedOn = std::this_thread::get_id();
   };
   auto task = taskBody();
@@ -401,4 +408,118 @@ TEST(TaskTests, AMoveOnlyResultTravelsThroughCoroutinesAndSources) {
   source.SetResult(std::make_unique<int>(41));
   EXPECT_EQ(ui.dispatcher->RunUntil(task), 42);
   EXPECT_EQ(*Task<std::unique_ptr<int>>::FromResult(std::make_unique<int>(3)).Get(), 3);
+}
+
+namespace {
+
+// The source with comments and string and character literals blanked out; lines stay where they were.
+std::string CodeOnly(const std::string& text) {
+  std::string code = text;
+  auto blank = [&](std::size_t from, std::size_t to) {
+    for (auto i = from; i < to && i < code.size(); ++i)
+      if (code[i] != '\n') code[i] = ' ';
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "//") == 0) {
+      auto end = text.find('\n', i);
+      if (end == std::string::npos) end = text.size();
+      blank(i, end);
+      i = end;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      auto end = text.find("*/", i + 2);
+      end = end == std::string::npos ? text.size() : end + 2;
+      blank(i, end);
+      i = end;
+    } else if (text[i] == '"' && i > 0 && text[i - 1] == 'R') {
+      auto open = text.find('(', i);
+      auto close = text.find(")" + text.substr(i + 1, open - i - 1) + "\"", open);
+      auto end = close == std::string::npos ? text.size() : close + (open - i) + 1;
+      blank(i, end);
+      i = end;
+    } else if (text[i] == '"' || (text[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(text[i - 1]))))) {
+      auto quote = text[i];
+      auto end = i + 1;
+      while (end < text.size() && text[end] != quote && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
+      blank(i, end + 1);
+      i = end + 1;
+    } else {
+      ++i;
+    }
+  }
+  return code;
+}
+
+// The operand of each co_await in `code` that builds a lambda or a brace-initialised object, with
+// the line it starts on.
+std::vector<std::pair<int, std::string>> AwaitedTemporaries(const std::string& code) {
+  std::vector<std::pair<int, std::string>> found;
+  const std::string keyword = "co_await";
+  auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (auto at = code.find(keyword); at != std::string::npos; at = code.find(keyword, at + 1)) {
+    if ((at > 0 && isWord(code[at - 1])) || isWord(code[at + keyword.size()])) continue;
+    auto before = code.find_last_not_of(" \t\n", at - 1);
+    if (before != std::string::npos && before >= 7 && code.compare(before - 7, 8, "operator") == 0) continue;
+    auto start = at + keyword.size();
+    auto end = start;
+    bool temporary = false;
+    for (int depth = 0; end < code.size(); ++end) {
+      char c = code[end];
+      if (c == '{') temporary = true;
+      if (c == '(' || c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (depth-- == 0) break;
+        if (c == ']') {
+          // A lambda: its introducer is followed by its parameters or its body.
+          auto next = code.find_first_not_of(" \t\n", end + 1);
+          if (next != std::string::npos && (code[next] == '(' || code[next] == '{')) temporary = true;
+        }
+      } else if ((c == ';' || c == ',') && depth == 0) {
+        break;
+      }
+    }
+    if (temporary)
+      found.emplace_back(static_cast<int>(std::count(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1,
+                         code.substr(start, std::min<std::size_t>(end - start, 80)));
+  }
+  return found;
+}
+
+}  // namespace
+
+// GCC 12 destroys a lambda or a brace-initialised object built inside the operand of co_await twice
+// (a shared_ptr that such a lambda captures is released twice: a use after free far from the cause).
+// Every awaited task and every lambda handed on is kept in a named variable instead; this reads the
+// sources so that no new one slips in.
+TEST(TaskTests, NoAwaitedExpressionBuildsALambdaOrABracedTemporary) {
+  struct Case {
+    const char* code;
+    std::size_t found;
+  };
+  const Case cases[] = {
+      {"auto v = co_await Run([p] { return *p; });", 1},
+      {"co_await Send(Part{1, 2}).ConfigureAwait(false);", 1},
+      {"co_await Post([](int x) { return x; });", 1},
+      {"auto running = Run([p] { return *p; });\nauto v = co_await running;", 0},
+      {"co_await tasks[i]; f(co_await a, [] {});", 0},
+      {"Awaiter operator co_await() const { return {state_}; }", 0},
+      {"// co_await Run([p] {});\nauto s = \"co_await F({})\";", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AwaitedTemporaries(CodeOnly(c.code)).size(), c.found) << c.code;
+
+  const auto root = tarvolin::testing::FixturesDir().parent_path().parent_path();
+  std::vector<std::string> offenders;
+  for (const char* layer : {"platform", "foundation", "workflow", "ui", "services", "app", "tests", "bench"}) {
+    if (!std::filesystem::exists(root / layer)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / layer)) {
+      auto extension = entry.path().extension();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+      std::ifstream in(entry.path());
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const auto& [line, operand] : AwaitedTemporaries(CodeOnly(text)))
+        offenders.push_back(std::filesystem::relative(entry.path(), root).string() + ":" + std::to_string(line) +
+                            ": co_await" + operand);
+    }
+  }
+  EXPECT_EQ(offenders, std::vector<std::string>{});
 }

@@ -78,7 +78,8 @@ TEST(DispatcherSourceTests, AnAwaitOnTheThreadPoolResumesOnTheLoopsThread) {
   LoopScope loop;
   DispatcherSource source(ui.dispatcher, loop.Context());
   auto body = [&]() -> async::Task<int> {
-    int value = co_await async::Run([] { return 41; });
+    auto giving = async::Run([] { return 41; });
+    int value = co_await giving;
     EXPECT_TRUE(ui.dispatcher->HasThreadAccess());
     co_return value + 1;
   };

@@ -192,8 +192,13 @@ TEST_F(WindowEndToEnd, AnArchiveOpensInTheWindowAndALaterStartHandsItsArchiveToT
     auto shot = x->Screenshot(window);
     return shot.DistinctColours(0, 0, shot.Width, shot.Height) > 3 && EntryBar(shot, 200);
   })) << "the archive's entry is not drawn";
-  // A file activation unpacks the archive straight away.
+  // A file activation unpacks the archive straight away; the run ends by joining the recent list.
   EXPECT_TRUE(PrivateXServer::WaitUntil([&] { return CountFiles(Unpacked(), Bar(24) + ".txt") == 1; }));
+  // A start while the run is still going would be asked whether to stop it: the person opens the
+  // second archive once the first is done.
+  ASSERT_TRUE(PrivateXServer::WaitUntil(
+      [&] { return Read(Saved("RecentsOperations")).find("first.zip") != std::string::npos; }))
+      << "the first run did not end";
 
   // A second start hands its archive to the running window and ends.
   auto again = Start({second.string()});

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "platform/appmodel/Package.h"
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
@@ -226,6 +228,17 @@ TEST_F(PackingViewModelTests, APageLeftWhileItsInitializationWaitsTakesNoItemsAn
   EXPECT_TRUE(user.Shown("message").empty());
 }
 
+TEST_F(PackingViewModelTests, AnArchiveInTheDownloadAreaIsNamedByItsRealPlace) {
+  fs::remove_all(output);  // no output folder chosen: the archive goes to the download area
+  picker->Answer({});      // the offer to choose one is declined
+  auto vm = Show({zero});
+  Wait(vm->StartArchivingAsync());
+  auto area = home / "Downloads" / platform::appmodel::Package::Current()->DisplayName();
+  EXPECT_TRUE(fs::exists(area / "zero.zip"));
+  EXPECT_EQ(vm->CompletedMessageTitle(),
+            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {area.string() + "/"}));
+}
+
 TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTokensGoOnBack) {
   auto vm = Show({zero, folder, zero, unicode});
   EXPECT_EQ(Names(*vm), (std::vector<std::string>{"photos", "zero.bin", "Ünïcødé 日本.txt"}));
@@ -423,29 +436,48 @@ TEST_F(PackingViewModelTests, StopMidRunIsIdleAtOnceRemovesThePartialFileAndAnot
   EXPECT_EQ(vm->BusyCount(), 0);
 }
 
-TEST_F(PackingViewModelTests, LeavingMidRunAsksThenStopsTheRun) {
-  auto vm = ShowWithSampleItems();
-  PackingLatch latch(*bridge);
-  vm->StartArchivingCommand()->Execute({});
-  Wait(latch.Held());
-  navigation->GoBack();
-  Pump();
-  ASSERT_EQ(user.PendingCount(), 1u);
-  EXPECT_EQ(user.Shown("message").back().Text, MainPageResources::CancelOperationMessage());
-  // While the question is on screen, a file opened from outside does not take the page away either.
-  navigation->Navigate(NavigationSource::MainPage);
-  navigation->Navigate(NavigationSource::UnpackingPage);
-  Pump();
-  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::PackingPage);
-  EXPECT_EQ(user.PendingCount(), 1u) << "asked once";
-  EXPECT_TRUE(vm->IsPackingNow());
-  user.Answer({MainPageResources::YesText(), {}});
-  Pump();
-  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
-  EXPECT_FALSE(vm->IsPackingNow());
-  latch.Open();
-  Wait(vm->CurrentRun());
-  EXPECT_TRUE(OutputFiles().empty());
+TEST_F(PackingViewModelTests, LeavingMidRunAsksOnceThenStopsTheRunAndMakesEveryRefusedNavigation) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    std::vector<NavigationSource> stack;
+  };
+  const Case cases[] = {
+      {"back", [&] { navigation->GoBack(); }, {NavigationSource::MainPage}},
+      // A file opened from the file manager goes to the main page, then to the file's own page.
+      {"a file opened from outside",
+       [&] {
+         navigation->Navigate(NavigationSource::MainPage);
+         navigation->Navigate(NavigationSource::UnpackingPage);
+       },
+       {NavigationSource::MainPage, NavigationSource::PackingPage, NavigationSource::MainPage,
+        NavigationSource::UnpackingPage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto vm = ShowWithSampleItems();
+    auto asked = user.Shown("message").size();
+    PackingLatch latch(*bridge);
+    vm->StartArchivingCommand()->Execute({});
+    Wait(latch.Held());
+    c.leave();
+    Pump();
+    // Asked once; the page stays until the answer comes.
+    ASSERT_EQ(user.PendingCount(), 1u);
+    ASSERT_EQ(user.Shown("message").size(), asked + 1);
+    EXPECT_EQ(user.Shown("message").back().Text, MainPageResources::CancelOperationMessage());
+    EXPECT_EQ(navigation->CurrentSource(), NavigationSource::PackingPage);
+    EXPECT_TRUE(vm->IsPackingNow());
+    user.Answer({MainPageResources::YesText(), {}});
+    Pump();
+    std::vector<NavigationSource> stack;
+    for (const auto& entry : navigation->NavigationStack()) stack.push_back(*entry->Source);
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_FALSE(vm->IsPackingNow());
+    latch.Open();
+    Wait(vm->CurrentRun());
+    EXPECT_TRUE(OutputFiles().empty());
+  }
 }
 
 TEST_F(PackingViewModelTests, AFullDiskShowsTheMessageAndLeavesNoArchiveBehind) {

@@ -42,6 +42,8 @@ class CellFrameTest : public ::testing::Test {
     list->SetHeight(64);
     for (int i = 0; i < 20; ++i) list->Items().Append(std::any("item-" + std::to_string(i)));
     root->Children().Append(list);
+    ring->SetHorizontalAlignment(HorizontalAlignment::Center);
+    root->Children().Append(ring);
     auto popupText = std::make_shared<TextBlock>("popup!");
     popup->SetChild(popupText);
     popup->SetHorizontalOffset(200);
@@ -79,6 +81,7 @@ class CellFrameTest : public ::testing::Test {
   std::shared_ptr<TextBox> box = std::make_shared<TextBox>();
   std::shared_ptr<ListViewBase> list = std::make_shared<ListViewBase>();
   std::shared_ptr<Popup> popup = std::make_shared<Popup>();
+  std::shared_ptr<ProgressRing> ring = std::make_shared<ProgressRing>();
 };
 
 TEST_F(CellFrameTest, DrawsOnlyWhatChangedAndShowsWhatAFullRedrawShows) {
@@ -118,6 +121,9 @@ TEST_F(CellFrameTest, DrawsOnlyWhatChangedAndShowsWhatAFullRedrawShows) {
       {"progress without an end", [&] { progress->SetIsIndeterminate(true); }, 20},
       {"an animation step draws only what moves", [&] { frame.AdvanceAnimation(); }, 20},
       {"progress with an end again", [&] { progress->SetIsIndeterminate(false); }, 20},
+      {"a busy ring starts", [&] { ring->SetIsActive(true); }, 4},
+      {"the ring turns", [&] { frame.AdvanceAnimation(); }, 4},
+      {"the ring stops and leaves nothing behind", [&] { ring->SetIsActive(false); }, 4},
   };
   for (auto& step : steps) {
     SCOPED_TRACE(step.name);

@@ -338,6 +338,17 @@ TEST_F(RendererTest, ProgressImagesIconsAndPopups) {
          EXPECT_EQ(grid.BackgroundMask(theme.Accent), "#####");
          EXPECT_EQ(grid.BackgroundMask(theme.Track), ".....#####");
        }},
+      {"a bar given only a width is one text line high",
+       [] {
+         auto bar = Placed(std::make_shared<ProgressBar>(), 80);
+         bar->SetValue(50);
+         return bar;
+       },
+       "",
+       [](const CellGrid& grid, const RenderTheme& theme) {
+         EXPECT_EQ(grid.BackgroundMask(theme.Accent), "#####");
+         EXPECT_EQ(grid.BackgroundMask(theme.Track), ".....#####");
+       }},
       {"active ring",
        [] {
          auto ring = Placed(std::make_shared<ProgressRing>(), 16, 16);
