@@ -95,7 +95,7 @@ void TextBox::OnKeyDown(KeyRoutedEventArgs& args) {
   auto selection = selection_;
   bool edits = args.Key == VirtualKey::Back || args.Key == VirtualKey::Delete;
   if (edits && IsReadOnly()) return;
-  if (!EditWithKey(args.Key, text, selection)) return;
+  if (!EditWithKey(args.Key, text, selection, args.Modifiers)) return;
   if (edits) SetEditedText(std::move(text), selection);
   else Select(static_cast<int>(selection.Start), static_cast<int>(selection.Length));
   args.Handled = true;

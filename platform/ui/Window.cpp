@@ -11,6 +11,7 @@
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/detail/WindowArea.h"
 #include "platform/ui/render/TextMeasurer.h"
 
 namespace tarvolin::platform::ui {
@@ -83,7 +84,10 @@ const render::ITextMeasurer& Window::TextMeasurer() const {
 void Window::SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer) {
   measurer_ = std::move(measurer);
   // Every size measured so far came from the previous measurer.
-  auto invalidate = [](UIElement& element) { element.measureDirty_ = element.arrangeDirty_ = true; };
+  auto invalidate = [](UIElement& element) {
+    element.measureDirty_ = element.arrangeDirty_ = true;
+    element.layoutSelf_ = true;
+  };
   if (content_) ForEachLive(*content_, invalidate);
   for (auto& popup : rootPopups_) ForEachLive(*popup, invalidate);
   InvalidateLayout();
@@ -151,14 +155,8 @@ void Window::UpdateLayout() {
         if (auto element = std::dynamic_pointer_cast<FrameworkElement>(change.element.lock()))
           element->RaiseSizeChanged(change.previous, change.next);
     }
-    std::vector<std::shared_ptr<FrameworkElement>> live;
-    auto collect = [&live](UIElement& e) {
-      if (auto fe = std::dynamic_pointer_cast<FrameworkElement>(e.SharedFromThis())) live.push_back(fe);
-    };
-    if (content_) ForEachLive(*content_, collect);
-    for (auto& popup : rootPopups_) ForEachLive(*popup, collect);
-    for (auto& element : live)
-      if (element->IsLive()) element->RaiseLayoutUpdated();
+    for (auto& element : FrameworkElement::LayoutListeners(*this))
+      if (element->OwningWindow() == this) element->RaiseLayoutUpdated();
     auto pending = std::move(pendingLoaded_);
     pendingLoaded_.clear();
     for (auto& weak : pending)
@@ -222,31 +220,10 @@ Rect Window::TakeDirtyRegion() {
   if (fullRedraw_) {
     region = Bounds();
   } else {
-    auto unite = [&region](Rect r) {
-      if (r.IsEmpty()) return;
-      if (region.IsEmpty()) {
-        region = r;
-        return;
-      }
-      double left = std::min(region.X, r.X), top = std::min(region.Y, r.Y);
-      double right = std::max(region.Right(), r.Right()), bottom = std::max(region.Bottom(), r.Bottom());
-      region = {left, top, right - left, bottom - top};
-    };
     for (auto& weak : renderDirty_) {
       auto element = weak.lock();
-      if (!element || element->OwningWindow() != this) continue;
-      Matrix toRoot = element->TransformToRoot();
-      Size size = element->RenderSize();
-      Point corners[] = {toRoot.Transform({0, 0}), toRoot.Transform({size.Width, 0}),
-                         toRoot.Transform({0, size.Height}), toRoot.Transform({size.Width, size.Height})};
-      double left = corners[0].X, right = corners[0].X, top = corners[0].Y, bottom = corners[0].Y;
-      for (auto& c : corners) {
-        left = std::min(left, c.X);
-        right = std::max(right, c.X);
-        top = std::min(top, c.Y);
-        bottom = std::max(bottom, c.Y);
-      }
-      unite({left, top, right - left, bottom - top});
+      if (element && element->OwningWindow() == this)
+        region = detail::Unite(region, detail::BoundsInWindow(*element));
     }
   }
   renderDirty_.clear();

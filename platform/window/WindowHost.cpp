@@ -27,43 +27,6 @@ namespace {
 constexpr gint64 FrameIntervalMicros = 33'000;  // about 30 frames a second
 constexpr double PixelsPerNotch = 48;           // a touchpad's scroll of this many pixels is one wheel notch
 
-ui::Rect Union(ui::Rect a, ui::Rect b) {
-  if (a.IsEmpty() || a.Width <= 0 || a.Height <= 0) return b;
-  if (b.IsEmpty() || b.Width <= 0 || b.Height <= 0) return a;
-  double left = std::min(a.X, b.X), top = std::min(a.Y, b.Y);
-  double right = std::max(a.Right(), b.Right()), bottom = std::max(a.Bottom(), b.Bottom());
-  return {left, top, right - left, bottom - top};
-}
-
-ui::Rect Intersect(ui::Rect a, ui::Rect b) {
-  if (a.IsEmpty() || b.IsEmpty()) return ui::Rect::Empty();
-  double left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
-  double right = std::min(a.Right(), b.Right()), bottom = std::min(a.Bottom(), b.Bottom());
-  if (right <= left || bottom <= top) return ui::Rect::Empty();
-  return {left, top, right - left, bottom - top};
-}
-
-// The element's area in window coordinates (the box around it when it is rotated or scaled), given
-// its transform to the window.
-ui::Rect WindowBoundsOf(const ui::UIElement& element, const ui::Matrix& toRoot) {
-  ui::Size size = element.RenderSize();
-  if (size.Width <= 0 || size.Height <= 0) return ui::Rect::Empty();
-  ui::Point corners[] = {toRoot.Transform({0, 0}), toRoot.Transform({size.Width, 0}),
-                         toRoot.Transform({0, size.Height}), toRoot.Transform({size.Width, size.Height})};
-  double left = corners[0].X, right = left, top = corners[0].Y, bottom = top;
-  for (const auto& corner : corners) {
-    left = std::min(left, corner.X), right = std::max(right, corner.X);
-    top = std::min(top, corner.Y), bottom = std::max(bottom, corner.Y);
-  }
-  return {left, top, right - left, bottom - top};
-}
-
-bool Animates(const ui::UIElement& element) {
-  if (auto ring = dynamic_cast<const ui::ProgressRing*>(&element)) return ring->IsActive();
-  if (auto bar = dynamic_cast<const ui::ProgressBar*>(&element)) return bar->IsIndeterminate();
-  return false;
-}
-
 ui::VirtualKeyModifiers ModifiersOf(unsigned state) {
   auto modifiers = ui::VirtualKeyModifiers::None;
   if (state & GDK_CONTROL_MASK) modifiers = modifiers | ui::VirtualKeyModifiers::Control;
@@ -107,13 +70,12 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
   window_model_->SetTextMeasurer(
       std::shared_ptr<const ui::render::ITextMeasurer>(window_model_, text_.get()));
   input_ = std::make_unique<ui::input::InputLayer>(window_model_);
-  changedToken_ =
-      window_model_->ElementChanged.Add([this](const ui::UIElement& element) { NoteChanged(element); });
+  redrawToken_ = window_model_->RedrawRequested.Add([this](const std::any&, const platform::EventArgs&) { RequestFrame(); });
   Connect();
 }
 
 WindowHost::~WindowHost() {
-  window_model_->ElementChanged.Remove(changedToken_);
+  window_model_->RedrawRequested.Remove(redrawToken_);
   window_model_->SetTextMeasurer(nullptr);
   Close();
   if (backing_) cairo_surface_destroy(backing_);
@@ -133,7 +95,7 @@ void WindowHost::Connect() {
                    this);
   g_signal_connect(area_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
                      auto* me = static_cast<WindowHost*>(self);
-                     me->everything_ = true;
+                     me->repaint_.InvalidateAll();
                      me->RequestFrame();
                    }),
                    this);
@@ -144,7 +106,9 @@ void WindowHost::Connect() {
 
   im_ = gtk_im_multicontext_new();
   gtk_im_context_set_client_widget(im_, area_);
-  gtk_im_context_set_use_preedit(im_, FALSE);
+  // The text being composed is drawn by the window at the caret (DrawPreedit), not in a window of the
+  // input method's own.
+  gtk_im_context_set_use_preedit(im_, TRUE);
   g_signal_connect(im_, "commit", G_CALLBACK(+[](GtkIMContext* context, const char* text, gpointer self) {
                      OnCommit(context, text, self);
                    }),
@@ -246,9 +210,10 @@ void WindowHost::Close() {
 
 // --- frames ---
 
-void WindowHost::NoteChanged(const ui::UIElement& element) {
-  changed_.push_back(&element);
-  RequestFrame();
+ui::render::RenderTheme WindowHost::WindowTheme() {
+  ui::render::RenderTheme theme;
+  theme.OutlineEveryFocus = true;
+  return theme;
 }
 
 void WindowHost::RequestFrame() {
@@ -288,99 +253,30 @@ bool WindowHost::EnsureBacking(int width, int height, int scale) {
   return true;
 }
 
-void WindowHost::Walk(const ui::UIElement& element, const ui::Matrix& toRoot, ui::Rect& dirty,
-                      bool& animating) {
-  if (element.Visibility() == ui::Visibility::Collapsed) return;
-  ui::Rect bounds = WindowBoundsOf(element, toRoot);
-  auto [entry, added] = tracked_.try_emplace(&element, Tracked{bounds, true});
-  if (added) {
-    dirty = Union(dirty, bounds);
-  } else {
-    if (!(entry->second.bounds == bounds)) dirty = Union(Union(dirty, entry->second.bounds), bounds);
-    entry->second.bounds = bounds;
-    entry->second.seen = true;
-  }
-  if (Animates(element)) {
-    animating = true;
-    dirty = Union(dirty, bounds);
-  }
-  for (std::size_t i = 0, count = element.VisualChildrenCount(); i < count; ++i) {
-    auto child = element.VisualChild(i);
-    if (!child) continue;
-    // Transforms gather down the walk; a child placed elsewhere (not this element's) asks its own.
-    Walk(*child,
-         child->VisualParent() == &element ? child->LocalToParent() * toRoot : child->TransformToRoot(),
-         dirty, animating);
-  }
-}
-
-ui::Rect WindowHost::CollectDirtyArea(bool everything) {
-  ui::Rect dirty = ui::Rect::Empty();
-  // Elements noted as changed: where they were and where they are now.
-  for (const ui::UIElement* element : changed_)
-    if (auto found = tracked_.find(element); found != tracked_.end())
-      dirty = Union(dirty, found->second.bounds);
-  for (auto& [element, entry] : tracked_) entry.seen = false;
-  bool animating = false;
-  if (auto content = window_model_->Content()) Walk(*content, content->TransformToRoot(), dirty, animating);
-  for (auto& popup : ui::VisualTreeHelper::GetOpenPopups(*window_model_))
-    if (auto child = popup->Child(); child && child->IsLive())
-      Walk(*child, child->TransformToRoot(), dirty, animating);
-  for (auto it = tracked_.begin(); it != tracked_.end();) {
-    if (it->second.seen) {
-      ++it;
-      continue;
-    }
-    dirty = Union(dirty, it->second.bounds);  // gone or hidden: its old place shows what is behind
-    it = tracked_.erase(it);
-  }
-  for (const ui::UIElement* element : changed_)
-    if (auto found = tracked_.find(element); found != tracked_.end())
-      dirty = Union(dirty, found->second.bounds);
-  changed_.clear();
-
-  // What the renderer draws from state outside the elements: the pointer's and the focus's elements.
-  auto hovered = input_->ElementUnderPointer().get();
-  auto pressed = input_->PressedElement().get();
-  auto focused = window_model_->FocusedElement().get();
-  for (auto [now, before] : {std::pair{static_cast<const ui::UIElement*>(hovered), &lastHovered_},
-                             std::pair{static_cast<const ui::UIElement*>(pressed), &lastPressed_},
-                             std::pair{static_cast<const ui::UIElement*>(focused), &lastFocused_}}) {
-    if (now == *before) continue;
-    for (const ui::UIElement* element : {now, *before})
-      if (auto found = tracked_.find(element); element && found != tracked_.end())
-        dirty = Union(dirty, found->second.bounds);
-    *before = now;
-  }
-
-  if (animating && !animationTimer_) {
+void WindowHost::UpdateAnimationTimer() {
+  if (repaint_.Animating() && !animationTimer_) {
     animationTimer_ = g_timeout_add(
         static_cast<guint>(FrameIntervalMicros / 1000),
         [](gpointer self) -> gboolean {
-          auto* me = static_cast<WindowHost*>(self);
-          ++me->animationFrame_;
-          me->RequestFrame();
+          static_cast<WindowHost*>(self)->repaint_.AdvanceAnimation();  // asks for a frame through the window
           return G_SOURCE_CONTINUE;
         },
         this);
-  } else if (!animating && animationTimer_) {
+  } else if (!repaint_.Animating() && animationTimer_) {
     g_source_remove(animationTimer_);
     animationTimer_ = 0;
   }
-
-  ui::Rect all = window_model_->Bounds();
-  if (everything) return all;
-  return Intersect(dirty, all);
 }
 
 void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
   frameRequested_ = false;
   lastFrameMicros_ = g_get_monotonic_time();
   UpdateMinimumSize();
-  window_model_->UpdateLayout();
-  bool resized = EnsureBacking(width, height, scale);
-  ui::Rect dirty = CollectDirtyArea(resized || everything_);
-  everything_ = false;
+  if (EnsureBacking(width, height, scale)) repaint_.InvalidateAll();
+  auto hovered = input_->ElementUnderPointer();
+  auto pressed = input_->PressedElement();
+  ui::render::PointerState pointer{hovered.get(), pressed.get()};
+  ui::Rect dirty = repaint_.TakeRegion(*window_model_, pointer);
   lastRepainted_ = ui::Rect::Empty();
   if (!dirty.IsEmpty()) {
     // Whole device pixels, one more around for antialiased edges that spill over an element's box.
@@ -392,16 +288,18 @@ void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
     {
       CairoDrawingContext context(target, *text_, images_.get());
       context.PushClip(lastRepainted_);
-      renderer_.SetAnimationFrame(animationFrame_);
-      ui::render::PointerState pointer{input_->ElementUnderPointer().get(), input_->PressedElement().get()};
+      renderer_.SetAnimationFrame(repaint_.AnimationFrame());
       renderer_.Render(*window_model_, context, pointer);
       context.PopClip();
       if (auto caret = context.LastCaret()) caret_ = *caret;
     }
     cairo_destroy(target);
+    repaint_.Drawn(*window_model_, renderer_, lastRepainted_);
   }
+  UpdateAnimationTimer();
   cairo_set_source_surface(cr, backing_, 0, 0);
   cairo_paint(cr);
+  DrawPreedit(cr);
   UpdateImCursor();
   if (window_model_->Content() && !iconSet_) {
     TraceStartup("first frame drawn");
@@ -436,7 +334,7 @@ void WindowHost::OnResize(GtkWidget*, int width, int height, void* self) {
   auto* me = static_cast<WindowHost*>(self);
   detail::RunGuarded([&] {
     me->input_->Resize({static_cast<double>(width), static_cast<double>(height)});
-    me->everything_ = true;
+    me->repaint_.InvalidateAll();
     me->RequestFrame();
   });
 }
@@ -529,8 +427,33 @@ void WindowHost::OnPreeditChanged(GtkIMContext* context, void* self) {
   auto* me = static_cast<WindowHost*>(self);
   char* preedit = nullptr;
   gtk_im_context_get_preedit_string(context, &preedit, nullptr, nullptr);
-  me->preediting_ = preedit && *preedit;
+  std::string text = preedit ? preedit : "";
   g_free(preedit);
+  detail::RunGuarded([&] { me->ShowPreedit(std::move(text)); });
+}
+
+void WindowHost::ShowPreedit(std::string text) {
+  if (text == preedit_) return;
+  preedit_ = std::move(text);
+  preediting_ = !preedit_.empty();
+  // The whole picture is shown again at each frame, so the composed text needs no repaint of its own.
+  if (!closed_) gtk_widget_queue_draw(area_);
+}
+
+void WindowHost::DrawPreedit(cairo_t* cr) {
+  if (preedit_.empty() || caret_.IsEmpty()) return;
+  // Drawn over the picture, not into it: when composing ends, the next frame shows the text box again.
+  constexpr double ReferenceSize = 16;
+  double reference = text_->LineHeight(ReferenceSize);
+  ui::render::TextRunStyle style;
+  style.FontSize = reference > 0 ? ReferenceSize * caret_.Height / reference : ReferenceSize;
+  style.Foreground = renderer_.Theme().Text;
+  style.Underline = true;
+  ui::Size size = text_->Measure(preedit_, style.FontSize, style.FontWeight);
+  CairoDrawingContext context(cr, *text_);
+  context.FillRectangle({caret_.X, caret_.Y, size.Width + 2, std::max(size.Height, caret_.Height)},
+                        renderer_.Theme().InputBackground);
+  context.DrawText({caret_.X + 1, caret_.Y}, preedit_, style);
 }
 
 void WindowHost::OnFocusEnter(void*, void* self) {

@@ -1,9 +1,9 @@
 // The desktop window: one GTK window whose drawing area shows the object model's window, drawn by the
 // shared renderer through cairo and Pango, and whose keyboard, input method, pointer, wheel and drops
 // go to the shared input layer. It draws on GTK's frame clock, at most about 30 frames a second, and
-// repaints only what changed since the last frame (elements whose properties changed, that moved,
-// came or went, the pointer's and the focus's elements, running animations) into a picture of the
-// window kept at the display's scale; a frame then shows that picture.
+// repaints only what changed since the last frame (as the shared RepaintTracker finds it, the same
+// way the terminal does) into a picture of the window kept at the display's scale; a frame then
+// shows that picture.
 //
 // Everything here runs on the UI thread, which runs the GLib main loop.
 #pragma once
@@ -11,12 +11,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/ui/Matrix.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/input/InputLayer.h"
+#include "platform/ui/render/RepaintTracker.h"
 #include "platform/ui/render/Renderer.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -64,21 +63,21 @@ class WindowHost {
   void DrawFrame(cairo_t* cr, int width, int height, int scale);
   /// The area the last frame repainted, in view pixels (empty when nothing changed).
   ui::Rect LastRepaintedArea() const { return lastRepainted_; }
+  /// How the window draws: the shared look, with every focus outlined.
+  static ui::render::RenderTheme WindowTheme();
   /// Asks for a frame (many requests before it cost one frame).
   void RequestFrame();
+  /// The text the input method is composing (empty when none): frames show it at the caret,
+  /// underlined, until the input method commits or drops it.
+  void ShowPreedit(std::string text);
 
  private:
-  struct Tracked {
-    ui::Rect bounds;
-    bool seen;
-  };
   void Connect();
-  void NoteChanged(const ui::UIElement& element);
-  ui::Rect CollectDirtyArea(bool everything);
-  void Walk(const ui::UIElement& element, const ui::Matrix& toRoot, ui::Rect& dirty, bool& animating);
+  void UpdateAnimationTimer();
   bool EnsureBacking(int width, int height, int scale);
   void UpdateMinimumSize();
   void UpdateImCursor();
+  void DrawPreedit(cairo_t* cr);
 
   // GTK callbacks
   static void OnDraw(GtkWidget* area, cairo_t* cr, int width, int height, void* self);
@@ -105,23 +104,17 @@ class WindowHost {
   std::unique_ptr<PangoTextMeasurer> text_;
   std::unique_ptr<ImageCache> images_;
   std::unique_ptr<ui::input::InputLayer> input_;
-  ui::render::Renderer renderer_;
+  ui::render::Renderer renderer_{WindowTheme()};
   GtkWidget* window_ = nullptr;
   GtkWidget* area_ = nullptr;
   GtkIMContext* im_ = nullptr;
   bool preediting_ = false;
+  std::string preedit_;
   std::vector<unsigned> keysDown_;
 
   cairo_surface_t* backing_ = nullptr;
   int backingWidth_ = 0, backingHeight_ = 0, backingScale_ = 0;
-  std::unordered_map<const ui::UIElement*, Tracked> tracked_;
-  std::vector<const ui::UIElement*> changed_;
-  bool everything_ = true;
-  const ui::UIElement* lastHovered_ = nullptr;
-  const ui::UIElement* lastPressed_ = nullptr;
-  const ui::UIElement* lastFocused_ = nullptr;
-  std::vector<ui::Rect> animated_;
-  unsigned animationFrame_ = 0;
+  ui::render::RepaintTracker repaint_;
   ui::Rect lastRepainted_ = ui::Rect::Empty();
   ui::Rect caret_ = ui::Rect::Empty();
   ui::Size minimumSize_{};
@@ -130,7 +123,7 @@ class WindowHost {
   long long lastFrameMicros_ = 0;
   unsigned throttle_ = 0;  // the GLib source that delays a frame to keep the rate
   unsigned animationTimer_ = 0;
-  std::int64_t changedToken_ = 0;
+  std::int64_t redrawToken_ = 0;
   bool closed_ = false;
   bool iconSet_ = false;
   unsigned iconIdle_ = 0;  // the GLib source that sets the window's icon after the first frame

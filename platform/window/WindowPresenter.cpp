@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/async/Dispatcher.h"
 #include "platform/core/StartupTrace.h"
@@ -69,6 +70,18 @@ struct Closing {
 
 }  // namespace
 
+// Whether this process can reach a session bus the way GLib looks for one: the address in the
+// environment, the bus socket in the runtime folder, else one that dbus-launch starts.
+static bool SessionBusReachable() {
+  if (IsSet("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    if (g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS)) return true;
+  gchar* launcher = g_find_program_in_path("dbus-launch");
+  bool found = launcher != nullptr;
+  g_free(launcher);
+  return found;
+}
+
 bool HasDisplay() { return IsSet("WAYLAND_DISPLAY") || IsSet("DISPLAY"); }
 
 int RunWindowPresenter(WindowPresenterOptions options) {
@@ -88,6 +101,9 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   // The window's class names the program, as the desktop entry's StartupWMClass expects, so docks and
   // task bars put the window under the entry.
   if (!g_get_prgname()) g_set_prgname("tarvolin");
+  // Accessibility reaches its own bus through the session bus; without one GTK would only print a
+  // warning for the person at every window. Each start is then its own instance (nothing to reach).
+  if (!IsSet("GTK_A11Y") && !SessionBusReachable()) g_setenv("GTK_A11Y", "none", TRUE);
   TraceStartup("window back end starting");
   bool opened = gtk_init_check();
   TraceStartup("GTK started");

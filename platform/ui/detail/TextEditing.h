@@ -41,9 +41,16 @@ inline void DeleteSelection(std::string& text, TextSelection& selection) {
 }
 
 /// What a key does to a box's text and caret: Left, Right, Home and End move the caret (ending a
-/// selection), Back deletes before it and Delete after it (or the selection). False for other keys.
-inline bool EditWithKey(VirtualKey key, std::string& text, TextSelection& selection) {
+/// selection), Back deletes before it and Delete after it (or the selection), Ctrl+A selects all the
+/// text. False for other keys.
+inline bool EditWithKey(VirtualKey key, std::string& text, TextSelection& selection,
+                        VirtualKeyModifiers modifiers = VirtualKeyModifiers::None) {
   std::size_t count = CodePointCount(text);
+  if (key == VirtualKey::A && HasModifier(modifiers, VirtualKeyModifiers::Control) &&
+      !HasModifier(modifiers, VirtualKeyModifiers::Menu)) {
+    selection = {0, count};
+    return true;
+  }
   switch (key) {
     case VirtualKey::Left:
       selection = {selection.Length > 0 ? selection.Start : selection.Start - (selection.Start > 0 ? 1 : 0), 0};

@@ -121,6 +121,14 @@ void InputLayer::PointerWheel(Point point, double notches, VirtualKeyModifiers m
 }
 
 bool InputLayer::KeyDown(VirtualKey key, VirtualKeyModifiers modifiers, bool repeat) {
+  // Enter and Space press what has the focus; a held one whose press closed a dialog must not go on
+  // to press what the focus went back to. Held arrows and Tab keep moving the focus, as they should.
+  if (key == VirtualKey::Enter || key == VirtualKey::Space) {
+    auto focused = window_->FocusedElement();
+    if (!focused) focused = window_->Content();
+    if (!repeat) heldKeyTarget_ = focused;
+    else if (heldKeyTarget_.lock() != focused) return true;
+  }
   KeyRoutedEventArgs core(nullptr, key);
   core.Modifiers = modifiers;
   core.KeyStatus.RepeatCount = repeat ? 1 : 0;

@@ -49,7 +49,9 @@ class InputLayer {
   void PointerWheel(Point point, double notches, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
 
   // --- keyboard ---
-  /// A key went down; true when an element (or the layer's own Tab handling) handled it.
+  /// A key went down; true when an element (or the layer's own Tab handling) handled it. A held Enter's
+  /// or Space's repeats (`repeat`) go only where its press went: once the press moved the focus
+  /// elsewhere (it closed a dialog, say), they are dropped, so one press never acts on two controls.
   bool KeyDown(VirtualKey key, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None, bool repeat = false);
   bool KeyUp(VirtualKey key, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
   /// Down then up, for devices that only report presses (terminals).
@@ -78,6 +80,7 @@ class InputLayer {
   std::shared_ptr<Window> window_;
   std::weak_ptr<UIElement> hovered_;
   std::weak_ptr<UIElement> pressed_;
+  std::weak_ptr<UIElement> heldKeyTarget_;  // where the last Enter's or Space's press went
   Point lastPointer_{};
   bool hasPointer_ = false;
 };

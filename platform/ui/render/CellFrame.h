@@ -1,9 +1,7 @@
-// Draws a window on a cell grid frame after frame, each time only where something changed. The window
-// gathers what its elements changed (Window::TakeDirtyRegion); the frame adds what no property announces
-// — the elements whose pointer or focus state changed since the last frame, and the ones that animate
-// at each animation step — then blanks those cells and draws the window there, clipped to them, so
-// elements elsewhere are not even visited. The terminal back end hands the cells drawn to the terminal;
-// benchmarks and tests use it the same way without one.
+// Draws a window on a cell grid frame after frame, each time only where something changed (as the
+// RepaintTracker finds it): it blanks those cells and draws the window there, clipped to them, so
+// elements elsewhere are not even visited. The terminal back end hands the cells drawn to the
+// terminal; benchmarks and tests use it the same way without one.
 //
 // Everything runs on the UI thread of the window it draws.
 #pragma once
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/render/CellGrid.h"
+#include "platform/ui/render/RepaintTracker.h"
 #include "platform/ui/render/Renderer.h"
 
 namespace tarvolin::platform::ui {
@@ -31,26 +30,23 @@ class CellFrame {
   /// Sizes the grid; the next Draw draws every cell.
   void Resize(int columns, int rows);
   /// The next Draw draws every cell (after the screen was handed to someone else, say).
-  void InvalidateAll() { everything_ = true; }
+  void InvalidateAll() { repaint_.InvalidateAll(); }
 
   /// Lays the window out and draws what changed since the last call; returns the cells drawn (empty
   /// when nothing changed, and then the grid is untouched).
   CellRange Draw(Window& window, PointerState pointer = {});
 
   /// Whether something on screen moves by itself, so that AdvanceAnimation should be called now and then.
-  bool Animating() const { return !animated_.empty(); }
+  bool Animating() const { return repaint_.Animating(); }
   /// The next animation step: what moves by itself asks to be drawn again.
-  void AdvanceAnimation();
+  void AdvanceAnimation() { repaint_.AdvanceAnimation(); }
   /// The step the frame draws animations at.
-  unsigned AnimationFrame() const { return animationFrame_; }
+  unsigned AnimationFrame() const { return repaint_.AnimationFrame(); }
 
  private:
   render::Renderer renderer_;
   CellGrid grid_;
-  bool everything_ = true;
-  unsigned animationFrame_ = 0;
-  std::weak_ptr<UIElement> hovered_, pressed_, focused_;
-  std::vector<std::weak_ptr<UIElement>> animated_;
+  RepaintTracker repaint_;
 };
 
 }  // namespace tarvolin::platform::ui::render

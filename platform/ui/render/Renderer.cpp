@@ -133,7 +133,9 @@ void Renderer::Draw(const UIElement& element, DrawingContext& context, const Inh
     DrawChildren(element, context, inherited);
     auto control = dynamic_cast<const Control*>(&element);
     bool drawsCaret = dynamic_cast<const TextBox*>(&element) || dynamic_cast<const PasswordBox*>(&element);
-    if (control && !drawsCaret && element.FocusState() == FocusState::Keyboard && hasArea)
+    bool outlined = element.FocusState() == FocusState::Keyboard ||
+                    (theme_.OutlineEveryFocus && element.FocusState() != FocusState::Unfocused);
+    if (control && !drawsCaret && outlined && hasArea)
       context.DrawFocusRectangle({0, 0, size.Width, size.Height}, theme_.Focus);
     if (opacity < 1) context.PopOpacity();
   }

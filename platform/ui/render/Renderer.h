@@ -18,7 +18,7 @@ class Window;
 
 namespace tarvolin::platform::ui::render {
 
-/// The colours of elements that set none.
+/// The colours of elements that set none, and how focus shows.
 struct RenderTheme {
   Color WindowBackground{255, 24, 24, 24};
   Color Text{255, 230, 230, 230};
@@ -34,6 +34,10 @@ struct RenderTheme {
   Color Track{255, 70, 70, 70};
   Color Focus{255, 255, 255, 255};
   Color Overlay{160, 0, 0, 0};
+  /// Whether the focused control is outlined however it got the focus (a click, code), not only from
+  /// the keyboard: a thin outline in a window always shows which control Enter presses, where a
+  /// terminal's whole control in reverse video would only make a click look like a mistake.
+  bool OutlineEveryFocus = false;
 };
 
 /// What the input layer knows that drawing shows.

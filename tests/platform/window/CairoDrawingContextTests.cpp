@@ -7,16 +7,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Border.h"
 #include "platform/ui/Brush.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/ProgressBar.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/window/CairoDrawingContext.h"
 #include "platform/window/PangoTextMeasurer.h"
+#include "platform/window/WindowHost.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -71,15 +75,7 @@ class CairoDrawingContextTests : public ::testing::Test {
       renderer.Render(*ui.window, context);
     }
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    Pixels pixels;
-    pixels.Width = width;
-    pixels.Height = height;
-    auto* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        pixels.Data.push_back(reinterpret_cast<std::uint32_t*>(data + y * stride)[x] & 0xffffff);
+    auto pixels = Pixels::OfImage(surface);
     cairo_surface_destroy(surface);
     ui.window->SetTextMeasurer(nullptr);
     return pixels;
@@ -147,19 +143,26 @@ TEST_F(CairoDrawingContextTests, TextInOtherScriptsIsMeasuredAndDrawn) {
 }
 
 TEST_F(CairoDrawingContextTests, AFocusedButtonHasAnOutlineAndAnUnfocusedOneNone) {
-  auto outline = [&](bool focused) {
+  auto outline = [&](FocusState state) {
     auto button = Placed(std::make_shared<Button>(), 120, 40);
     button->SetContent("OK");
-    auto pixels = Draw(button, {200, 60}, 1, [focused](UIElement& e) {
-      if (focused) e.Focus(FocusState::Keyboard);
+    auto pixels = Draw(button, {200, 60}, 1, [state](UIElement& e) {
+      if (state != FocusState::Unfocused) e.Focus(state);
     });
     int marked = 0;
     for (int x = 0; x < 120; ++x)
       if (pixels.At(x, 0) == Rgb(renderer.Theme().Focus)) ++marked;
     return marked;
   };
-  EXPECT_GT(outline(true), 20) << "a dotted line along the top edge";
-  EXPECT_EQ(outline(false), 0);
+  EXPECT_GT(outline(FocusState::Keyboard), 20) << "a dotted line along the top edge";
+  EXPECT_EQ(outline(FocusState::Unfocused), 0);
+  // The window's look: Enter presses the focused control, however it got the focus (a click, a
+  // dialog, the page after a file chooser closed), so the outline always shows it.
+  renderer = tarvolin::platform::ui::render::Renderer(tarvolin::platform::window::WindowHost::WindowTheme());
+  for (auto state : {FocusState::Pointer, FocusState::Programmatic}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    EXPECT_GT(outline(state), 20);
+  }
 }
 
 TEST_F(CairoDrawingContextTests, AProgressBarFillsItsShareOfTheTrack) {
@@ -172,4 +175,58 @@ TEST_F(CairoDrawingContextTests, AProgressBarFillsItsShareOfTheTrack) {
   EXPECT_EQ(pixels.At(52, 5), Rgb(theme.Track));
   EXPECT_EQ(pixels.At(190, 5), Rgb(theme.Track));
   EXPECT_EQ(pixels.At(220, 5), Rgb(theme.WindowBackground));
+}
+
+TEST_F(CairoDrawingContextTests, ShapesFillAndStrokeTheirOutlines) {
+  struct Probe {
+    int x, y;
+    bool inked;  // the shape's colour there, else the window's background
+    const char* where;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Shape>()> make;
+    bool stroked;
+    std::vector<Probe> probes;
+  };
+  std::vector<Case> cases = {
+      {"a filled ellipse is round",
+       [] { return std::static_pointer_cast<Shape>(std::make_shared<Ellipse>()); },
+       false,
+       {{50, 25, true, "its centre"}, {2, 2, false, "the box's corner"}, {97, 25, true, "the right end"}}},
+      {"a filled triangle from path markup",
+       [] {
+         auto path = std::make_shared<Path>();
+         path->SetData(std::make_shared<Geometry>("M0,0 L100,0 L0,50 Z"));
+         return std::static_pointer_cast<Shape>(path);
+       },
+       false,
+       {{10, 10, true, "inside, near the right angle"}, {90, 45, false, "beyond the long side"}}},
+      {"a stroked rectangle is only its edge",
+       [] { return std::static_pointer_cast<Shape>(std::make_shared<Rectangle>()); },
+       true,
+       {{1, 25, true, "the left edge"}, {50, 48, true, "the bottom edge"}, {50, 25, false, "its middle"}}},
+      {"a stroked path is only its line",
+       [] {
+         auto path = std::make_shared<Path>();
+         path->SetData(std::make_shared<Geometry>("M0,25 L100,25"));
+         return std::static_pointer_cast<Shape>(path);
+       },
+       true,
+       {{50, 25, true, "on the line"}, {50, 10, false, "above it"}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shape = Placed(c.make(), 100, 50);
+    if (c.stroked) {
+      shape->SetStroke(std::make_shared<SolidColorBrush>(Red));
+      shape->SetStrokeThickness(4);
+    } else {
+      shape->SetFill(std::make_shared<SolidColorBrush>(Red));
+    }
+    auto pixels = Draw(shape, {140, 70});
+    for (const auto& probe : c.probes)
+      EXPECT_EQ(pixels.At(probe.x, probe.y), probe.inked ? Rgb(Red) : Rgb(renderer.Theme().WindowBackground))
+          << probe.where;
+  }
 }

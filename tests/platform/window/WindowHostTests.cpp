@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/TextBox.h"
 #include "platform/window/DesktopApplication.h"
 #include "platform/window/FileDrop.h"
 #include "platform/window/WindowHost.h"
@@ -41,13 +43,16 @@ class WindowHostTests : public ::testing::Test {
   }
   void TearDown() override { host.reset(); }
 
-  // Draws a frame of the host into an image of `width` x `height`, as GTK would on its frame clock.
-  void Frame(int width = 400, int height = 300) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  // Draws a frame of the host into an image of `width` x `height`, as GTK would on its frame clock,
+  // and returns what it shows.
+  tarvolin::testing::Pixels Frame(int width = 400, int height = 300) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
     host->DrawFrame(cr, width, height, 1);
     cairo_destroy(cr);
+    auto pixels = tarvolin::testing::Pixels::OfImage(surface);
     cairo_surface_destroy(surface);
+    return pixels;
   }
 
   GtkDropTarget* DropTarget() {
@@ -149,4 +154,27 @@ TEST_F(WindowHostTests, ThePagesMinimumSizeBecomesTheWindowsAndTheTitleIsShown) 
   EXPECT_EQ(width, 500);
   EXPECT_EQ(height, 500);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(host->NativeWindow())), "Tarvolin");
+}
+
+TEST_F(WindowHostTests, TextBeingComposedIsShownAtTheCaretUntilTheInputMethodEndsIt) {
+  auto box = std::make_shared<TextBox>();
+  box->SetWidth(300);
+  box->SetHorizontalAlignment(HorizontalAlignment::Left);
+  box->SetVerticalAlignment(VerticalAlignment::Top);
+  ui.window->SetContent(box);
+  host->Input().Resize({400, 300});
+  ui.Pump();
+  ASSERT_TRUE(box->Focus(FocusState::Keyboard));
+  ui.Pump();
+  int height = static_cast<int>(box->ActualHeight());
+  auto shades = [&](const tarvolin::testing::Pixels& pixels) { return pixels.DistinctColours(0, 0, 300, height); };
+  auto plain = shades(Frame());
+
+  host->ShowPreedit("東京");
+  auto composing = shades(Frame());
+  EXPECT_GT(composing, plain + 2) << "the composed glyphs show in the box";
+  EXPECT_EQ(box->Text(), "") << "composing types nothing yet";
+
+  host->ShowPreedit("");
+  EXPECT_EQ(shades(Frame()), plain) << "the box looks as before once composing ends";
 }

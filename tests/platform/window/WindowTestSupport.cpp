@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -112,6 +113,19 @@ PrivateSessionBus::~PrivateSessionBus() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_.c_str(), 1);
   else
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+Pixels Pixels::OfImage(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  Pixels pixels;
+  pixels.Width = cairo_image_surface_get_width(surface);
+  pixels.Height = cairo_image_surface_get_height(surface);
+  auto* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < pixels.Height; ++y)
+    for (int x = 0; x < pixels.Width; ++x)
+      pixels.Data.push_back(reinterpret_cast<std::uint32_t*>(data + y * stride)[x] & 0xffffff);
+  return pixels;
 }
 
 std::size_t Pixels::DistinctColours(int x, int y, int width, int height) const {

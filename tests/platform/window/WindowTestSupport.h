@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace tarvolin::testing {
 
 /// A child process started with its output on a pipe; stopped (SIGTERM, then waited for) when
@@ -75,6 +77,8 @@ struct Pixels {
     std::uint32_t Colour = 0;
   };
   std::optional<Block> FindSolidBlock(int width, int height, std::uint32_t except) const;
+  /// The pixels of a cairo image surface (flushed first); its alpha is left out.
+  static Pixels OfImage(cairo_surface_t* surface);
 };
 
 /// The test process's X server, started on first use and exported as its DISPLAY (GTK opens its

@@ -94,6 +94,28 @@ TEST_F(InputLayerTest, KeysWithoutFocusGoToTheContentAndCarryTheirRepeatState) {
   EXPECT_EQ(repeats, (std::vector<std::uint32_t>{0, 1}));
 }
 
+TEST_F(InputLayerTest, AHeldEnterWhosePressMovedTheFocusDoesNotPressWhatTookIt) {
+  // The first button closes something and hands the focus on, as a dialog's OK button does.
+  int secondPressed = 0;
+  first->Click.Add([&](const std::any&, const RoutedEventArgs&) { second->Focus(FocusState::Keyboard); });
+  second->Click.Add([&](const std::any&, const RoutedEventArgs&) { ++secondPressed; });
+  ASSERT_TRUE(first->Focus(FocusState::Keyboard));
+  EXPECT_TRUE(input.KeyDown(VirtualKey::Enter));
+  ASSERT_EQ(ui.window->FocusedElement(), second);
+  for (int i = 0; i < 3; ++i) input.KeyDown(VirtualKey::Enter, VirtualKeyModifiers::None, true);
+  input.KeyUp(VirtualKey::Enter);
+  EXPECT_EQ(secondPressed, 0) << "the key's repeats are not a press of the next control";
+
+  input.KeyDown(VirtualKey::Enter);
+  input.KeyDown(VirtualKey::Enter, VirtualKeyModifiers::None, true);
+  EXPECT_EQ(secondPressed, 2) << "a new press, and its repeats where it went";
+
+  // A held arrow or Tab goes on moving the focus.
+  ASSERT_TRUE(input.KeyDown(VirtualKey::Tab));
+  EXPECT_TRUE(input.KeyDown(VirtualKey::Tab, VirtualKeyModifiers::None, true));
+  EXPECT_EQ(ui.window->FocusedElement(), first) << "Tab, then its repeat: past the box, round to the first";
+}
+
 TEST_F(InputLayerTest, TabAndShiftTabMoveTheFocusAndStayInsideAnOpenDialog) {
   EXPECT_TRUE(input.KeyPress(VirtualKey::Tab));
   EXPECT_EQ(ui.window->FocusedElement(), first);
@@ -147,6 +169,7 @@ TEST_F(InputLayerTest, KeysMoveTheCaretAndTextGoesInWhereItStands) {
   struct Step {
     VirtualKey key = VirtualKey::None;
     const char* text = nullptr;
+    VirtualKeyModifiers modifiers = VirtualKeyModifiers::None;
   };
   struct Case {
     const char* name;
@@ -157,6 +180,7 @@ TEST_F(InputLayerTest, KeysMoveTheCaretAndTextGoesInWhereItStands) {
   };
   auto key = [](VirtualKey k) { return Step{k, nullptr}; };
   auto type = [](const char* t) { return Step{VirtualKey::None, t}; };
+  auto control = [](VirtualKey k) { return Step{k, nullptr, VirtualKeyModifiers::Control}; };
   std::vector<Case> cases = {
       {"typed at the end", false, {type("ef")}, "abcdef", 6},
       {"Left twice, then typed", false, {key(VirtualKey::Left), key(VirtualKey::Left), type("X")}, "abXcd", 3},
@@ -170,6 +194,9 @@ TEST_F(InputLayerTest, KeysMoveTheCaretAndTextGoesInWhereItStands) {
       {"a wide character is one step", false, {type("\u00e9"), key(VirtualKey::Left), type("_")}, "abcd_\u00e9", 5},
       {"password: Left, then typed", true, {key(VirtualKey::Left), type("X")}, "abcXd", 4},
       {"password: Home and Delete", true, {key(VirtualKey::Home), key(VirtualKey::Delete)}, "bcd", 0},
+      {"Ctrl+A selects all, typing replaces it", false, {key(VirtualKey::Left), control(VirtualKey::A), type("z")}, "z", 1},
+      {"Ctrl+A, then Delete empties the box", false, {control(VirtualKey::A), key(VirtualKey::Delete)}, "", 0},
+      {"A without Ctrl is only typed", false, {key(VirtualKey::A), type("a")}, "abcda", 5},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,7 +213,7 @@ TEST_F(InputLayerTest, KeysMoveTheCaretAndTextGoesInWhereItStands) {
     ASSERT_TRUE(target->Focus(FocusState::Keyboard));
     for (auto& step : c.steps) {
       if (step.text) input.Text(step.text);
-      else input.KeyPress(step.key);
+      else input.KeyPress(step.key, step.modifiers);
     }
     EXPECT_EQ(c.password ? passwordBox->Password() : textBox->Text(), c.expected);
     EXPECT_EQ(c.password ? passwordBox->CaretIndex() : textBox->SelectionStart(), c.caret);
