@@ -9,6 +9,9 @@ target_compile_options(tarvolin_options INTERFACE -Wall -Wextra -Wno-unused-para
 if(TARVOLIN_WERROR)
   target_compile_options(tarvolin_options INTERFACE -Werror)
 endif()
+if(TARVOLIN_CI_BUILD)
+  target_compile_options(tarvolin_options INTERFACE -g1)
+endif()
 # Sanitizer builds stop at the first address or undefined-behaviour fault (no recovery), keep frame
 # pointers for readable stacks, and compile with -O1 and line tables only: about a third faster to build
 # than the default, with file and line in every report.

@@ -84,7 +84,10 @@ const render::ITextMeasurer& Window::TextMeasurer() const {
 void Window::SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer) {
   measurer_ = std::move(measurer);
   // Every size measured so far came from the previous measurer.
-  auto invalidate = [](UIElement& element) { element.measureDirty_ = element.arrangeDirty_ = true; };
+  auto invalidate = [](UIElement& element) {
+    element.measureDirty_ = element.arrangeDirty_ = true;
+    element.layoutSelf_ = true;
+  };
   if (content_) ForEachLive(*content_, invalidate);
   for (auto& popup : rootPopups_) ForEachLive(*popup, invalidate);
   InvalidateLayout();
@@ -152,14 +155,8 @@ void Window::UpdateLayout() {
         if (auto element = std::dynamic_pointer_cast<FrameworkElement>(change.element.lock()))
           element->RaiseSizeChanged(change.previous, change.next);
     }
-    std::vector<std::shared_ptr<FrameworkElement>> live;
-    auto collect = [&live](UIElement& e) {
-      if (auto fe = std::dynamic_pointer_cast<FrameworkElement>(e.SharedFromThis())) live.push_back(fe);
-    };
-    if (content_) ForEachLive(*content_, collect);
-    for (auto& popup : rootPopups_) ForEachLive(*popup, collect);
-    for (auto& element : live)
-      if (element->IsLive()) element->RaiseLayoutUpdated();
+    for (auto& element : FrameworkElement::LayoutListeners(*this))
+      if (element->OwningWindow() == this) element->RaiseLayoutUpdated();
     auto pending = std::move(pendingLoaded_);
     pendingLoaded_.clear();
     for (auto& weak : pending)
