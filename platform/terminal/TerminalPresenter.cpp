@@ -47,6 +47,17 @@ void MakePipe(int fds[2]) {
   }
 }
 
+// SIGTSTP is ours too, not ncurses' own handler's: a stop sent from outside (`kill -TSTP`) goes
+// through the same suspending path as Ctrl+Z.
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP};
+
+void HandleSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
 bool IsTypedKey(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; }
 
 ui::VirtualKey KeyOfCharacter(char c) {
@@ -70,6 +81,7 @@ struct TerminalPresenter::Impl {
   std::atomic<bool> inputReady{false};
   std::atomic<bool> resizePending{false};
   std::atomic<bool> quitRequested{false};
+  std::atomic<bool> suspendRequested{false};
   bool stopping = false;
   // Something asked for a frame: the window (RedrawRequested), input that may change the pointer's
   // or the focus's looks, a resize.
@@ -86,6 +98,7 @@ struct TerminalPresenter::Impl {
   void Resize();
   void Suspending();
   void Suspend();
+  void Settle();
 };
 
 TerminalPresenter::TerminalPresenter(presenter::PresenterOptions options) : impl_(std::make_unique<Impl>()) {
@@ -110,6 +123,7 @@ void TerminalPresenter::Impl::ReadLoop() {
       while ((count = ::read(signalPipe[0], signals, sizeof signals)) > 0)
         for (ssize_t i = 0; i < count; ++i) {
           if (signals[i] == SIGWINCH) resizePending = true;
+          else if (signals[i] == SIGTSTP) suspendRequested = true;
           else quitRequested = true;
         }
       dispatcher->Post([] {});
@@ -188,6 +202,11 @@ void TerminalPresenter::Impl::Frame() {
   lastFrame = Steady::now();
 }
 
+void TerminalPresenter::Impl::Settle() {
+  for (int i = 0; i < 256 && !quitRequested && dispatcher->RunOne(); ++i) {
+  }
+}
+
 void TerminalPresenter::Impl::Suspending() {
   if (!options.Suspending) return;
   try {
@@ -209,6 +228,7 @@ void TerminalPresenter::Impl::Suspend() {
   } else {
     signal(SIGTSTP, SIG_DFL);
     kill(getpid(), SIGTSTP);
+    HandleSignal(SIGTSTP);
   }
   // Here again after `fg`.
   screen.Resume();
@@ -223,11 +243,10 @@ int TerminalPresenter::Run() {
   if (!d.dispatcher) d.dispatcher = async::Dispatcher::Create();
   MakePipe(signalPipe);
   MakePipe(d.wakePipe);
+  // Before ncurses starts: finding the signals taken, it leaves them alone (it would otherwise ignore
+  // SIGTSTP while it writes each frame, and a stop sent then would be lost).
+  for (int s : kHandledSignals) HandleSignal(s);
   d.screen.Start();
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaction(s, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   d.window = ui::Window::Current();
@@ -244,8 +263,14 @@ int TerminalPresenter::Run() {
       for (int i = 0; i < 256 && d.dispatcher->RunOne(); ++i) {
       }
       if (d.resizePending.exchange(false)) d.Resize();
+      if (d.suspendRequested.exchange(false)) d.Suspend();
       if (d.inputReady) {
-        d.screen.ReadInput([&d](const TerminalInput& in) { d.Handle(in); });
+        // Keys typed ahead of the screen take effect one after the other: each waits for the work the
+        // one before it posted (a dialog or picker it opens takes the next keys, not the page below).
+        d.screen.ReadInput([&d](const TerminalInput& in) {
+          d.Handle(in);
+          d.Settle();
+        });
         {
           std::lock_guard lock(d.mutex);
           d.inputReady = false;
@@ -288,7 +313,7 @@ int TerminalPresenter::Run() {
   if (d.reader.joinable()) d.reader.join();
   d.window->RedrawRequested.Remove(redraw);
   d.screen.Stop();
-  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) signal(s, SIG_DFL);
+  for (int s : kHandledSignals) signal(s, SIG_DFL);
   return exitCode;
 }
 

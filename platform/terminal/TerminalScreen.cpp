@@ -107,6 +107,8 @@ TerminalInput FromKeyCode(int code) {
       {KEY_BTAB, {VirtualKey::Tab, VirtualKeyModifiers::Shift}},
       {KEY_SLEFT, {VirtualKey::Left, VirtualKeyModifiers::Shift}},
       {KEY_SRIGHT, {VirtualKey::Right, VirtualKeyModifiers::Shift}},
+      {KEY_SHOME, {VirtualKey::Home, VirtualKeyModifiers::Shift}},
+      {KEY_SEND, {VirtualKey::End, VirtualKeyModifiers::Shift}},
   };
   if (auto found = keys.find(code); found != keys.end()) return KeyInput(found->second.first, found->second.second);
   if (code >= KEY_F(1) && code <= KEY_F(12))
@@ -251,24 +253,36 @@ std::size_t TerminalScreen::Present(const ui::render::CellGrid& grid, ui::render
   cells = {std::max(0, cells.Left), std::max(0, cells.Top), std::min(grid.Columns(), cells.Right),
            std::min(grid.Rows(), cells.Bottom)};
   std::size_t written = 0;
+  auto put = [&](int c, int r) {
+    const auto& cell = grid.At(c, r);
+    shown_.At(c, r) = cell;
+    wchar_t text[4] = {static_cast<wchar_t>(cell.Text[0]), static_cast<wchar_t>(cell.Text[1]),
+                       static_cast<wchar_t>(cell.Text[2]), 0};
+    attr_t attributes = A_NORMAL;
+    if (cell.Attributes & ui::render::CellBold) attributes |= A_BOLD;
+    if (cell.Attributes & ui::render::CellUnderline) attributes |= A_UNDERLINE;
+    if (cell.Attributes & ui::render::CellReverse) attributes |= A_REVERSE;
+    if (cell.Attributes & ui::render::CellDim) attributes |= A_DIM;
+    int pair = PairOf(cell.Foreground, cell.Background);
+    cchar_t character;
+    setcchar(&character, text, attributes, static_cast<short>(pair), &pair);
+    mvadd_wch(r, c, &character);
+    ++written;
+  };
   for (int r = cells.Top; r < cells.Bottom; ++r) {
+    int lastPut = -1;
     for (int c = cells.Left; c < cells.Right; ++c) {
       const auto& cell = grid.At(c, r);
       if (!full && cell == shown_.At(c, r)) continue;
       shown_.At(c, r) = cell;
-      if (cell.IsContinuation()) continue;
-      wchar_t text[4] = {static_cast<wchar_t>(cell.Text[0]), static_cast<wchar_t>(cell.Text[1]),
-                         static_cast<wchar_t>(cell.Text[2]), 0};
-      attr_t attributes = A_NORMAL;
-      if (cell.Attributes & ui::render::CellBold) attributes |= A_BOLD;
-      if (cell.Attributes & ui::render::CellUnderline) attributes |= A_UNDERLINE;
-      if (cell.Attributes & ui::render::CellReverse) attributes |= A_REVERSE;
-      if (cell.Attributes & ui::render::CellDim) attributes |= A_DIM;
-      int pair = PairOf(cell.Foreground, cell.Background);
-      cchar_t character;
-      setcchar(&character, text, attributes, static_cast<short>(pair), &pair);
-      mvadd_wch(r, c, &character);
-      ++written;
+      if (!cell.IsContinuation()) {
+        put(c, r);
+        lastPut = c;
+      } else if (c > 0 && lastPut != c - 1) {
+        // Only the right half of a wide character changed (something narrow stood over it, and the
+        // terminal broke the character there): the whole character is written again.
+        put(c - 1, r);
+      }
     }
   }
   if (grid.CaretColumn() >= 0) {

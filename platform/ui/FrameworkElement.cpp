@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
+#include <vector>
 
 #include "platform/ui/Style.h"
 
@@ -10,10 +12,50 @@ namespace tarvolin::platform::ui {
 namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
+
+/// The elements that ever added a LayoutUpdated handler, until they are destroyed.
+struct LayoutListenerList {
+  std::mutex mutex;
+  std::vector<FrameworkElement*> elements;
+};
+LayoutListenerList& TheLayoutListeners() {
+  static LayoutListenerList list;
+  return list;
+}
 }  // namespace
+
+EventToken LayoutUpdatedEvent::Add(Handler handler) {
+  auto token = Event::Add(std::move(handler));
+  auto& listeners = TheLayoutListeners();
+  std::lock_guard lock(listeners.mutex);
+  if (!owner_.listensToLayout_) {
+    owner_.listensToLayout_ = true;
+    listeners.elements.push_back(&owner_);
+  }
+  return token;
+}
 
 FrameworkElement::FrameworkElement() {
   DataContextProperty();  // registered before any element can take a parent
+}
+
+FrameworkElement::~FrameworkElement() {
+  auto& listeners = TheLayoutListeners();
+  std::lock_guard lock(listeners.mutex);
+  if (listensToLayout_) std::erase(listeners.elements, this);
+}
+
+std::vector<std::shared_ptr<FrameworkElement>> FrameworkElement::LayoutListeners(const Window& window) {
+  std::vector<std::shared_ptr<FrameworkElement>> live;
+  auto& listeners = TheLayoutListeners();
+  std::lock_guard lock(listeners.mutex);
+  for (auto* element : listeners.elements) {
+    // An element being destroyed on another thread has no owner left; it leaves the list once it may.
+    auto shared = element->SharedFromThis();
+    if (shared && element->OwningWindow() == &window && element->LayoutUpdated.HasHandlers())
+      live.push_back(std::static_pointer_cast<FrameworkElement>(shared));
+  }
+  return live;
 }
 
 const DependencyProperty* FrameworkElement::WidthProperty() {

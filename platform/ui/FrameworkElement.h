@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Event.h"
 #include "platform/ui/ResourceDictionary.h"
@@ -20,6 +21,18 @@
 namespace tarvolin::platform::ui {
 
 class Style;
+class FrameworkElement;
+
+/// LayoutUpdated: an element that adds a handler joins the elements the window raises it on after each
+/// pass, so a pass costs nothing for the elements that do not listen.
+class LayoutUpdatedEvent : public Event<const std::any&, const EventArgs&> {
+ public:
+  explicit LayoutUpdatedEvent(FrameworkElement& owner) : owner_(owner) {}
+  EventToken Add(Handler handler);
+
+ private:
+  FrameworkElement& owner_;
+};
 
 class FrameworkElement : public UIElement {
  public:
@@ -80,8 +93,10 @@ class FrameworkElement : public UIElement {
   Event<const std::any&, const RoutedEventArgs&> Loaded;
   Event<const std::any&, const RoutedEventArgs&> Unloaded;
   Event<const std::any&, const SizeChangedEventArgs&> SizeChanged;
-  Event<const std::any&, const EventArgs&> LayoutUpdated;
+  LayoutUpdatedEvent LayoutUpdated{*this};
   Event<const std::any&, const DependencyPropertyChangedEventArgs&> DataContextChanged;
+
+  ~FrameworkElement() override;
 
  protected:
   FrameworkElement();
@@ -99,6 +114,10 @@ class FrameworkElement : public UIElement {
   void RaiseLoaded();
   void RaiseSizeChanged(Size previous, Size next);
   void RaiseLayoutUpdated();
+  friend class LayoutUpdatedEvent;
+  /// The live elements of `window` with LayoutUpdated handlers.
+  static std::vector<std::shared_ptr<FrameworkElement>> LayoutListeners(const Window& window);
+  bool listensToLayout_ = false;
   struct Limits {
     double minW, maxW, minH, maxH;
   };

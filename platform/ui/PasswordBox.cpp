@@ -64,7 +64,9 @@ void PasswordBox::OnTextInput(TextInputRoutedEventArgs& args) {
 void PasswordBox::OnKeyDown(KeyRoutedEventArgs& args) {
   auto text = Password();
   auto selection = selection_;
-  if (!EditWithKey(args.Key, text, selection)) return;
+  // The mask shows no selection, so the keys only move the caret and delete.
+  if (HasModifier(args.Modifiers, VirtualKeyModifiers::Control)) return;
+  if (!EditWithKey(args.Key, VirtualKeyModifiers::None, text, selection)) return;
   if (args.Key == VirtualKey::Back || args.Key == VirtualKey::Delete) {
     SetEditedPassword(std::move(text), selection);
   } else {

@@ -56,7 +56,7 @@ void TextBox::SelectAll() { Select(0, static_cast<int>(CodePointCount(Text())));
 std::string TextBox::SelectedText() const {
   auto text = Text();
   auto from = ByteOffset(text, selection_.Start);
-  return text.substr(from, ByteOffset(text, selection_.Caret()) - from);
+  return text.substr(from, ByteOffset(text, selection_.End()) - from);
 }
 
 void TextBox::SetEditedText(std::string text, TextSelection selection) {
@@ -95,9 +95,14 @@ void TextBox::OnKeyDown(KeyRoutedEventArgs& args) {
   auto selection = selection_;
   bool edits = args.Key == VirtualKey::Back || args.Key == VirtualKey::Delete;
   if (edits && IsReadOnly()) return;
-  if (!EditWithKey(args.Key, text, selection, args.Modifiers)) return;
-  if (edits) SetEditedText(std::move(text), selection);
-  else Select(static_cast<int>(selection.Start), static_cast<int>(selection.Length));
+  if (!EditWithKey(args.Key, args.Modifiers, text, selection)) return;
+  if (edits) {
+    SetEditedText(std::move(text), selection);
+  } else if (selection.Start != selection_.Start || selection.Length != selection_.Length ||
+             selection.CaretAtStart != selection_.CaretAtStart) {
+    selection_ = selection;
+    InvalidateRender();
+  }
   args.Handled = true;
 }
 

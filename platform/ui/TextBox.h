@@ -1,7 +1,7 @@
 // A single- or multi-line text input with a caret and a selection. The presenter types into it with
-// InsertText at the caret (replacing the selection); Left, Right, Home and End move the caret, Back and
-// Delete delete around it. Text set from outside puts the caret at its end. Every change of Text raises
-// TextChanged at once.
+// InsertText at the caret (replacing the selection); Left, Right, Home and End move the caret (with
+// Shift they extend the selection), Ctrl+A selects everything, Back and Delete delete around it. Text
+// set from outside puts the caret at its end. Every change of Text raises TextChanged at once.
 #pragma once
 
 #include <string>
@@ -37,9 +37,11 @@ class TextBox : public Control {
   /// read-only).
   void InsertText(const std::string& text);
 
-  /// The selection in characters from the start; the caret stands at its end.
+  /// The selection in characters from the start; the caret stands at its end, or at its start when
+  /// it was extended backwards (Shift+Left, Shift+Home).
   int SelectionStart() const { return static_cast<int>(selection_.Start); }
   int SelectionLength() const { return static_cast<int>(selection_.Length); }
+  int CaretIndex() const { return static_cast<int>(selection_.Caret()); }
   /// Selects `length` characters from `start` (both cut to the text); a length of 0 only places the caret.
   void Select(int start, int length);
   void SelectAll();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Transform.h"
@@ -13,6 +15,7 @@ UIElement::UIElement() = default;
 
 UIElement::~UIElement() {
   for (auto& child : visualChildren_) child->parent_ = nullptr;
+  for (auto* child : changedChildren_) child->listedInParent_ = false;
   for (auto& part : watchedParts_)
     if (auto object = part.object.lock()) object->UnregisterPropertyChangedCallback(nullptr, part.token);
 }
@@ -115,6 +118,7 @@ void UIElement::ClearVisualChildren() {
 }
 
 void UIElement::TakeOutChild(std::shared_ptr<UIElement> child) {
+  UnlistChild(*child);
   child->parent_ = nullptr;
   if (child->window_) child->LeaveTree();
   child->RefreshInheritedValues();
@@ -129,6 +133,7 @@ void UIElement::AdoptChild(UIElement& child) {
 
 void UIElement::ReleaseChild(UIElement& child) {
   if (child.parent_ != this) return;
+  UnlistChild(child);
   child.parent_ = nullptr;
   if (child.window_) child.LeaveTree();
   child.RefreshInheritedValues();
@@ -203,16 +208,41 @@ void UIElement::WatchPart(const DependencyProperty* property, const std::any& pr
 void UIElement::InvalidateMeasure() {
   // The whole chain is marked: an ancestor may skip a child it does not show (a closed popup, an item
   // scrolled out of view), which leaves that child invalid below a valid parent.
+  layoutSelf_ = true;
   for (UIElement* e = this; e; e = e->parent_) {
     e->measureDirty_ = true;
     e->arrangeDirty_ = true;
+    e->ListInParent();
   }
   if (window_) window_->InvalidateLayout();
 }
 
 void UIElement::InvalidateArrange() {
-  for (UIElement* e = this; e; e = e->parent_) e->arrangeDirty_ = true;
+  layoutSelf_ = true;
+  for (UIElement* e = this; e; e = e->parent_) {
+    e->arrangeDirty_ = true;
+    e->ListInParent();
+  }
   if (window_) window_->InvalidateLayout();
+}
+
+void UIElement::ListInParent() {
+  if (!parent_ || listedInParent_) return;
+  listedInParent_ = true;
+  parent_->changedChildren_.push_back(this);
+}
+
+void UIElement::UnlistChild(UIElement& child) {
+  if (!arrangingChildren_.empty()) std::erase(arrangingChildren_, &child);
+  if (!child.listedInParent_) return;
+  child.listedInParent_ = false;
+  auto found = std::find(changedChildren_.rbegin(), changedChildren_.rend(), &child);
+  if (found != changedChildren_.rend()) changedChildren_.erase(std::next(found).base());
+}
+
+Size UIElement::MeasureChild(UIElement& child, Size available) {
+  child.Measure(available);
+  return std::exchange(child.measuredForParent_, child.desiredSize_);
 }
 
 void UIElement::InvalidateRender() {
@@ -225,6 +255,11 @@ void UIElement::UpdateLayout() {
 
 void UIElement::Measure(Size availableSize) {
   if (!measureDirty_ && availableSize == lastAvailable_) return;
+  if (!(availableSize == lastAvailable_)) {
+    // Another size may change what every child wants; and a parent keeping totals must hear of it.
+    layoutSelf_ = true;
+    ListInParent();
+  }
   // Cleared first: a change made while measuring (a child built on demand) marks it again.
   measureDirty_ = false;
   arrangeDirty_ = true;
@@ -240,6 +275,17 @@ void UIElement::Measure(Size availableSize) {
 void UIElement::Arrange(Rect finalRect) {
   if (!arrangeDirty_ && !measureDirty_ && finalRect == lastFinalRect_) return;
   arrangeDirty_ = false;
+  if (measureDirty_) {
+    // Arranged before it was measured again: what changed stays for that measure.
+    arrangeWhole_ = true;
+  } else {
+    // What changed is taken before arranging: a change made while arranging is left for the next pass.
+    arrangeWhole_ = layoutSelf_ || !(finalRect == lastFinalRect_);
+    layoutSelf_ = false;
+    arrangingChildren_.swap(changedChildren_);
+    changedChildren_.clear();
+    for (auto* child : arrangingChildren_) child->listedInParent_ = false;
+  }
   lastFinalRect_ = finalRect;
   Size previous = renderSize_;
   Point previousOffset = offset_;
@@ -248,6 +294,8 @@ void UIElement::Arrange(Rect finalRect) {
   } else {
     renderSize_ = ArrangeCore(finalRect);
   }
+  arrangingChildren_.clear();
+  arrangeWhole_ = true;
   if (!window_) return;
   if (!(previous == renderSize_) || !(previousOffset == offset_)) {
     // The parent's area holds both where the element was and where it is now.

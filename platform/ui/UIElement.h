@@ -138,6 +138,22 @@ class UIElement : public DependencyObject {
   virtual Size MeasureCore(Size availableSize) { return {}; }
   virtual Size ArrangeCore(Rect finalRect) { return {finalRect.Width, finalRect.Height}; }
   void SetLayoutOffset(Point offset) { offset_ = offset; }
+  /// For a panel that keeps totals over many children, so that a pass after a change in one child costs
+  /// what changed rather than the number of children. The children marked for layout (or measured at
+  /// another size) since this element was last arranged; null when the element itself was marked or
+  /// offered another size, and so every child needs its layout. Valid during MeasureOverride.
+  const std::vector<UIElement*>* ChangedChildrenToMeasure() const {
+    return layoutSelf_ ? nullptr : &changedChildren_;
+  }
+  /// The same during ArrangeOverride: null when every child needs arranging.
+  const std::vector<UIElement*>* ChangedChildrenToArrange() const {
+    return arrangeWhole_ ? nullptr : &arrangingChildren_;
+  }
+  /// Measures `child` and returns the desired size it had when this element last measured it through
+  /// this call, so that a running total can take out the old size and add the new one.
+  Size MeasureChild(UIElement& child, Size available);
+  /// The rectangle `child` was last arranged in.
+  static Rect LayoutSlot(const UIElement& child) { return child.lastFinalRect_; }
 
   /// Makes `child` a visual child at `index` (at the end when past it); fails when it has a parent.
   void InsertVisualChild(std::size_t index, const std::shared_ptr<UIElement>& child);
@@ -194,6 +210,17 @@ class UIElement : public DependencyObject {
   Rect lastFinalRect_;
   bool measureDirty_ = true;
   bool arrangeDirty_ = true;
+  // Whether the element itself was marked, or offered another size, since its last arrange began.
+  bool layoutSelf_ = true;
+  bool arrangeWhole_ = true;
+  // Whether this element is in its parent's changedChildren_.
+  bool listedInParent_ = false;
+  std::vector<UIElement*> changedChildren_;
+  std::vector<UIElement*> arrangingChildren_;
+  // The desired size the parent last took from MeasureChild.
+  Size measuredForParent_;
+  void ListInParent();
+  void UnlistChild(UIElement& child);
   /// 1 + the index of this element's entry in the window's pending size changes; 0 when none.
   std::size_t pendingSizeChange_ = 0;
   ui::FocusState focusState_ = ui::FocusState::Unfocused;

@@ -84,7 +84,10 @@ const render::ITextMeasurer& Window::TextMeasurer() const {
 void Window::SetTextMeasurer(std::shared_ptr<const render::ITextMeasurer> measurer) {
   measurer_ = std::move(measurer);
   // Every size measured so far came from the previous measurer.
-  auto invalidate = [](UIElement& element) { element.measureDirty_ = element.arrangeDirty_ = true; };
+  auto invalidate = [](UIElement& element) {
+    element.measureDirty_ = element.arrangeDirty_ = true;
+    element.layoutSelf_ = true;
+  };
   if (content_) ForEachLive(*content_, invalidate);
   for (auto& popup : rootPopups_) ForEachLive(*popup, invalidate);
   InvalidateLayout();
@@ -152,14 +155,8 @@ void Window::UpdateLayout() {
         if (auto element = std::dynamic_pointer_cast<FrameworkElement>(change.element.lock()))
           element->RaiseSizeChanged(change.previous, change.next);
     }
-    std::vector<std::shared_ptr<FrameworkElement>> live;
-    auto collect = [&live](UIElement& e) {
-      if (auto fe = std::dynamic_pointer_cast<FrameworkElement>(e.SharedFromThis())) live.push_back(fe);
-    };
-    if (content_) ForEachLive(*content_, collect);
-    for (auto& popup : rootPopups_) ForEachLive(*popup, collect);
-    for (auto& element : live)
-      if (element->IsLive()) element->RaiseLayoutUpdated();
+    for (auto& element : FrameworkElement::LayoutListeners(*this))
+      if (element->OwningWindow() == this) element->RaiseLayoutUpdated();
     auto pending = std::move(pendingLoaded_);
     pendingLoaded_.clear();
     for (auto& weak : pending)
@@ -257,7 +254,43 @@ void Window::RemoveRootPopup(const Popup* popup) {
   InvalidateRender(nullptr);
 }
 
+namespace {
+void CollectFocusable(UIElement& e, std::vector<std::shared_ptr<UIElement>>& found, bool firstOnly) {
+  if (e.Visibility() == Visibility::Collapsed || (firstOnly && !found.empty())) return;
+  if (e.IsFocusable()) found.push_back(std::static_pointer_cast<UIElement>(e.SharedFromThis()));
+  for (std::size_t i = 0; i < e.VisualChildrenCount(); ++i) CollectFocusable(*e.VisualChild(i), found, firstOnly);
+}
+
+/// The child of the topmost of `popups` (in drawing order) that holds something to focus; a popup
+/// that holds nothing to focus (a toast) leaves the keyboard to what is under it.
+std::shared_ptr<UIElement> TopmostHoldingFocusable(const std::vector<std::shared_ptr<Popup>>& popups) {
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+    if (!(*it)->IsOpen()) continue;
+    auto child = (*it)->Child();
+    if (!child || !child->IsLive()) continue;
+    std::vector<std::shared_ptr<UIElement>> found;
+    CollectFocusable(*child, found, true);
+    if (!found.empty()) return child;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<UIElement> Window::FocusScope() const {
+  if (openPopups_ == 0) return nullptr;
+  return TopmostHoldingFocusable(VisualTreeHelper::GetOpenPopups(*this));
+}
+
 bool Window::SetFocusedElement(UIElement* element, FocusState state) {
+  // The popups over the whole window (the presenter's dialogs and pickers) are modal: an element
+  // beneath the topmost one can't take the focus, whoever asks.
+  if (element && openPopups_ > 0) {
+    if (auto scope = TopmostHoldingFocusable(rootPopups_)) {
+      bool inside = false;
+      for (UIElement* e = element; e && !inside; e = e->VisualParent()) inside = e == scope.get();
+      if (!inside) return false;
+    }
+  }
   auto previous = focused_.lock();
   if (previous.get() == element) {
     if (element) element->SetFocusState(state);
@@ -316,17 +349,10 @@ bool Window::DispatchTap(Point point) {
 
 bool Window::MoveFocus(bool forward) {
   std::vector<std::shared_ptr<UIElement>> candidates;
-  std::function<void(UIElement&)> collect = [&](UIElement& e) {
-    if (e.Visibility() == Visibility::Collapsed) return;
-    if (e.IsFocusable()) candidates.push_back(std::static_pointer_cast<UIElement>(e.SharedFromThis()));
-    for (std::size_t i = 0; i < e.VisualChildrenCount(); ++i) collect(*e.VisualChild(i));
-  };
-  // The last opened popup that holds something to focus keeps the focus inside it; one that holds
-  // nothing (a toast) leaves the keyboard to what is under it.
-  auto popups = VisualTreeHelper::GetOpenPopups(*this);
-  for (auto it = popups.rbegin(); it != popups.rend() && candidates.empty(); ++it)
-    if ((*it)->Child()) collect(*(*it)->Child());
-  if (candidates.empty() && content_) collect(*content_);
+  // The topmost popup that holds something to focus keeps the focus inside it.
+  auto scope = FocusScope();
+  if (!scope) scope = content_;
+  if (scope) CollectFocusable(*scope, candidates, false);
   if (candidates.empty()) return false;
   auto tabIndex = [](const std::shared_ptr<UIElement>& e) {
     auto control = std::dynamic_pointer_cast<Control>(e);

@@ -123,7 +123,14 @@ class Window : public std::enable_shared_from_this<Window> {
   // --- focus and keys ---
   /// The element with keyboard focus, or null.
   std::shared_ptr<UIElement> FocusedElement() const { return focused_.lock(); }
+  /// Moves the focus to `element` (none when null). While a popup opened over the whole window holds
+  /// something to focus (the presenter's dialogs and pickers), only an element inside the topmost
+  /// such popup can take it: a request from beneath it, such as a page that finishes putting up its
+  /// own dialog after a picker came up over it, is refused.
   bool SetFocusedElement(UIElement* element, FocusState state);
+  /// What the focus is kept inside: the child of the topmost open popup that holds something to
+  /// focus (a dialog), or null when no such popup is open.
+  std::shared_ptr<UIElement> FocusScope() const;
   /// Moves the focus to the next (or previous) focusable element, as Tab and Shift+Tab do: elements
   /// in TabIndex order, then in tree order, wrapping around. While a popup is open, only the last
   /// opened popup's elements take part, so focus stays inside an open dialog. False when none can.

@@ -148,10 +148,16 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
     ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForScreen("opened.zip")) << app.Screen().Text();
 
-    // Pack two files and a folder. The packing page first offers to choose an output folder instead
-    // of the download area; cancelling the picker keeps the download area.
-    app.Send(keys::F2);
+    // Pack two files and a folder. F2 typed twice: the packing page, and at once its file picker,
+    // which keeps the keys while the page puts up its own question beneath it.
+    app.Send(std::string(keys::F2) + keys::F2);
+    ASSERT_TRUE(app.WaitForScreen("Open files")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();
+    app.Send("\x1b");
+    // The page first offers to choose an output folder instead of the download area; cancelling the
+    // picker keeps the download area.
     ASSERT_TRUE(app.WaitForScreen("Until you choose an output folder")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
     app.Send(keys::Enter);
     ASSERT_TRUE(app.WaitForScreen("Select Folder")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
-#include "platform/archive/detail/XzDecoder.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -26,6 +26,13 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::uint64_t kProgressBytes = 4u << 20;
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 struct Format {
   const char* extension;

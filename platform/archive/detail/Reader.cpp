@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "platform/archive/ArchiveException.h"
-#include "platform/archive/detail/XzDecoder.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -23,7 +22,7 @@ la_ssize_t ReadCallback(struct ::archive* a, void* data, const void** buffer) {
   auto& block = node->owner->buffer_;
   try {
     std::size_t want = std::clamp(node->nextRead, kFirstRead, block.size());
-    std::size_t n = node->xz ? node->xz->Read(block.data(), want) : node->input->ReadAt(node->position, block.data(), want);
+    std::size_t n = node->input->ReadAt(node->position, block.data(), want);
     node->position += n;
     node->nextRead = want * 4;
     *buffer = block.data();
@@ -36,7 +35,6 @@ la_ssize_t ReadCallback(struct ::archive* a, void* data, const void** buffer) {
 
 la_int64_t SkipCallback(struct ::archive*, void* data, la_int64_t request) {
   auto* node = static_cast<Reader::Node*>(data);
-  if (node->xz) return 0;  // a decoded stream is skipped by reading it
   std::uint64_t size = node->input->Size();
   std::uint64_t left = size > node->position ? size - node->position : 0;
   std::uint64_t step = request < 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(request), left);
@@ -120,19 +118,16 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
   nodes_.reserve(parts.size());
   for (const auto& part : parts) {
     if (!part) throw ArchiveException::Failed("An archive input is missing.");
-    nodes_.push_back(Node{part, 0, this, 0, nullptr});
+    nodes_.push_back(Node{part, 0, this, 0});
     totalSize_ += part->Size();
   }
-  if (nodes_.size() == 1 && XzDecoder::IsXz(*parts.front()))
-    nodes_.front().xz = std::make_unique<XzDecoder>(parts.front());
   archive_ = archive_read_new();
   if (archive_ == nullptr) throw std::bad_alloc();
   EnableReaders(archive_, manifest);
   if (session != nullptr) archive_read_set_passphrase_callback(archive_, session, PassphraseCallback);
   archive_read_set_read_callback(archive_, ReadCallback);
   archive_read_set_skip_callback(archive_, SkipCallback);
-  // A decoded stream is read front to back, as libarchive reads a stream it decodes itself.
-  if (!nodes_.front().xz) archive_read_set_seek_callback(archive_, SeekCallback);
+  archive_read_set_seek_callback(archive_, SeekCallback);
   archive_read_set_switch_callback(archive_, SwitchCallback);
   archive_read_set_callback_data(archive_, &nodes_[0]);
   for (std::size_t i = 1; i < nodes_.size(); ++i)
@@ -150,7 +145,6 @@ Reader::~Reader() {
 }
 
 std::uint64_t Reader::Position() const {
-  if (nodes_.front().xz) return nodes_.front().xz->Consumed();
   la_int64_t n = archive_filter_bytes(archive_, -1);
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
@@ -164,7 +158,7 @@ bool Reader::IsPlainFile() const {
   int format = archive_format(archive_);
   if (format == ARCHIVE_FORMAT_EMPTY) return true;
   // The raw reader accepts anything; only a compressed stream makes a raw read an archive.
-  return format == ARCHIVE_FORMAT_RAW && archive_filter_count(archive_) <= 1 && !nodes_.front().xz;
+  return format == ARCHIVE_FORMAT_RAW && archive_filter_count(archive_) <= 1;
 }
 
 bool Reader::CanDecrypt() const {

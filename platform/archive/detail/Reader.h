@@ -19,8 +19,6 @@ struct archive_entry;
 
 namespace tarvolin::platform::archive::detail {
 
-class XzDecoder;
-
 /// The password state of one run: the callback is consulted at most once.
 struct PasswordSession {
   PasswordSession(ArchivePasswordCallback* callback, async::CancellationToken cancellation)
@@ -63,8 +61,6 @@ class Reader {
     Reader* owner = nullptr;
     /// The size of the next read: small after a jump, growing while the reads follow each other.
     std::size_t nextRead = 0;
-    /// Set when the input is an .xz stream decoded here rather than by libarchive.
-    std::unique_ptr<XzDecoder> xz;
   };
 
  private:

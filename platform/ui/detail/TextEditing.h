@@ -26,29 +26,47 @@ inline std::size_t ByteOffset(const std::string& text, std::size_t index) {
   return text.size();
 }
 
-/// The selected characters of a box, [Start, Start + Length); the caret stands at its end.
+/// The selected characters of a box, [Start, End()); the caret stands at its end, or at its start
+/// when the selection was extended backwards (Shift+Left).
 struct TextSelection {
   std::size_t Start = 0;
   std::size_t Length = 0;
-  std::size_t Caret() const { return Start + Length; }
+  bool CaretAtStart = false;
+  std::size_t End() const { return Start + Length; }
+  std::size_t Caret() const { return CaretAtStart ? Start : End(); }
+  /// The selection from where it was anchored to where the caret went.
+  static TextSelection Between(std::size_t anchor, std::size_t caret) {
+    return caret < anchor ? TextSelection{caret, anchor - caret, true} : TextSelection{anchor, caret - anchor, false};
+  }
 };
 
 /// Removes the selected characters; the caret stays where they began.
 inline void DeleteSelection(std::string& text, TextSelection& selection) {
-  auto from = ByteOffset(text, selection.Start), to = ByteOffset(text, selection.Caret());
+  auto from = ByteOffset(text, selection.Start), to = ByteOffset(text, selection.End());
   text.erase(from, to - from);
   selection.Length = 0;
+  selection.CaretAtStart = false;
 }
 
 /// What a key does to a box's text and caret: Left, Right, Home and End move the caret (ending a
-/// selection), Back deletes before it and Delete after it (or the selection), Ctrl+A selects all the
-/// text. False for other keys.
-inline bool EditWithKey(VirtualKey key, std::string& text, TextSelection& selection,
-                        VirtualKeyModifiers modifiers = VirtualKeyModifiers::None) {
+/// selection), with Shift they extend the selection from where it began, Ctrl+A selects everything,
+/// Back deletes before the caret and Delete after it (or the selection). False for other keys.
+inline bool EditWithKey(VirtualKey key, VirtualKeyModifiers modifiers, std::string& text, TextSelection& selection) {
   std::size_t count = CodePointCount(text);
-  if (key == VirtualKey::A && HasModifier(modifiers, VirtualKeyModifiers::Control) &&
-      !HasModifier(modifiers, VirtualKeyModifiers::Menu)) {
+  if (HasModifier(modifiers, VirtualKeyModifiers::Control)) {
+    if (HasModifier(modifiers, VirtualKeyModifiers::Menu)) return false;
+    if (key != VirtualKey::A) return false;
     selection = {0, count};
+    return true;
+  }
+  bool moves = key == VirtualKey::Left || key == VirtualKey::Right || key == VirtualKey::Home || key == VirtualKey::End;
+  if (moves && HasModifier(modifiers, VirtualKeyModifiers::Shift)) {
+    std::size_t anchor = selection.CaretAtStart ? selection.End() : selection.Start;
+    std::size_t caret = selection.Caret();
+    if (key == VirtualKey::Left) caret -= caret > 0 ? 1 : 0;
+    else if (key == VirtualKey::Right) caret = std::min(count, caret + 1);
+    else caret = key == VirtualKey::Home ? 0 : count;
+    selection = TextSelection::Between(anchor, caret);
     return true;
   }
   switch (key) {
@@ -56,7 +74,7 @@ inline bool EditWithKey(VirtualKey key, std::string& text, TextSelection& select
       selection = {selection.Length > 0 ? selection.Start : selection.Start - (selection.Start > 0 ? 1 : 0), 0};
       return true;
     case VirtualKey::Right:
-      selection = {selection.Length > 0 ? selection.Caret() : std::min(count, selection.Start + 1), 0};
+      selection = {selection.Length > 0 ? selection.End() : std::min(count, selection.Start + 1), 0};
       return true;
     case VirtualKey::Home: selection = {0, 0}; return true;
     case VirtualKey::End: selection = {count, 0}; return true;

@@ -75,7 +75,16 @@ void DialogFrame::Close() {
   auto window = Window::Current();
   window->SizeChanged.Remove(sizeToken_);
   popup_->SetIsOpen(false);
-  if (auto previous = previousFocus_.lock(); previous && previous->IsLive()) previous->Focus(FocusState::Keyboard);  // drawn as focused again
+  // The focus goes back where it was (drawn as focused again), unless a dialog came up beneath this
+  // one meanwhile (the page went on putting it up): then into that dialog, which now has the keys.
+  auto previous = previousFocus_.lock();
+  auto scope = window->FocusScope();
+  bool inScope = previous && previous->IsLive();
+  if (inScope && scope) {
+    inScope = false;
+    for (UIElement* e = previous.get(); e && !inScope; e = e->VisualParent()) inScope = e == scope.get();
+  }
+  if (!(inScope && previous->Focus(FocusState::Keyboard)) && scope) window->MoveFocus(true);
 }
 
 }  // namespace tarvolin::platform::ui::dialogs

@@ -1,5 +1,7 @@
 // Puts toasts over the window for a few seconds (five, or twenty-five for long ones), stacked at its
-// top right; a tap on one activates it (its launch arguments reach the application) and closes it.
+// right edge where they cover nothing the page shows (its controls, texts and key line), else where
+// they cover least; a tap on one activates it (its launch arguments reach the application) and
+// closes it.
 // Registered with ToastNotificationManager next to the desktop notification where one exists.
 #pragma once
 
@@ -22,7 +24,9 @@ class ToastOverlay final : public system::IToastPresenter, public std::enable_sh
 
  private:
   void Close(const std::shared_ptr<Popup>& popup);
-  void Place();
+  /// Puts the toasts where they cover least; `layOut` first runs the pending layout pass (not from
+  /// inside one).
+  void Place(bool layOut = true);
   std::vector<std::shared_ptr<Popup>> shown_;
 };
 

@@ -357,8 +357,9 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     } else {
       // Byte offsets of the caret and the selection in what the box shows (a password's mask has one
       // character per character).
-      std::size_t caret = detail::ByteOffset(value, static_cast<std::size_t>(password ? password->CaretIndex() : box->SelectionStart() + box->SelectionLength()));
+      std::size_t caret = detail::ByteOffset(value, static_cast<std::size_t>(password ? password->CaretIndex() : box->CaretIndex()));
       std::size_t selectedFrom = password ? caret : detail::ByteOffset(value, static_cast<std::size_t>(box->SelectionStart()));
+      std::size_t selectedTo = password ? caret : detail::ByteOffset(value, static_cast<std::size_t>(box->SelectionStart() + box->SelectionLength()));
       auto lines = SplitLines(value);
       std::size_t caretLine = 0, caretInLine = caret;
       for (std::size_t i = 0, at = 0; i < lines.size(); at += lines[i].size() + 1, ++i) {
@@ -383,7 +384,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
           while (from < caretInLine && width(std::string_view(line).substr(from, caretInLine - from)) > room) DecodeUtf8(line, from);
         std::size_t lineStart = at + from;
         std::string_view shown = std::string_view(line).substr(from);
-        std::size_t selFrom = std::max(selectedFrom, lineStart), selTo = std::min(caret, at + line.size());
+        std::size_t selFrom = std::max(selectedFrom, lineStart), selTo = std::min(selectedTo, at + line.size());
         if (focused && selFrom < selTo) {
           double left = inner.X + width(shown.substr(0, selFrom - lineStart));
           double right = inner.X + width(shown.substr(0, selTo - lineStart));

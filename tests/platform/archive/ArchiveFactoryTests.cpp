@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"targz", "tar", "tar czf made.gz sample", "made.gz", false},
                       ToolCase{"tarbz2", "tar", "tar cjf made.bz2 sample", "made.bz2", false},
                       ToolCase{"bsdtarxz", "bsdtar", "bsdtar -cJf made.xz sample", "made.xz", false},
-                      // Two .xz streams one after the other, each in many small blocks decoded apart.
+                      // Two .xz streams one after the other, each in many small blocks.
                       ToolCase{"xzblocks", "xz",
                                "tar cf made.tar sample && head -c 3000 made.tar | xz -T2 --block-size=1KiB > made.xz"
                                " && tail -c +3001 made.tar | xz -T2 --block-size=1KiB >> made.xz",

@@ -23,6 +23,7 @@
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/terminal/TerminalScreen.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/TextBox.h"
 #include "platform/ui/Window.h"
 
 namespace tarvolin::platform::terminal {
@@ -115,6 +116,7 @@ class PresenterChild {
 
   const std::string& Output() const { return output_; }
   int Master() const { return master_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   bool Exited() {
@@ -153,32 +155,83 @@ void ExpectRestoredAfter(const PresenterChild& child, const std::string& drawn) 
   EXPECT_TRUE(modes.c_lflag & ECHO) << "echo not restored";
 }
 
-TEST(TerminalPresenterTest, CtrlZSuspendsHandsTheTerminalBackAndResumes) {
-  PresenterChild child([](presenter::PresenterOptions& options, std::function<void()>& stop, PresenterChild::Report report) {
-    options.Suspending = [report] {
-      report('S');
-      return async::CompletedTask();
-    };
-    options.Resuming = [report] { report('R'); };
-    // Where a shell would stop the process until `fg`: the window is hidden then.
-    stop = [report] { report(ui::Window::Current()->Visible() ? 'v' : 'T'); };
-  });
-  ASSERT_TRUE(child.ReadUntil("ready")) << child.Output();
-  auto before = child.Output().size();
-  child.Send("\x1a");
-  EXPECT_EQ(child.AwaitMarks(3), "STR");
-  // Handed back (alternate screen left, mouse and paste off), then taken again and drawn anew. The marks
-  // come through their own pipe, so the terminal's output may still be on its way.
-  ASSERT_TRUE(child.ReadUntil("\x1b[?1049l", before)) << child.Output();
-  auto handedBack = child.Output().find("\x1b[?1049l", before);
-  ASSERT_TRUE(child.ReadUntil("ready", handedBack)) << child.Output();
-  EXPECT_NE(child.Output().find("\x1b[?2004l", before), std::string::npos);
-  EXPECT_NE(child.Output().find("\x1b[?2004h", handedBack), std::string::npos) << "paste not turned on again";
-  EXPECT_NE(child.Output().find("ready", handedBack), std::string::npos) << "not drawn again after resuming";
-  // Quitting runs the suspending path once more.
-  child.Send("\x11");
-  EXPECT_EQ(child.Finish(), 0) << child.Output();
-  EXPECT_EQ(child.Marks(), "STRS");
+TEST(TerminalPresenterTest, CtrlZOrAStopFromOutsideSuspendsHandsTheTerminalBackAndResumes) {
+  struct Case {
+    const char* name;
+    std::function<void(PresenterChild&)> stop;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+Z", [](PresenterChild& child) { child.Send("\x1a"); }},
+      // Not ncurses' own stop handler: the suspending path runs first, as for Ctrl+Z.
+      {"kill -TSTP", [](PresenterChild& child) { ASSERT_EQ(kill(child.Pid(), SIGTSTP), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenterChild child([](presenter::PresenterOptions& options, std::function<void()>& stop, PresenterChild::Report report) {
+      options.Suspending = [report] {
+        report('S');
+        return async::CompletedTask();
+      };
+      options.Resuming = [report] { report('R'); };
+      // Where a shell would stop the process until `fg`: the window is hidden then.
+      stop = [report] { report(ui::Window::Current()->Visible() ? 'v' : 'T'); };
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << child.Output();
+    auto before = child.Output().size();
+    c.stop(child);
+    EXPECT_EQ(child.AwaitMarks(3), "STR");
+    // Handed back (alternate screen left, mouse and paste off), then taken again and drawn anew. The
+    // marks come through their own pipe, so the terminal's output may still be on its way.
+    ASSERT_TRUE(child.ReadUntil("\x1b[?1049l", before)) << child.Output();
+    auto handedBack = child.Output().find("\x1b[?1049l", before);
+    ASSERT_TRUE(child.ReadUntil("ready", handedBack)) << child.Output();
+    EXPECT_NE(child.Output().find("\x1b[?2004l", before), std::string::npos);
+    EXPECT_NE(child.Output().find("\x1b[?2004h", handedBack), std::string::npos) << "paste not turned on again";
+    EXPECT_NE(child.Output().find("ready", handedBack), std::string::npos) << "not drawn again after resuming";
+    // A second stop takes the same path again.
+    c.stop(child);
+    EXPECT_EQ(child.AwaitMarks(6), "STRSTR");
+    // Quitting runs the suspending path once more.
+    child.Send("\x11");
+    EXPECT_EQ(child.Finish(), 0) << child.Output();
+    EXPECT_EQ(child.Marks(), "STRSTRS");
+  }
+}
+
+TEST(TerminalPresenterTest, ShiftedCaretKeysAndCtrlAFromTheTerminalSelectInATextBox) {
+  struct Case {
+    const char* name;
+    const char* keys;  // what an xterm sends, then "X" typed over the selection
+    const char* length;  // of the text after typing, as reported
+  };
+  const std::vector<Case> cases = {
+      {"Shift+Home", "\x1b[1;2H", "1"},
+      {"Shift+Left twice", "\x1b[1;2D\x1b[1;2D", "6"},
+      {"Home, then Shift+End", "\x1bOH\x1b[1;2F", "1"},
+      {"Home, then Shift+Right", "\x1bOH\x1b[1;2C", "7"},
+      {"Ctrl+A", "\x01", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenterChild child([](presenter::PresenterOptions& options, std::function<void()>&, PresenterChild::Report report) {
+      options.Started = [report] {
+        auto box = std::make_shared<ui::TextBox>();
+        box->SetText("archive");
+        box->TextChanged.Add([report, box = box.get()](const std::any&, const ui::RoutedEventArgs&) {
+          report(static_cast<char>('0' + box->Text().size()));
+        });
+        ui::Window::Current()->SetContent(box);
+        ui::Window::Current()->UpdateLayout();
+        box->Focus(ui::FocusState::Keyboard);
+        report('r');
+      };
+    });
+    ASSERT_EQ(child.AwaitMarks(1), "r");
+    child.Send(std::string(c.keys) + "X");
+    EXPECT_EQ(child.AwaitMarks(2), std::string("r") + c.length);
+    child.Send("\x11");
+    EXPECT_EQ(child.Finish(), 0) << child.Output();
+  }
 }
 
 TEST(TerminalPresenterTest, TheTerminalIsRestoredAfterAnUnhandledError) {

@@ -105,6 +105,78 @@ TEST_F(InvalidationTest, OneTextChangeMeasuresOnlyThatTextAndItsAncestors) {
   EXPECT_TRUE(texts[7]->IsMeasureValid());
 }
 
+struct StackChangeCase {
+  const char* name;
+  Orientation orientation;
+  std::function<void(TextBlock&)> change;
+  bool laterChildrenMove;  // the text's extent along the stack changes
+};
+
+// A stack keeps totals over its children: a change inside one child lays out that child and the
+// stack's ancestors, and moves the children after it only when its extent along the stack changed.
+// What comes out is what a fresh layout of the changed tree gives.
+TEST_F(InvalidationTest, AChangeInsideAStackLaysOutThatChildAndMovesOthersOnlyWhenItsExtentChanges) {
+  const std::vector<StackChangeCase> cases{
+      {"across: the widest child narrows", Orientation::Vertical, [](TextBlock& t) { t.SetText("narrow"); },
+       false},
+      {"across: the widest child widens", Orientation::Vertical,
+       [](TextBlock& t) { t.SetText("wider still than the widest line"); }, false},
+      {"along: a child gets taller", Orientation::Vertical, [](TextBlock& t) { t.SetFontSize(40); }, true},
+      {"along: a child collapses", Orientation::Vertical,
+       [](TextBlock& t) { t.SetVisibility(Visibility::Collapsed); }, true},
+      {"along: a child narrows in a row", Orientation::Horizontal, [](TextBlock& t) { t.SetText("narrow"); },
+       true},
+      {"across: a child gets taller in a row", Orientation::Horizontal, [](TextBlock& t) { t.SetHeight(50); },
+       false},
+  };
+  struct Tree {
+    std::shared_ptr<Grid> root = std::make_shared<Grid>();
+    std::shared_ptr<StackPanel> stack = std::make_shared<StackPanel>();
+    std::shared_ptr<TextBlock> text = std::make_shared<TextBlock>("the widest line of all");
+    std::vector<std::shared_ptr<Probe>> probes;
+    explicit Tree(Orientation orientation) {
+      stack->SetOrientation(orientation);
+      for (int i = 0; i < 8; ++i) {
+        probes.push_back(std::make_shared<Probe>());
+        if (i == 4) stack->Children().Append(text);
+        stack->Children().Append(probes.back());
+      }
+      stack->Children().Append(std::make_shared<TextBlock>("second"));
+      root->Children().Append(stack);
+    }
+    std::vector<Rect> Placement() const {
+      std::vector<Rect> placed{{0, 0, stack->DesiredSize().Width, stack->DesiredSize().Height}};
+      for (std::size_t i = 0; i < stack->Children().Size(); ++i) {
+        auto child = stack->Children().GetAt(i);
+        // Where a collapsed child sits does not matter.
+        auto at = child->Visibility() == Visibility::Visible ? child->LayoutOffset() : Point{};
+        placed.push_back({at.X, at.Y, child->RenderSize().Width, child->RenderSize().Height});
+      }
+      return placed;
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree fresh(c.orientation);
+    c.change(*fresh.text);
+    ui.window->SetContent(fresh.root);
+    ui.Pump();
+    auto expected = fresh.Placement();
+
+    Tree changed(c.orientation);
+    ui.window->SetContent(changed.root);
+    ui.Pump();
+    for (auto& probe : changed.probes) probe->measures = probe->arranges = 0;
+    c.change(*changed.text);
+    ui.Pump();
+    EXPECT_EQ(changed.Placement(), expected);
+    for (std::size_t i = 0; i < changed.probes.size(); ++i) {
+      EXPECT_EQ(changed.probes[i]->measures, 0) << i;
+      EXPECT_EQ(changed.probes[i]->arranges, c.laterChildrenMove && i >= 4 ? 1 : 0) << i;
+    }
+  }
+}
+
 TEST_F(InvalidationTest, AScrollViewerLaysOutItsContentInOnePass) {
   auto viewer = std::make_shared<ScrollViewer>();
   auto stack = std::make_shared<StackPanel>();

@@ -133,5 +133,56 @@ TEST_F(RoutedEventTest, TextBoxesTakeTypedTextWithinTheirLimit) {
   EXPECT_EQ(changes, (std::vector<std::string>{"ab", "abcd", "abc"}));
 }
 
+TEST_F(RoutedEventTest, ShiftWithTheCaretKeysExtendsATextBoxSelectionAndCtrlASelectsAll) {
+  using M = VirtualKeyModifiers;
+  struct Key {
+    VirtualKey key;
+    M modifiers;
+  };
+  struct Case {
+    const char* name;
+    int caret;  // where the caret stands first
+    std::vector<Key> keys;
+    std::string selected;
+    int start, caretAfter;
+    std::string typed;  // the text after typing "X" over the selection
+  };
+  const std::vector<Case> cases = {
+      {"Shift+Left twice selects backwards", 4, {{VirtualKey::Left, M::Shift}, {VirtualKey::Left, M::Shift}}, "ch", 2, 2, "arXive"},
+      {"Shift+Right from the start", 0, {{VirtualKey::Right, M::Shift}}, "a", 0, 1, "Xrchive"},
+      {"back over the anchor turns the selection round", 3,
+       {{VirtualKey::Right, M::Shift}, {VirtualKey::Left, M::Shift}, {VirtualKey::Left, M::Shift}}, "c", 2, 2, "arXhive"},
+      {"Shift+Home", 3, {{VirtualKey::Home, M::Shift}}, "arc", 0, 0, "Xhive"},
+      {"Shift+End", 3, {{VirtualKey::End, M::Shift}}, "hive", 3, 7, "arcX"},
+      {"Ctrl+A", 2, {{VirtualKey::A, M::Control}}, "archive", 0, 7, "X"},
+      {"Left ends a selection at its start", 4, {{VirtualKey::Left, M::Shift}, {VirtualKey::Left, M::Shift}, {VirtualKey::Left, M::None}}, "", 2, 2, "arXchive"},
+      {"Shift+Left at the start selects nothing", 0, {{VirtualKey::Left, M::Shift}}, "", 0, 0, "Xarchive"},
+  };
+  auto box = std::make_shared<TextBox>();
+  inner->Children().Append(box);
+  ui.Pump();
+  // The page's own keys (its Ctrl+A selects its list) come after the box's: keys the box used are handled.
+  std::vector<VirtualKey> reachedPage;
+  inner->KeyDown.Add([&](const std::any&, KeyRoutedEventArgs& e) {
+    if (!e.Handled) reachedPage.push_back(e.Key);
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    box->SetText("archive");
+    box->Select(c.caret, 0);
+    for (const auto& k : c.keys) {
+      KeyRoutedEventArgs args(box.get(), k.key);
+      args.Modifiers = k.modifiers;
+      box->RaiseKeyDown(args);
+    }
+    EXPECT_EQ(box->SelectedText(), c.selected);
+    EXPECT_EQ(box->SelectionStart(), c.start);
+    EXPECT_EQ(box->CaretIndex(), c.caretAfter);
+    box->InsertText("X");
+    EXPECT_EQ(box->Text(), c.typed);
+  }
+  EXPECT_TRUE(reachedPage.empty());
+}
+
 }  // namespace
 }  // namespace tarvolin::platform::ui

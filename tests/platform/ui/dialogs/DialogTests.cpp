@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,10 @@
 #include "platform/storage/Pickers.h"
 #include "platform/system/ToastNotification.h"
 #include "platform/ui/MessageDialog.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ContentControl.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBox.h"
 #include "platform/ui/TextBlock.h"
@@ -49,6 +53,16 @@ class DialogTest : public ::testing::Test {
     render::CellGridDrawingContext context(grid);
     renderer.Render(*ui.window, context);
     return grid.Text();
+  }
+  /// The middle of the first cell showing `text`, in view pixels.
+  Point Where(const std::string& text) {
+    auto screen = Screen();
+    auto at = screen.find(text);
+    EXPECT_NE(at, std::string::npos) << text << "\n" << screen;
+    auto lineStart = screen.rfind('\n', at);
+    double row = static_cast<double>(std::count(screen.begin(), screen.begin() + static_cast<long>(at), '\n'));
+    double column = static_cast<double>(at - (lineStart == std::string::npos ? 0 : lineStart + 1));
+    return {column * 8 + 4, row * 16 + 8};
   }
   testing::UiTestScope ui{{640, 480}};
   InputLayer input{ui.window};
@@ -110,11 +124,50 @@ TEST_F(DialogTest, AToastShowsForAFewSecondsAndATapActivatesIt) {
   EXPECT_EQ(Screen(), "page");
 
   overlay->Show(toast);
-  ui.Pump();
-  ui.window->UpdateLayout();
-  EXPECT_TRUE(ui.window->DispatchTap({640 - 16 - 100, 16 + 20}));
+  EXPECT_TRUE(ui.window->DispatchTap(Where("photos.zip")));
   EXPECT_EQ(activated, 1);
   EXPECT_EQ(overlay->ShownCount(), 0u);
+}
+
+TEST_F(DialogTest, AToastCoversNothingThePageShowsAndMovesOutOfTheWayOfWhatComesLater) {
+  // A page with its controls at the top right and its key line at the bottom.
+  auto grid = std::make_shared<Grid>();
+  auto change = std::make_shared<Button>("Change folder");
+  change->SetHorizontalAlignment(HorizontalAlignment::Right);
+  change->SetVerticalAlignment(VerticalAlignment::Top);
+  change->SetMargin({0, 16, 16, 0});
+  auto keys = std::make_shared<TextBlock>("F5 unpack  Esc back");
+  keys->SetHorizontalAlignment(HorizontalAlignment::Right);
+  keys->SetVerticalAlignment(VerticalAlignment::Bottom);
+  grid->Children().Append(change);
+  grid->Children().Append(keys);
+  ui.window->SetContent(grid);
+  ui.Pump();
+  auto overlay = std::make_shared<ToastOverlay>();
+  auto toast = std::make_shared<system::ToastNotification>(system::ToastTemplateType::ToastText02);
+  toast->SetText(0, "The archive was unpacked.");
+  toast->SetText(1, "Click to open the folder.");
+  overlay->Show(toast);
+  auto screen = Screen();
+  for (auto shown : {"Change folder", "Esc back", "The archive was unpacked.", "Click to open the folder."})
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+
+  // A message comes up where the toast is: the toast makes way for it.
+  auto message = std::make_shared<TextBlock>("The files were unpacked to /home/me/Downloads");
+  message->SetHorizontalAlignment(HorizontalAlignment::Right);
+  message->SetVerticalAlignment(VerticalAlignment::Top);
+  message->SetMargin({0, Where("Click to open").Y - 8, 16, 0});
+  grid->Children().Append(message);
+  screen = Screen();
+  for (auto shown : {"Change folder", "Esc back", "The files were unpacked to", "The archive was unpacked."})
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+
+  // Gone, it leaves the page as it was.
+  ui.Advance(std::chrono::seconds(6));
+  EXPECT_EQ(overlay->ShownCount(), 0u);
+  screen = Screen();
+  EXPECT_EQ(screen.find("archive was unpacked"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Change folder"), std::string::npos) << screen;
 }
 
 TEST_F(DialogTest, AShareOffersWhatCanBeDoneWithTheArchiveOrText) {
@@ -181,6 +234,32 @@ class PickerTest : public DialogTest {
   std::filesystem::path home;
   std::string previousHome;
 };
+
+TEST_F(PickerTest, ADialogThatComesUpBeneathAnOpenPickerTakesTheFocusOnlyOnceThePickerCloses) {
+  // Keys typed ahead opened the picker before the page had put up its own dialog.
+  storage::FileOpenPicker files;
+  files.FileTypeFilter().push_back(".zip");
+  auto picked = files.PickSingleFileAsync();
+  ui.Pump();
+  auto entry = ui.window->FocusedElement();
+  ASSERT_NE(entry, nullptr);
+  auto beneath = std::make_shared<Popup>();
+  auto ok = std::make_shared<Button>("OK");
+  beneath->SetChild(ok);
+  page->Children().Append(beneath);
+  beneath->SetIsOpen(true);
+  ui.Pump();
+  EXPECT_FALSE(ok->Focus(FocusState::Keyboard));
+  EXPECT_EQ(ui.window->FocusedElement(), entry);
+  Keys({VirtualKey::Down, VirtualKey::Down});  // still the picker's keys: past sub/ to a.zip
+  Keys({VirtualKey::Enter});
+  auto chosen = ui.dispatcher->RunUntil(picked);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->Path(), (home / "a.zip").string());
+  // The dialog beneath now has the keys.
+  EXPECT_EQ(ui.window->FocusedElement(), ok);
+  beneath->SetIsOpen(false);
+}
 
 TEST_F(PickerTest, KeysChooseTwoFilesAndThenAFolder) {
   storage::FileOpenPicker files;

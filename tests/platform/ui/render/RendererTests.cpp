@@ -254,6 +254,19 @@ TEST_F(RendererTest, TextInputsShowTextPlaceholderMaskAndCaret) {
       {"focused and empty: caret at the start", box("", "Name"), "Name",
        [](const CellGrid& grid, const RenderTheme&) { EXPECT_EQ(grid.CaretColumn(), 0); }},
   });
+  prepare = [](UIElement& e) {
+    e.Focus(FocusState::Keyboard);
+    for (int i = 0; i < 2; ++i) {
+      KeyRoutedEventArgs left(&e, VirtualKey::Left);
+      left.Modifiers = VirtualKeyModifiers::Shift;
+      e.RaiseKeyDown(left);
+    }
+  };
+  Run({{"a selection made backwards: highlighted, the caret at its start", box("abcdef", ""), "abcdef",
+        [](const CellGrid& grid, const RenderTheme& theme) {
+          EXPECT_EQ(grid.BackgroundMask(theme.Accent), "....##");
+          EXPECT_EQ(grid.CaretColumn(), 4);
+        }}});
 }
 
 TEST_F(RendererTest, ChoiceControlsShowTheirState) {
