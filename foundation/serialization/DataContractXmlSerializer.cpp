@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/serialization/detail/DateTimeForms.h"
+#include "foundation/serialization/detail/Fail.h"
 #include "foundation/serialization/detail/GraphLimits.h"
 #include "foundation/serialization/detail/KnownTypeSet.h"
 #include "foundation/serialization/detail/Utf.h"
@@ -28,7 +29,7 @@ constexpr const char* ArraysNs = "http://schemas.microsoft.com/2003/10/Serializa
 constexpr const char* InstanceNs = "http://www.w3.org/2001/XMLSchema-instance";
 constexpr const char* SchemaNs = "http://www.w3.org/2001/XMLSchema";
 
-[[noreturn]] void Fail(const std::string& message) { throw SerializationException(message); }
+using detail::Fail;
 
 std::string ContractNamespace(const std::string& ns) {
   if (ns.find("://") != std::string::npos) return ns;
@@ -119,9 +120,9 @@ std::string_view PrefixOf(std::string_view qualified) {
 // ------------------------------------------------------------------------------------------------
 // Writing
 
-class Writer {
+class XmlWriter {
  public:
-  explicit Writer(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
+  explicit XmlWriter(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
 
   void Content(pugi::xml_node node, const std::string& ns, const TypeDescriptor& type, const void* v) {
     switch (type.Kind) {
@@ -320,9 +321,9 @@ const TypeDescriptor* BuiltInByName(std::string_view ns, std::string_view name) 
   return nullptr;
 }
 
-class Reader {
+class XmlReader {
  public:
-  explicit Reader(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
+  explicit XmlReader(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
 
   static std::string Resolve(pugi::xml_node node, std::string_view prefix) {
     std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
@@ -630,7 +631,7 @@ void DataContractXmlSerializer::SerializeValue(platform::io::Stream& stream, con
   auto root = document.append_child(type.Name.c_str());
   root.append_attribute("xmlns:i") = InstanceNs;
   root.append_attribute("xmlns") = ns.c_str();
-  Writer(knownTypes_).Content(root, ns, type, value);
+  XmlWriter(knownTypes_).Content(root, ns, type, value);
   // The whole document is built before the first byte goes out, so a failure writes nothing.
   StreamWriter out(stream);
   document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
@@ -645,9 +646,9 @@ void DataContractXmlSerializer::DeserializeValue(platform::io::Stream& stream, c
   if (!result) Fail(std::string("The data is not valid XML: ") + result.description());
   auto root = document.document_element();
   std::string ns = NamespaceOf(type);
-  if (LocalName(root.name()) != type.Name || Reader::NamespaceOfNode(root) != ns)
+  if (LocalName(root.name()) != type.Name || XmlReader::NamespaceOfNode(root) != ns)
     Fail("Expecting element '" + type.Name + "' from namespace '" + ns + "', found '" + root.name() + "'.");
-  Reader(knownTypes_).Content(root, type, value);
+  XmlReader(knownTypes_).Content(root, type, value);
 }
 
 }  // namespace tarvolin::foundation::serialization

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/serialization/detail/DateTimeForms.h"
+#include "foundation/serialization/detail/Fail.h"
 #include "foundation/serialization/detail/GraphLimits.h"
 #include "foundation/serialization/detail/KnownTypeSet.h"
 #include "foundation/serialization/detail/Utf.h"
@@ -22,7 +23,7 @@ using platform::SerializationException;
 
 constexpr std::string_view TypeHintMember = "__type";
 
-[[noreturn]] void Fail(const std::string& message) { throw SerializationException(message); }
+using detail::Fail;
 
 bool IsAscii(std::string_view text) {
   for (char c : text)
@@ -33,9 +34,9 @@ bool IsAscii(std::string_view text) {
 // ------------------------------------------------------------------------------------------------
 // Writing
 
-class Writer {
+class JsonWriter {
  public:
-  explicit Writer(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
+  explicit JsonWriter(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
 
   std::string& Out() { return out_; }
 
@@ -316,9 +317,9 @@ class Writer {
 // ------------------------------------------------------------------------------------------------
 // Reading
 
-class Reader {
+class JsonReader {
  public:
-  explicit Reader(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
+  explicit JsonReader(const std::vector<const TypeDescriptor*>& known) : known_(known) {}
 
   void Value(const json& j, const TypeDescriptor& type, void* v) {
     switch (type.Kind) {
@@ -619,7 +620,7 @@ class Reader {
 
 void JsonSerializer::SerializeValue(platform::io::Stream& stream, const TypeDescriptor& type,
                                     const void* value) {
-  Writer writer(knownTypes_);
+  JsonWriter writer(knownTypes_);
   writer.Value(type, value);
   const std::string& text = writer.Out();
   stream.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -634,7 +635,7 @@ void JsonSerializer::DeserializeValue(platform::io::Stream& stream, const TypeDe
     throw SerializationException(std::string("The data is not valid JSON: ") + e.what());
   }
   try {
-    Reader(knownTypes_).Value(document, type, value);
+    JsonReader(knownTypes_).Value(document, type, value);
   } catch (const json::exception& e) {
     throw SerializationException(std::string("The JSON does not fit the expected type: ") + e.what());
   }

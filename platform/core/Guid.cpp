@@ -1,4 +1,5 @@
 #include "platform/core/Guid.h"
+#include "platform/core/HexDigit.h"
 
 #include <mutex>
 #include <random>
@@ -10,12 +11,6 @@ namespace tarvolin::platform {
 namespace {
 constexpr bool IsHyphenAt(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 Guid Guid::NewGuid() {
@@ -46,8 +41,8 @@ std::optional<Guid> Guid::TryParse(std::string_view text) {
       ++i;
       continue;
     }
-    const int high = HexValue(text[i]);
-    const int low = HexValue(text[i + 1]);
+    const int high = HexDigitValue(text[i]);
+    const int low = HexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes[out++] = static_cast<std::uint8_t>(high << 4 | low);
     i += 2;

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxUniqueCandidates = 10000;
-
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -84,7 +82,7 @@ detail::ItemPlace MoveIntoName(const fs::path& from, const detail::ItemPlace& fo
     detail::RenameItem(from, target.path, true);
     return target;
   }
-  for (int n = 1; n <= kMaxUniqueCandidates; ++n) {
+  for (int n = 1; n <= detail::kMaxUniqueCandidates; ++n) {
     auto candidate = n == 1 ? target : folder.Child(detail::UniqueCandidate(desiredName, n));
     try {
       detail::RenameItem(from, candidate.path, false);

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxUniqueCandidates = 10000;
-
 [[noreturn]] void ThrowAlreadyExists(const fs::path& path) { detail::ThrowErrno(EEXIST, path.string()); }
 
 void EnsureNotRoot(const detail::ItemPlace& place) {
@@ -108,7 +106,7 @@ async::Task<> StorageFolder::RenameAsync(std::string desiredName, NameCollisionO
         return;
       } catch (const IOException& error) {
         if (error.HResult() != hresult::AlreadyExists || option != NameCollisionOption::GenerateUniqueName ||
-            n >= kMaxUniqueCandidates)
+            n >= detail::kMaxUniqueCandidates)
           throw;
       }
     }
@@ -157,7 +155,7 @@ async::Task<std::shared_ptr<StorageFile>> StorageFolder::CreateFileAsync(std::st
         return std::make_shared<StorageFile>(candidate);
       } catch (const IOException& error) {
         if (error.HResult() != hresult::AlreadyExists ||
-            option != CreationCollisionOption::GenerateUniqueName || n >= kMaxUniqueCandidates)
+            option != CreationCollisionOption::GenerateUniqueName || n >= detail::kMaxUniqueCandidates)
           throw;
       }
     }
@@ -187,7 +185,7 @@ async::Task<std::shared_ptr<StorageFolder>> StorageFolder::CreateFolderAsync(std
           if (::mkdir(candidate.path.c_str(), 0755) != 0) detail::ThrowErrno(errno, candidate.path.string());
           return std::make_shared<StorageFolder>(candidate);
         case CreationCollisionOption::GenerateUniqueName:
-          if (n < kMaxUniqueCandidates) continue;
+          if (n < detail::kMaxUniqueCandidates) continue;
           ThrowAlreadyExists(candidate.path);
         default:
           ThrowAlreadyExists(candidate.path);

@@ -7,7 +7,7 @@ namespace tarvolin::services::banners {
 using namespace platform::ui;
 
 namespace {
-const markup::XamlRegistration<BannerControl> registration("Banner.BannerControl", [](auto& t) {
+const markup::XamlRegistration<BannerControl> bannerControlType("Banner.BannerControl", [](auto& t) {
   t.Base("UserControl").Properties({&BannerControl::VisibleProperty});
 });
 }  // namespace

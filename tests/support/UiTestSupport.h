@@ -3,12 +3,15 @@
 // user. Everything is put back when the scope ends.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/async/TaskCompletionSource.h"
+#include "platform/ui/FrameworkElement.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Window.h"
 #include "tests/support/AsyncTestSupport.h"
@@ -83,5 +86,13 @@ class UiTestScope : public UiThreadScope {
   std::shared_ptr<platform::ui::Window> window;
   std::shared_ptr<ScriptedDialogPresenter> presenter;
 };
+
+/// The named part of a control's template or content, as `T`; a missing part fails the test.
+template <typename T>
+std::shared_ptr<T> Part(platform::ui::FrameworkElement& control, const char* name) {
+  auto part = std::dynamic_pointer_cast<T>(control.FindName(name));
+  EXPECT_NE(part, nullptr) << name;
+  return part;
+}
 
 }  // namespace tarvolin::testing

@@ -10,7 +10,7 @@ namespace tarvolin::ui {
 using namespace platform::ui;
 
 namespace {
-const markup::XamlRegistration<AboutMarginBehavior> registration("Tarvolin.Behaviors.AboutMarginBehavior",
+const markup::XamlRegistration<AboutMarginBehavior> aboutMarginBehaviorType("Tarvolin.Behaviors.AboutMarginBehavior",
                                                                  [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior"); });
 }  // namespace
 

@@ -12,11 +12,11 @@ namespace tarvolin::ui {
 using namespace platform::ui;
 
 namespace {
-const platform::ui::markup::XamlRegistration<Behavior> behaviorRegistration("Tarvolin.Behaviors.Behavior",
+const platform::ui::markup::XamlRegistration<Behavior> behaviorType("Tarvolin.Behaviors.Behavior",
                                                                             [](auto& t) {
                                                                               t.Base("FrameworkElement");
                                                                             });
-const platform::ui::markup::XamlRegistration<Interaction> interactionRegistration(
+const platform::ui::markup::XamlRegistration<Interaction> interactionType(
     "Tarvolin.Behaviors.Interaction", [](auto& t) {
       t.template AttachedCollection<FrameworkElement, std::shared_ptr<Behavior>>(
           "Behaviors", [](FrameworkElement& element, std::shared_ptr<Behavior> behavior) {

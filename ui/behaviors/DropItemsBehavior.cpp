@@ -19,7 +19,7 @@ using namespace platform::ui;
 using platform::storage::StorageItemTypes;
 
 namespace {
-const platform::ui::markup::XamlRegistration<DropItemsBehavior> registration(
+const platform::ui::markup::XamlRegistration<DropItemsBehavior> dropItemsBehaviorType(
     "Tarvolin.Behaviors.DropItemsBehavior", [](auto& t) {
       t.Base("Tarvolin.Behaviors.Behavior")
           .Properties({&DropItemsBehavior::PackObjectsProperty, &DropItemsBehavior::ArchiveSttingsProperty});

@@ -17,12 +17,12 @@ using platform::ui::markup::XamlRegistration;
 
 namespace {
 // clang-format off
-const XamlRegistration<TextBoxBehavior> r1("Tarvolin.Behaviors.TextBoxBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&TextBoxBehavior::ActualTextProperty}); });
-const XamlRegistration<MultipleVisibilityBehavior> r2("Tarvolin.Behaviors.MultipleVisibilityBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&MultipleVisibilityBehavior::MainVisibleProperty, &MultipleVisibilityBehavior::FeaturedVisibleProperty}); });
-const XamlRegistration<StartStoryboardBehavior> r3("Tarvolin.Behaviors.StartStoryboardBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&StartStoryboardBehavior::AnimationProperty}); });
-const XamlRegistration<ItemsWrapGridBehavior> r4("Tarvolin.Behaviors.ItemsWrapGridBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&ItemsWrapGridBehavior::RowsCountProperty}); });
-const XamlRegistration<RecentFlyoutHidingBehavior> r5("Tarvolin.Behaviors.RecentFlyoutHidingBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior"); });
-const XamlRegistration<ActualSizeBehavior> r6("Tarvolin.Behaviors.ActualSizeBehavior", [](auto& t) { t.Attached({&ActualSizeBehavior::ActualSizeProperty, &ActualSizeBehavior::ActualWidthProperty, &ActualSizeBehavior::ActualHeightProperty}); });
+const XamlRegistration<TextBoxBehavior> textBoxBehaviorType("Tarvolin.Behaviors.TextBoxBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&TextBoxBehavior::ActualTextProperty}); });
+const XamlRegistration<MultipleVisibilityBehavior> multipleVisibilityBehaviorType("Tarvolin.Behaviors.MultipleVisibilityBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&MultipleVisibilityBehavior::MainVisibleProperty, &MultipleVisibilityBehavior::FeaturedVisibleProperty}); });
+const XamlRegistration<StartStoryboardBehavior> startStoryboardBehaviorType("Tarvolin.Behaviors.StartStoryboardBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&StartStoryboardBehavior::AnimationProperty}); });
+const XamlRegistration<ItemsWrapGridBehavior> itemsWrapGridBehaviorType("Tarvolin.Behaviors.ItemsWrapGridBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior").Properties({&ItemsWrapGridBehavior::RowsCountProperty}); });
+const XamlRegistration<RecentFlyoutHidingBehavior> recentFlyoutHidingBehaviorType("Tarvolin.Behaviors.RecentFlyoutHidingBehavior", [](auto& t) { t.Base("Tarvolin.Behaviors.Behavior"); });
+const XamlRegistration<ActualSizeBehavior> actualSizeBehaviorType("Tarvolin.Behaviors.ActualSizeBehavior", [](auto& t) { t.Attached({&ActualSizeBehavior::ActualSizeProperty, &ActualSizeBehavior::ActualWidthProperty, &ActualSizeBehavior::ActualHeightProperty}); });
 // clang-format on
 }  // namespace
 

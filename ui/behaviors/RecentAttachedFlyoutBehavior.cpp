@@ -16,7 +16,7 @@ namespace tarvolin::ui {
 using namespace platform::ui;
 
 namespace {
-const platform::ui::markup::XamlRegistration<RecentAttachedFlyoutBehavior> registration(
+const platform::ui::markup::XamlRegistration<RecentAttachedFlyoutBehavior> recentAttachedFlyoutBehaviorType(
     "Tarvolin.Behaviors.RecentAttachedFlyoutBehavior", [](auto& t) {
       t.Base("Tarvolin.Behaviors.Behavior").Properties({&RecentAttachedFlyoutBehavior::DeleteCommandProperty});
     });

@@ -14,10 +14,10 @@ using platform::ui::markup::XamlRegistration;
 
 namespace {
 // clang-format off
-const XamlRegistration<AdsAnimationControl> r0("Tarvolin.Controls.AdsAnimationControl", [](auto& t) { t.Base("UserControl").Properties({&AdsAnimationControl::IsSmallProperty, &AdsAnimationControl::IsVisibleProperty}); });
-const XamlRegistration<AdsProAnimationControl> r1("Tarvolin.Controls.AdsProAnimationControl", [](auto& t) { t.Base("Tarvolin.Controls.AdsAnimationControl"); });
-const XamlRegistration<AdsFullAnimationControl> r2("Tarvolin.Controls.AdsFullAnimationControl", [](auto& t) { t.Base("Tarvolin.Controls.AdsAnimationControl"); });
-const XamlRegistration<RateControl> r3("Tarvolin.Controls.RateControl", [](auto& t) { t.Base("UserControl"); });
+const XamlRegistration<AdsAnimationControl> adsAnimationControlType("Tarvolin.Controls.AdsAnimationControl", [](auto& t) { t.Base("UserControl").Properties({&AdsAnimationControl::IsSmallProperty, &AdsAnimationControl::IsVisibleProperty}); });
+const XamlRegistration<AdsProAnimationControl> adsProAnimationControlType("Tarvolin.Controls.AdsProAnimationControl", [](auto& t) { t.Base("Tarvolin.Controls.AdsAnimationControl"); });
+const XamlRegistration<AdsFullAnimationControl> adsFullAnimationControlType("Tarvolin.Controls.AdsFullAnimationControl", [](auto& t) { t.Base("Tarvolin.Controls.AdsAnimationControl"); });
+const XamlRegistration<RateControl> rateControlType("Tarvolin.Controls.RateControl", [](auto& t) { t.Base("UserControl"); });
 // clang-format on
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {

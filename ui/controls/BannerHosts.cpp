@@ -14,8 +14,8 @@ void OnFlagChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs
 }
 
 // clang-format off
-const XamlRegistration<BannerControl> r1("Tarvolin.Controls.BannerControl", [](auto& t) { t.Base("UserControl").Properties({&BannerControl::IsAdsActiveProperty, &BannerControl::IsBannerVisibleProperty}); });
-const XamlRegistration<MobileBanner> r2("Tarvolin.Controls.MobileBanner", [](auto& t) { t.Base("UserControl"); });
+const XamlRegistration<BannerControl> bannerControlType("Tarvolin.Controls.BannerControl", [](auto& t) { t.Base("UserControl").Properties({&BannerControl::IsAdsActiveProperty, &BannerControl::IsBannerVisibleProperty}); });
+const XamlRegistration<MobileBanner> mobileBannerType("Tarvolin.Controls.MobileBanner", [](auto& t) { t.Base("UserControl"); });
 // clang-format on
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Brush.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -12,16 +13,13 @@ using platform::ICommand;
 using platform::ui::markup::XamlRegistration;
 
 namespace {
-template <typename T, typename Owner>
-const DependencyProperty* Property(const char* name, T defaultValue = T{}) {
-  return DependencyProperty::Register<T, Owner>(name, std::move(defaultValue));
-}
+using detail::Property;
 
 // clang-format off
-const XamlRegistration<TileButton> r1("Tarvolin.Controls.TileButton", [](auto& t) { t.Base("UserControl").Properties({&TileButton::IconProperty, &TileButton::TextProperty, &TileButton::CommandProperty, &TileButton::CommandParameterProperty}); });
-const XamlRegistration<IconButton> r2("Tarvolin.Controls.IconButton", [](auto& t) { t.Base("UserControl").Properties({&IconButton::IconGlyphProperty, &IconButton::BackgroundProperty, &IconButton::CommandProperty, &IconButton::CommandParameterProperty, &IconButton::TextProperty, &IconButton::IsAnimationEnabledProperty}); });
-const XamlRegistration<SymbolButton> r3("Tarvolin.Controls.SymbolButton", [](auto& t) { t.Base("UserControl").Properties({&SymbolButton::PathDataProperty, &SymbolButton::IconGlyphProperty, &SymbolButton::TextProperty, &SymbolButton::AccentBrushProperty}); });
-const XamlRegistration<AboutItem> r4("Tarvolin.Controls.AboutItem", [](auto& t) { t.Base("UserControl").Properties({&AboutItem::BackgroundProperty, &AboutItem::IconGlyphProperty, &AboutItem::TextProperty}); });
+const XamlRegistration<TileButton> tileButtonType("Tarvolin.Controls.TileButton", [](auto& t) { t.Base("UserControl").Properties({&TileButton::IconProperty, &TileButton::TextProperty, &TileButton::CommandProperty, &TileButton::CommandParameterProperty}); });
+const XamlRegistration<IconButton> iconButtonType("Tarvolin.Controls.IconButton", [](auto& t) { t.Base("UserControl").Properties({&IconButton::IconGlyphProperty, &IconButton::BackgroundProperty, &IconButton::CommandProperty, &IconButton::CommandParameterProperty, &IconButton::TextProperty, &IconButton::IsAnimationEnabledProperty}); });
+const XamlRegistration<SymbolButton> symbolButtonType("Tarvolin.Controls.SymbolButton", [](auto& t) { t.Base("UserControl").Properties({&SymbolButton::PathDataProperty, &SymbolButton::IconGlyphProperty, &SymbolButton::TextProperty, &SymbolButton::AccentBrushProperty}); });
+const XamlRegistration<AboutItem> aboutItemType("Tarvolin.Controls.AboutItem", [](auto& t) { t.Base("UserControl").Properties({&AboutItem::BackgroundProperty, &AboutItem::IconGlyphProperty, &AboutItem::TextProperty}); });
 }  // namespace
 
 const DependencyProperty* TileButton::IconProperty() { static auto p = Property<std::string, TileButton>("Icon"); return p; }

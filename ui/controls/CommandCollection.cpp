@@ -8,13 +8,13 @@ namespace tarvolin::ui {
 using namespace platform::ui;
 
 namespace {
-const platform::ui::markup::XamlRegistration<CommandItem> itemRegistration(
+const platform::ui::markup::XamlRegistration<CommandItem> commandItemType(
     "Tarvolin.Controls.CommandItem", [](auto& t) {
       t.Base("FrameworkElement")
           .Properties({&CommandItem::CommandProperty, &CommandItem::CommandParameterProperty});
       t.template Member<bool>("IsAsync", [](CommandItem& item, bool value) { item.IsAsync = value; });
     });
-const platform::ui::markup::XamlRegistration<CommandCollection> collectionRegistration(
+const platform::ui::markup::XamlRegistration<CommandCollection> commandCollectionType(
     "Tarvolin.Controls.CommandCollection", [](auto& t) {
       t.template Items<std::shared_ptr<CommandItem>>(
           [](CommandCollection& c, std::shared_ptr<CommandItem> item) { c.Append(std::move(item)); });

@@ -10,6 +10,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -18,16 +19,13 @@ using namespace std::chrono_literals;
 using platform::ui::markup::XamlRegistration;
 
 namespace {
-template <typename T, typename Owner>
-const DependencyProperty* Property(const char* name, T defaultValue = T{}, PropertyChangedCallback changed = {}) {
-  return DependencyProperty::Register<T, Owner>(name, std::move(defaultValue), std::move(changed));
-}
+using detail::Property;
 
 // clang-format off
-const XamlRegistration<HintControl> r1("Tarvolin.Controls.HintControl", [](auto& t) { t.Base("UserControl").Properties({&HintControl::AccentBrushProperty, &HintControl::TextProperty}); });
-const XamlRegistration<HintsControl> r2("Tarvolin.Controls.HintsControl", [](auto& t) { t.Base("UserControl").Properties({&HintsControl::IsNeedShowControlProperty}); });
-const XamlRegistration<HintableGridView> r3("Tarvolin.Controls.HintableGridView", [](auto& t) { t.Base("UserControl").Properties({&HintableGridView::CustomPaddingProperty, &HintableGridView::CustomMarginProperty, &HintableGridView::ItemsSourceProperty, &HintableGridView::ItemTemplateSelectorProperty, &HintableGridView::HintLabelProperty, &HintableGridView::ItemsPanelProperty, &HintableGridView::ItemContainerStyleProperty, &HintableGridView::SelectedItemsProperty, &HintableGridView::IsHintVisibleProperty}); });
-const XamlRegistration<ClosableHintControl> r4("Tarvolin.Controls.ClosableHintControl", [](auto& t) { t.Base("UserControl"); });
+const XamlRegistration<HintControl> hintControlType("Tarvolin.Controls.HintControl", [](auto& t) { t.Base("UserControl").Properties({&HintControl::AccentBrushProperty, &HintControl::TextProperty}); });
+const XamlRegistration<HintsControl> hintsControlType("Tarvolin.Controls.HintsControl", [](auto& t) { t.Base("UserControl").Properties({&HintsControl::IsNeedShowControlProperty}); });
+const XamlRegistration<HintableGridView> hintableGridViewType("Tarvolin.Controls.HintableGridView", [](auto& t) { t.Base("UserControl").Properties({&HintableGridView::CustomPaddingProperty, &HintableGridView::CustomMarginProperty, &HintableGridView::ItemsSourceProperty, &HintableGridView::ItemTemplateSelectorProperty, &HintableGridView::HintLabelProperty, &HintableGridView::ItemsPanelProperty, &HintableGridView::ItemContainerStyleProperty, &HintableGridView::SelectedItemsProperty, &HintableGridView::IsHintVisibleProperty}); });
+const XamlRegistration<ClosableHintControl> closableHintControlType("Tarvolin.Controls.ClosableHintControl", [](auto& t) { t.Base("UserControl"); });
 // clang-format on
 
 /// A storyboard of one animation from the target's current value to `to`, begun at once.

@@ -9,6 +9,7 @@
 #include "platform/ui/SizeChangedEventArgs.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -18,21 +19,18 @@ using platform::ui::markup::XamlRegistration;
 
 namespace {
 
-const XamlRegistration<ScrollViewerMonitor> scrollRegistration("Tarvolin.Controls.ScrollViewerMonitor", [](auto& t) {
+const XamlRegistration<ScrollViewerMonitor> scrollViewerMonitorType("Tarvolin.Controls.ScrollViewerMonitor", [](auto& t) {
   t.Attached({&ScrollViewerMonitor::AtEndCommandProperty, &ScrollViewerMonitor::AtHorizontalEndCommandProperty,
               &ScrollViewerMonitor::AtStartCommandProperty, &ScrollViewerMonitor::AtHorizontalStartCommandProperty});
 });
-const XamlRegistration<ProportionalSizeManager> sizeRegistration("Tarvolin.Controls.ProportionalSizeManager", [](auto& t) {
+const XamlRegistration<ProportionalSizeManager> proportionalSizeManagerType("Tarvolin.Controls.ProportionalSizeManager", [](auto& t) {
   t.Attached({&ProportionalSizeManager::WidthProperty, &ProportionalSizeManager::HeightProperty});
 });
 
 constexpr const char* LoadedKey = "ScrollViewerMonitor.Loaded";
 constexpr const char* SizeKey = "ProportionalSizeManager.SizeChanged";
 
-DependencyObject& Checked(DependencyObject* obj, const char* name = "obj") {
-  if (!obj) throw platform::ArgumentNullException(name);
-  return *obj;
-}
+using detail::Checked;
 
 std::shared_ptr<ICommand> CommandOf(DependencyObject& d, const DependencyProperty* property) {
   return d.Get<std::shared_ptr<ICommand>>(property);

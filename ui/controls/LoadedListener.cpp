@@ -6,6 +6,7 @@
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -14,21 +15,18 @@ using platform::ICommand;
 
 namespace {
 
-const platform::ui::markup::XamlRegistration<LoadedListener> loadedRegistration(
+const platform::ui::markup::XamlRegistration<LoadedListener> loadedListenerType(
     "Tarvolin.Controls.LoadedListener", [](auto& t) {
       t.Attached({&LoadedListener::CommandProperty, &LoadedListener::CommandParameterProperty,
                   &LoadedListener::CommandsCollectionProperty});
     });
-const platform::ui::markup::XamlRegistration<ItemClickListener> itemClickRegistration(
+const platform::ui::markup::XamlRegistration<ItemClickListener> itemClickListenerType(
     "Tarvolin.Controls.ItemClickListener", [](auto& t) {
       t.Attached({&ItemClickListener::CommandProperty, &ItemClickListener::CommandParameterProperty,
                   &ItemClickListener::PropertyPathParameter});
     });
 
-DependencyObject& Checked(DependencyObject* obj) {
-  if (!obj) throw platform::ArgumentNullException("obj");
-  return *obj;
-}
+using detail::Checked;
 
 void OnFrameworkElementLoaded(FrameworkElement& element) {
   if (auto command = LoadedListener::GetCommand(&element)) {

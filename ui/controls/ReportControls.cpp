@@ -2,6 +2,7 @@
 
 #include "platform/ui/Brush.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -10,17 +11,13 @@ using platform::ICommand;
 using platform::ui::markup::XamlRegistration;
 
 namespace {
-template <typename T, typename Owner>
-const DependencyProperty* Property(const char* name, T defaultValue = T{},
-                                   PropertyChangedCallback changed = {}) {
-  return DependencyProperty::Register<T, Owner>(name, std::move(defaultValue), std::move(changed));
-}
+using detail::Property;
 
 // clang-format off
-const XamlRegistration<ToastMessageControl> r1("Tarvolin.Controls.ToastMessageControl", [](auto& t) { t.Base("UserControl").Properties({&ToastMessageControl::TextProperty, &ToastMessageControl::SymbolProperty, &ToastMessageControl::IsShowingProperty}); });
-const XamlRegistration<ProgressControl> r2("Tarvolin.Controls.ProgressControl", [](auto& t) { t.Base("UserControl").Properties({&ProgressControl::IsPackPageProperty, &ProgressControl::RightProgressLabelProperty, &ProgressControl::CurrentProgressProperty, &ProgressControl::StopProccessCommandProperty, &ProgressControl::StartProccessCommandProperty, &ProgressControl::IsStartedNowProperty}); });
-const XamlRegistration<ProgressRingControl> r3("Tarvolin.Controls.ProgressRingControl", [](auto& t) { t.Base("UserControl").Properties({&ProgressRingControl::IsActiveProperty}); });
-const XamlRegistration<CompletedControl> r4("Tarvolin.Controls.CompletedControl", [](auto& t) { t.Base("UserControl").Properties({&CompletedControl::MessageTitleProperty, &CompletedControl::MessageTextProperty, &CompletedControl::TapMessageCommandProperty}); });
+const XamlRegistration<ToastMessageControl> toastMessageControlType("Tarvolin.Controls.ToastMessageControl", [](auto& t) { t.Base("UserControl").Properties({&ToastMessageControl::TextProperty, &ToastMessageControl::SymbolProperty, &ToastMessageControl::IsShowingProperty}); });
+const XamlRegistration<ProgressControl> progressControlType("Tarvolin.Controls.ProgressControl", [](auto& t) { t.Base("UserControl").Properties({&ProgressControl::IsPackPageProperty, &ProgressControl::RightProgressLabelProperty, &ProgressControl::CurrentProgressProperty, &ProgressControl::StopProccessCommandProperty, &ProgressControl::StartProccessCommandProperty, &ProgressControl::IsStartedNowProperty}); });
+const XamlRegistration<ProgressRingControl> progressRingControlType("Tarvolin.Controls.ProgressRingControl", [](auto& t) { t.Base("UserControl").Properties({&ProgressRingControl::IsActiveProperty}); });
+const XamlRegistration<CompletedControl> completedControlType("Tarvolin.Controls.CompletedControl", [](auto& t) { t.Base("UserControl").Properties({&CompletedControl::MessageTitleProperty, &CompletedControl::MessageTextProperty, &CompletedControl::TapMessageCommandProperty}); });
 // clang-format on
 }  // namespace
 

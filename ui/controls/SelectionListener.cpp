@@ -2,6 +2,7 @@
 
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -10,7 +11,7 @@ using platform::ui::markup::XamlRegistration;
 
 namespace {
 
-const XamlRegistration<SelectionListener> registration("Tarvolin.Controls.SelectionListener", [](auto& t) {
+const XamlRegistration<SelectionListener> selectionListenerType("Tarvolin.Controls.SelectionListener", [](auto& t) {
   t.Attached({&SelectionListener::ItemsProperty, &SelectionListener::IsTrackProperty,
               &SelectionListener::AssociatedAppBarProperty});
 });
@@ -19,10 +20,7 @@ constexpr const char* SelectionKey = "SelectionListener.SelectionChanged";
 constexpr const char* NotMultipleMessage =
     "SelectionListener. You can't use selection listener if your SelectionMode is not Multiple";
 
-DependencyObject& Checked(DependencyObject* obj) {
-  if (!obj) throw platform::ArgumentNullException("obj");
-  return *obj;
-}
+using detail::Checked;
 
 /// Where a control keeps the one wrapper that serves it, and whether its selection is being rebuilt.
 struct ControlState {

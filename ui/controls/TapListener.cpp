@@ -8,6 +8,7 @@
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -15,16 +16,13 @@ using namespace platform::ui;
 
 namespace {
 
-const platform::ui::markup::XamlRegistration<TapListener> registration(
+const platform::ui::markup::XamlRegistration<TapListener> tapListenerType(
     "Tarvolin.Controls.TapListener", [](auto& t) {
       t.Attached({&TapListener::TapCommandProperty, &TapListener::TapCommandParameterProperty,
                   &TapListener::NavigationUriProperty, &TapListener::IsNeedHandleTapProperty});
     });
 
-DependencyObject& Checked(DependencyObject* obj) {
-  if (!obj) throw platform::ArgumentNullException("obj");
-  return *obj;
-}
+using detail::Checked;
 
 void OpenHyperlink(const std::string& uri) {
   // The launch result is not used; a failure reaches the application's unhandled-error handling.

@@ -5,6 +5,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/markup/XamlReader.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
 
@@ -13,17 +14,14 @@ using platform::ICommand;
 using platform::ui::markup::XamlRegistration;
 
 namespace {
-template <typename T, typename Owner>
-const DependencyProperty* Property(const char* name, T defaultValue = T{}) {
-  return DependencyProperty::Register<T, Owner>(name, std::move(defaultValue));
-}
+using detail::Property;
 
 // clang-format off
-const XamlRegistration<ActionTile> r1("Tarvolin.Controls.ActionTile", [](auto& t) { t.Base("UserControl").Properties({&ActionTile::PathDataProperty, &ActionTile::AccentBrushProperty, &ActionTile::TextProperty, &ActionTile::CommandProperty, &ActionTile::CommandParameterProperty, &ActionTile::IsCompactProperty}); });
-const XamlRegistration<ActionTilesControl> r2("Tarvolin.Controls.ActionTilesControl", [](auto& t) { t.Base("UserControl").Properties({&ActionTilesControl::IsCompactProperty}); });
-const XamlRegistration<PathAppBarButton> r3(PathAppBarButton::DefaultStyleKeyName, [](auto& t) { t.Base("Button").Properties({&PathAppBarButton::PathDataProperty, &PathAppBarButton::PathWidthProperty, &PathAppBarButton::PathHeightProperty}); });
-const XamlRegistration<PackSettingsControl> r4("Tarvolin.Controls.PackSettingsControl", [](auto& t) { t.Base("UserControl"); });
-const XamlRegistration<UnpackSettingsControl> r5("Tarvolin.Controls.UnpackSettingsControl", [](auto& t) { t.Base("UserControl"); });
+const XamlRegistration<ActionTile> actionTileType("Tarvolin.Controls.ActionTile", [](auto& t) { t.Base("UserControl").Properties({&ActionTile::PathDataProperty, &ActionTile::AccentBrushProperty, &ActionTile::TextProperty, &ActionTile::CommandProperty, &ActionTile::CommandParameterProperty, &ActionTile::IsCompactProperty}); });
+const XamlRegistration<ActionTilesControl> actionTilesControlType("Tarvolin.Controls.ActionTilesControl", [](auto& t) { t.Base("UserControl").Properties({&ActionTilesControl::IsCompactProperty}); });
+const XamlRegistration<PathAppBarButton> pathAppBarButtonType(PathAppBarButton::DefaultStyleKeyName, [](auto& t) { t.Base("Button").Properties({&PathAppBarButton::PathDataProperty, &PathAppBarButton::PathWidthProperty, &PathAppBarButton::PathHeightProperty}); });
+const XamlRegistration<PackSettingsControl> packSettingsControlType("Tarvolin.Controls.PackSettingsControl", [](auto& t) { t.Base("UserControl"); });
+const XamlRegistration<UnpackSettingsControl> unpackSettingsControlType("Tarvolin.Controls.UnpackSettingsControl", [](auto& t) { t.Base("UserControl"); });
 // clang-format on
 }  // namespace
 

@@ -33,27 +33,27 @@ using platform::ui::markup::XamlRegistration;
 
 namespace {
 // clang-format off
-const XamlRegistration<BooleanNegationConverter> r1("Tarvolin.Converters.BooleanNegationConverter", [](auto&) {});
-const XamlRegistration<BooleanToVisibilityConverter> r2("Tarvolin.Converters.BooleanToVisibilityConverter", [](auto&) {});
-const XamlRegistration<BooleanToScrollModeConverter> r3("Tarvolin.Converters.BooleanToScrollModeConverter", [](auto&) {});
-const XamlRegistration<BooleanToOpacityConverter> r4("Tarvolin.Converters.BooleanToOpacityConverter", [](auto&) {});
-const XamlRegistration<BooleanToOrientationConverter> r5("Tarvolin.Converters.BooleanToOrientationConverter", [](auto&) {});
-const XamlRegistration<EmptyToBooleanConverter> r6("Tarvolin.Converters.EmptyToBooleanConverter", [](auto&) {});
-const XamlRegistration<EmptyToVisibilityConverter> r7("Tarvolin.Converters.EmptyToVisibilityConverter", [](auto&) {});
-const XamlRegistration<EmptyConverter> r8("Tarvolin.Converters.EmptyConverter", [](auto&) {});
-const XamlRegistration<RatingValueToVisibilityConverter> r9("Tarvolin.Converters.RatingValueToVisibilityConverter", [](auto&) {});
-const XamlRegistration<SelectionModeToVisibilityConverter> r10("Tarvolin.Converters.SelectionModeToVisibilityConverter", [](auto&) {});
-const XamlRegistration<DoubleToPercentConverte> r11("Tarvolin.Converters.DoubleToPercentConverte", [](auto&) {});
-const XamlRegistration<StringToTimeConverter> r12("Tarvolin.Converters.StringToTimeConverter", [](auto&) {});
-const XamlRegistration<UlongToSizeConverter> r13("Tarvolin.Converters.UlongToSizeConverter", [](auto&) {});
-const XamlRegistration<StringCaseConverter> r14("Tarvolin.Converters.StringCaseConverter", [](auto&) {});
-const XamlRegistration<StringToLowerCaseConverter> r15("Tarvolin.Converters.StringToLowerCaseConverter", [](auto&) {});
-const XamlRegistration<OperationTypeToBrushConverter> r16("Tarvolin.Converters.OperationTypeToBrushConverter", [](auto&) {});
-const XamlRegistration<TypeOperationSelector> r17("Tarvolin.Converters.TypeOperationSelector", [](auto& t) {
+const XamlRegistration<BooleanNegationConverter> booleanNegationConverterType("Tarvolin.Converters.BooleanNegationConverter", [](auto&) {});
+const XamlRegistration<BooleanToVisibilityConverter> booleanToVisibilityConverterType("Tarvolin.Converters.BooleanToVisibilityConverter", [](auto&) {});
+const XamlRegistration<BooleanToScrollModeConverter> booleanToScrollModeConverterType("Tarvolin.Converters.BooleanToScrollModeConverter", [](auto&) {});
+const XamlRegistration<BooleanToOpacityConverter> booleanToOpacityConverterType("Tarvolin.Converters.BooleanToOpacityConverter", [](auto&) {});
+const XamlRegistration<BooleanToOrientationConverter> booleanToOrientationConverterType("Tarvolin.Converters.BooleanToOrientationConverter", [](auto&) {});
+const XamlRegistration<EmptyToBooleanConverter> emptyToBooleanConverterType("Tarvolin.Converters.EmptyToBooleanConverter", [](auto&) {});
+const XamlRegistration<EmptyToVisibilityConverter> emptyToVisibilityConverterType("Tarvolin.Converters.EmptyToVisibilityConverter", [](auto&) {});
+const XamlRegistration<EmptyConverter> emptyConverterType("Tarvolin.Converters.EmptyConverter", [](auto&) {});
+const XamlRegistration<RatingValueToVisibilityConverter> ratingValueToVisibilityConverterType("Tarvolin.Converters.RatingValueToVisibilityConverter", [](auto&) {});
+const XamlRegistration<SelectionModeToVisibilityConverter> selectionModeToVisibilityConverterType("Tarvolin.Converters.SelectionModeToVisibilityConverter", [](auto&) {});
+const XamlRegistration<DoubleToPercentConverte> doubleToPercentConverteType("Tarvolin.Converters.DoubleToPercentConverte", [](auto&) {});
+const XamlRegistration<StringToTimeConverter> stringToTimeConverterType("Tarvolin.Converters.StringToTimeConverter", [](auto&) {});
+const XamlRegistration<UlongToSizeConverter> ulongToSizeConverterType("Tarvolin.Converters.UlongToSizeConverter", [](auto&) {});
+const XamlRegistration<StringCaseConverter> stringCaseConverterType("Tarvolin.Converters.StringCaseConverter", [](auto&) {});
+const XamlRegistration<StringToLowerCaseConverter> stringToLowerCaseConverterType("Tarvolin.Converters.StringToLowerCaseConverter", [](auto&) {});
+const XamlRegistration<OperationTypeToBrushConverter> operationTypeToBrushConverterType("Tarvolin.Converters.OperationTypeToBrushConverter", [](auto&) {});
+const XamlRegistration<TypeOperationSelector> typeOperationSelectorType("Tarvolin.Converters.TypeOperationSelector", [](auto& t) {
   t.template Member<std::shared_ptr<DataTemplate>>("PackDataTemplate", [](TypeOperationSelector& s, std::shared_ptr<DataTemplate> v) { s.PackDataTemplate = v; })
    .template Member<std::shared_ptr<DataTemplate>>("UnpackDataTemplate", [](TypeOperationSelector& s, std::shared_ptr<DataTemplate> v) { s.UnpackDataTemplate = v; });
 });
-const XamlRegistration<FileTemplateSelector> r18("Tarvolin.Converters.FileTemplateSelector", [](auto& t) {
+const XamlRegistration<FileTemplateSelector> fileTemplateSelectorType("Tarvolin.Converters.FileTemplateSelector", [](auto& t) {
   t.template Member<std::shared_ptr<DataTemplate>>("FileDataTemplate", [](FileTemplateSelector& s, std::shared_ptr<DataTemplate> v) { s.FileDataTemplate = v; })
    .template Member<std::shared_ptr<DataTemplate>>("DirectoryDataTemplate", [](FileTemplateSelector& s, std::shared_ptr<DataTemplate> v) { s.DirectoryDataTemplate = v; });
 });

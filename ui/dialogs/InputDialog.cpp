@@ -13,7 +13,7 @@ using namespace platform::ui;
 
 namespace {
 
-const platform::ui::markup::XamlRegistration<InputDialog> registration("Tarvolin.InputDialog", [](auto& t) {
+const platform::ui::markup::XamlRegistration<InputDialog> inputDialogType("Tarvolin.InputDialog", [](auto& t) {
   t.Base("Tarvolin.InputDialogBase");
 });
 

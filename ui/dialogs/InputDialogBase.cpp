@@ -26,7 +26,7 @@ const DependencyProperty* Property(const char* name, T defaultValue = T{},
                                    PropertyChangedCallback changed = {}) {
   return DependencyProperty::Register<T, InputDialogBase>(name, std::move(defaultValue), std::move(changed));
 }
-const platform::ui::markup::XamlRegistration<InputDialogBase> registration(
+const platform::ui::markup::XamlRegistration<InputDialogBase> inputDialogBaseType(
     "Tarvolin.InputDialogBase", [](auto& t) {
       t.Base("Control").Properties(
           {&InputDialogBase::ButtonStyleProperty, &InputDialogBase::BackgroundScreenBrushProperty,

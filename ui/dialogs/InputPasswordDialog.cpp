@@ -53,7 +53,7 @@ bool IsAllowed(char32_t c) {
 }  // namespace
 
 namespace {
-const platform::ui::markup::XamlRegistration<InputPasswordDialog> registration(
+const platform::ui::markup::XamlRegistration<InputPasswordDialog> inputPasswordDialogType(
     "Tarvolin.InputPasswordDialog", [](auto& t) {
       t.Base("Tarvolin.InputDialogBase").Properties({&InputPasswordDialog::ErrorDetailsTextProperty});
     });

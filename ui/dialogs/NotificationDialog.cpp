@@ -21,7 +21,7 @@ constexpr const char* kPopupStates = "PopupStates";
 constexpr const char* kOpenPopupState = "OpenPopupState";
 constexpr const char* kClosedPopupState = "ClosedPopupState";
 
-const platform::ui::markup::XamlRegistration<NotificationDialog> registration("Tarvolin.NotificationDialog",
+const platform::ui::markup::XamlRegistration<NotificationDialog> notificationDialogType("Tarvolin.NotificationDialog",
                                                                               [](auto& t) {
                                                                                 t.Base("Control");
                                                                               });

@@ -16,7 +16,7 @@ using workflow::IApplicationNavigationProvider;
 
 namespace {
 
-const markup::XamlRegistration<ApplicationNavigationTracker> registration(
+const markup::XamlRegistration<ApplicationNavigationTracker> applicationNavigationTrackerType(
     "DeriziVazoviz.Core.ApplicationNavigation.ApplicationNavigationTracker",
     [](auto& t) { t.Attached({&ApplicationNavigationTracker::NavigatedToPageCommandProperty}); });
 

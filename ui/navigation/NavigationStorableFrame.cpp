@@ -10,7 +10,7 @@ using namespace platform::ui;
 using workflow::IApplicationNavigationProvider;
 
 namespace {
-const markup::XamlRegistration<NavigationStorableFrame> registration(
+const markup::XamlRegistration<NavigationStorableFrame> navigationStorableFrameType(
     "DeriziVazoviz.Core.ApplicationNavigation.NavigationStorableFrame", [](auto& t) { t.Base("Frame"); });
 }  // namespace
 

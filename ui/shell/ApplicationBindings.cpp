@@ -25,7 +25,7 @@ void RegisterClass(const std::string& name, std::shared_ptr<T> (LocalizedStrings
   RegisterTexts<T>();
 }
 
-const bool registered = [] {
+const bool resourceAccessorsRegistered = [] {
   RegisterClass<CommonResources>("CommonResources", &LocalizedStrings::CommonResources);
   RegisterClass<MainPageResources>("MainPageResources", &LocalizedStrings::MainPageResources);
   RegisterClass<PackingPageResources>("PackingPageResources", &LocalizedStrings::PackingPageResources);
@@ -34,7 +34,7 @@ const bool registered = [] {
   return true;
 }();
 
-const platform::ui::markup::XamlRegistration<LocalizedStrings> registration("Tarvolin.LocalizedStrings",
+const platform::ui::markup::XamlRegistration<LocalizedStrings> localizedStringsType("Tarvolin.LocalizedStrings",
                                                                             [](auto&) {});
 }  // namespace
 

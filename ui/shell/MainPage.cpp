@@ -13,7 +13,7 @@ const bool pageRegistered = [] {
   Frame::RegisterPageType(MainPage::PageTypeName, [] { return std::make_shared<MainPage>(); });
   return true;
 }();
-const markup::XamlRegistration<MainPage> registration(MainPage::PageTypeName,
+const markup::XamlRegistration<MainPage> mainPageType(MainPage::PageTypeName,
                                                       [](auto& t) { t.Base("Page"); });
 }  // namespace
 

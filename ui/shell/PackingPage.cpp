@@ -12,16 +12,16 @@ namespace tarvolin::ui::shell {
 namespace {
 using namespace platform::ui;
 
-const bool pageRegistered = [] {
+const bool packingPageRegistered = [] {
   Frame::RegisterPageType(PackingPage::PageTypeName, [] { return std::make_shared<PackingPage>(); });
   return true;
 }();
-const markup::XamlRegistration<PackingPage> registration(PackingPage::PageTypeName,
+const markup::XamlRegistration<PackingPage> packingPageType(PackingPage::PageTypeName,
                                                          [](auto& t) { t.Base("Page"); });
 }  // namespace
 
 PackingPage::PackingPage() {
-  (void)pageRegistered;
+  (void)packingPageRegistered;
   InitializeComponent("ms-appx:///Views/PackingPage.xaml");
   KeyCommands::Attach(*this, {
                                  {VirtualKey(113), false, {"AddFilesButton"}},      // F2

@@ -21,7 +21,7 @@ namespace tarvolin::ui::shell {
 namespace {
 using namespace platform::ui;
 
-const markup::XamlRegistration<RootControl> registration("Tarvolin.Controls.RootControl",
+const markup::XamlRegistration<RootControl> rootControlType("Tarvolin.Controls.RootControl",
                                                          [](auto& t) { t.Base("UserControl"); });
 }  // namespace
 

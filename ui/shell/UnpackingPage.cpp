@@ -11,16 +11,16 @@ namespace tarvolin::ui::shell {
 namespace {
 using namespace platform::ui;
 
-const bool pageRegistered = [] {
+const bool unpackingPageRegistered = [] {
   Frame::RegisterPageType(UnpackingPage::PageTypeName, [] { return std::make_shared<UnpackingPage>(); });
   return true;
 }();
-const markup::XamlRegistration<UnpackingPage> registration(UnpackingPage::PageTypeName,
+const markup::XamlRegistration<UnpackingPage> unpackingPageType(UnpackingPage::PageTypeName,
                                                            [](auto& t) { t.Base("Page"); });
 }  // namespace
 
 UnpackingPage::UnpackingPage() {
-  (void)pageRegistered;
+  (void)unpackingPageRegistered;
   InitializeComponent("ms-appx:///Views/UnpackingPage.xaml");
   KeyCommands::Attach(*this, {
                                  {VirtualKey::Back, false, {"GoUpButton"}},

@@ -19,15 +19,15 @@ using namespace workflow;
 using platform::ui::PropertyAccessors;
 using platform::ui::markup::XamlRegistration;
 
-const XamlRegistration<MainViewModel> mainRegistration("Tarvolin.ViewModels.MainViewModel", [](auto&) {});
-const XamlRegistration<PackingViewModel> packingRegistration("Tarvolin.ViewModels.PackingViewModel",
+const XamlRegistration<MainViewModel> mainViewModelType("Tarvolin.ViewModels.MainViewModel", [](auto&) {});
+const XamlRegistration<PackingViewModel> packingViewModelType("Tarvolin.ViewModels.PackingViewModel",
                                                              [](auto&) {});
-const XamlRegistration<UnpackingViewModel> unpackingRegistration("Tarvolin.ViewModels.UnpackingViewModel",
+const XamlRegistration<UnpackingViewModel> unpackingViewModelType("Tarvolin.ViewModels.UnpackingViewModel",
                                                                  [](auto&) {});
-const XamlRegistration<RecentOperationsViewModel> recentRegistration(
+const XamlRegistration<RecentOperationsViewModel> recentOperationsViewModelType(
     "Tarvolin.ViewModels.RecentOperationsViewModel", [](auto&) {});
 
-const bool registered = [] {
+const bool viewModelAccessorsRegistered = [] {
   using Command = std::shared_ptr<platform::ICommand>;
   PropertyAccessors::Register<RecentOperationsViewModel, Command>(
       "CopyOperationCommand", [](RecentOperationsViewModel& m) { return m.CopyOperationCommand(); });

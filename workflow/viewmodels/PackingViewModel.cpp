@@ -49,8 +49,6 @@ using platform::storage::StorageFolder;
 
 namespace {
 
-foundation::Factory& CommonFactory() { return foundation::Factory::CommonFactory(); }
-
 std::vector<std::shared_ptr<CustomButton>> YesNoButtons() {
   std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
                                                      std::make_shared<CustomButton>()};
@@ -78,8 +76,8 @@ PackingViewModel::PackingViewModel()
               {".7z", "7zip (.7z)"},      {".xz", "XZ (.xz)"},       {".iso", "ISO (.iso)"},
               {".lzma", "LZMA (.lzma)"},  {".cpio", "CPIO (.cpio)"}, {".ar", "AR (.ar)"},
               {".lzip", "LZIP (.lzip)"},  {".lzop", "LZOP (.lzop)"}, {".lz4", "LZ4 (.lz4)"}},
-      tarvolinProvider(CommonFactory().GetInstance<ITarvolinProvider>()),
-      toastProvider(CommonFactory().GetInstance<IToastProvider>()) {
+      tarvolinProvider(foundation::Factory::CommonFactory().GetInstance<ITarvolinProvider>()),
+      toastProvider(foundation::Factory::CommonFactory().GetInstance<IToastProvider>()) {
   selectedFormat = formats.front();
   SetInitializeViewModelCommand(std::make_shared<RelayCommand>([this] { InitializeViewModelExecute(); }));
   clearSelectionCommand =
@@ -242,7 +240,7 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   if (hasLeftPage) co_return;
   SetIsCanOpenFileExplorer(!DownloadsFolderWrapper::IsWrapper(outputFolder));
   if (!isCanOpenFileExplorer) {
-    auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+    auto dialog = foundation::Factory::CommonFactory().GetInstance<INotificationDialog>();
     auto shown = dialog->ShowAsync(CommonResources::OutputFolderLabel(), CommonResources::SelectOutputFolderText(),
                                    CommonResources::OkLabel());
     co_await shown;
@@ -456,7 +454,7 @@ Task<> PackingViewModel::OpenOutputFolderAsync() {
     }
     co_return;
   }
-  auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+  auto dialog = foundation::Factory::CommonFactory().GetInstance<INotificationDialog>();
   auto shown = dialog->ShowAsync(CommonResources::InformationLabel(), CommonResources::PackSystemRestrictionMessage(),
                                  CommonResources::GotItLabel());
   co_await shown;
@@ -587,7 +585,7 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
   bool accessDenied = false;
   BridgeUnsubscribe runProgressToken;
   try {
-    auto dialog = CommonFactory().GetInstance<IInputPasswordDialog>();
+    auto dialog = foundation::Factory::CommonFactory().GetInstance<IInputPasswordDialog>();
     inputDialog = dialog;
     std::string answer = UnpackingPageResources::OKLabel();
     if (isNeedAssPassword) {

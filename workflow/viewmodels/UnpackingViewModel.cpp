@@ -65,8 +65,6 @@ struct PasswordAnswer {
 
 namespace {
 
-foundation::Factory& CommonFactory() { return foundation::Factory::CommonFactory(); }
-
 /// The folder as the engine bridge takes it: the folder itself, or the real folder at its path.
 Task<std::shared_ptr<StorageFolder>> AsStorageFolder(std::shared_ptr<platform::storage::IStorageFolder> folder) {
   if (!folder) co_return nullptr;
@@ -85,8 +83,8 @@ void PostToUi(std::function<void()> work) {
 // ---- construction -----------------------------------------------------------------------------------
 
 UnpackingViewModel::UnpackingViewModel()
-    : tarvolinProvider(CommonFactory().GetInstance<ITarvolinProvider>()),
-      toastProvider(CommonFactory().GetInstance<IToastProvider>()) {
+    : tarvolinProvider(foundation::Factory::CommonFactory().GetInstance<ITarvolinProvider>()),
+      toastProvider(foundation::Factory::CommonFactory().GetInstance<IToastProvider>()) {
   isUnpackToSubFolder = true;
   SetInitializeViewModelCommand(std::make_shared<RelayCommand>([this] { InitializeViewModelExecute(); }));
   unpackCommand = std::make_shared<RelayCommand>([this] { UnpackExecute(); }, [this] { return !isUnpackingNow; });
@@ -467,7 +465,7 @@ Task<> UnpackingViewModel::CheckDefaultFolder() {
   auto keep = KeepAlive(this);
   SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
   if (isCanOpenFileExplorer) co_return;
-  auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+  auto dialog = foundation::Factory::CommonFactory().GetInstance<INotificationDialog>();
   auto shown = dialog->ShowAsync(CommonResources::OutputFolderLabel(), CommonResources::SelectOutputFolderText(),
                                  CommonResources::OkLabel());
   co_await shown;
@@ -515,7 +513,7 @@ Task<> UnpackingViewModel::OpenOutputFolderAsync() {
     }
     co_return;
   }
-  auto dialog = CommonFactory().GetInstance<INotificationDialog>();
+  auto dialog = foundation::Factory::CommonFactory().GetInstance<INotificationDialog>();
   auto shown = dialog->ShowAsync(CommonResources::InformationLabel(), CommonResources::UnpackSystemRestrictionMessage(),
                                  CommonResources::GotItLabel());
   co_await shown;
@@ -589,7 +587,7 @@ Task<> UnpackingViewModel::UnpackAsync() {
 }
 
 std::string UnpackingViewModel::BuildSubFolderName() const {
-  auto info = CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
+  auto info = foundation::Factory::CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
   auto now = platform::async::Clock::Default()->UtcNow();
   return FormatText("{0} {1}", {info->ApplicationInternalName(), LocalDateText::Format(now, "dd.MMM.yyyy HH-mm-ss")});
 }
@@ -853,7 +851,7 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
   std::string text;
   std::shared_ptr<IInputDialog> dialog;
   try {
-    dialog = CommonFactory().GetInstance<IInputDialog>();
+    dialog = foundation::Factory::CommonFactory().GetInstance<IInputDialog>();
     inputDialog = dialog;
     auto title = isBadPasswordForArchive ? UnpackingPageResources::WrongPasswordMessageTitle()
                                          : UnpackingPageResources::PasswordMessageTitle();

@@ -1,4 +1,5 @@
 #include "platform/ui/markup/TextValues.h"
+#include "platform/core/HexDigit.h"
 
 #include <charconv>
 #include <chrono>
@@ -143,13 +144,6 @@ constexpr NamedColor kNamedColors[] = {
     {"DarkGreen", 0xFF006400},   {"CornflowerBlue", 0xFF6495ED},
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void RegisterStandardConverters() {
   RegisterTextConverter(typeid(double), [](const std::string& t) { return std::any(ParseNumber(t)); });
   RegisterTextConverter(typeid(float),
@@ -270,7 +264,7 @@ Color ParseColor(std::string_view text) {
   if (!trimmed.empty() && trimmed[0] == '#') {
     std::vector<int> digits;
     for (std::size_t i = 1; i < trimmed.size(); ++i) {
-      int d = HexDigit(trimmed[i]);
+      int d = HexDigitValue(trimmed[i]);
       if (d < 0) Bad(text, "a colour");
       digits.push_back(d);
     }

@@ -39,8 +39,8 @@ class FileSystemProviderTest : public ::testing::Test {
   }
   ~FileSystemProviderTest() override { unsetenv("TARVOLIN_PACKAGE"); }
 
-  fs::path local_ = storage::ApplicationData::Current()->LocalFolder()->Path();
-  fs::path roaming_ = storage::ApplicationData::Current()->RoamingFolder()->Path();
+  fs::path local_ = tarvolin::platform::storage::ApplicationData::Current()->LocalFolder()->Path();
+  fs::path roaming_ = tarvolin::platform::storage::ApplicationData::Current()->RoamingFolder()->Path();
   fs::path package_;
   FileSystemProvider provider_;
 };
@@ -114,8 +114,8 @@ TEST_F(FileSystemProviderTest, AnOpenStreamHoldsItsFileUntilDisposed) {
 TEST_F(FileSystemProviderTest, AFailedOpenLeavesNoLockHeld) {
   WriteFile(local_ / "f", "data");
   {
-    storage::ScopedFaultInjector busy([](storage::FileOperation operation, const std::string& path) {
-      if (operation == storage::FileOperation::Open) throw storage::FileSystemFaults::FileInUse(path);
+    tarvolin::platform::storage::ScopedFaultInjector busy([](tarvolin::platform::storage::FileOperation operation, const std::string& path) {
+      if (operation == tarvolin::platform::storage::FileOperation::Open) throw tarvolin::platform::storage::FileSystemFaults::FileInUse(path);
     });
     EXPECT_EQ(FailureOf(provider_.OpenFileAsync("f", FileMode::Open)), hresult::SharingViolation);
     EXPECT_EQ(FailureOf(provider_.OpenFileAsync("f", FileMode::OpenIfExist)), hresult::SharingViolation);
@@ -245,8 +245,8 @@ TEST_F(FileSystemProviderTest, ReplacingAFileIsAllOrNothing) {
   });
   EXPECT_EQ(FailureOf(failing), hresult::Serialization);
   {
-    storage::ScopedFaultInjector full([](storage::FileOperation operation, const std::string& path) {
-      if (operation == storage::FileOperation::Write) throw storage::FileSystemFaults::DiskFull(path);
+    tarvolin::platform::storage::ScopedFaultInjector full([](tarvolin::platform::storage::FileOperation operation, const std::string& path) {
+      if (operation == tarvolin::platform::storage::FileOperation::Write) throw tarvolin::platform::storage::FileSystemFaults::DiskFull(path);
     });
     EXPECT_EQ(
         FailureOf(provider_.ReplaceFileAsync("deep/er/file", [](io::Stream& s) { Write(s, "second"); })),

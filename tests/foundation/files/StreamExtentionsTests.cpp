@@ -12,7 +12,7 @@ using namespace tarvolin::platform;
 using io::MemoryStream;
 
 namespace {
-std::shared_ptr<MemoryStream> Bytes(std::initializer_list<int> bytes, const std::string& tail = {}) {
+std::shared_ptr<MemoryStream> StreamOf(std::initializer_list<int> bytes, const std::string& tail = {}) {
   std::vector<std::uint8_t> data;
   for (int b : bytes) data.push_back(static_cast<std::uint8_t>(b));
   data.insert(data.end(), tail.begin(), tail.end());
@@ -50,17 +50,17 @@ TEST(StreamExtentionsTests, ReadsEveryByteOrderMarkAndRepairsBrokenUtf8) {
     std::shared_ptr<MemoryStream> stream;
     std::string text;
   } cases[] = {
-      {"utf-8 mark", Bytes({0xEF, 0xBB, 0xBF}, "abc"), "abc"},
-      {"utf-16 le", Bytes({0xFF, 0xFE, 'h', 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE}),
+      {"utf-8 mark", StreamOf({0xEF, 0xBB, 0xBF}, "abc"), "abc"},
+      {"utf-16 le", StreamOf({0xFF, 0xFE, 'h', 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE}),
        "h\xC3\xA9\xF0\x9F\x98\x80"},
-      {"utf-16 be", Bytes({0xFE, 0xFF, 0, 'h', 0, 'i'}), "hi"},
-      {"utf-32 le", Bytes({0xFF, 0xFE, 0, 0, 'x', 0, 0, 0}), "x"},
-      {"utf-32 be", Bytes({0, 0, 0xFE, 0xFF, 0, 0, 0, 'y'}), "y"},
-      {"no mark", Bytes({}, "plain \xC3\xA9"), "plain \xC3\xA9"},
-      {"broken utf-8", Bytes({'a', 0xFF, 'b', 0xC3}),
+      {"utf-16 be", StreamOf({0xFE, 0xFF, 0, 'h', 0, 'i'}), "hi"},
+      {"utf-32 le", StreamOf({0xFF, 0xFE, 0, 0, 'x', 0, 0, 0}), "x"},
+      {"utf-32 be", StreamOf({0, 0, 0xFE, 0xFF, 0, 0, 0, 'y'}), "y"},
+      {"no mark", StreamOf({}, "plain \xC3\xA9"), "plain \xC3\xA9"},
+      {"broken utf-8", StreamOf({'a', 0xFF, 'b', 0xC3}),
        "a\xEF\xBF\xBD"
        "b\xEF\xBF\xBD"},
-      {"empty", Bytes({}), ""},
+      {"empty", StreamOf({}), ""},
   };
   for (auto& c : cases) EXPECT_EQ(StreamExtentions::GetStringAsync(c.stream).Get(), c.text) << c.name;
 }

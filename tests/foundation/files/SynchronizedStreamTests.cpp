@@ -68,11 +68,11 @@ TEST(SynchronizedStreamTests, ReleasesTheLockEvenWhenTheLastWriteFails) {
 }
 
 TEST(SynchronizedStreamTests, ClonesShareTheLockAndTheLastDisposeReleasesIt) {
-  tarvolin::testing::WriteFile(storage::ApplicationData::Current()->LocalFolder()->Path() + "/f", "abc");
-  auto file = storage::ApplicationData::Current()->LocalFolder()->GetFileAsync("f").Get();
+  tarvolin::testing::WriteFile(tarvolin::platform::storage::ApplicationData::Current()->LocalFolder()->Path() + "/f", "abc");
+  auto file = tarvolin::platform::storage::ApplicationData::Current()->LocalFolder()->GetFileAsync("f").Get();
   AsyncLock lock;
   auto original = std::make_shared<RandomAccessSynchronizedStream>(
-      file->OpenAsync(storage::FileAccessMode::Read).Get(), lock.LockAsync().Get());
+      file->OpenAsync(tarvolin::platform::storage::FileAccessMode::Read).Get(), lock.LockAsync().Get());
   auto clone = original->CloneStream();
   auto waiting = lock.LockAsync();
   original->Dispose();

@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* ServicePath = "/LoggingSystem/LoggingService.svc";
 
 struct SentPart {
   std::string requestId;
@@ -47,7 +46,7 @@ class ErrorPartSenderTests : public ::testing::Test {
   ~ErrorPartSenderTests() override { platform::async::Clock::SetDefault(previousClock); }
 
   void AnswerWith(int status) {
-    server.Server().Post(ServicePath, [status](const httplib::Request&, httplib::Response& response) { response.status = status; });
+    server.Server().Post(LoggingServiceSettings::ServicePath, [status](const httplib::Request&, httplib::Response& response) { response.status = status; });
     server.Start();
   }
 
@@ -73,7 +72,7 @@ TEST_F(ErrorPartSenderTests, SendsEachPartAsASoapRequestUnderOneRequestId) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const auto& request = requests[i];
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, ServicePath);
+    EXPECT_EQ(request.path, LoggingServiceSettings::ServicePath);
     EXPECT_EQ(request.Header("SOAPAction"), "\"http://logging.test/ILoggingService/SaveExceptionPart\"");
     EXPECT_EQ(request.Header("Content-Type"), "text/xml; charset=utf-8");
     auto part = ParseBody(request.body);
@@ -96,7 +95,7 @@ TEST_F(ErrorPartSenderTests, AnEmptyRecordGoesOutAsOneEmptyCompletedPart) {
 
 TEST_F(ErrorPartSenderTests, OnlyASuccessStatusCountsAsDeliveredAndOnlyALastingClientErrorAsARefusal) {
   std::atomic<int> status = 200;  // the server's thread reads it
-  server.Server().Post(ServicePath,
+  server.Server().Post(LoggingServiceSettings::ServicePath,
                        [&](const httplib::Request&, httplib::Response& response) { response.status = status.load(); });
   server.Start();
   struct Case {
@@ -132,7 +131,7 @@ TEST_F(ErrorPartSenderTests, NoAnswerIsAFailureNotAnError) {
 TEST_F(ErrorPartSenderTests, ARequestThatOutlivesItsTimeOutFails) {
   // Shared with the handler: the server thread may still be leaving Wait() when the test body ends.
   auto gate = std::make_shared<testing::Gate>();
-  server.Server().Post(ServicePath, [gate](const httplib::Request&, httplib::Response&) { gate->Wait(); });
+  server.Server().Post(LoggingServiceSettings::ServicePath, [gate](const httplib::Request&, httplib::Response&) { gate->Wait(); });
   server.Start();
   settings.Timeout = 10s;
   auto state = std::make_shared<LogRequestState>(platform::Guid::NewGuid(), Record(10));

@@ -5,7 +5,7 @@
 namespace tarvolin::foundation::logging {
 namespace {
 
-std::vector<std::uint8_t> Record(std::size_t length) {
+std::vector<std::uint8_t> PatternedRecord(std::size_t length) {
   std::vector<std::uint8_t> bytes(length);
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
   return bytes;
@@ -24,7 +24,7 @@ TEST(LogRequestStateTests, HandsTheRecordOutInPartsOfAtMostSixteenKilobytes) {
       {40000, {16384, 16384, 7232}},
   };
   for (const auto& c : cases) {
-    const auto record = Record(c.length);
+    const auto record = PatternedRecord(c.length);
     LogRequestState state(platform::Guid::NewGuid(), record);
     std::vector<std::uint8_t> joined;
     std::vector<std::size_t> sizes;
@@ -41,8 +41,8 @@ TEST(LogRequestStateTests, HandsTheRecordOutInPartsOfAtMostSixteenKilobytes) {
 
 TEST(LogRequestStateTests, EveryAttemptDrawsItsOwnRequestIdAndKeepsTheFileId) {
   const auto fileId = platform::Guid::NewGuid();
-  LogRequestState first(fileId, Record(3));
-  LogRequestState second(fileId, Record(3));
+  LogRequestState first(fileId, PatternedRecord(3));
+  LogRequestState second(fileId, PatternedRecord(3));
   EXPECT_EQ(first.FileId(), fileId);
   EXPECT_EQ(second.FileId(), fileId);
   EXPECT_NE(first.RequestId(), second.RequestId());

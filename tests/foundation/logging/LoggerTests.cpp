@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-constexpr const char* ServicePath = "/LoggingSystem/LoggingService.svc";
 
 struct Part {
   std::string requestId;
@@ -66,7 +65,7 @@ class LoggerTests : public ::testing::Test {
     platform::storage::ApplicationData::CloseAll();
     settings.Address = server.BaseUrl();
     settings.ServiceNamespace = "http://logging.test/";
-    server.Server().Post(ServicePath, [this](const httplib::Request& request, httplib::Response& response) {
+    server.Server().Post(LoggingServiceSettings::ServicePath, [this](const httplib::Request& request, httplib::Response& response) {
       std::size_t count = 0;
       {
         std::lock_guard lock(mutex);

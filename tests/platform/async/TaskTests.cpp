@@ -30,12 +30,12 @@ using tarvolin::testing::UiThreadScope;
 namespace {
 
 // Counts live instances, to catch leaked or doubly destroyed coroutine frames and results.
-struct Counted {
+struct CountedResult {
   static inline std::atomic<int> live{0};
-  Counted() { ++live; }
-  Counted(const Counted&) { ++live; }
-  Counted(Counted&&) noexcept { ++live; }
-  ~Counted() { --live; }
+  CountedResult() { ++live; }
+  CountedResult(const CountedResult&) { ++live; }
+  CountedResult(CountedResult&&) noexcept { ++live; }
+  ~CountedResult() { --live; }
 };
 
 Task<int> Add(Task<int> a, Task<int> b) { co_return co_await a + co_await b; }
@@ -56,7 +56,7 @@ Task<> ThrowsCanceled() {
   co_return;
 }
 
-Task<int> KeepsParameter(Counted, Task<int> gate) { co_return co_await gate; }
+Task<int> KeepsParameter(CountedResult, Task<int> gate) { co_return co_await gate; }
 
 }  // namespace
 
@@ -112,11 +112,11 @@ TEST(TaskTests, TheFrameAndItsParametersAreReleasedBeforeAwaitersResume) {
   TaskCompletionSource<int> gate;
   int liveWhenResumed = -1;
   {
-    auto inner = KeepsParameter(Counted{}, gate.GetTask());
-    EXPECT_EQ(Counted::live.load(), 1);
+    auto inner = KeepsParameter(CountedResult{}, gate.GetTask());
+    EXPECT_EQ(CountedResult::live.load(), 1);
     auto outerBody = [&]() -> Task<> {
       co_await inner.ConfigureAwait(false);
-      liveWhenResumed = Counted::live.load();
+      liveWhenResumed = CountedResult::live.load();
     };
     auto outer = outerBody();
     gate.SetResult(7);
@@ -124,7 +124,7 @@ TEST(TaskTests, TheFrameAndItsParametersAreReleasedBeforeAwaitersResume) {
     EXPECT_EQ(inner.Get(), 7);
   }
   EXPECT_EQ(liveWhenResumed, 0);
-  EXPECT_EQ(Counted::live.load(), 0);
+  EXPECT_EQ(CountedResult::live.load(), 0);
 }
 
 TEST(TaskTests, ResultsAreCopiedNotShared) {

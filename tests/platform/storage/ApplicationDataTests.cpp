@@ -261,10 +261,7 @@ TEST_F(ApplicationDataTest, TemporariesOfInterruptedWritesAreSweptAtStart) {
 }
 
 namespace {
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvolin::testing::ReadFile;
 std::shared_ptr<IStorageItem> FileAt(const fs::path& path) {
   WriteFile(path, "x");
   return StorageFile::GetFileFromPathAsync(path.string()).Get();

@@ -16,12 +16,7 @@ namespace {
 using namespace platform::ui;
 using namespace std::chrono_literals;
 
-template <typename T>
-std::shared_ptr<T> Part(FrameworkElement& control, const char* name) {
-  auto part = std::dynamic_pointer_cast<T>(control.FindName(name));
-  EXPECT_NE(part, nullptr) << name;
-  return part;
-}
+using tarvolin::testing::Part;
 
 class AnimatedControlTest : public ::testing::Test {
  protected:

@@ -31,12 +31,7 @@ class AppControlTest : public ::testing::Test {
   }
 };
 
-template <typename T>
-std::shared_ptr<T> Part(FrameworkElement& control, const char* name) {
-  auto part = std::dynamic_pointer_cast<T>(control.FindName(name));
-  EXPECT_NE(part, nullptr) << name;
-  return part;
-}
+using tarvolin::testing::Part;
 
 TEST_F(AppControlTest, TheToastShowsForTwoSecondsEachTime) {
   auto toast = Shown(std::make_shared<ToastMessageControl>());

@@ -15,12 +15,7 @@ namespace {
 
 using namespace platform::ui;
 
-template <typename T>
-std::shared_ptr<T> Part(FrameworkElement& control, const char* name) {
-  auto part = std::dynamic_pointer_cast<T>(control.FindName(name));
-  EXPECT_NE(part, nullptr) << name;
-  return part;
-}
+using tarvolin::testing::Part;
 
 class TileControlTest : public ::testing::Test {
  protected:

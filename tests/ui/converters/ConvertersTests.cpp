@@ -26,7 +26,7 @@ namespace {
 using namespace platform::ui;
 using namespace std::chrono_literals;
 
-struct Row {
+struct ConversionRow {
   std::any value;
   std::any parameter;
   std::function<bool(const std::any&)> expect;
@@ -42,7 +42,7 @@ std::function<bool(const std::any&)> Is(T expected) {
 }
 std::function<bool(const std::any&)> Text(const char* expected) { return Is<std::string>(expected); }
 
-void RunTable(IValueConverter& converter, const std::vector<Row>& rows) {
+void RunTable(IValueConverter& converter, const std::vector<ConversionRow>& rows) {
   for (const auto& row : rows) {
     auto result = converter.Convert(row.value, typeid(std::any), row.parameter, "");
     EXPECT_TRUE(row.expect(result)) << row.label;
@@ -126,7 +126,7 @@ TEST(ConvertersTest, EmptinessDecidesBooleanAndVisibility) {
 
 TEST(ConvertersTest, TextConvertersFormatSizesTimesPercentagesAndCase) {
   UlongToSizeConverter size;
-  std::vector<Row> sizes;
+  std::vector<ConversionRow> sizes;
   for (auto [bytes, text] : std::vector<std::pair<std::uint64_t, const char*>>{{0, "0 B"},
                                                                                {7, "7 B"},
                                                                                {8, "8 B"},

@@ -9,6 +9,7 @@
 #include "platform/ui/ContentControl.h"
 #include "platform/ui/Grid.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
+#include "tests/ui/dialogs/DialogTestTiming.h"
 #include "ui/dialogs/detail/DialogLook.h"
 #include "workflow/resources/PackingPageResources.h"
 #include "tests/support/UiTestSupport.h"
@@ -18,8 +19,6 @@ namespace {
 
 using namespace platform::ui;
 using platform::async::Task;
-
-constexpr auto TransitionTime = detail::DialogTransitionTime + std::chrono::milliseconds(50);
 
 // A page (a grid filling the window, inside a frame-like border) that holds the dialog, as the page
 // markup places it.
@@ -38,12 +37,12 @@ class InputDialogTest : public ::testing::Test {
   Task<std::string> Show(std::vector<std::string> labels = {"OK", "Cancel"}) {
     auto shown = dialog->ShowAsync("Password", "Enter the archive's password.", std::move(labels));
     ui.Pump();
-    ui.Advance(TransitionTime);
+    ui.Advance(DialogTransitionDone);
     return shown;
   }
   std::string Finish(const Task<std::string>& shown) {
     ui.Pump();
-    ui.Advance(TransitionTime);
+    ui.Advance(DialogTransitionDone);
     return ui.dispatcher->RunUntil(shown);
   }
   std::shared_ptr<PasswordBox> Box() const {
@@ -196,7 +195,7 @@ TEST_F(InputDialogTest, WithoutAwaitingTheCloseTransitionTheLabelComesFirst) {
   ASSERT_TRUE(shown.IsCompleted());
   EXPECT_EQ(shown.Get(), "Cancel");
   EXPECT_TRUE(dialog->IsShown());  // still closing
-  ui.Advance(TransitionTime);
+  ui.Advance(DialogTransitionDone);
   EXPECT_FALSE(dialog->IsShown());
 }
 
@@ -212,7 +211,7 @@ TEST_F(InputDialogTest, EscapeDuringTheClosingAnimationIsLeftToThePage) {
   pageButton->Focus(FocusState::Programmatic);
   Press(VirtualKey::Escape);
   EXPECT_EQ(ui.window->FocusedElement(), pageButton);
-  ui.Advance(TransitionTime);
+  ui.Advance(DialogTransitionDone);
   EXPECT_FALSE(dialog->IsShown());
 }
 
@@ -258,7 +257,7 @@ TEST_F(InputDialogTest, ADialogOutsideThePageIsHostedByTheFirstPanelOfTheWindow)
   lone->SetCancelButton("Cancel");
   auto shown = lone->ShowAsync("T", "M", {"OK"});
   ui.Pump();
-  ui.Advance(TransitionTime);
+  ui.Advance(DialogTransitionDone);
   EXPECT_EQ(page->Children().Size(), 3u);  // the popup joined the page's grid
   lone->PressCancelButton();
   EXPECT_EQ(Finish(shown), "Cancel");
@@ -275,7 +274,7 @@ TEST_F(InputDialogTest, ADialogInsideAContentControlIsGivenBackToIt) {
   ui.Pump();
   auto shown = held->ShowAsync("T", "M", {"OK", "Cancel"});
   ui.Pump();
-  ui.Advance(TransitionTime);
+  ui.Advance(DialogTransitionDone);
   EXPECT_NE(holder->ContentElement(), held);  // the popup stands in its place
   held->PressCancelButton();
   EXPECT_EQ(Finish(shown), "Cancel");
@@ -350,7 +349,7 @@ TEST(InputDialogFactoryTest, AViewModelGetsANewDialogPerRequestAndUsesItThroughI
 
   auto shown = dialog->ShowAsync("Password", "Enter it.", {"OK", "Cancel"});
   ui.Pump();
-  ui.Advance(TransitionTime);
+  ui.Advance(DialogTransitionDone);
   auto control = std::dynamic_pointer_cast<InputDialog>(dialog);
   ASSERT_FALSE(shown.IsFaulted()) << platform::MessageOf(shown.Exception());
   ASSERT_TRUE(control && control->IsShown());
@@ -359,7 +358,7 @@ TEST(InputDialogFactoryTest, AViewModelGetsANewDialogPerRequestAndUsesItThroughI
   box->InsertText("s3cret");
   dialog->PressCancelButton();
   ui.Pump();
-  ui.Advance(TransitionTime);
+  ui.Advance(DialogTransitionDone);
   EXPECT_EQ(ui.dispatcher->RunUntil(shown), "");  // a dismissal: never the accept label
   EXPECT_EQ(dialog->InputText(), "s3cret");
 }

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Grid.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
+#include "tests/ui/dialogs/DialogTestTiming.h"
 #include "ui/dialogs/detail/DialogLook.h"
 #include "workflow/resources/PackingPageResources.h"
 #include "tests/support/UiTestSupport.h"
@@ -15,8 +16,6 @@ namespace {
 using namespace platform::ui;
 using platform::async::Task;
 using workflow::PackingPageResources;
-
-constexpr auto TransitionTime = detail::DialogTransitionTime + std::chrono::milliseconds(50);
 
 struct PasswordCase {
   const char* Name;
@@ -82,12 +81,12 @@ class InputPasswordDialogTest : public ::testing::Test {
   Task<std::string> Show() {
     auto shown = dialog->ShowAsync("New password", "Type it twice.", "Create", "Cancel");
     ui.Pump();
-    ui.Advance(TransitionTime);
+    ui.Advance(DialogTransitionDone);
     return shown;
   }
   std::string Finish(const Task<std::string>& shown) {
     ui.Pump();
-    ui.Advance(TransitionTime);
+    ui.Advance(DialogTransitionDone);
     return ui.dispatcher->RunUntil(shown);
   }
   std::shared_ptr<PasswordBox> Box(std::size_t index) const {

@@ -11,6 +11,7 @@
 #include "platform/system/TileUpdater.h"
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/workflow/navigation/NavigationTestSupport.h"
 #include "workflow/providers/LiveTilesProvider.h"
 
 namespace tarvolin::workflow {
@@ -19,9 +20,7 @@ namespace {
 namespace storage = platform::storage;
 using tarvolin::testing::MakeScratchFolder;
 
-std::shared_ptr<foundation::storage::IStorageProvider> NewStorage() {
-  return std::make_shared<foundation::storage::StorageProvider>(std::make_shared<foundation::files::FileSystemProvider>());
-}
+using tarvolin::testing::TestStorage;
 
 std::filesystem::path StoredFile(const std::string& key) {
   for (const auto& item : std::filesystem::recursive_directory_iterator(tarvolin::testing::TestHome()))
@@ -60,7 +59,7 @@ class RecentProviderTests : public ::testing::Test {
 
   tarvolin::testing::UiThreadScope ui;
   std::filesystem::path folder_ = MakeScratchFolder("archives");
-  RecentProvider provider{NewStorage()};
+  RecentProvider provider{TestStorage()};
 };
 
 TEST_F(RecentProviderTests, TheThirtyFirstAdditionDropsTheOldestAndReleasesItsToken) {
@@ -99,7 +98,7 @@ TEST_F(RecentProviderTests, ANewProviderReadsWhatTheOldOneWrote) {
   Add(provider, Archive("new.7z", OperationType::Unpack));
   Add(provider, Archive("new.7z", OperationType::Unpack));  // no de-duplication
 
-  RecentProvider restarted(NewStorage());
+  RecentProvider restarted(TestStorage());
   auto list = ui.dispatcher->RunUntil(restarted.GetRecentsOperationAsync());
   ASSERT_EQ(list->size(), 3u);
   EXPECT_EQ((*list)[0]->Name(), "new.7z");
@@ -111,7 +110,7 @@ TEST_F(RecentProviderTests, ANewProviderReadsWhatTheOldOneWrote) {
 
 TEST_F(RecentProviderTests, ConcurrentFirstLoadsShareOneList) {
   Add(provider, Archive("one.zip"));
-  RecentProvider restarted(NewStorage());
+  RecentProvider restarted(TestStorage());
   auto first = restarted.GetRecentsOperationAsync();
   auto second = restarted.GetRecentsOperationAsync();
   auto a = ui.dispatcher->RunUntil(first);
@@ -151,7 +150,7 @@ TEST_F(RecentProviderTests, MarkingAFileDeletedAndDeletingAnEntryAreStored) {
   ui.dispatcher->RunUntil(provider.DeleteElement(std::make_shared<Operation>(*a)));  // not listed: no change
   EXPECT_EQ(Names(provider), std::vector<std::string>{"a.zip"});
   EXPECT_TRUE(Holds(b->FileToken()));  // deleting an entry keeps its token
-  RecentProvider restarted(NewStorage());
+  RecentProvider restarted(TestStorage());
   auto list = ui.dispatcher->RunUntil(restarted.GetRecentsOperationAsync());
   ASSERT_EQ(list->size(), 1u);
   EXPECT_TRUE((*list)[0]->IsFileDeleted());

@@ -9,20 +9,19 @@
 #include "platform/storage/StorageFolder.h"
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/workflow/navigation/NavigationTestSupport.h"
 
 namespace tarvolin::workflow {
 namespace {
 
 namespace storage = platform::storage;
 
-std::shared_ptr<foundation::storage::IStorageProvider> NewStorage() {
-  return std::make_shared<foundation::storage::StorageProvider>(std::make_shared<foundation::files::FileSystemProvider>());
-}
+using tarvolin::testing::TestStorage;
 
 TEST(SettingsProviderTests, PreferencesReadAsDefaultsUntilWrittenAndSurviveARestart) {
   tarvolin::testing::UiThreadScope ui;
   {
-    SettingsProvider settings(NewStorage());
+    SettingsProvider settings(TestStorage());
     EXPECT_FALSE(settings.IsNeedPassword());
     EXPECT_FALSE(settings.PreferencesSaved());
     EXPECT_EQ(settings.ArchiveExtensionType(), std::nullopt);
@@ -37,7 +36,7 @@ TEST(SettingsProviderTests, PreferencesReadAsDefaultsUntilWrittenAndSurviveARest
   auto values = storage::ApplicationData::Current()->LocalSettings();
   EXPECT_TRUE(values->Values().HasKey("PasswordUseKey "));
   EXPECT_FALSE(values->Values().HasKey("PasswordUseKey"));
-  SettingsProvider next(NewStorage());
+  SettingsProvider next(TestStorage());
   EXPECT_TRUE(next.IsNeedPassword());
   EXPECT_TRUE(next.PreferencesSaved());
   EXPECT_EQ(next.ArchiveExtensionType(), std::optional<std::string>(".7z"));
@@ -46,7 +45,7 @@ TEST(SettingsProviderTests, PreferencesReadAsDefaultsUntilWrittenAndSurviveARest
 
 TEST(SettingsProviderTests, EverySavedFolderGetsANewTokenAndTheLastOneIsRead) {
   tarvolin::testing::UiThreadScope ui;
-  SettingsProvider settings(NewStorage());
+  SettingsProvider settings(TestStorage());
   EXPECT_EQ(ui.dispatcher->RunUntil(settings.GetSavedFolderAsync()), nullptr);
   settings.SaveSavedFolder(nullptr);
   EXPECT_EQ(ui.dispatcher->RunUntil(settings.GetSavedFolderAsync()), nullptr);

@@ -29,8 +29,8 @@ namespace tarvolin::platform::ui::render {
 namespace {
 
 // Grids of 20 x 4 cells: 160 x 64 view pixels.
-constexpr int kColumns = 20;
-constexpr int kRows = 4;
+constexpr int kScreenColumns = 20;
+constexpr int kScreenRows = 4;
 
 struct Case {
   const char* name;
@@ -60,13 +60,13 @@ class RendererTest : public ::testing::Test {
   void Run(const std::vector<Case>& cases) {
     for (auto& c : cases) {
       SCOPED_TRACE(c.name);
-      testing::UiTestScope ui{{kColumns * CellGrid::kCellWidth, kRows * CellGrid::kCellHeight}};
+      testing::UiTestScope ui{{kScreenColumns * CellGrid::kCellWidth, kScreenRows * CellGrid::kCellHeight}};
       auto content = c.build();
       ui.window->SetContent(content);
       ui.Pump();
       if (prepare) prepare(*content);
       ui.Pump();
-      CellGrid grid(kColumns, kRows);
+      CellGrid grid(kScreenColumns, kScreenRows);
       CellGridDrawingContext context(grid);
       renderer.Render(*ui.window, context, pointer);
       EXPECT_EQ(grid.Text(), c.text);
