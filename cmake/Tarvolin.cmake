@@ -6,6 +6,10 @@
 
 add_library(tarvolin_options INTERFACE)
 target_compile_options(tarvolin_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# A unity batch includes the sources like headers, and GCC then reports every type from a source's
+# anonymous namespace used by a non-local definition (a coroutine frame, a lambda's closure) as if a
+# header had leaked it; within one source file that use is sound.
+target_compile_options(tarvolin_options INTERFACE -Wno-subobject-linkage)
 if(TARVOLIN_WERROR)
   target_compile_options(tarvolin_options INTERFACE -Werror)
 endif()
