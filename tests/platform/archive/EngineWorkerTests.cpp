@@ -24,7 +24,6 @@ using platform::AsyncStatus;
 using engine::EngineWorker;
 using namespace std::chrono_literals;
 
-void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 std::string MessageOf(const std::shared_ptr<engine::ArchiveOperation>& op) {
   try {
