@@ -21,6 +21,10 @@ struct ArchiveAccess {
                                          std::shared_ptr<ArchivePasswordCallback> callback,
                                          std::uint64_t selectedCount, std::string fileType);
   static const std::string& FileType(const Archive& archive) { return archive.fileType_; }
+  static void RunUnpack(Archive& archive, ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                        const ArchiveUnpackParams& params, std::uint64_t selectedCount) {
+    archive.RunUnpack(op, inputs, params, selectedCount);
+  }
 };
 
 /// The engine's own open over `inputs` as given (no reordering), in this process.
