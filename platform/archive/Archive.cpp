@@ -73,6 +73,22 @@ void Archive::SetLastError(ArchiveError code, std::string message) {
 void Archive::Close() {
   std::lock_guard lock(mutex_);
   inputs_.clear();
+  decodedCopy_.reset();
+}
+
+bool Archive::HasDecodedCopy() const {
+  std::lock_guard lock(mutex_);
+  return decodedCopy_ != nullptr;
+}
+
+std::shared_ptr<IArchiveInput> Archive::CurrentDecodedCopy(const std::vector<std::shared_ptr<IArchiveInput>>& inputs) {
+  std::lock_guard lock(mutex_);
+  if (!decodedCopy_) return nullptr;
+  // A file written to since the open is decoded again: its runs extract what it holds now, as
+  // they would without the copy.
+  if (inputs.size() == 1 && detail::FileStamp::Of(inputs.front()->Descriptor()) == decodedFrom_) return decodedCopy_;
+  decodedCopy_.reset();
+  return nullptr;
 }
 
 std::pair<std::uint64_t, std::uint64_t> Archive::Selection(const std::vector<ArchiveEntry>& items) const {
@@ -99,10 +115,13 @@ std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
         self->SetLastError(ArchiveError::NONE, {});
         try {
           auto [selected, largest] = self->Selection(params.Items);
-          if (EngineWorker::InProcess())
+          if (EngineWorker::InProcess()) {
             self->RunUnpack(op, inputs, params, selected);
-          else
-            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest, self->fileType_);
+          } else if (auto copy = self->CurrentDecodedCopy(inputs)) {
+            worker::UnpackInWorker(op, {copy}, self->callback_, params, selected, largest, self->fileType_, true);
+          } else {
+            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest, self->fileType_, false);
+          }
         } catch (const ArchiveException& e) {
           self->SetLastError(e.Code(), e.Message());
           throw;
@@ -122,7 +141,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   detail::ThreadUtf8Locale utf8;
 
   detail::PasswordSession passwords{callback_.get(), op.Token()};
-  detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType_));
+  detail::Reader reader(inputs, &passwords, {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_});
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();
 
@@ -281,12 +300,21 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
 
 std::shared_ptr<Archive> worker::ArchiveAccess::ForRun(std::vector<std::shared_ptr<IArchiveInput>> inputs,
                                                       std::shared_ptr<ArchivePasswordCallback> callback,
-                                                      std::uint64_t selectedCount, std::string fileType) {
+                                                      std::uint64_t selectedCount, std::string fileType,
+                                                      bool decoded) {
   auto archive = std::make_shared<Archive>(std::move(inputs), std::move(callback), std::vector<ArchiveEntry>{},
                                            std::move(fileType));
   archive->selectedOverride_ = selectedCount;
   archive->hasSelectedOverride_ = true;
+  archive->inputsDecoded_ = decoded;
   return archive;
+}
+
+void worker::ArchiveAccess::KeepDecodedCopy(Archive& archive, std::shared_ptr<IArchiveInput> copy,
+                                            const detail::FileStamp& stamp) {
+  std::lock_guard lock(archive.mutex_);
+  archive.decodedCopy_ = std::move(copy);
+  archive.decodedFrom_ = stamp;
 }
 
 }  // namespace tarvolin::platform::archive

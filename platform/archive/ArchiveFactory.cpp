@@ -21,43 +21,12 @@ namespace {
 std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                      const std::shared_ptr<ArchivePasswordCallback>& callback,
                                      const std::string& fileType) {
-  detail::ThreadUtf8Locale utf8;
-  detail::PasswordSession passwords{callback.get(), op.Token()};
-  detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType));
-  struct ::archive* a = reader.Handle();
   ArchiveEntryList entries;
-  struct ::archive_entry* header = nullptr;
-  for (;;) {
-    op.ThrowIfCanceled();
-    int r = archive_read_next_header(a, &header);
-    if (r == ARCHIVE_EOF) break;
-    // An entry libarchive only warns about is kept. One whose header failed is damage the listing would
-    // otherwise hide until the unpack; only an encrypted entry (a ZIP link whose target is encrypted)
-    // is listed anyway, so that the unpack can refuse it by name.
-    bool encryptedEntry = r == ARCHIVE_FAILED && header != nullptr && archive_entry_is_encrypted(header);
-    if (r == ARCHIVE_FATAL || (r == ARCHIVE_FAILED && !encryptedEntry)) {
-      op.ThrowIfCanceled();
-      if (passwords.refused) throw ArchiveException::MissingPassword();
-      if (passwords.given) throw ArchiveException::BadPassword();
-      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
-      throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
-    }
-    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-    std::string path;
-    if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
-      path = detail::RawEntryName(inputs.front()->Name(), fileType);
-    } else {
-      path = detail::NormalizePath(detail::EntryPathUtf8(header));
-    }
-    if (path.empty()) continue;
-    bool isDir = archive_entry_filetype(header) == AE_IFDIR;
-    std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
-    ArchiveEntry entry(path, path.substr(path.rfind('/') + 1), isDir, size);
-    entries.Add(entry.Path, entry.Name, isDir, size);
-    op.ReportProgress({entry, Rational::Of(entries.size(), 0),
-                       Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
-  }
-  if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+  worker::ListEntries(op, inputs, callback, fileType, nullptr, [&](const worker::ListedEntry& listed) {
+    entries.Add(listed.path, listed.name, listed.isDir, listed.size);
+    op.ReportProgress({ArchiveEntry(std::string(listed.path), std::string(listed.name), listed.isDir, listed.size),
+                       Rational::Of(entries.size(), 0), Rational::Of(listed.position, listed.total)});
+  });
   entries.ShrinkToFit();  // kept as long as the archive is open
   return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
 }
@@ -157,10 +126,50 @@ std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std:
   });
 }
 
-std::shared_ptr<OpenArchiveOperation> worker::OpenInProcess(std::vector<std::shared_ptr<IArchiveInput>> inputs,
-                                                           std::shared_ptr<ArchivePasswordCallback> callback,
-                                                           std::string fileType) {
-  return MakeOpen(std::move(inputs), std::move(callback), std::move(fileType));
+bool worker::ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                         const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
+                         detail::DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry) {
+  detail::ThreadUtf8Locale utf8;
+  detail::PasswordSession passwords{callback.get(), op.Token()};
+  detail::Reader reader(inputs, &passwords, {detail::ReadsAsManifest(inputs.front()->Name(), fileType), false, copy});
+  struct ::archive* a = reader.Handle();
+  std::uint64_t listed = 0;
+  std::string rawName;
+  struct ::archive_entry* header = nullptr;
+  for (;;) {
+    op.ThrowIfCanceled();
+    int r = archive_read_next_header(a, &header);
+    if (r == ARCHIVE_EOF) break;
+    // An entry libarchive only warns about is kept. One whose header failed is damage the listing would
+    // otherwise hide until the unpack; only an encrypted entry (a ZIP link whose target is encrypted)
+    // is listed anyway, so that the unpack can refuse it by name.
+    bool encryptedEntry = r == ARCHIVE_FAILED && header != nullptr && archive_entry_is_encrypted(header);
+    if (r == ARCHIVE_FATAL || (r == ARCHIVE_FAILED && !encryptedEntry)) {
+      op.ThrowIfCanceled();
+      if (passwords.refused) throw ArchiveException::MissingPassword();
+      if (passwords.given) throw ArchiveException::BadPassword();
+      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
+      throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
+    }
+    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+    std::string_view path;
+    std::string normalized;
+    if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+      if (rawName.empty()) rawName = detail::RawEntryName(inputs.front()->Name(), fileType);
+      path = rawName;
+    } else {
+      normalized = detail::NormalizePath(detail::EntryPathUtf8(header));
+      path = normalized;
+    }
+    if (path.empty()) continue;
+    bool isDir = archive_entry_filetype(header) == AE_IFDIR;
+    std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
+    ++listed;
+    std::uint64_t total = reader.TotalSize();
+    onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, std::min(reader.Position(), total), total});
+  }
+  if (listed == 0 && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+  return reader.FinishCopy([&op] { op.ThrowIfCanceled(); });
 }
 
 }  // namespace tarvolin::platform::archive
