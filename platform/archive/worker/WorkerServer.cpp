@@ -24,6 +24,7 @@
 #include "platform/archive/EngineWorker.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/archive/detail/InProcessEngine.h"
 #include "platform/archive/detail/Reader.h"
 #include "platform/archive/worker/ArchiveAccess.h"
 #include "platform/archive/worker/Confinement.h"
@@ -290,14 +291,14 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
         copy.limit = in.U64();
       }
       // Each entry goes straight to the application: the worker keeps no list of its own.
-      op = ArchiveOperation::Create([&channel, &copy, &copyWhole, inputs, callback, fileType](ArchiveOperation& run) {
-        copyWhole = ListEntries(run, inputs, callback, fileType, copy.fd >= 0 ? &copy : nullptr,
-                                [&channel](const ListedEntry& listed) {
-                                  FrameBuilder entry(MessageType::Entries);
-                                  entry.Str(listed.path).Str(listed.name).U8(listed.isDir ? 1 : 0).U64(listed.size);
-                                  entry.U64(listed.position).U64(listed.total);
-                                  channel.Send(entry);
-                                });
+      auto sendEntry = [&channel](const detail::ListedEntry& listed) {
+        FrameBuilder entry(MessageType::Entries);
+        entry.Str(listed.path).Str(listed.name).U8(listed.isDir ? 1 : 0).U64(listed.size);
+        entry.U64(listed.position).U64(listed.total);
+        channel.Send(entry);
+      };
+      op = ArchiveOperation::Create([&copy, &copyWhole, inputs, callback, fileType, sendEntry](ArchiveOperation& run) {
+        copyWhole = detail::ListEntries(run, inputs, callback, fileType, copy.fd >= 0 ? &copy : nullptr, sendEntry);
       });
     } else if (kind == RequestKind::Unpack) {
       ArchiveUnpackParams params;
