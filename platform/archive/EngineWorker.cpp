@@ -98,6 +98,9 @@ std::filesystem::path EngineWorker::DecodedCopyFolder() {
     std::lock_guard lock(Current().mutex);
     if (!Current().copyFolder.empty()) return Current().copyFolder;
   }
+  // The data root is made private first, should the copy be the first thing the application keeps.
+  auto root = storage::AppDataPaths::DataRoot();
+  storage::AppDataPaths::EnsurePrivateRoot(root);
   return storage::AppDataPaths::TemporaryFolder();
 }
 

@@ -53,6 +53,7 @@ class EngineWorker {
   /// Where the decoded copy of a compressed archive is kept while the archive is open: an unnamed file
   /// in this folder (default: the application's temporary folder), gone with its last descriptor.
   /// Where the folder cannot hold unnamed files, archives are decoded again for each run instead.
+  /// Throws UnauthorizedAccessException when the application has no private data folder.
   static std::filesystem::path DecodedCopyFolder();
   static void SetDecodedCopyFolder(std::filesystem::path folder);
   /// The largest decoded copy kept: half the free space of its folder, at most 4 GiB, unless set (0
