@@ -38,6 +38,22 @@ void Archive::SetLastError(ArchiveError code, std::string message) {
 void Archive::Close() {
   std::lock_guard lock(mutex_);
   inputs_.clear();
+  decodedCopy_.reset();
+}
+
+bool Archive::HasDecodedCopy() const {
+  std::lock_guard lock(mutex_);
+  return decodedCopy_ != nullptr;
+}
+
+std::shared_ptr<IArchiveInput> Archive::CurrentDecodedCopy(const std::vector<std::shared_ptr<IArchiveInput>>& inputs) {
+  std::lock_guard lock(mutex_);
+  if (!decodedCopy_) return nullptr;
+  // A file written to since the open is decoded again: its runs extract what it holds now, as
+  // they would without the copy.
+  if (inputs.size() == 1 && detail::FileStamp::Of(inputs.front()->Descriptor()) == decodedFrom_) return decodedCopy_;
+  decodedCopy_.reset();
+  return nullptr;
 }
 
 std::pair<std::uint64_t, std::uint64_t> Archive::Selection(const std::vector<ArchiveEntry>& items) const {
@@ -64,10 +80,13 @@ std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
         self->SetLastError(ArchiveError::NONE, {});
         try {
           auto [selected, largest] = self->Selection(params.Items);
-          if (EngineWorker::InProcess())
+          if (EngineWorker::InProcess()) {
             detail::UnpackInProcess(*self, op, inputs, params, selected);
-          else
-            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest, self->fileType_);
+          } else if (auto copy = self->CurrentDecodedCopy(inputs)) {
+            worker::UnpackInWorker(op, {copy}, self->callback_, params, selected, largest, self->fileType_, true);
+          } else {
+            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest, self->fileType_, false);
+          }
         } catch (const ArchiveException& e) {
           self->SetLastError(e.Code(), e.Message());
           throw;
@@ -82,12 +101,21 @@ std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
 
 std::shared_ptr<Archive> worker::ArchiveAccess::ForRun(std::vector<std::shared_ptr<IArchiveInput>> inputs,
                                                       std::shared_ptr<ArchivePasswordCallback> callback,
-                                                      std::uint64_t selectedCount, std::string fileType) {
+                                                      std::uint64_t selectedCount, std::string fileType,
+                                                      bool decoded) {
   auto archive = std::make_shared<Archive>(std::move(inputs), std::move(callback), std::vector<ArchiveEntry>{},
                                            std::move(fileType));
   archive->selectedOverride_ = selectedCount;
   archive->hasSelectedOverride_ = true;
+  archive->inputsDecoded_ = decoded;
   return archive;
+}
+
+void worker::ArchiveAccess::KeepDecodedCopy(Archive& archive, std::shared_ptr<IArchiveInput> copy,
+                                            const detail::FileStamp& stamp) {
+  std::lock_guard lock(archive.mutex_);
+  archive.decodedCopy_ = std::move(copy);
+  archive.decodedFrom_ = stamp;
 }
 
 }  // namespace tarvolin::platform::archive

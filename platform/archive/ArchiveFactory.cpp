@@ -113,10 +113,4 @@ std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std:
   });
 }
 
-std::shared_ptr<OpenArchiveOperation> worker::OpenInProcess(std::vector<std::shared_ptr<IArchiveInput>> inputs,
-                                                           std::shared_ptr<ArchivePasswordCallback> callback,
-                                                           std::string fileType) {
-  return MakeOpen(std::move(inputs), std::move(callback), std::move(fileType));
-}
-
 }  // namespace tarvolin::platform::archive

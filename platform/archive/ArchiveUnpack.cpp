@@ -49,7 +49,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   detail::ThreadUtf8Locale utf8;
 
   detail::PasswordSession passwords{callback_.get(), op.Token()};
-  detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType_));
+  detail::Reader reader(inputs, &passwords, {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_});
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();
 

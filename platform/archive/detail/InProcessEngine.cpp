@@ -17,11 +17,35 @@ namespace tarvolin::platform::archive::detail {
 std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                        const std::shared_ptr<ArchivePasswordCallback>& callback,
                                        const std::string& fileType) {
+  ArchiveEntryList entries;
+  ListEntries(op, inputs, callback, fileType, nullptr, [&](const ListedEntry& listed) {
+    entries.Add(listed.path, listed.name, listed.isDir, listed.size);
+    op.ReportProgress({ArchiveEntry(std::string(listed.path), std::string(listed.name), listed.isDir, listed.size),
+                       Rational::Of(entries.size(), 0), Rational::Of(listed.position, listed.total)});
+  });
+  entries.ShrinkToFit();  // kept as long as the archive is open
+  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
+}
+
+void UnpackInProcess(Archive& archive, ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                     const ArchiveUnpackParams& params, std::uint64_t selectedCount) {
+  worker::ArchiveAccess::RunUnpack(archive, op, inputs, params, selectedCount);
+}
+
+void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
+                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts) {
+  Pack(op, items, target, options, counts);
+}
+
+bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                         const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
+                         detail::DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry) {
   ThreadUtf8Locale utf8;
   PasswordSession passwords{callback.get(), op.Token()};
-  Reader reader(inputs, &passwords, ReadsAsManifest(inputs.front()->Name(), fileType));
+  Reader reader(inputs, &passwords, {ReadsAsManifest(inputs.front()->Name(), fileType), false, copy});
   struct ::archive* a = reader.Handle();
-  ArchiveEntryList entries;
+  std::uint64_t listed = 0;
+  std::string rawName;
   struct ::archive_entry* header = nullptr;
   for (;;) {
     op.ThrowIfCanceled();
@@ -39,33 +63,24 @@ std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<s
       throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-    std::string path;
+    std::string_view path;
+    std::string normalized;
     if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
-      path = RawEntryName(inputs.front()->Name(), fileType);
+      if (rawName.empty()) rawName = RawEntryName(inputs.front()->Name(), fileType);
+      path = rawName;
     } else {
-      path = NormalizePath(EntryPathUtf8(header));
+      normalized = NormalizePath(EntryPathUtf8(header));
+      path = normalized;
     }
     if (path.empty()) continue;
     bool isDir = archive_entry_filetype(header) == AE_IFDIR;
     std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
-    ArchiveEntry entry(path, path.substr(path.rfind('/') + 1), isDir, size);
-    entries.Add(entry.Path, entry.Name, isDir, size);
-    op.ReportProgress({entry, Rational::Of(entries.size(), 0),
-                       Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
+    ++listed;
+    std::uint64_t total = reader.TotalSize();
+    onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, std::min(reader.Position(), total), total});
   }
-  if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-  entries.ShrinkToFit();  // kept as long as the archive is open
-  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
-}
-
-void UnpackInProcess(Archive& archive, ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
-                     const ArchiveUnpackParams& params, std::uint64_t selectedCount) {
-  worker::ArchiveAccess::RunUnpack(archive, op, inputs, params, selectedCount);
-}
-
-void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
-                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts) {
-  Pack(op, items, target, options, counts);
+  if (listed == 0 && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+  return reader.FinishCopy([&op] { op.ThrowIfCanceled(); });
 }
 
 }  // namespace tarvolin::platform::archive::detail

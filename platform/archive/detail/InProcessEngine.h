@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/archive/Archive.h"
@@ -19,6 +21,25 @@
 
 namespace tarvolin::platform::archive::detail {
 
+struct DecodedCopy;
+
+/// One listed entry; its texts live until the call that hands it over returns.
+struct ListedEntry {
+  std::string_view path;
+  std::string_view name;
+  bool isDir = false;
+  std::uint64_t size = 0;
+  /// Bytes of the archive read so far, of `total`.
+  std::uint64_t position = 0;
+  std::uint64_t total = 0;
+};
+
+/// Lists the archive read from `inputs` (in volume order), one call of `onEntry` per entry, keeping
+/// nothing. When `copy` is given and the input turns out to be compressed, its decoded bytes are
+/// written into it on the way: true when it then holds the whole decoded stream.
+bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                 const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
+                 DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry);
 /// Lists the archive read from `inputs` (in volume order); one progress report per entry.
 std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                        const std::shared_ptr<ArchivePasswordCallback>& callback,
