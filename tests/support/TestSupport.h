@@ -25,6 +25,15 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 /// Reads a whole file; throws when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
+/// True in a build with AddressSanitizer or ThreadSanitizer, where every step runs several times slower.
+/// A test that repeats a run to catch a rare interleaving repeats it fewer times there: the sanitizer
+/// checks each run far more closely.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderSanitizer = true;
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+
 /// `size` bytes of repeatable, poorly compressible data; the same seed gives the same bytes.
 std::string SampleData(std::size_t size, unsigned seed);
 

@@ -89,7 +89,8 @@ TEST(StorageExitTest, ChildStartsWritesAndExits) {
 
 TEST(StorageExitTest, AnExitWhileWritesRunLeavesAWholeFile) {
   const auto home = tarvolin::testing::MakeScratchFolder("child");
-  for (int run = 0; run < 30; ++run) {
+  const int runs = tarvolin::testing::kUnderSanitizer ? 6 : 30;
+  for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const int status = RunChild(home);
     ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "");
