@@ -81,8 +81,9 @@ function(tarvolin_add_layer_tests name)
       TARVOLIN_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/sanitizers")
   endif()
   tarvolin_add_subfolders()
-  if(TARVOLIN_SANITIZE)
-    # Under a sanitizer each process starts slowly: the suite runs in a few shards, not a process per test.
+  if(TARVOLIN_SANITIZE OR TARVOLIN_CI_BUILD)
+    # Under a sanitizer each process starts slowly, and CI runs every test anyway: there the suite runs in
+    # a few shards, not a process per test (about a tenth of a second saved on each of a thousand tests).
     set(shards 4)
     math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
