@@ -183,11 +183,14 @@ int main(int argc, char** argv) {
 
   std::vector<double> times;
   long windowResident = -1;
-  for (int run = 0; run < 7; ++run) times.push_back(TimeToFirstFrame(display, program, run == 6 ? &windowResident : nullptr));
+  constexpr int runs = 12;
+  for (int run = 0; run < runs; ++run)
+    times.push_back(TimeToFirstFrame(display, program, run == runs - 1 ? &windowResident : nullptr));
   std::vector<double> warm(times.begin() + 1, times.end());
   std::sort(warm.begin(), warm.end());
-  std::printf("start to first drawn frame of the main page: first run %.0f ms, warm median %.0f ms (goal under 300 ms)\n",
-              times.front(), warm[warm.size() / 2]);
+  std::printf("start to first drawn frame of the main page: first run %.0f ms, warm median %.0f ms, best %.0f ms over %zu "
+              "runs (goal under 300 ms)\n",
+              times.front(), warm[warm.size() / 2], warm.front(), warm.size());
   long terminalResident = TerminalResidentKilobytes(program);
   std::printf("memory idle on the main page (resident): window %ld kB, terminal %ld kB\n", windowResident,
               terminalResident);

@@ -1,7 +1,8 @@
 // An opened archive: its inputs (one file or the volumes of a multi-part archive, in volume order),
 // the entries listed when it was opened, and the extraction of all or some of them into a folder.
 // Every Unpack run reads the inputs afresh and streams each entry to disk; nothing of the archive is
-// held in memory. The archive keeps the ArchiveError and message of its last run. Close() (or dropping
+// held in memory. A single compressed input (a .tar.gz, a .bz2 file) is decoded once: the open keeps
+// its decoded bytes in an unnamed file, which the runs read for as long as the input's file is unchanged. The archive keeps the ArchiveError and message of its last run. Close() (or dropping
 // the last reference) releases the inputs once no run uses them any more.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/archive/ArchiveOperation.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/IArchiveInput.h"
+#include "platform/archive/detail/FileStamp.h"
 
 namespace tarvolin::platform::archive {
 
@@ -63,8 +66,12 @@ class Archive : public std::enable_shared_from_this<Archive> {
   const ArchiveEntryList& Entries() const { return entries_; }
   ArchiveError LastExceptionErrorCode() const;
   std::string LastExceptionMessage() const;
-  /// Releases the inputs; a run in progress keeps them until it ends. Later Unpack runs fail.
+  /// Releases the inputs (and the decoded copy); a run in progress keeps them until it ends. Later
+  /// Unpack runs fail.
   void Close();
+  /// Whether the archive holds the decoded copy of its compressed input, which its runs read instead
+  /// of decoding the input again as long as the input's file is unchanged.
+  bool HasDecodedCopy() const;
 
  private:
   friend struct worker::ArchiveAccess;
@@ -73,6 +80,8 @@ class Archive : public std::enable_shared_from_this<Archive> {
                  const ArchiveUnpackParams& params, std::uint64_t selectedCount);
   /// How many listed entries `items` selects, and the size of the largest of them.
   std::pair<std::uint64_t, std::uint64_t> Selection(const std::vector<ArchiveEntry>& items) const;
+  /// The decoded copy when it still matches the input's file; a stale one is let go.
+  std::shared_ptr<IArchiveInput> CurrentDecodedCopy(const std::vector<std::shared_ptr<IArchiveInput>>& inputs);
   void SetLastError(ArchiveError code, std::string message);
 
   mutable std::mutex mutex_;
@@ -80,6 +89,11 @@ class Archive : public std::enable_shared_from_this<Archive> {
   std::shared_ptr<ArchivePasswordCallback> callback_;
   ArchiveEntryList entries_;
   std::string fileType_;
+  // The decoded bytes of a compressed input, and the input file's stamp they were decoded from.
+  std::shared_ptr<IArchiveInput> decodedCopy_;
+  detail::FileStamp decodedFrom_;
+  // Set for a worker's run over such a copy.
+  bool inputsDecoded_ = false;
   ArchiveError lastError_ = ArchiveError::NONE;
   std::string lastMessage_;
   // Set for an archive a worker runs: it knows the selection's size, not the listing.

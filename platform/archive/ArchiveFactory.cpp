@@ -1,66 +1,17 @@
 #include "platform/archive/ArchiveFactory.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/EngineWorker.h"
-#include "platform/archive/detail/Packer.h"
+#include "platform/archive/detail/InProcessEngine.h"
 #include "platform/archive/detail/PathRules.h"
-#include "platform/archive/detail/Reader.h"
-#include "platform/archive/detail/ThreadUtf8Locale.h"
 #include "platform/archive/worker/ArchiveAccess.h"
 #include "platform/archive/worker/WorkerClient.h"
 
 namespace tarvolin::platform::archive {
 
 namespace {
-
-std::shared_ptr<Archive> ListArchive(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
-                                     const std::shared_ptr<ArchivePasswordCallback>& callback,
-                                     const std::string& fileType) {
-  detail::ThreadUtf8Locale utf8;
-  detail::PasswordSession passwords{callback.get(), op.Token()};
-  detail::Reader reader(inputs, &passwords, detail::ReadsAsManifest(inputs.front()->Name(), fileType));
-  struct ::archive* a = reader.Handle();
-  ArchiveEntryList entries;
-  struct ::archive_entry* header = nullptr;
-  for (;;) {
-    op.ThrowIfCanceled();
-    int r = archive_read_next_header(a, &header);
-    if (r == ARCHIVE_EOF) break;
-    // An entry libarchive only warns about is kept. One whose header failed is damage the listing would
-    // otherwise hide until the unpack; only an encrypted entry (a ZIP link whose target is encrypted)
-    // is listed anyway, so that the unpack can refuse it by name.
-    bool encryptedEntry = r == ARCHIVE_FAILED && header != nullptr && archive_entry_is_encrypted(header);
-    if (r == ARCHIVE_FATAL || (r == ARCHIVE_FAILED && !encryptedEntry)) {
-      op.ThrowIfCanceled();
-      if (passwords.refused) throw ArchiveException::MissingPassword();
-      if (passwords.given) throw ArchiveException::BadPassword();
-      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
-      throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
-    }
-    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-    std::string path;
-    if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
-      path = detail::RawEntryName(inputs.front()->Name(), fileType);
-    } else {
-      path = detail::NormalizePath(detail::EntryPathUtf8(header));
-    }
-    if (path.empty()) continue;
-    bool isDir = archive_entry_filetype(header) == AE_IFDIR;
-    std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
-    ArchiveEntry entry(path, path.substr(path.rfind('/') + 1), isDir, size);
-    entries.Add(entry.Path, entry.Name, isDir, size);
-    op.ReportProgress({entry, Rational::Of(entries.size(), 0),
-                       Rational::Of(std::min(reader.Position(), reader.TotalSize()), reader.TotalSize())});
-  }
-  if (entries.empty() && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-  entries.ShrinkToFit();  // kept as long as the archive is open
-  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
-}
 
 std::shared_ptr<OpenArchiveOperation> MakeOpen(std::vector<std::shared_ptr<IArchiveInput>> inputs,
                                                std::shared_ptr<ArchivePasswordCallback> callback,
@@ -70,7 +21,7 @@ std::shared_ptr<OpenArchiveOperation> MakeOpen(std::vector<std::shared_ptr<IArch
     if (callback) callback->SetLastExceptionErrorCode(ArchiveError::NONE);
     try {
       if (!EngineWorker::InProcess()) return worker::OpenInWorker(op, inputs, callback, fileType);
-      return ListArchive(op, inputs, callback, fileType);
+      return detail::ListInProcess(op, inputs, callback, fileType);
     } catch (const ArchiveException& e) {
       if (callback) callback->SetLastExceptionErrorCode(e.Code());
       throw;
@@ -122,8 +73,13 @@ const std::vector<std::string>& ArchiveFactory::WriteExtensions() {
   return extensions;
 }
 
+bool ArchiveFactory::IsWritable(const std::string& extension) {
+  const auto& writable = WriteExtensions();
+  return std::find(writable.begin(), writable.end(), extension) != writable.end();
+}
+
 WriteOptions ArchiveFactory::CreateWriteOptions(const std::string& extension) {
-  if (!detail::IsWritableFormat(extension)) throw NotSupportedException("The format " + extension + " cannot be written.");
+  if (!IsWritable(extension)) throw NotSupportedException("The format " + extension + " cannot be written.");
   WriteOptions options(extension);
   if (extension == ".zip") {
     options.Options()["encrypting"] =
@@ -134,7 +90,7 @@ WriteOptions ArchiveFactory::CreateWriteOptions(const std::string& extension) {
 }
 
 bool ArchiveFactory::SupportsEncryption(const std::string& extension) {
-  return detail::IsWritableFormat(extension) && CreateWriteOptions(extension).SupportsEncryption();
+  return IsWritable(extension) && CreateWriteOptions(extension).SupportsEncryption();
 }
 
 std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std::filesystem::path> items,
@@ -144,7 +100,7 @@ std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std:
                                    options = std::move(options), counts = std::move(extensionCounts)](ArchiveOperation& op) {
     try {
       if (EngineWorker::InProcess())
-        detail::Pack(op, items, saveFile, options, counts.get());
+        detail::PackInProcess(op, items, saveFile, options, counts.get());
       else
         worker::PackInWorker(op, items, saveFile, options, counts.get());
     } catch (const ArchiveException&) {
@@ -155,12 +111,6 @@ std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std:
       throw ArchiveException::Failed(e.what());
     }
   });
-}
-
-std::shared_ptr<OpenArchiveOperation> worker::OpenInProcess(std::vector<std::shared_ptr<IArchiveInput>> inputs,
-                                                           std::shared_ptr<ArchivePasswordCallback> callback,
-                                                           std::string fileType) {
-  return MakeOpen(std::move(inputs), std::move(callback), std::move(fileType));
 }
 
 }  // namespace tarvolin::platform::archive

@@ -56,6 +56,9 @@ class ArchiveFactory {
                                                          std::filesystem::path saveFile, WriteOptions options,
                                                          std::shared_ptr<ExtensionCountMap> extensionCounts);
 
+  /// Whether the engine writes that format (one of WriteExtensions()).
+  static bool IsWritable(const std::string& extension);
+
   /// The parts in volume order (".partN.rar"; ".rar", ".r00"...; ".001"...), whatever order they came in.
   static std::vector<ArchivePartInput> OrderVolumes(std::vector<ArchivePartInput> parts);
 };

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/worker/Confinement.h"
+#include "platform/storage/AppDataPaths.h"
 
 namespace tarvolin::platform::archive {
 
@@ -18,6 +20,8 @@ struct Settings {
   std::filesystem::path executable;
   std::shared_ptr<async::Clock> clock;
   std::uint64_t addressSpace = 0;
+  std::filesystem::path copyFolder;
+  std::uint64_t copyLimit = 0;
   bool confined = true;
   bool inProcess = false;
   std::string fault;
@@ -28,6 +32,8 @@ Settings& Current() {
   static Settings settings;
   return settings;
 }
+
+std::atomic<std::uint64_t> decodedBytes{0};
 
 }  // namespace
 
@@ -86,6 +92,39 @@ void EngineWorker::SetAddressSpaceLimit(std::uint64_t bytes) {
   std::lock_guard lock(Current().mutex);
   Current().addressSpace = bytes;
 }
+
+std::filesystem::path EngineWorker::DecodedCopyFolder() {
+  {
+    std::lock_guard lock(Current().mutex);
+    if (!Current().copyFolder.empty()) return Current().copyFolder;
+  }
+  // The data root is made private first, should the copy be the first thing the application keeps.
+  auto root = storage::AppDataPaths::DataRoot();
+  storage::AppDataPaths::EnsurePrivateRoot(root);
+  return storage::AppDataPaths::TemporaryFolder();
+}
+
+void EngineWorker::SetDecodedCopyFolder(std::filesystem::path folder) {
+  std::lock_guard lock(Current().mutex);
+  Current().copyFolder = std::move(folder);
+}
+
+std::uint64_t EngineWorker::DecodedCopyLimit(std::uint64_t freeSpace) {
+  {
+    std::lock_guard lock(Current().mutex);
+    if (Current().copyLimit != 0) return Current().copyLimit;
+  }
+  return std::min<std::uint64_t>(freeSpace / 2, 4ull << 30);
+}
+
+void EngineWorker::SetDecodedCopyLimit(std::uint64_t bytes) {
+  std::lock_guard lock(Current().mutex);
+  Current().copyLimit = bytes;
+}
+
+std::uint64_t EngineWorker::DecodedBytes() { return decodedBytes.load(); }
+
+void EngineWorker::CountDecodedBytes(std::uint64_t bytes) { decodedBytes.fetch_add(bytes); }
 
 bool EngineWorker::Confined() {
   std::lock_guard lock(Current().mutex);

@@ -50,6 +50,20 @@ class EngineWorker {
   static bool Confined();
   static void SetConfined(bool confined);
 
+  /// Where the decoded copy of a compressed archive is kept while the archive is open: an unnamed file
+  /// in this folder (default: the application's temporary folder), gone with its last descriptor.
+  /// Where the folder cannot hold unnamed files, archives are decoded again for each run instead.
+  /// Throws UnauthorizedAccessException when the application has no private data folder.
+  static std::filesystem::path DecodedCopyFolder();
+  static void SetDecodedCopyFolder(std::filesystem::path folder);
+  /// The largest decoded copy kept: half the free space of its folder, at most 4 GiB, unless set (0
+  /// restores the default). A stream that decodes to more is not kept, and its runs decode it again.
+  static std::uint64_t DecodedCopyLimit(std::uint64_t freeSpace);
+  static void SetDecodedCopyLimit(std::uint64_t bytes);
+  /// The bytes decompressed so far by this process's engine and by the workers it started.
+  static std::uint64_t DecodedBytes();
+  static void CountDecodedBytes(std::uint64_t bytes);
+
   /// What the kernel offers: the Landlock ABI version (0: none) and whether seccomp filters exist.
   struct Support {
     int landlockAbi = 0;

@@ -102,8 +102,19 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   // task bars put the window under the entry.
   if (!g_get_prgname()) g_set_prgname("tarvolin");
   // Accessibility reaches its own bus through the session bus; without one GTK would only print a
-  // warning for the person at every window. Each start is then its own instance (nothing to reach).
-  if (!IsSet("GTK_A11Y") && !SessionBusReachable()) g_setenv("GTK_A11Y", "none", TRUE);
+  // warning for the person at every window. The instances then find each other through a socket of
+  // their own (DesktopApplication).
+  bool sessionBus = SessionBusReachable();
+  if (!IsSet("GTK_A11Y") && !sessionBus) g_setenv("GTK_A11Y", "none", TRUE);
+  // Connecting to the session bus (the socket, the authentication, the Hello) runs on GLib's bus
+  // thread while GTK opens the display and loads its theme here; the registration below then takes
+  // the same shared connection, waiting only for what is left of its set-up.
+  if (sessionBus)
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr,
+              [](GObject*, GAsyncResult* result, gpointer) {
+                if (GDBusConnection* connection = g_bus_get_finish(result, nullptr)) g_object_unref(connection);
+              },
+              nullptr);
   TraceStartup("window back end starting");
   bool opened = gtk_init_check();
   TraceStartup("GTK started");

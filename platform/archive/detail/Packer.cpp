@@ -292,8 +292,6 @@ void WriteItem(ArchiveOperation& op, Writer& writer, const Item& item, std::vect
 
 }  // namespace
 
-bool IsWritableFormat(const std::string& extension) { return FindFormat(extension) != nullptr; }
-
 void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items, const std::filesystem::path& target,
           const WriteOptions& options, ExtensionCountMap* counts) {
   const Format* format = FindFormat(options.Extension());

@@ -14,9 +14,6 @@
 
 namespace tarvolin::platform::archive::detail {
 
-/// Whether the engine writes that format (".zip", ".gz", ...).
-bool IsWritableFormat(const std::string& extension);
-
 /// Runs on the operation's worker thread; throws ArchiveException on failure.
 void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items, const std::filesystem::path& target,
           const WriteOptions& options, ExtensionCountMap* counts);

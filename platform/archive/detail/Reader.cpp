@@ -3,10 +3,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/EngineWorker.h"
+#include "platform/archive/detail/FileSystemSeam.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -69,7 +73,7 @@ const char* PassphraseCallback(struct ::archive*, void* data) {
 
 // What the fourteen types the application opens need, and nothing more: a file named ".zip" that holds
 // some other format's data must not reach that format's reader.
-void EnableReaders(struct ::archive* a, bool manifest) {
+void EnableFilters(struct ::archive* a) {
   archive_read_support_filter_gzip(a);
   archive_read_support_filter_bzip2(a);
   archive_read_support_filter_xz(a);
@@ -77,6 +81,9 @@ void EnableReaders(struct ::archive* a, bool manifest) {
   archive_read_support_filter_lzip(a);
   archive_read_support_filter_lzop(a);
   archive_read_support_filter_lz4(a);
+}
+
+void EnableFormats(struct ::archive* a, bool manifest) {
   archive_read_support_format_zip(a);
   archive_read_support_format_7zip(a);
   archive_read_support_format_iso9660(a);
@@ -90,7 +97,52 @@ void EnableReaders(struct ::archive* a, bool manifest) {
   archive_read_support_format_raw(a);
 }
 
+// The archive reader's input when a compressed input is copied as it is decoded: each block the
+// decoder yields goes into the copy and on to the archive reader, so every byte is decoded once.
+la_ssize_t ReadDecoded(struct ::archive* a, void* data, const void** buffer) {
+  auto* reader = static_cast<Reader*>(data);
+  for (;;) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(reader->decoder_, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return 0;
+    if (r < ARCHIVE_WARN) {
+      const char* why = archive_error_string(reader->decoder_);
+      int code = archive_errno(reader->decoder_);
+      archive_set_error(a, code != 0 ? code : EIO, "%s", why != nullptr ? why : "cannot decode the archive");
+      return -1;
+    }
+    if (size == 0) continue;
+    reader->options_.copy->Append(block, size, offset);
+    *buffer = block;
+    return static_cast<la_ssize_t>(size);
+  }
+}
+
 }  // namespace
+
+void DecodedCopy::Append(const void* data, std::size_t n, std::int64_t offset) {
+  if (abandoned || n == 0) return;
+  if (offset < 0 || static_cast<std::uint64_t>(offset) != size || size > limit || n > limit - size) return Abandon();
+  const char* bytes = static_cast<const char*>(data);
+  for (std::size_t done = 0; done < n;) {
+    ssize_t w = Pwrite(fd, bytes + done, n - done, static_cast<off_t>(size + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return Abandon();  // a full disk, or more than this process may write
+    done += static_cast<std::size_t>(w);
+  }
+  size += n;
+}
+
+void DecodedCopy::Abandon() {
+  if (abandoned) return;
+  abandoned = true;
+  whole = false;
+  // Its space goes back at once; the descriptors close later.
+  while (::ftruncate(fd, 0) != 0 && errno == EINTR) {
+  }
+}
 
 const char* PasswordSession::NextPassphrase() {
   // libarchive calls again after a rejected passphrase; a run asks its user only once.
@@ -112,8 +164,9 @@ const char* PasswordSession::NextPassphrase() {
   return nullptr;
 }
 
-Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session, bool manifest)
-    : buffer_(kReadBlock) {
+Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session,
+               ReaderOptions options)
+    : buffer_(kReadBlock), options_(options) {
   if (parts.empty()) throw ArchiveException::Failed("No archive input was given.");
   nodes_.reserve(parts.size());
   for (const auto& part : parts) {
@@ -121,17 +174,27 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
     nodes_.push_back(Node{part, 0, this, 0});
     totalSize_ += part->Size();
   }
+  bool copying = options_.copy != nullptr && nodes_.size() == 1 && OpenDecoder();
   archive_ = archive_read_new();
   if (archive_ == nullptr) throw std::bad_alloc();
-  EnableReaders(archive_, manifest);
+  // The decoder has taken every layer of compression off already; a decoded copy has none left.
+  if (!copying && !options_.decoded) EnableFilters(archive_);
+  EnableFormats(archive_, options_.manifest);
   if (session != nullptr) archive_read_set_passphrase_callback(archive_, session, PassphraseCallback);
-  archive_read_set_read_callback(archive_, ReadCallback);
-  archive_read_set_skip_callback(archive_, SkipCallback);
-  archive_read_set_seek_callback(archive_, SeekCallback);
-  archive_read_set_switch_callback(archive_, SwitchCallback);
-  archive_read_set_callback_data(archive_, &nodes_[0]);
-  for (std::size_t i = 1; i < nodes_.size(); ++i)
-    archive_read_append_callback_data(archive_, &nodes_[i]);
+  if (copying) {
+    archive_read_set_read_callback(archive_, ReadDecoded);
+    archive_read_set_callback_data(archive_, this);
+  } else {
+    archive_read_set_read_callback(archive_, ReadCallback);
+    archive_read_set_skip_callback(archive_, SkipCallback);
+    // A decoded copy is read as the stream it was decoded from, which could not seek: its formats
+    // are recognised and read exactly as when it was listed.
+    if (!options_.decoded) archive_read_set_seek_callback(archive_, SeekCallback);
+    archive_read_set_switch_callback(archive_, SwitchCallback);
+    archive_read_set_callback_data(archive_, &nodes_[0]);
+    for (std::size_t i = 1; i < nodes_.size(); ++i)
+      archive_read_append_callback_data(archive_, &nodes_[i]);
+  }
   if (archive_read_open1(archive_) != ARCHIVE_OK) {
     std::string message = ErrorText();
     archive_read_free(archive_);
@@ -140,13 +203,57 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
   }
 }
 
+bool Reader::OpenDecoder() {
+  decoder_ = archive_read_new();
+  if (decoder_ == nullptr) throw std::bad_alloc();
+  EnableFilters(decoder_);
+  archive_read_support_format_raw(decoder_);
+  archive_read_set_read_callback(decoder_, ReadCallback);
+  archive_read_set_callback_data(decoder_, &nodes_[0]);
+  struct ::archive_entry* header = nullptr;
+  if (archive_read_open1(decoder_) == ARCHIVE_OK && archive_filter_count(decoder_) > 1 &&
+      archive_read_next_header(decoder_, &header) == ARCHIVE_OK)
+    return true;
+  // Not compressed (or not even that far readable): read as any other input, from its start.
+  archive_read_free(decoder_);
+  decoder_ = nullptr;
+  nodes_[0].position = 0;
+  nodes_[0].nextRead = 0;
+  return false;
+}
+
 Reader::~Reader() {
+  struct ::archive* decoding = decoder_ != nullptr                                      ? decoder_
+                               : archive_ != nullptr && archive_filter_count(archive_) > 1 ? archive_
+                                                                                        : nullptr;
+  if (decoding != nullptr) EngineWorker::CountDecodedBytes(static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(decoding, 0), 0)));
   if (archive_ != nullptr) archive_read_free(archive_);
+  if (decoder_ != nullptr) archive_read_free(decoder_);
 }
 
 std::uint64_t Reader::Position() const {
-  la_int64_t n = archive_filter_bytes(archive_, -1);
+  la_int64_t n = archive_filter_bytes(decoder_ != nullptr ? decoder_ : archive_, -1);
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+bool Reader::FinishCopy(const std::function<void()>& checkCanceled) {
+  DecodedCopy* copy = options_.copy;
+  if (decoder_ == nullptr || copy == nullptr) return false;
+  while (!copy->abandoned) {
+    checkCanceled();
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(decoder_, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) {
+      copy->whole = true;
+      break;
+    }
+    // A damaged end is found again by whatever reads the archive next.
+    if (r < ARCHIVE_WARN) copy->Abandon();
+    copy->Append(block, size, offset);
+  }
+  return copy->whole;
 }
 
 std::string Reader::ErrorText() const {
@@ -158,7 +265,8 @@ bool Reader::IsPlainFile() const {
   int format = archive_format(archive_);
   if (format == ARCHIVE_FORMAT_EMPTY) return true;
   // The raw reader accepts anything; only a compressed stream makes a raw read an archive.
-  return format == ARCHIVE_FORMAT_RAW && archive_filter_count(archive_) <= 1;
+  return format == ARCHIVE_FORMAT_RAW && archive_filter_count(archive_) <= 1 && decoder_ == nullptr &&
+         !options_.decoded;
 }
 
 bool Reader::CanDecrypt() const {

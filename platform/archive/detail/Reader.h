@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,35 @@ struct PasswordSession {
   const char* NextPassphrase();
 };
 
+/// Where a compressed input's decoded bytes are kept while it is read: an unnamed file the caller
+/// opened, filled up to `limit` bytes. Past the limit, or when a write fails, the copy is given up
+/// and emptied (the rest is still read); `whole` tells at the end whether it holds the entire stream.
+struct DecodedCopy {
+  int fd = -1;
+  std::uint64_t limit = 0;
+  std::uint64_t size = 0;
+  bool abandoned = false;
+  bool whole = false;
+
+  void Append(const void* data, std::size_t size, std::int64_t offset);
+  void Abandon();
+};
+
+struct ReaderOptions {
+  /// The manifest (mtree) reader is on only when asked for: it takes almost any text for a list of entries.
+  bool manifest = false;
+  /// The input is the decoded copy of a compressed archive: read as the stream it was, without
+  /// decompression filters or seeking, and a raw read of it is the one file that was compressed.
+  bool decoded = false;
+  /// When the single input turns out to be compressed, its decoded bytes are written here as they are read.
+  DecodedCopy* copy = nullptr;
+};
+
 class Reader {
  public:
-  /// Opens the reader; throws ArchiveException when libarchive cannot start on the input. The manifest
-  /// (mtree) reader is on only when `manifest` is: it takes almost any text for a list of entries.
-  Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session, bool manifest = false);
+  /// Opens the reader; throws ArchiveException when libarchive cannot start on the input.
+  Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, PasswordSession* session,
+         ReaderOptions options = {});
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -46,6 +71,9 @@ class Reader {
   std::uint64_t TotalSize() const { return totalSize_; }
   /// Bytes of the input consumed so far.
   std::uint64_t Position() const;
+  /// Once the archive has been read to its end: decodes what is left after it into the copy, and
+  /// tells whether the copy holds the whole decoded stream.
+  bool FinishCopy(const std::function<void()>& checkCanceled);
   /// libarchive's message for the last failure.
   std::string ErrorText() const;
   /// True when the archive turned out to be no archive at all (an empty or unknown file read raw).
@@ -64,12 +92,18 @@ class Reader {
   };
 
  private:
+  /// Over a compressed input whose decoded bytes are copied: the decompressing reader of the input,
+  /// which feeds the archive reader above it.
+  bool OpenDecoder();
+
   struct ::archive* archive_ = nullptr;
   std::vector<Node> nodes_;
   std::uint64_t totalSize_ = 0;
 
  public:
   std::vector<char> buffer_;
+  struct ::archive* decoder_ = nullptr;
+  ReaderOptions options_;
 };
 
 /// The path of an entry in UTF-8, whatever the archive's own encoding.

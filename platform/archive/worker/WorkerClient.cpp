@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/EngineWorker.h"
+#include "platform/archive/FileArchiveInput.h"
+#include "platform/archive/detail/FileStamp.h"
+#include "platform/archive/worker/ArchiveAccess.h"
 #include "platform/archive/worker/WorkerProtocol.h"
 #include "platform/core/Exceptions.h"
 
@@ -147,7 +151,32 @@ struct Request {
   /// reads or writes again; a worker reading an archive must read to advance.
   bool computingIsProgress = false;
   bool leftoversRecursive = false;
+  /// Descriptors sent after the inputs' (still owned by the caller).
+  std::vector<int> extra;
 };
+
+/// An unnamed file to decode a compressed archive into, and how much it may take (-1: none can be
+/// made there, and the archive is decoded again for each run).
+int OpenDecodedCopy(std::uint64_t& limit) {
+  std::error_code error;
+  fs::path folder;
+  try {
+    folder = EngineWorker::DecodedCopyFolder();
+  } catch (const std::exception&) {
+    return -1;  // no private data folder
+  }
+  fs::create_directories(folder, error);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct statvfs space {};
+  std::uint64_t free = ::fstatvfs(fd, &space) == 0 ? static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize : 0;
+  limit = EngineWorker::DecodedCopyLimit(free);
+  if (limit == 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 Request BeginRequest(RequestKind kind, std::uint64_t fileSize,
                      const std::vector<std::shared_ptr<IArchiveInput>>& inputs) {
@@ -199,11 +228,14 @@ class Session {
 
   /// The entries the worker left out as unsafe (once the run has completed).
   std::vector<std::string> Skipped() const { return result_ ? result_->skipped : std::vector<std::string>{}; }
+  /// Whether the worker's decoded copy holds the whole decoded archive (once the run has completed).
+  bool CopyWhole() const { return result_ && result_->copyWhole; }
 
   ExtensionCountMap Run(Request& request, const EntryHandler& onEntry) {
     Spawn();
     std::vector<int> fds;
     for (const auto& input : request.inputs) fds.push_back(input.Get());
+    fds.insert(fds.end(), request.extra.begin(), request.extra.end());
     start_ = fs::file_time_type::clock::now();
     bool sent = SendWithDescriptors(socket_.Get(), request.frame.Bytes(), fds);
     request.inputs.clear();
@@ -354,6 +386,8 @@ class Session {
         }
         n = in.U32();
         for (std::uint32_t i = 0; i < n; ++i) result.skipped.push_back(in.Str());
+        result.copyWhole = in.U8() != 0;
+        EngineWorker::CountDecodedBytes(in.U64());
         result_ = std::move(result);
         return false;
       }
@@ -397,6 +431,7 @@ class Session {
     std::string message;
     ExtensionCountMap counts;
     std::vector<std::string> skipped;
+    bool copyWhole = false;
   };
 
   ArchiveOperation& op_;
@@ -425,6 +460,16 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
                                       const std::string& fileType) {
   Request request = BeginRequest(RequestKind::Open, 0, inputs);
   request.frame.Str(fileType);
+  // Opened here, before the worker is confined, and owned here: nothing of it outlives the archive,
+  // whatever becomes of the worker.
+  auto stamp = inputs.size() == 1 ? detail::FileStamp::Of(inputs.front()->Descriptor()) : std::nullopt;
+  std::uint64_t limit = 0;
+  Descriptor copy(stamp ? OpenDecodedCopy(limit) : -1);
+  request.frame.U8(copy.Get() >= 0 ? 1 : 0);
+  if (copy.Get() >= 0) {
+    request.frame.U64(limit);
+    request.extra.push_back(copy.Get());
+  }
   ArchiveEntryList entries;
   Session session(op, callback.get());
   session.Run(request, [&](Fields& in) {
@@ -437,19 +482,24 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
                        Rational::Of(position, total)});
   });
   entries.ShrinkToFit();  // kept as long as the archive is open
-  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
+  auto archive = std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
+  // A file that changed while it was listed may not match its copy.
+  if (copy.Get() >= 0 && session.CopyWhole() && detail::FileStamp::Of(inputs.front()->Descriptor()) == stamp)
+    ArchiveAccess::KeepDecodedCopy(*archive, FileArchiveInput::FromDescriptor(copy.Get(), inputs.front()->Name()), *stamp);
+  return archive;
 }
 
 void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                     const std::shared_ptr<ArchivePasswordCallback>& callback, const ArchiveUnpackParams& params,
-                    std::uint64_t selectedCount, std::uint64_t largestSize, const std::string& fileType) {
+                    std::uint64_t selectedCount, std::uint64_t largestSize, const std::string& fileType,
+                    bool decoded) {
   if (inputs.empty()) throw ArchiveException::Failed("The archive has been closed.");
   if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
   // No extracted file may outgrow the largest the listing announced (with room for formats that
   // round up); where a size is unknown, nothing caps it.
   std::uint64_t fileSize = largestSize == 0 ? 0 : largestSize + (64u << 20);
   Request request = BeginRequest(RequestKind::Unpack, fileSize, inputs);
-  request.frame.Str(fs::absolute(params.Dest).string()).U64(selectedCount).Str(fileType);
+  request.frame.Str(fs::absolute(params.Dest).string()).U64(selectedCount).Str(fileType).U8(decoded ? 1 : 0);
   request.frame.U32(static_cast<std::uint32_t>(params.Items.size()));
   for (const auto& item : params.Items)
     request.frame.U8(item.IsRoot() ? 1 : 0).Str(item.Path).Str(item.Name).U8(item.IsDir ? 1 : 0);

@@ -21,15 +21,18 @@
 
 namespace tarvolin::platform::archive::worker {
 
+/// A single compressed input is decoded once: while it is listed, its decoded bytes go into an unnamed
+/// file in EngineWorker::DecodedCopyFolder(), which the archive keeps for its unpack runs.
 std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                       const std::shared_ptr<ArchivePasswordCallback>& callback,
                                       const std::string& fileType);
 
 /// `selectedCount` entries of the listing are selected; the largest of them is `largestSize` bytes
-/// (0: a selected file's size is not known).
+/// (0: a selected file's size is not known). `decoded`: the one input is the archive's decoded copy.
 void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                     const std::shared_ptr<ArchivePasswordCallback>& callback, const ArchiveUnpackParams& params,
-                    std::uint64_t selectedCount, std::uint64_t largestSize, const std::string& fileType);
+                    std::uint64_t selectedCount, std::uint64_t largestSize, const std::string& fileType,
+                    bool decoded);
 
 void PackInWorker(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts);

@@ -28,7 +28,7 @@ FrameBuilder& FrameBuilder::U64(std::uint64_t value) {
   return *this;
 }
 
-FrameBuilder& FrameBuilder::Str(const std::string& value) {
+FrameBuilder& FrameBuilder::Str(std::string_view value) {
   U32(static_cast<std::uint32_t>(value.size()));
   bytes_.append(value);
   return *this;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin::platform::archive::worker {
@@ -42,7 +43,7 @@ class FrameBuilder {
   FrameBuilder& U32(std::uint32_t value);
   FrameBuilder& U64(std::uint64_t value);
   FrameBuilder& I32(std::int32_t value) { return U32(static_cast<std::uint32_t>(value)); }
-  FrameBuilder& Str(const std::string& value);
+  FrameBuilder& Str(std::string_view value);
   /// The finished frame, length prefix included.
   const std::string& Bytes();
 

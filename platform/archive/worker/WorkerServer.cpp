@@ -24,6 +24,8 @@
 #include "platform/archive/EngineWorker.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/archive/detail/InProcessEngine.h"
+#include "platform/archive/detail/Reader.h"
 #include "platform/archive/worker/ArchiveAccess.h"
 #include "platform/archive/worker/Confinement.h"
 #include "platform/archive/worker/WorkerProtocol.h"
@@ -142,13 +144,14 @@ class Inbox {
 
 void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,
                 const std::string& message, const ExtensionCountMap& counts,
-                const std::vector<std::string>& skipped = {}) {
+                const std::vector<std::string>& skipped = {}, bool copyWhole = false) {
   FrameBuilder frame(MessageType::Result);
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
   for (const auto& [extension, count] : counts) frame.Str(extension).I32(count);
   frame.U32(static_cast<std::uint32_t>(skipped.size()));
   for (const auto& path : skipped) frame.Str(path);
+  frame.U8(copyWhole ? 1 : 0).U64(EngineWorker::DecodedBytes());
   channel.Send(frame, true);
 }
 
@@ -256,16 +259,20 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     bool confine = in.U8() != 0;
     std::string fault = in.Str();
     std::uint32_t inputCount = in.U32();
-    if (inputCount != fds.size()) throw ProtocolError("the inputs do not match their descriptors");
+    // The inputs' descriptors, then those of the request's own (an open's decoded copy).
+    if (inputCount > fds.size()) throw ProtocolError("the inputs do not match their descriptors");
     std::vector<std::shared_ptr<IArchiveInput>> inputs;
     for (std::uint32_t i = 0; i < inputCount; ++i) {
       inputs.push_back(FileArchiveInput::FromDescriptor(fds[i], in.Str()));
       ::close(fds[i]);
     }
+    std::vector<int> extra(fds.begin() + inputCount, fds.end());
     ApplyLimits(addressSpace, fileSize);
 
     std::vector<PathRule> rules;
     std::shared_ptr<ArchiveOperation> op;
+    detail::DecodedCopy copy;
+    bool copyWhole = false;
     auto counts = std::make_shared<ExtensionCountMap>();
     auto skipped = std::make_shared<std::vector<std::string>>();
     auto callback = std::make_shared<ArchivePasswordCallback>();
@@ -278,19 +285,27 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
 
     if (kind == RequestKind::Open) {
       std::string fileType = in.Str();
-      auto open = OpenInProcess(inputs, callback, fileType);
-      open->Progress.Add([&channel](const ArchiveProgress& p) {
+      if (in.U8() != 0) {
+        if (extra.size() != 1) throw ProtocolError("the decoded copy has no descriptor");
+        copy.fd = extra.front();
+        copy.limit = in.U64();
+      }
+      // Each entry goes straight to the application: the worker keeps no list of its own.
+      auto sendEntry = [&channel](const detail::ListedEntry& listed) {
         FrameBuilder entry(MessageType::Entries);
-        entry.Str(p.Entry.Path).Str(p.Entry.Name).U8(p.Entry.IsDir ? 1 : 0).U64(p.Entry.Size);
-        entry.U64(p.FileBytesProgress.Numerator).U64(p.FileBytesProgress.Denominator);
+        entry.Str(listed.path).Str(listed.name).U8(listed.isDir ? 1 : 0).U64(listed.size);
+        entry.U64(listed.position).U64(listed.total);
         channel.Send(entry);
+      };
+      op = ArchiveOperation::Create([&copy, &copyWhole, inputs, callback, fileType, sendEntry](ArchiveOperation& run) {
+        copyWhole = detail::ListEntries(run, inputs, callback, fileType, copy.fd >= 0 ? &copy : nullptr, sendEntry);
       });
-      op = open;
     } else if (kind == RequestKind::Unpack) {
       ArchiveUnpackParams params;
       params.Dest = in.Str();
       std::uint64_t selected = in.U64();
       std::string fileType = in.Str();
+      bool decoded = in.U8() != 0;
       std::uint32_t itemCount = in.U32();
       for (std::uint32_t i = 0; i < itemCount; ++i) {
         bool root = in.U8() != 0;
@@ -304,7 +319,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       std::error_code ignored;
       fs::create_directories(params.Dest, ignored);
       rules.push_back({params.Dest.string(), access::WriteTree});
-      auto archive = ArchiveAccess::ForRun(inputs, callback, selected, fileType);
+      auto archive = ArchiveAccess::ForRun(inputs, callback, selected, fileType, decoded);
       op = archive->Unpack(std::move(params));
       op->Progress.Add([&channel, &inbox](const ArchiveProgress& p) { SendProgress(channel, inbox, p); });
     } else if (kind == RequestKind::Pack) {
@@ -366,7 +381,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       } catch (...) {
       }
     }
-    SendResult(channel, status, code, hresult, message, *counts, *skipped);
+    SendResult(channel, status, code, hresult, message, *counts, *skipped, status == AsyncStatus::Completed && copyWhole);
   } catch (const ArchiveException& e) {
     SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
   } catch (const std::bad_alloc&) {

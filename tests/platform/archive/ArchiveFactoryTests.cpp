@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/async/ThreadPool.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -285,6 +286,9 @@ TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompl
        },
        false},
   };
+  // The application's own temporary folder, where compressed archives are decoded into unnamed files,
+  // is there before: what the runs leave there shows too.
+  fs::create_directories(engine::EngineWorker::DecodedCopyFolder());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto folder = home / c.name;

@@ -217,4 +217,14 @@ std::vector<std::string> LeftoverTemporaries(const fs::path& root) {
   return out;
 }
 
+int DescriptorsInto(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
+    auto target = fs::read_symlink(fd.path(), error);
+    if (!error && target.string().rfind(folder.string() + "/", 0) == 0) ++count;
+  }
+  return count;
+}
+
 }  // namespace tarvolin::testing::archive

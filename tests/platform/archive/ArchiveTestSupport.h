@@ -71,6 +71,9 @@ void WriteRawCompressed(const fs::path& target, const std::string& data, int (*a
 /// Enough to exercise the RAR reader where no RAR writer is installed.
 void WriteStoredRar4(const fs::path& target, const std::vector<FixtureEntry>& entries);
 
+/// How many descriptors of this process lead into `folder` (the decoded copies it holds open there).
+int DescriptorsInto(const fs::path& folder);
+
 /// Files whose names mark an unfinished extraction, anywhere below `root`.
 std::vector<std::string> LeftoverTemporaries(const fs::path& root);
 

@@ -174,6 +174,14 @@ TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
   auto pack = PackOp({big}, out / "again.zip", ".zip");
   EXPECT_EQ(RunMovingTheClock(pack), AsyncStatus::Error);
   EXPECT_TRUE(fs::is_empty(out));
+
+  // An open that hangs while it writes the archive's decoded copy: the copy goes with its worker (the
+  // archive opened first keeps its own).
+  auto held = DescriptorsInto(EngineWorker::DecodedCopyFolder());
+  EXPECT_EQ(held, 1);
+  auto open = OpenOp(gz);
+  EXPECT_EQ(RunMovingTheClock(open), AsyncStatus::Error);
+  EXPECT_EQ(DescriptorsInto(EngineWorker::DecodedCopyFolder()), held);
 }
 
 TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {

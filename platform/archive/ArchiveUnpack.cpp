@@ -1,0 +1,209 @@
+// The unpacking run itself, with libarchive, in the process that runs the engine.
+#include "platform/archive/Archive.h"
+
+#include <archive.h>
+#include <sys/stat.h>
+#include <archive_entry.h>
+
+#include <map>
+#include <optional>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/Destination.h"
+#include "platform/archive/detail/PathRules.h"
+#include "platform/archive/detail/Reader.h"
+#include "platform/archive/detail/ThreadUtf8Locale.h"
+#include "platform/archive/detail/ZipCentralDirectory.h"
+
+namespace tarvolin::platform::archive {
+
+namespace {
+
+constexpr std::uint64_t kProgressBytes = 4u << 20;
+
+// A link's target read from the entry's data (how ZIP stores it); targets are short.
+std::string ReadLinkTargetData(struct ::archive* a, const std::string& path) {
+  constexpr std::size_t kLongestTarget = 4096;
+  std::string target;
+  char buffer[1024];
+  for (;;) {
+    la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) throw detail::EntryError("cannot read the link " + path);
+    target.append(buffer, static_cast<std::size_t>(n));
+    if (target.size() > kLongestTarget) throw detail::EntryError("refused the link " + path + ": its target is too long");
+  }
+  return target;
+}
+
+std::string EncryptedLinkRefusal(const std::string& path) {
+  return "refused the link " + path + ": its target is encrypted, and the application cannot decrypt a link's target";
+}
+
+}  // namespace
+
+void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                        const ArchiveUnpackParams& params, std::uint64_t selectedCount) {
+  if (inputs.empty()) throw ArchiveException::Failed("The archive has been closed.");
+  if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
+  detail::ThreadUtf8Locale utf8;
+
+  detail::PasswordSession passwords{callback_.get(), op.Token()};
+  detail::Reader reader(inputs, &passwords, {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_});
+  detail::Destination destination(params.Dest);
+  struct ::archive* a = reader.Handle();
+
+  ExtensionCountMap counts;
+  std::size_t failedEntries = 0;
+  std::string firstFailure;
+  auto entryFailed = [&](const std::string& what) {
+    if (failedEntries++ == 0) firstFailure = what;
+  };
+  std::vector<std::string> skipped;
+  auto passwordFailure = [&](bool encrypted) -> std::optional<ArchiveException> {
+    if (passwords.refused) return ArchiveException::MissingPassword();
+    // ZipCrypt's check lets about one wrong password in 256 through: such a password then shows up as
+    // damaged data of an encrypted entry.
+    if (encrypted && passwords.given) return ArchiveException::BadPassword();
+    return std::nullopt;
+  };
+
+  // Folder times are set once everything is written: each file written into a folder changes its time.
+  std::vector<std::pair<std::vector<std::string>, std::time_t>> folderTimes;
+  // A split ZIP's file types and modes, read from its central directory once the format is known.
+  std::optional<std::map<std::string, mode_t>> zipModes;
+  std::uint64_t done = 0;
+  struct ::archive_entry* header = nullptr;
+  for (;;) {
+    op.ThrowIfCanceled();
+    int r = archive_read_next_header(a, &header);
+    if (r == ARCHIVE_EOF) break;
+    if (r == ARCHIVE_FATAL) {
+      if (auto e = passwordFailure(false)) throw *e;
+      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
+      throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+    }
+    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+    if (r == ARCHIVE_FAILED) {
+      // A ZIP link whose target is AES-encrypted fails already here: it is refused by name.
+      if (header != nullptr && archive_entry_filetype(header) == AE_IFLNK && archive_entry_is_encrypted(header)) {
+        std::string path = detail::NormalizePath(detail::EntryPathUtf8(header));
+        if (!path.empty() && detail::IsSelected(params.Items, path)) entryFailed(EncryptedLinkRefusal(path));
+        continue;
+      }
+      entryFailed(reader.ErrorText());
+      continue;
+    }
+    bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
+    std::string rawPath = raw ? detail::RawEntryName(inputs.front()->Name(), fileType_) : detail::EntryPathUtf8(header);
+    std::string path = detail::NormalizePath(rawPath);
+    if (path.empty() || !detail::IsSelected(params.Items, path)) continue;
+
+    mode_t type = archive_entry_filetype(header);
+    if (type == 0) type = AE_IFREG;  // some ar writers store no file type: such an entry is a plain file
+    if (!zipModes)
+      zipModes = inputs.size() > 1 && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP
+                     ? detail::ReadZipUnixModes(inputs)
+                     : std::map<std::string, mode_t>{};
+    mode_t perm = archive_entry_perm(header);
+    bool linkInData = false;
+    if (const char* stored = archive_entry_pathname(header); stored != nullptr && !zipModes->empty()) {
+      if (auto found = zipModes->find(stored); found != zipModes->end() && type == AE_IFREG) {
+        perm = found->second & 07777;
+        linkInData = S_ISLNK(found->second);
+        if (linkInData) type = AE_IFLNK;
+      }
+    }
+    const char* hardlink = archive_entry_hardlink(header);
+    bool hasData = type == AE_IFREG && (hardlink == nullptr || archive_entry_size(header) > 0);
+    ArchiveEntry described(path, path.substr(path.rfind('/') + 1), type == AE_IFDIR,
+                           archive_entry_size_is_set(header) ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0);
+    std::uint64_t entrySize = described.Size;
+    ++done;
+    op.ReportProgress({described, Rational::Of(done, std::max(done, selectedCount)), Rational::Of(0, entrySize)});
+    op.ThrowIfCanceled();
+
+    auto segments = rawPath.size() <= detail::kLongestEntryPath ? detail::SafeSegments(rawPath) : std::nullopt;
+    if (!segments || (type != AE_IFDIR && type != AE_IFREG && type != AE_IFLNK)) {
+      // Outside the destination, longer than any path can be, or a device, FIFO or socket: never made.
+      skipped.push_back(rawPath);
+      continue;
+    }
+    try {
+      if (type == AE_IFDIR) {
+        destination.MakeDirectory(*segments);
+        if (archive_entry_mtime_is_set(header)) folderTimes.emplace_back(*segments, archive_entry_mtime(header));
+      } else if (hardlink != nullptr && !hasData) {
+        auto target = detail::SafeSegments(hardlink);
+        if (!target || target->empty()) throw detail::UnsafeEntry("refused the hard link " + path + ": it points outside");
+        destination.MakeHardlink(*segments, *target);
+      } else if (type == AE_IFLNK) {
+        // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
+        if (archive_entry_is_data_encrypted(header)) throw detail::EntryError(EncryptedLinkRefusal(path));
+        std::string fromData = linkInData ? ReadLinkTargetData(a, path) : std::string();
+        const char* target = linkInData ? fromData.c_str() : archive_entry_symlink_utf8(header);
+        if (target == nullptr) target = archive_entry_symlink(header);
+        if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
+          throw detail::UnsafeEntry("refused the link " + path + ": it points outside the destination");
+        destination.MakeSymlink(*segments, target);
+      } else if (type == AE_IFREG) {
+        // An mtree manifest names files without holding their data; libarchive would copy whatever
+        // files of those names it finds on this machine, so nothing is written for them.
+        if (archive_format(a) == ARCHIVE_FORMAT_MTREE)
+          throw detail::EntryError("the manifest holds no data for " + path);
+        bool encrypted = archive_entry_is_data_encrypted(header) != 0;
+        if (encrypted && !reader.CanDecrypt())
+          throw ArchiveException::UnreadableEncryption();
+        auto file = destination.BeginFile(*segments, perm);
+        std::uint64_t written = 0, reported = 0;
+        std::int64_t end = 0;
+        for (;;) {
+          const void* block = nullptr;
+          size_t size = 0;
+          la_int64_t offset = 0;
+          int rd = archive_read_data_block(a, &block, &size, &offset);
+          if (rd == ARCHIVE_EOF) break;
+          if (rd < ARCHIVE_OK) {
+            op.ThrowIfCanceled();  // a password request given up because of cancellation
+            if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
+            if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
+            if (rd == ARCHIVE_FATAL)
+              throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+            throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());
+          }
+          if (size > 0) file->WriteAt(offset, block, size);
+          end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
+          written += size;
+          if (written - reported >= kProgressBytes) {
+            reported = written;
+            op.ReportProgress({described, Rational::Of(done, std::max(done, selectedCount)),
+                               Rational::Of(written, std::max(written, entrySize))});
+          }
+          op.ThrowIfCanceled();
+        }
+        file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header));
+        auto extension = detail::ExtensionOf(segments->back());
+        if (!extension.empty()) ++counts[extension];
+      }
+    } catch (const detail::UnsafeEntry&) {
+      skipped.push_back(rawPath);
+    } catch (const detail::EntryError& e) {
+      entryFailed(e.what());
+    }
+  }
+  for (const auto& [folder, mtime] : folderTimes) {
+    try {
+      destination.SetFolderTime(folder, mtime);
+    } catch (const detail::EntryError&) {
+      // A folder replaced meanwhile keeps the time it has.
+    }
+  }
+  if (params.ExtensionCountList) *params.ExtensionCountList = counts;
+  if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
+  if (failedEntries > 0) {
+    throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
+                                   " not extracted; the first: " + firstFailure);
+  }
+}
+
+}  // namespace tarvolin::platform::archive

@@ -1,0 +1,86 @@
+#include "platform/archive/detail/InProcessEngine.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/Packer.h"
+#include "platform/archive/detail/PathRules.h"
+#include "platform/archive/detail/Reader.h"
+#include "platform/archive/detail/ThreadUtf8Locale.h"
+#include "platform/archive/worker/ArchiveAccess.h"
+
+namespace tarvolin::platform::archive::detail {
+
+std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                                       const std::shared_ptr<ArchivePasswordCallback>& callback,
+                                       const std::string& fileType) {
+  ArchiveEntryList entries;
+  ListEntries(op, inputs, callback, fileType, nullptr, [&](const ListedEntry& listed) {
+    entries.Add(listed.path, listed.name, listed.isDir, listed.size);
+    op.ReportProgress({ArchiveEntry(std::string(listed.path), std::string(listed.name), listed.isDir, listed.size),
+                       Rational::Of(entries.size(), 0), Rational::Of(listed.position, listed.total)});
+  });
+  entries.ShrinkToFit();  // kept as long as the archive is open
+  return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
+}
+
+void UnpackInProcess(Archive& archive, ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                     const ArchiveUnpackParams& params, std::uint64_t selectedCount) {
+  worker::ArchiveAccess::RunUnpack(archive, op, inputs, params, selectedCount);
+}
+
+void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
+                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts) {
+  Pack(op, items, target, options, counts);
+}
+
+bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                         const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
+                         detail::DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry) {
+  ThreadUtf8Locale utf8;
+  PasswordSession passwords{callback.get(), op.Token()};
+  Reader reader(inputs, &passwords, {ReadsAsManifest(inputs.front()->Name(), fileType), false, copy});
+  struct ::archive* a = reader.Handle();
+  std::uint64_t listed = 0;
+  std::string rawName;
+  struct ::archive_entry* header = nullptr;
+  for (;;) {
+    op.ThrowIfCanceled();
+    int r = archive_read_next_header(a, &header);
+    if (r == ARCHIVE_EOF) break;
+    // An entry libarchive only warns about is kept. One whose header failed is damage the listing would
+    // otherwise hide until the unpack; only an encrypted entry (a ZIP link whose target is encrypted)
+    // is listed anyway, so that the unpack can refuse it by name.
+    bool encryptedEntry = r == ARCHIVE_FAILED && header != nullptr && archive_entry_is_encrypted(header);
+    if (r == ARCHIVE_FATAL || (r == ARCHIVE_FAILED && !encryptedEntry)) {
+      op.ThrowIfCanceled();
+      if (passwords.refused) throw ArchiveException::MissingPassword();
+      if (passwords.given) throw ArchiveException::BadPassword();
+      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
+      throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
+    }
+    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+    std::string_view path;
+    std::string normalized;
+    if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+      if (rawName.empty()) rawName = RawEntryName(inputs.front()->Name(), fileType);
+      path = rawName;
+    } else {
+      normalized = NormalizePath(EntryPathUtf8(header));
+      path = normalized;
+    }
+    if (path.empty()) continue;
+    bool isDir = archive_entry_filetype(header) == AE_IFDIR;
+    std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
+    ++listed;
+    std::uint64_t total = reader.TotalSize();
+    onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, std::min(reader.Position(), total), total});
+  }
+  if (listed == 0 && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+  return reader.FinishCopy([&op] { op.ThrowIfCanceled(); });
+}
+
+}  // namespace tarvolin::platform::archive::detail

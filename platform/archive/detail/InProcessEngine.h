@@ -1,0 +1,54 @@
+// The engine run in the process that calls it: inside the worker, and in tests that replace the
+// engine's file writes. These are the only ways in to libarchive from the rest of the code. The
+// application's own executable always hands the work to a worker and defines these three itself as
+// refusals (app/WorkerOnlyEngine.cpp), so the linker leaves this file out of it and libarchive with
+// its compressors is never loaded there; keep them together in one file for that.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/archive/Archive.h"
+#include "platform/archive/ArchiveOperation.h"
+#include "platform/archive/ArchivePasswordCallback.h"
+#include "platform/archive/IArchiveInput.h"
+#include "platform/archive/WriteOptions.h"
+
+namespace tarvolin::platform::archive::detail {
+
+struct DecodedCopy;
+
+/// One listed entry; its texts live until the call that hands it over returns.
+struct ListedEntry {
+  std::string_view path;
+  std::string_view name;
+  bool isDir = false;
+  std::uint64_t size = 0;
+  /// Bytes of the archive read so far, of `total`.
+  std::uint64_t position = 0;
+  std::uint64_t total = 0;
+};
+
+/// Lists the archive read from `inputs` (in volume order), one call of `onEntry` per entry, keeping
+/// nothing. When `copy` is given and the input turns out to be compressed, its decoded bytes are
+/// written into it on the way: true when it then holds the whole decoded stream.
+bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                 const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
+                 DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry);
+/// Lists the archive read from `inputs` (in volume order); one progress report per entry.
+std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                                       const std::shared_ptr<ArchivePasswordCallback>& callback,
+                                       const std::string& fileType);
+/// Unpacks `archive` from `inputs` as `params` ask.
+void UnpackInProcess(Archive& archive, ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
+                     const ArchiveUnpackParams& params, std::uint64_t selectedCount);
+/// Packs `items` into `target`.
+void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
+                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts);
+
+}  // namespace tarvolin::platform::archive::detail
