@@ -4,6 +4,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/window/detail/Guarded.h"
+#include "platform/window/detail/LocalHandover.h"
 
 namespace tarvolin::platform::window {
 
@@ -76,16 +77,47 @@ bool DesktopApplication::Register() {
                                       message);
     }
     registered_ = true;
+    if (!g_application_get_dbus_connection(G_APPLICATION(application_))) RegisterLocally();
   }
   return IsPrimary();
 }
 
+void DesktopApplication::RegisterLocally() {
+  auto path = detail::LocalHandover::SocketPath(id_);
+  if (path.empty()) return;
+  // Two instances starting together: the one that does not get to listen reaches the other.
+  for (int attempt = 0; attempt < 2 && !handover_; ++attempt) {
+    if ((handover_ = detail::LocalHandover::Connect(path))) {
+      handsOver_ = true;
+      return;
+    }
+    handover_ = detail::LocalHandover::Listen(path, [this](detail::LocalHandover::Activation activation) {
+      detail::RunGuarded([this, &activation] {
+        if (activation.kind == "open" && FilesOpened)
+          FilesOpened(std::move(activation.fields));
+        else if (activation.kind == "launch" && Launched)
+          Launched(std::move(activation.fields.front()));
+      });
+    });
+  }
+}
+
 bool DesktopApplication::IsPrimary() const {
-  return registered_ && !g_application_get_is_remote(G_APPLICATION(application_));
+  return registered_ && !handsOver_ && !g_application_get_is_remote(G_APPLICATION(application_));
 }
 
 void DesktopApplication::ForwardFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return ForwardLaunch({});
+  if (handsOver_) {
+    detail::LocalHandover::Activation activation{"open", {}};
+    for (const auto& path : paths) {
+      GFile* file = g_file_new_for_commandline_arg(path.c_str());
+      if (char* local = g_file_get_path(file)) activation.fields.emplace_back(local), g_free(local);
+      g_object_unref(file);
+    }
+    handover_->Send(activation);
+    return;
+  }
   std::vector<GFile*> files;
   files.reserve(paths.size());
   for (const auto& path : paths) files.push_back(g_file_new_for_commandline_arg(path.c_str()));
@@ -95,6 +127,10 @@ void DesktopApplication::ForwardFiles(const std::vector<std::string>& paths) {
 }
 
 void DesktopApplication::ForwardLaunch(const std::string& arguments) {
+  if (handsOver_) {
+    handover_->Send({"launch", {arguments}});
+    return;
+  }
   if (arguments.empty())
     g_application_activate(G_APPLICATION(application_));
   else
@@ -110,8 +146,40 @@ void DesktopApplication::Flush() {
     g_dbus_connection_flush_sync(connection, nullptr, nullptr);
 }
 
+namespace {
+
+// Whether the session bus has a notification server GLib can hand a notification to: GNOME's own
+// service while it runs, or a freedesktop one running or started on demand. Without one GLib would
+// print a warning for each notification; the window's own toast is then all the person sees.
+bool HasNotificationServer(GDBusConnection* connection) {
+  auto ask = [connection](const char* method, GVariant* parameters, const char* replyType) {
+    return g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", method, parameters, G_VARIANT_TYPE(replyType),
+                                       G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+  };
+  auto running = [&ask](const char* name) {
+    GVariant* reply = ask("NameHasOwner", g_variant_new("(s)", name), "(b)");
+    gboolean owned = FALSE;
+    if (reply) g_variant_get(reply, "(b)", &owned), g_variant_unref(reply);
+    return owned != FALSE;
+  };
+  if (running("org.gtk.Notifications") || running("org.freedesktop.Notifications")) return true;
+  GVariant* reply = ask("ListActivatableNames", nullptr, "(as)");
+  if (!reply) return false;
+  const char** names = nullptr;
+  g_variant_get(reply, "(^a&s)", &names);
+  bool activatable = names && g_strv_contains(names, "org.freedesktop.Notifications");
+  g_free(names);
+  g_variant_unref(reply);
+  return activatable;
+}
+
+}  // namespace
+
 void DesktopApplication::SendNotification(const std::string& id, const std::string& title,
                                           const std::string& body, const std::string& launchArguments) {
+  GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_));
+  if (!connection || !HasNotificationServer(connection)) return;
   GNotification* notification = g_notification_new(title.c_str());
   if (!body.empty()) g_notification_set_body(notification, body.c_str());
   std::string action = std::string("app.") + LaunchAction;

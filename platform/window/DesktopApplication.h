@@ -7,12 +7,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 typedef struct _GtkApplication GtkApplication;
 
 namespace tarvolin::platform::window {
+
+namespace detail {
+class LocalHandover;
+}
 
 class DesktopApplication {
  public:
@@ -26,8 +31,9 @@ class DesktopApplication {
   DesktopApplication(const DesktopApplication&) = delete;
   DesktopApplication& operator=(const DesktopApplication&) = delete;
 
-  /// Registers with the session bus; true when this process is the primary instance (also when no
-  /// session bus exists: then every process is its own primary). The primary's GTK is started here.
+  /// Registers with the session bus; true when this process is the primary instance. Without a session
+  /// bus the instances find each other through a socket in the user's runtime folder instead (and
+  /// without that folder every process is its own primary). The primary's GTK is started here.
   /// Throws InvalidOperationException when the bus refuses the registration.
   bool Register();
   bool IsPrimary() const;
@@ -47,7 +53,8 @@ class DesktopApplication {
   std::function<void(std::string arguments)> Launched;
 
   /// Shows a notification of the application; a click on it (its default action) launches the
-  /// application with `launchArguments`. Replaces an earlier notification with the same `id`.
+  /// application with `launchArguments`. Replaces an earlier notification with the same `id`. Nothing
+  /// is sent where the session has no notification server.
   void SendNotification(const std::string& id, const std::string& title, const std::string& body,
                         const std::string& launchArguments);
 
@@ -56,10 +63,14 @@ class DesktopApplication {
 
  private:
   void Flush();
+  void RegisterLocally();
 
   std::string id_;
   GtkApplication* application_ = nullptr;
   bool registered_ = false;
+  // Without a session bus: the primary's listening socket, or a later instance's connection to it.
+  std::unique_ptr<detail::LocalHandover> handover_;
+  bool handsOver_ = false;
 };
 
 }  // namespace tarvolin::platform::window

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/async/Tasks.h"
 #include "platform/core/StartupTrace.h"
@@ -53,7 +54,18 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
     : application_(application), window_model_(std::move(window)) {
   window_ = gtk_application_window_new(application_.Native());
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), 1100, 760);
+  gtk_window_set_default_size(GTK_WINDOW(window_), DefaultWidth, DefaultHeight);
+  // The first frame's backing, made on a thread of its own while GTK and the page start: the system
+  // hands over the pages of a fresh image only as they are first written, one by one, which would
+  // otherwise hold up the first frame.
+  prepared_ = std::async(std::launch::async, [] {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, DefaultWidth, DefaultHeight);
+    cairo_surface_flush(surface);
+    if (unsigned char* data = cairo_image_surface_get_data(surface))
+      std::memset(data, 0, static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * DefaultHeight);
+    cairo_surface_mark_dirty(surface);
+    return surface;
+  });
   area_ = gtk_drawing_area_new();
   gtk_widget_set_focusable(area_, TRUE);
   gtk_widget_set_hexpand(area_, TRUE);
@@ -79,6 +91,7 @@ WindowHost::~WindowHost() {
   window_model_->SetTextMeasurer(nullptr);
   Close();
   if (backing_) cairo_surface_destroy(backing_);
+  if (prepared_.valid()) cairo_surface_destroy(prepared_.get());
 }
 
 void WindowHost::Connect() {
@@ -246,8 +259,17 @@ void WindowHost::UpdateMinimumSize() {
 bool WindowHost::EnsureBacking(int width, int height, int scale) {
   if (backing_ && width == backingWidth_ && height == backingHeight_ && scale == backingScale_) return false;
   if (backing_) cairo_surface_destroy(backing_);
-  backing_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width * scale),
-                                        std::max(1, height * scale));
+  backing_ = nullptr;
+  if (prepared_.valid()) {
+    cairo_surface_t* ready = prepared_.get();
+    if (cairo_image_surface_get_width(ready) == width * scale && cairo_image_surface_get_height(ready) == height * scale)
+      backing_ = ready;
+    else
+      cairo_surface_destroy(ready);
+  }
+  if (!backing_)
+    backing_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width * scale),
+                                          std::max(1, height * scale));
   cairo_surface_set_device_scale(backing_, scale, scale);
   backingWidth_ = width, backingHeight_ = height, backingScale_ = scale;
   return true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ class PangoTextMeasurer;
 
 class WindowHost {
  public:
+  /// The window's size when it first opens.
+  static constexpr int DefaultWidth = 1100;
+  static constexpr int DefaultHeight = 760;
+
   /// A window of `application` (registered as the primary instance) that shows `window`; not shown
   /// until Present(). The host sets the window's text measurer and keeps its size.
   WindowHost(DesktopApplication& application, std::shared_ptr<ui::Window> window, const std::string& title);
@@ -113,6 +118,7 @@ class WindowHost {
   std::vector<unsigned> keysDown_;
 
   cairo_surface_t* backing_ = nullptr;
+  std::future<cairo_surface_t*> prepared_;  // the first backing, at the window's first size
   int backingWidth_ = 0, backingHeight_ = 0, backingScale_ = 0;
   ui::render::RepaintTracker repaint_;
   ui::Rect lastRepainted_ = ui::Rect::Empty();

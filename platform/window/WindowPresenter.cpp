@@ -102,7 +102,8 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   // task bars put the window under the entry.
   if (!g_get_prgname()) g_set_prgname("tarvolin");
   // Accessibility reaches its own bus through the session bus; without one GTK would only print a
-  // warning for the person at every window. Each start is then its own instance (nothing to reach).
+  // warning for the person at every window. The instances then find each other through a socket of
+  // their own (DesktopApplication).
   bool sessionBus = SessionBusReachable();
   if (!IsSet("GTK_A11Y") && !sessionBus) g_setenv("GTK_A11Y", "none", TRUE);
   // Connecting to the session bus (the socket, the authentication, the Hello) runs on GLib's bus

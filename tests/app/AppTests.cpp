@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,8 +26,16 @@
 #include "platform/system/ILauncher.h"
 #include "platform/system/Launcher.h"
 #include "platform/system/TelemetryClient.h"
+#include "platform/ui/ApplicationView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/SystemNavigationManager.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/render/Renderer.h"
+#include "platform/window/CairoDrawingContext.h"
+#include "platform/window/PangoTextMeasurer.h"
+#include "platform/window/WindowHost.h"
 #include "services/promotion/Distributor.h"
 #include "services/push/PushNotificationProvider.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -56,6 +65,7 @@ namespace async = platform::async;
 namespace storage = platform::storage;
 namespace sys = platform::system;
 namespace pui = platform::ui;
+namespace window = platform::window;
 using foundation::Factory;
 using workflow::NavigationSource;
 
@@ -370,4 +380,70 @@ TEST_F(AppTests, AnUnhandledErrorIsMarkedHandledStoredAndDeliveredToTheLoggingSe
   EXPECT_NE(body.find("App name: Brimlet"), std::string::npos) << body;
   EXPECT_NE(body.find("the disk fell off"), std::string::npos) << body;
   EXPECT_NE(body.find("Tarvolin"), std::string::npos) << body;
+}
+
+namespace {
+
+// The labels of the buttons a person can see under `element`, with the button each one is in.
+void VisibleButtonLabels(const std::shared_ptr<pui::DependencyObject>& element, const pui::Button* button,
+                         std::vector<std::pair<const pui::Button*, const pui::TextBlock*>>& labels) {
+  auto* ui = dynamic_cast<const pui::UIElement*>(element.get());
+  if (ui && (ui->Visibility() == pui::Visibility::Collapsed || ui->Opacity() <= 0)) return;
+  if (auto* found = dynamic_cast<const pui::Button*>(element.get())) button = found;
+  if (auto* text = dynamic_cast<const pui::TextBlock*>(element.get()); text && button && !text->Text().empty())
+    labels.emplace_back(button, text);
+  for (int i = 0; i < pui::VisualTreeHelper::GetChildrenCount(element.get()); ++i)
+    VisibleButtonLabels(pui::VisualTreeHelper::GetChild(element.get(), i), button, labels);
+}
+
+pui::Rect BoxOf(const pui::FrameworkElement& element) {
+  auto toRoot = element.TransformToRoot();
+  return {toRoot.OffsetX, toRoot.OffsetY, element.ActualWidth(), element.ActualHeight()};
+}
+
+}  // namespace
+
+TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelInside) {
+  // Measured with Pango and drawn by cairo, as in the desktop window, at the size the page asks for.
+  window::PangoTextMeasurer text;
+  ui.window->SetTextMeasurer(std::shared_ptr<const pui::render::ITextMeasurer>(ui.window, &text));
+  ui.window->SetSize({500, 500});
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  ASSERT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+  EXPECT_EQ(ui.window->View().PreferredMinSize().Width, 500);
+
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 500, 500);
+  cairo_t* cr = cairo_create(image);
+  {
+    window::CairoDrawingContext context(cr, text);
+    pui::render::Renderer(window::WindowHost::WindowTheme()).Render(*ui.window, context, {});
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  auto pixel = [&](int x, int y) {
+    auto* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  };
+
+  std::vector<std::pair<const pui::Button*, const pui::TextBlock*>> labels;
+  VisibleButtonLabels(ui.window->Content(), nullptr, labels);
+  EXPECT_GE(labels.size(), 2u) << "the start page's buttons";
+  const pui::Rect window{0, 0, 500, 500};
+  for (const auto& [button, label] : labels) {
+    SCOPED_TRACE(label->Text());
+    pui::Rect box = BoxOf(*label), around = BoxOf(*button);
+    EXPECT_TRUE(box.Width > 0 && box.Height > 0) << "the label has no room";
+    EXPECT_TRUE(box.X >= 0 && box.Y >= 0 && box.Right() <= window.Right() && box.Bottom() <= window.Bottom())
+        << "the label reaches out of the window: " << box.X << "," << box.Y << " " << box.Width << "x" << box.Height;
+    EXPECT_TRUE(box.X >= around.X - 0.5 && box.Right() <= around.Right() + 0.5) << "the label is wider than its button";
+    // Its text is drawn: pixels of another colour than the button's own inside the label's box.
+    int left = std::max(0, static_cast<int>(box.X)), right = std::min(500, static_cast<int>(box.Right()));
+    int top = std::max(0, static_cast<int>(box.Y)), bottom = std::min(500, static_cast<int>(box.Bottom()));
+    auto background = pixel(std::max(0, static_cast<int>(around.X) + 1), std::max(0, static_cast<int>(around.Y) + 1));
+    int inked = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) inked += pixel(x, y) != background;
+    EXPECT_GT(inked, 10) << "no text drawn in the label's box";
+  }
+  cairo_surface_destroy(image);
 }

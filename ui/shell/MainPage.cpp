@@ -1,6 +1,7 @@
 #include "ui/shell/MainPage.h"
 
 #include "platform/ui/Frame.h"
+#include "platform/ui/StackPanel.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/shell/KeyCommands.h"
 
@@ -21,6 +22,8 @@ MainPage::MainPage() {
   (void)pageRegistered;
   InitializeComponent("ms-appx:///Views/MainPage.xaml");
   Loaded.Add([this](const std::any&, const RoutedEventArgs&) { OnMainPageLoaded(); });
+  if (auto area = FindName("StartArea"))
+    area->SizeChanged.Add([this](const std::any&, const SizeChangedEventArgs&) { ArrangeStartButtons(); });
   KeyCommands::Attach(*this, {
                                  {VirtualKey(113), false, {"PackFilesButton"}},        // F2
                                  {VirtualKey(114), false, {"PackFolderButton"}},       // F3
@@ -31,6 +34,24 @@ MainPage::MainPage() {
                                  {VirtualKey(83), true, {"ShareButton"}},     // Ctrl+S
                                  {VirtualKey(80), true, {"CopyPathButton"}},  // Ctrl+P
                              });
+}
+
+void MainPage::ArrangeStartButtons() {
+  auto area = FindName("StartArea");
+  auto panel = std::dynamic_pointer_cast<StackPanel>(FindName("StartPanel"));
+  if (!area || !panel) return;
+  // The buttons' own widths: a row measures them unbounded, a column within the page's width, which
+  // leaves each its own width wherever the row could fit.
+  double row = 0;
+  int shown = 0;
+  for (const auto& button : panel->Children().ToVector()) {
+    if (button->Visibility() == Visibility::Collapsed) continue;
+    row += button->DesiredSize().Width;
+    ++shown;
+  }
+  if (shown > 1) row += panel->Spacing() * (shown - 1);
+  auto orientation = row <= area->ActualWidth() ? Orientation::Horizontal : Orientation::Vertical;
+  if (panel->Orientation() != orientation) panel->SetOrientation(orientation);
 }
 
 void MainPage::OnMainPageLoaded() {

@@ -15,6 +15,11 @@ class MainPage : public LayoutPage {
   MainPage();
 
   void OnMainPageLoaded();
+
+ private:
+  // The start buttons stand in a row where it fits the page's width (which depends on the font: the
+  // desktop's, or the terminal's cells) and one under the other where it would not.
+  void ArrangeStartButtons();
 };
 
 }  // namespace tarvolin::ui::shell

@@ -223,3 +223,21 @@ TEST_F(DesktopApplicationTests, AClickOnAToastsNotificationLaunchesTheApplicatio
   ASSERT_TRUE(IterateUntil([&] { return !launched.empty(); }));
   EXPECT_EQ(launched, std::vector<std::string>{"folderToken=tok-1"});
 }
+
+TEST_F(DesktopApplicationTests, AToastReachesTheNotificationServerAndWithoutOneNothingIsPrinted) {
+  for (bool served : {true, false}) {
+    SCOPED_TRACE(served ? "with a notification server" : "without a notification server");
+    std::optional<FakeNotificationServer> server;
+    if (served) server.emplace();
+    ChildProcess peer({TARVOLIN_WINDOW_TESTPEER, TestId() + (served ? "Served" : "Alone"), "toast"});
+    // The peer's notification reaches the server on this loop.
+    ASSERT_TRUE(IterateUntil([&] { return peer.HasExited() && (!served || !server->shown.empty()); }));
+    EXPECT_EQ(peer.ReadLine(), "primary");
+    EXPECT_EQ(peer.ReadLine(), "shown");
+    EXPECT_EQ(peer.ReadLine(), "") << "nothing else printed";
+    EXPECT_EQ(peer.Wait(), 0);
+    if (served) {
+      EXPECT_EQ(server->shown.size(), 1u);
+    }
+  }
+}

@@ -156,6 +156,7 @@ class WindowEndToEnd : public ::testing::Test {
     environment.push_back("HOME=" + home.string());
     environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
     environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+    environment.insert(environment.end(), session.begin(), session.end());
     return std::make_unique<ChildProcess>(command, environment, true);
   }
 
@@ -177,11 +178,29 @@ class WindowEndToEnd : public ::testing::Test {
 
   PrivateXServer* x = nullptr;
   fs::path home, work;
+  std::vector<std::string> session;  // added to the application's environment
+};
+
+// With the test's session bus, and with none at all (the instances then meet in the runtime folder).
+class WindowHandOver : public WindowEndToEnd, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    WindowEndToEnd::SetUp();
+    if (IsSkipped() || GetParam()) return;
+    auto runtime = tarvolin::testing::MakeScratchFolder("runtime");
+    fs::permissions(runtime, fs::perms::owner_all);
+    session = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + runtime.string()};
+  }
 };
 
 }  // namespace
 
-TEST_F(WindowEndToEnd, AnArchiveOpensInTheWindowAndALaterStartHandsItsArchiveToThatWindow) {
+INSTANTIATE_TEST_SUITE_P(SessionBus, WindowHandOver, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithSessionBus" : "WithoutSessionBus";
+                         });
+
+TEST_P(WindowHandOver, AnArchiveOpensInTheWindowAndALaterStartHandsItsArchiveToThatWindow) {
   auto first = Archive("first.zip", {{Bar(24) + ".txt", "first"}});
   auto second = Archive("second.zip", {{Bar(3) + ".txt", "second"}});
 

@@ -5,13 +5,19 @@
 // It also answers, as a file manager would ask GIO, which type a file name has and whether the
 // application with the desktop entry ID is offered for it:
 //   tarvolin_window_testpeer ID offers NAME...      prints "NAME TYPE yes|no" per name
+// As the primary instance it shows a toast, waits for the bus to have answered whatever that sent, and
+// prints "shown"; its error output goes to its standard output, so the test sees anything GLib printed:
+//   tarvolin_window_testpeer ID toast
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/system/ToastNotification.h"
 #include "platform/window/DesktopApplication.h"
+#include "platform/window/NotificationPresenter.h"
 
 namespace {
 
@@ -29,17 +35,39 @@ int PrintOffers(const std::string& desktopId, char** names, int count) {
   return 0;
 }
 
+int ShowToast(tarvolin::platform::window::DesktopApplication& application) {
+  using tarvolin::platform::system::ToastNotification;
+  auto toast = std::make_shared<ToastNotification>(tarvolin::platform::system::ToastTemplateType::ToastText02);
+  toast->SetText(0, "Extracted");
+  toast->SetText(1, "Click to open the folder");
+  toast->SetLaunch("folderToken=tok-2");
+  tarvolin::platform::window::NotificationPresenter(application).Show(toast);
+  // The bus answers in order: once it has answered this call, it has answered what the toast sent,
+  // and the answers wait on the main loop.
+  GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application.Native()));
+  GVariant* id = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),
+                                             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (id) g_variant_unref(id);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  std::printf("shown\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  if (std::string(argv[2]) == "offers") return PrintOffers(argv[1], argv + 3, argc - 3);
+  std::string what = argv[2];
+  if (what == "offers") return PrintOffers(argv[1], argv + 3, argc - 3);
+  if (what == "toast") dup2(STDOUT_FILENO, STDERR_FILENO);
   tarvolin::platform::window::DesktopApplication application(argv[1]);
   bool primary = application.Register();
   std::printf("%s\n", primary ? "primary" : "remote");
   std::fflush(stdout);
+  if (primary && what == "toast") return ShowToast(application);
   if (primary) return 1;
-  std::string what = argv[2];
   if (what == "files") {
     application.ForwardFiles(std::vector<std::string>(argv + 3, argv + argc));
   } else if (what == "launch") {

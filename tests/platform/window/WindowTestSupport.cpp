@@ -35,9 +35,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
   std::vector<std::string> variables;
   for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
   for (const auto& extra : environment) {
-    auto name = extra.substr(0, extra.find('=') + 1);
+    bool unset = extra.find('=') == std::string::npos;
+    auto name = unset ? extra + "=" : extra.substr(0, extra.find('=') + 1);
     std::erase_if(variables, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
-    variables.push_back(extra);
+    if (!unset) variables.push_back(extra);
   }
   std::vector<char*> envp;
   for (auto& variable : variables) envp.push_back(variable.data());

@@ -18,8 +18,8 @@ namespace tarvolin::testing {
 /// destroyed.
 class ChildProcess {
  public:
-  /// Starts `arguments` (the program's path first) with `environment` added to this process's;
-  /// `quiet` sends its error output to /dev/null.
+  /// Starts `arguments` (the program's path first) with `environment` added to this process's (a
+  /// bare NAME there leaves that variable out); `quiet` sends its error output to /dev/null.
   ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                bool quiet = false);
   ~ChildProcess();
