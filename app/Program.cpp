@@ -6,7 +6,7 @@
 #include "foundation/injection/Factory.h"
 #include "platform/appmodel/BackgroundTask.h"
 #include "platform/async/Tasks.h"
-#include "platform/async/ThreadPool.h"
+#include "platform/async/Runtime.h"
 #include "platform/core/StartupTrace.h"
 #include "platform/presenter/Presenter.h"
 #include "platform/storage/ApplicationData.h"
@@ -113,9 +113,10 @@ int Program::Run() {
   if (status == platform::window::WindowUnavailable) status = platform::presenter::RunPresenter(std::move(options));
   platform::system::ToastNotificationManager::SetLaunchHandler(nullptr);
   app_.reset();
-  // Work still running on the pool (a cache or settings write) would meet the statics that exit
-  // destroys: let it end first, for a few seconds at most; nothing runs on the pool after.
-  async::ThreadPool::Default().Shutdown(std::chrono::seconds(5));
+  // Work still running on the pool (a cache or settings write), a timer or a waiter thread would meet
+  // the statics and library state that exit destroys: let the work end first, for a few seconds at
+  // most; nothing of the runtime runs after.
+  async::ShutdownRuntime(std::chrono::seconds(5));
   // Settings written during the run reach the disk before the process ends.
   platform::storage::ApplicationData::CloseAll();
   return status;

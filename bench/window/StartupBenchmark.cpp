@@ -74,14 +74,17 @@ Window FindWindow(Display* display, Window parent, const char* title) {
   return found;
 }
 
-// Whether the window shows drawn text: enough light pixels on a dark page.
+// Whether the window shows drawn text: enough light pixels on a dark page, looked for in the page's top
+// band (its title and start buttons). The X server is single-threaded: a whole window copied out of it
+// every millisecond would hold up the program's own requests and lengthen what is measured.
 bool Drawn(Display* display, Window window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
-  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, std::min(attributes.height, 160), AllPlanes,
+                            ZPixmap);
   if (!image) return false;
   long light = 0;
-  for (int y = 0; y < image->height; y += 2)
+  for (int y = 0; y < image->height; ++y)
     for (int x = 0; x < image->width; x += 2) {
       unsigned long pixel = XGetPixel(image, x, y);
       if (((pixel >> 16) & 0xFF) > 0xA0 && ((pixel >> 8) & 0xFF) > 0xA0 && (pixel & 0xFF) > 0xA0) ++light;
@@ -95,8 +98,9 @@ double TimeToFirstFrame(Display* display, const std::string& program, long* resi
   auto start = Clock::now();
   pid_t pid = Start(program, {});
   double elapsed = -1;
+  Window window = 0;
   while (Clock::now() - start < std::chrono::seconds(20)) {
-    Window window = FindWindow(display, DefaultRootWindow(display), "Tarvolin");
+    if (!window) window = FindWindow(display, DefaultRootWindow(display), "Tarvolin");
     if (window && Drawn(display, window)) {
       elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       break;

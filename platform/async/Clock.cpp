@@ -1,6 +1,7 @@
 #include "platform/async/Clock.h"
 
 #include <condition_variable>
+#include <set>
 #include <thread>
 
 #include "platform/async/Tasks.h"
@@ -39,6 +40,19 @@ struct SystemClock::Impl {
   bool stopping = false;
   std::thread thread;
 
+  void Start() {
+    thread = std::thread([this] { Loop(); });
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+
   void Loop() {
     onTimerThread = true;
     std::unique_lock lock(mutex);
@@ -71,18 +85,50 @@ struct SystemClock::Impl {
   }
 };
 
-SystemClock::SystemClock() : impl_(std::make_unique<Impl>()) {
-  impl_->thread = std::thread([impl = impl_.get()] { impl->Loop(); });
-}
+// The system clocks alive, so that the end of the process can stop their timer threads.
+class TimerThreads {
+ public:
+  static void Add(SystemClock::Impl* clock) {
+    auto& all = Get();
+    std::lock_guard lock(all.mutex_);
+    all.clocks_.insert(clock);
+    if (!all.stopped_) clock->Start();
+  }
+
+  static void Remove(SystemClock::Impl* clock) {
+    auto& all = Get();
+    std::lock_guard lock(all.mutex_);
+    all.clocks_.erase(clock);
+  }
+
+  static void StopAll() {
+    auto& all = Get();
+    // Held throughout, so that no clock is destroyed while its thread is being stopped.
+    std::lock_guard lock(all.mutex_);
+    all.stopped_ = true;
+    for (auto* clock : all.clocks_) clock->Stop();
+  }
+
+ private:
+  static TimerThreads& Get() {
+    // Never destroyed: clocks held by other statics go away after it would have.
+    static auto* all = new TimerThreads;
+    return *all;
+  }
+
+  std::mutex mutex_;
+  std::set<SystemClock::Impl*> clocks_;
+  bool stopped_ = false;
+};
+
+SystemClock::SystemClock() : impl_(std::make_unique<Impl>()) { TimerThreads::Add(impl_.get()); }
 
 SystemClock::~SystemClock() {
-  {
-    std::lock_guard lock(impl_->mutex);
-    impl_->stopping = true;
-  }
-  impl_->wake.notify_all();
-  impl_->thread.join();
+  TimerThreads::Remove(impl_.get());
+  impl_->Stop();
 }
+
+void SystemClock::StopTimerThreads() { TimerThreads::StopAll(); }
 
 Clock::TimePoint SystemClock::Now() const {
   return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());

@@ -52,8 +52,14 @@ class SystemClock final : public Clock {
   TimerId Schedule(TimePoint due, std::function<void()> callback) override;
   bool CancelTimer(TimerId id) override;
 
+  /// For the end of the process: stops and joins the timer thread of every system clock, once the
+  /// callback it runs has returned; no timer fires afterwards, in this clock or in one made later
+  /// (timers are still taken, and kept, never fired).
+  static void StopTimerThreads();
+
  private:
   struct Impl;
+  friend class TimerThreads;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "platform/async/Tasks.h"
 
@@ -23,11 +24,14 @@ ThreadPool::~ThreadPool() {
     stopping_ = true;
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& worker : workers_)
+    if (worker.thread.joinable()) worker.thread.join();
 }
 
 void ThreadPool::StartWorker() {
-  threads_.emplace_back([this] { WorkerLoop(); });
+  // The new worker waits for mutex_, which the caller holds, before it reads its record.
+  auto& worker = workers_.emplace_back();
+  worker.thread = std::thread([this, &worker] { WorkerLoop(worker); });
 }
 
 void ThreadPool::Post(std::function<void()> work) {
@@ -39,12 +43,12 @@ void ThreadPool::Post(std::function<void()> work) {
       return;
     }
     queue_.push_back(std::move(work));
-    if (idle_ < queue_.size() && threads_.size() < maxThreads_) StartWorker();
+    if (idle_ < queue_.size() && workers_.size() < maxThreads_) StartWorker();
   }
   wake_.notify_one();
 }
 
-void ThreadPool::WorkerLoop() {
+void ThreadPool::WorkerLoop(Worker& self) {
   onPoolThread = true;
   std::unique_lock lock(mutex_);
   bool ranItem = false;
@@ -55,9 +59,12 @@ void ThreadPool::WorkerLoop() {
       if (running_ == 0 && queue_.empty()) drained_.notify_all();
     }
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || closed_ || !queue_.empty(); });
+    self.idle = true;
+    // Once shut down, a worker that Shutdown did not tell to leave waits here until the pool is destroyed.
+    wake_.wait(lock, [&] { return stopping_ || self.leave || (!closed_ && !queue_.empty()); });
+    self.idle = false;
     --idle_;
-    if (closed_ || queue_.empty()) return;  // shut down, or stopping with nothing left
+    if (self.leave || closed_ || queue_.empty()) return;  // shut down, or stopping with nothing left
     auto work = std::move(queue_.front());
     queue_.pop_front();
     ++running_;
@@ -79,8 +86,17 @@ bool ThreadPool::Shutdown(std::chrono::steady_clock::duration limit) {
   std::unique_lock lock(mutex_);
   const bool drained = drained_.wait_for(lock, limit, [&] { return queue_.empty() && running_ <= own; });
   closed_ = true;
+  // The idle workers end now and are joined, so their thread-exit clean-up is over before the caller
+  // goes on to exit; the busy ones stay after their item (see WorkerLoop).
+  std::vector<std::thread> leaving;
+  for (auto& worker : workers_) {
+    if (!worker.idle || !worker.thread.joinable()) continue;
+    worker.leave = true;
+    leaving.push_back(std::move(worker.thread));
+  }
   lock.unlock();
   wake_.notify_all();
+  for (auto& thread : leaving) thread.join();
   return drained;
 }
 

@@ -1,7 +1,9 @@
 // The process's worker threads. Work items run in arrival order; when every worker is busy (one may
 // be blocked on I/O or on another task) and work is waiting, the pool adds a worker, up to a cap, so
 // blocking work cannot starve the rest. The default pool lives for the whole process; before the
-// process exits it is shut down, so that no work runs while exit destroys the statics it may use.
+// process exits it is shut down (see ShutdownRuntime), so that no work runs while exit destroys the
+// statics it may use, and no worker ends meanwhile: a thread that ends runs the thread-exit clean-up of
+// the libraries it used (OpenSSL's, through libcurl), which must not meet their process-exit clean-up.
 #pragma once
 
 #include <chrono>
@@ -9,9 +11,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace tarvolin::platform::async {
 
@@ -27,9 +29,11 @@ class ThreadPool {
 
   /// For the end of the process: waits until no work is queued or running (work posted meanwhile,
   /// such as the continuations of running work, still runs) or `limit` has passed; from then on no
-  /// work runs: later posts are kept but never run, and each worker stops once its current item
-  /// ends. True when every item ended; false when some still runs (one stuck on I/O). Blocks the
-  /// calling thread; a call from a pool thread does not wait for its own item.
+  /// work runs: later posts are kept but never run. The idle workers end, and are joined before the
+  /// call returns; a worker still busy (stuck past the limit, or the caller's own) finishes its item
+  /// and then waits until the pool is destroyed, never ending while the process exits. True when
+  /// every item ended; false when some still runs (one stuck on I/O). Blocks the calling thread; a
+  /// call from a pool thread does not wait for its own item.
   bool Shutdown(std::chrono::steady_clock::duration limit);
 
   static ThreadPool& Default();
@@ -37,13 +41,19 @@ class ThreadPool {
   static bool IsPoolThread();
 
  private:
+  struct Worker {
+    std::thread thread;
+    bool idle = false;   // waiting for work
+    bool leave = false;  // told by Shutdown to end
+  };
+
   void StartWorker();  // caller holds mutex_
-  void WorkerLoop();
+  void WorkerLoop(Worker& self);
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
+  std::list<Worker> workers_;  // a list: each worker keeps a reference to its own record
   std::condition_variable drained_;
   std::size_t idle_ = 0;
   std::size_t running_ = 0;

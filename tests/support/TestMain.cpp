@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/async/ThreadPool.h"
+#include "platform/async/Runtime.h"
 
 namespace {
 
@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TestHomeListener);
   const int status = RUN_ALL_TESTS();
-  // Work a test started and didn't wait for (an application's start-up chores) would otherwise meet
-  // the statics that exit destroys, as it would in the application, which shuts the pool down too.
-  tarvolin::platform::async::ThreadPool::Default().Shutdown(std::chrono::seconds(5));
+  // Work a test started and didn't wait for (an application's start-up chores), a timer or a waiter
+  // thread would otherwise meet the statics and library state that exit destroys; the application
+  // ends its runtime the same way.
+  tarvolin::platform::async::ShutdownRuntime(std::chrono::seconds(5));
   return status;
 }

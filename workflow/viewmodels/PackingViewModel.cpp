@@ -252,9 +252,16 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
 Task<> PackingViewModel::AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters) {
   if (!parameters) co_return;
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
+  // Every token is taken before the first wait, so that leaving the page meanwhile releases them all;
+  // once the page is left no item is added.
+  std::vector<FileInfo> handedOver;
   for (const auto& info : parameters->Files()) {
     if (info.Token.empty() || !futureAccess->ContainsItem(info.Token)) continue;
     tokens.push_back(info.Token);
+    handedOver.push_back(info);
+  }
+  for (const auto& info : handedOver) {
+    if (hasLeftPage) co_return;
     try {
       if (info.Type == StorageType::Folder) {
         auto fetching = futureAccess->GetFolderAsync(info.Token);

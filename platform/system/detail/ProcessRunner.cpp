@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/async/Runtime.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/core/Exceptions.h"
 
@@ -125,8 +126,8 @@ void Spawn(std::vector<std::string> arguments, std::optional<std::string> input,
     throw IOException("Cannot start " + arguments[0] + ": " + std::strerror(failure));
   }
 
-  std::thread([pid, writeEnd = stdinPipe[1], readEnd = stdoutPipe[0], input = std::move(input),
-               complete = std::move(complete)] {
+  async::StartWaiterThread([pid, writeEnd = stdinPipe[1], readEnd = stdoutPipe[0], input = std::move(input),
+                            complete = std::move(complete)]() mutable -> std::function<void()> {
     // With both directions in use the input goes from a thread of its own, so a program that writes
     // before it reads cannot block on a full pipe while we block on its input.
     std::thread writer;
@@ -155,8 +156,8 @@ void Spawn(std::vector<std::string> arguments, std::optional<std::string> input,
       waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
     result.ExitCode = waited < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    complete(std::move(result));
-  }).detach();
+    return [complete = std::move(complete), result = std::move(result)]() mutable { complete(std::move(result)); };
+  });
 }
 
 }  // namespace

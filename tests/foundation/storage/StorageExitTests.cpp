@@ -19,7 +19,7 @@
 
 #include "foundation/files/FileSystemProvider.h"
 #include "foundation/storage/StorageProvider.h"
-#include "platform/async/ThreadPool.h"
+#include "platform/async/Runtime.h"
 #include "platform/storage/ApplicationData.h"
 #include "tests/support/TestSupport.h"
 
@@ -81,8 +81,8 @@ TEST(StorageExitTest, ChildStartsWritesAndExits) {
   std::vector<tarvolin::platform::async::Task<>> writes;
   for (int write = 0; write < 64; ++write)
     writes.push_back(provider->WriteToFileAsync(FilePrefix + std::to_string(write % Files), Content(write)));
-  // The application's way out: the pool first, then the settings, then exit.
-  tarvolin::platform::async::ThreadPool::Default().Shutdown(std::chrono::seconds(10));
+  // The application's way out: the runtime first, then the settings, then exit.
+  tarvolin::platform::async::ShutdownRuntime(std::chrono::seconds(10));
   tarvolin::platform::storage::ApplicationData::CloseAll();
   std::exit(0);
 }

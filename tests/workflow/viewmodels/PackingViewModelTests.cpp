@@ -254,6 +254,23 @@ TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTo
   EXPECT_EQ(list->Entries().size(), 1u);
 }
 
+TEST_F(PackingViewModelTests, LeavingWhileHandedOverItemsAreFetchedStopsAndReleasesEveryToken) {
+  NavigateTo(NavigationSource::PackingPage, {zero, folder, unicode});
+  auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
+  ASSERT_EQ(list->Entries().size(), 4u);  // the output folder's and the three handed over
+  auto vm = std::make_shared<PackingViewModel>();
+  // The page is left as soon as the first item has landed, while the others are still to be fetched.
+  auto added = vm->PackingObjects()->CollectionChanged().Add([&](const std::any&, const auto&) {
+    if (navigation->CurrentSource() == NavigationSource::PackingPage) navigation->GoBack();
+  });
+  Wait(vm->InitializeViewModelAsync());
+  Pump();
+  vm->PackingObjects()->CollectionChanged().Remove(added);
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_EQ(Names(*vm), std::vector<std::string>{"zero.bin"});
+  EXPECT_EQ(list->Entries().size(), 1u);  // only the output folder's own token is left
+}
+
 TEST_F(PackingViewModelTests, RemovingAsksWithTheRightTextAndOnlyYesRemoves) {
   auto vm = ShowWithSampleItems();
   vm->SelectedFiles()->Append(vm->PackingObjects()->Items()[1]);
