@@ -22,7 +22,11 @@ endif()
 if(TARVOLIN_SANITIZE STREQUAL "address")
   # The instrumentation misleads GCC's flow analysis into "may be used uninitialized" reports inside the
   # standard library (std::regex's states), so that warning is off in this build only.
-  target_compile_options(tarvolin_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+  # The test code (targets with the TARVOLIN_TEST_CODE property) is checked by AddressSanitizer only: the
+  # undefined-behaviour checks there would nearly double its build time and see only the tests' own
+  # arithmetic, while the layers under test keep both.
+  set(checks "address$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TARVOLIN_TEST_CODE>>>:$<COMMA>undefined>")
+  target_compile_options(tarvolin_options INTERFACE -fsanitize=${checks} -fno-sanitize-recover=all
                          -fno-omit-frame-pointer -O1 -g1 -Wno-maybe-uninitialized)
   target_link_options(tarvolin_options INTERFACE -fsanitize=address,undefined)
 elseif(TARVOLIN_SANITIZE STREQUAL "thread")
@@ -68,6 +72,7 @@ endfunction()
 # tarvolin_add_layer_tests(name): one GoogleTest executable per layer, registered with CTest.
 function(tarvolin_add_layer_tests name)
   add_executable(tarvolin_${name}_tests "${TARVOLIN_EMPTY_SOURCE}")
+  set_target_properties(tarvolin_${name}_tests PROPERTIES TARVOLIN_TEST_CODE ON)
   target_link_libraries(tarvolin_${name}_tests PRIVATE tarvolin_${name} tarvolin_testsupport)
   if(name STREQUAL "ui")
     tarvolin_link_markup_types(tarvolin_${name}_tests ui)
