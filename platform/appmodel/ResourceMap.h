@@ -17,11 +17,6 @@
 
 namespace tarvolin::platform::appmodel {
 
-namespace hresult {
-inline constexpr std::int32_t ResourceMapNotFound = static_cast<std::int32_t>(0x80073B1F);
-inline constexpr std::int32_t NamedResourceNotFound = static_cast<std::int32_t>(0x80073B17);
-}  // namespace hresult
-
 namespace detail {
 class ResourceStore;
 }

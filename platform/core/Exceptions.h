@@ -34,6 +34,9 @@ inline constexpr std::int32_t Format = static_cast<std::int32_t>(0x80131537);
 inline constexpr std::int32_t IO = static_cast<std::int32_t>(0x80131620);
 inline constexpr std::int32_t Serialization = static_cast<std::int32_t>(0x8013150C);
 inline constexpr std::int32_t EndOfStream = static_cast<std::int32_t>(0x80070026);
+// The resource maps: no map, or no resource, under the name asked for.
+inline constexpr std::int32_t ResourceMapNotFound = static_cast<std::int32_t>(0x80073B1F);
+inline constexpr std::int32_t NamedResourceNotFound = static_cast<std::int32_t>(0x80073B17);
 }  // namespace hresult
 
 /// Base of every Tarvolin failure: a message and an HRESULT.

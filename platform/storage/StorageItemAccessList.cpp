@@ -8,6 +8,7 @@
 #include "platform/async/Tasks.h"
 #include "platform/core/Base64.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Utf8.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
 #include "platform/storage/detail/FileIo.h"
@@ -30,19 +31,6 @@ std::string NewToken() {
 }  // namespace
 
 namespace {
-
-bool IsUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
 
 // An entry as stored. A path that isn't UTF-8 (Linux file names may hold any bytes) also goes into
 // "pathBytes" as Base64, so it comes back byte for byte; "path" keeps a readable form for people and

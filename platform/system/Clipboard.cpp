@@ -8,14 +8,14 @@ namespace tarvolin::platform::system {
 
 namespace {
 
-struct State {
+struct ClipboardState {
   std::mutex mutex;
   std::optional<DataPackage> content;
   std::vector<std::shared_ptr<IClipboard>> clipboards;
 };
 
-State& Shared() {
-  static State state;
+ClipboardState& SharedClipboardState() {
+  static ClipboardState state;
   return state;
 }
 
@@ -24,7 +24,7 @@ State& Shared() {
 void Clipboard::SetContent(const DataPackage& content) {
   std::vector<std::shared_ptr<IClipboard>> clipboards;
   {
-    auto& state = Shared();
+    auto& state = SharedClipboardState();
     std::lock_guard lock(state.mutex);
     state.content = content;
     clipboards = state.clipboards;
@@ -41,27 +41,27 @@ void Clipboard::SetContent(const DataPackage& content) {
 }
 
 std::optional<DataPackage> Clipboard::GetContent() {
-  auto& state = Shared();
+  auto& state = SharedClipboardState();
   std::lock_guard lock(state.mutex);
   return state.content;
 }
 
 void Clipboard::Clear() {
-  auto& state = Shared();
+  auto& state = SharedClipboardState();
   std::lock_guard lock(state.mutex);
   state.content.reset();
 }
 
 void Clipboard::AddClipboard(std::shared_ptr<IClipboard> clipboard) {
   if (!clipboard) return;
-  auto& state = Shared();
+  auto& state = SharedClipboardState();
   std::lock_guard lock(state.mutex);
   if (std::find(state.clipboards.begin(), state.clipboards.end(), clipboard) == state.clipboards.end())
     state.clipboards.push_back(std::move(clipboard));
 }
 
 void Clipboard::RemoveClipboard(const std::shared_ptr<IClipboard>& clipboard) {
-  auto& state = Shared();
+  auto& state = SharedClipboardState();
   std::lock_guard lock(state.mutex);
   std::erase(state.clipboards, clipboard);
 }

@@ -22,7 +22,7 @@ struct Integration {
   bool windowClipboard = false;
 };
 
-Integration& State() {
+Integration& SharedIntegration() {
   static auto* state = new Integration;
   return *state;
 }
@@ -30,7 +30,7 @@ Integration& State() {
 }  // namespace
 
 void InstallDesktopIntegration(const std::string& applicationName) {
-  auto& state = State();
+  auto& state = SharedIntegration();
   std::lock_guard lock(state.mutex);
   if (state.installed) return;
   state.installed = true;
@@ -45,7 +45,7 @@ void InstallDesktopIntegration(const std::string& applicationName) {
 
 void UseWindowIntegration(std::shared_ptr<IToastPresenter> notifications,
                           std::shared_ptr<IClipboard> clipboard) {
-  auto& state = State();
+  auto& state = SharedIntegration();
   std::lock_guard lock(state.mutex);
   if (notifications) {
     if (state.notifications) ToastNotificationManager::RemovePresenter(state.notifications);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/SynchronizationContext.h"
+#include "platform/core/Exceptions.h"
 
 namespace tarvolin::testing {
 
@@ -59,6 +61,13 @@ inline bool FinishesWithin(std::function<void()> body, std::chrono::seconds watc
   }
   runner.join();
   return true;
+}
+
+/// Waits for `task` and gives the HResult it failed with (that of success when it did not fail).
+template <typename Task>
+std::int32_t FailureOf(const Task& task) {
+  task.Wait();
+  return platform::HResultOf(task.Exception());
 }
 
 }  // namespace tarvolin::testing

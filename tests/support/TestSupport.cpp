@@ -41,6 +41,15 @@ std::string ReadFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+std::map<std::string, std::string> TreeContents(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out[fs::relative(e.path(), root).generic_string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
+  return out;
+}
+
 std::string SampleData(std::size_t size, unsigned seed) {
   std::string data(size, '\0');
   unsigned x = seed * 2654435761u + 1;

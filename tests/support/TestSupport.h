@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,10 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 /// Reads a whole file; throws when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+/// Every item below `root` by its relative path: a file's content, or "<dir>" for a folder (empty when
+/// `root` does not exist).
+std::map<std::string, std::string> TreeContents(const std::filesystem::path& root);
 
 /// True in a build with AddressSanitizer or ThreadSanitizer, where every step runs several times slower.
 /// A test that repeats a run to catch a rare interleaving repeats it fewer times there: the sanitizer

@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/FileSystemFaults.h"
+#include "tests/support/AsyncTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace tarvolin::foundation::files;
@@ -19,11 +20,7 @@ namespace storage = tarvolin::platform::storage;
 
 namespace {
 
-template <typename T>
-std::int32_t FailureOf(const async::Task<T>& task) {
-  task.Wait();
-  return HResultOf(task.Exception());
-}
+using tarvolin::testing::FailureOf;
 
 std::string Text(const std::shared_ptr<io::Stream>& stream) { return StreamExtentions::GetString(stream); }
 

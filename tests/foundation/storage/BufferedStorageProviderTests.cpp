@@ -10,6 +10,7 @@
 #include "platform/async/Tasks.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/FileSystemFaults.h"
+#include "tests/support/AsyncTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace tarvolin::foundation;
@@ -33,11 +34,7 @@ class BufferedStorageProviderTest : public ::testing::Test {
   fs::path local = ps::ApplicationData::Current()->LocalFolder()->Path();
 };
 
-template <typename T>
-std::int32_t FailureOf(const async::Task<T>& task) {
-  task.Wait();
-  return HResultOf(task.Exception());
-}
+using tarvolin::testing::FailureOf;
 
 }  // namespace
 

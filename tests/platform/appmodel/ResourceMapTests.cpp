@@ -99,7 +99,7 @@ TEST_F(ResourceMapTests, MissingOrUnsafeNamesFailWithTheirResourceErrors) {
       main->GetSubtree(subtree);
       ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
-      EXPECT_EQ(error.HResult(), appmodel::hresult::ResourceMapNotFound);
+      EXPECT_EQ(error.HResult(), tarvolin::platform::hresult::ResourceMapNotFound);
     }
   }
   auto texts = Texts();
@@ -110,7 +110,7 @@ TEST_F(ResourceMapTests, MissingOrUnsafeNamesFailWithTheirResourceErrors) {
       texts->GetString(key, german);
       ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
-      EXPECT_EQ(error.HResult(), appmodel::hresult::NamedResourceNotFound);
+      EXPECT_EQ(error.HResult(), tarvolin::platform::hresult::NamedResourceNotFound);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/storage/StorageFolder.h"
 #include "platform/storage/StorageStreamTransaction.h"
 #include "tests/platform/storage/StorageTestSupport.h"
+#include "tests/support/AsyncTestSupport.h"
 
 using namespace tarvolin::platform;
 using namespace tarvolin::platform::storage;
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int32_t HResultOfTask(const auto& task) {
-  task.Wait();
-  return HResultOf(task.Exception());
-}
+using tarvolin::testing::FailureOf;
 
 std::vector<std::string> Names(const auto& items) {
   std::vector<std::string> names;
@@ -64,7 +62,7 @@ TEST_F(StorageFolderTest, CreateFileHonoursEachCollisionOption) {
     SCOPED_TRACE(static_cast<int>(c.option));
     fs::remove(localPath / "a (2).txt");
     auto task = local->CreateFileAsync("a.txt", c.option);
-    EXPECT_EQ(HResultOfTask(task), c.error ? c.error : HResultOf(nullptr));
+    EXPECT_EQ(FailureOf(task), c.error ? c.error : HResultOf(nullptr));
     if (c.error == 0) {
       EXPECT_EQ(task.Get()->Name(), c.expectedName);
     }
@@ -74,7 +72,7 @@ TEST_F(StorageFolderTest, CreateFileHonoursEachCollisionOption) {
 
 TEST_F(StorageFolderTest, CreateFolderHonoursEachCollisionOption) {
   WriteFile(localPath / "box" / "inside.txt", "x");
-  EXPECT_EQ(HResultOfTask(local->CreateFolderAsync("box")), hresult::AlreadyExists);
+  EXPECT_EQ(FailureOf(local->CreateFolderAsync("box")), hresult::AlreadyExists);
   EXPECT_TRUE(fs::exists(
       local->CreateFolderAsync("box", CreationCollisionOption::OpenIfExists).Get()->Path() + "/inside.txt"));
   // A folder has no extension: a dot in its name (a dated run folder) keeps the number at the end.
@@ -93,7 +91,7 @@ TEST_F(StorageFolderTest, CreateFolderHonoursEachCollisionOption) {
   EXPECT_TRUE(fs::is_empty(replaced->Path()));
   // A file of that name is not a folder to open or replace.
   WriteFile(localPath / "plain", "x");
-  EXPECT_EQ(HResultOfTask(local->CreateFolderAsync("plain", CreationCollisionOption::OpenIfExists)),
+  EXPECT_EQ(FailureOf(local->CreateFolderAsync("plain", CreationCollisionOption::OpenIfExists)),
             hresult::AlreadyExists);
   EXPECT_EQ(ReadFile(localPath / "plain"), "x");
 }
@@ -102,9 +100,9 @@ TEST_F(StorageFolderTest, RefusesNamesThatAreNotOnePathComponent) {
   for (const std::string& name :
        std::vector<std::string>{"", ".", "..", "a/b", "../escape", std::string("nul\0x", 5)}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(HResultOfTask(local->CreateFileAsync(name)), hresult::InvalidArg);
-    EXPECT_EQ(HResultOfTask(local->GetFileAsync(name)), hresult::InvalidArg);
-    EXPECT_EQ(HResultOfTask(local->CreateFolderAsync(name)), hresult::InvalidArg);
+    EXPECT_EQ(FailureOf(local->CreateFileAsync(name)), hresult::InvalidArg);
+    EXPECT_EQ(FailureOf(local->GetFileAsync(name)), hresult::InvalidArg);
+    EXPECT_EQ(FailureOf(local->CreateFolderAsync(name)), hresult::InvalidArg);
   }
   EXPECT_FALSE(fs::exists(localPath.parent_path() / "escape"));
 }
@@ -114,10 +112,10 @@ TEST_F(StorageFolderTest, RefusesToFollowALinkOutOfTheDataRoot) {
   WriteFile(outside.Path() / "secret.txt", "secret");
   fs::create_directory_symlink(outside.Path(), localPath / "link");
   auto linked = local->GetFolderAsync("link");
-  EXPECT_EQ(HResultOfTask(linked), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(linked), hresult::AccessDenied);
   fs::create_symlink(outside.Path() / "secret.txt", localPath / "secret.txt");
-  EXPECT_EQ(HResultOfTask(local->GetFileAsync("secret.txt")), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromPathAsync((localPath / "link" / "secret.txt").string())),
+  EXPECT_EQ(FailureOf(local->GetFileAsync("secret.txt")), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(StorageFile::GetFileFromPathAsync((localPath / "link" / "secret.txt").string())),
             hresult::AccessDenied);
 }
 
@@ -135,10 +133,10 @@ TEST_F(StorageFolderTest, ReachesUserFilesAnywhereByAbsolutePath) {
 
   for (const std::string& bad : std::vector<std::string>{
            "relative/x", "", (outside.Path() / ".." / "x").string(), (outside.Path() / ".").string()})
-    EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromPathAsync(bad)), hresult::InvalidArg) << bad;
-  EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromPathAsync((outside.Path() / "none").string())),
+    EXPECT_EQ(FailureOf(StorageFile::GetFileFromPathAsync(bad)), hresult::InvalidArg) << bad;
+  EXPECT_EQ(FailureOf(StorageFile::GetFileFromPathAsync((outside.Path() / "none").string())),
             hresult::FileNotFound);
-  EXPECT_EQ(HResultOfTask(StorageFolder::GetFolderFromPathAsync((outside.Path() / "picked.zip").string())),
+  EXPECT_EQ(FailureOf(StorageFolder::GetFolderFromPathAsync((outside.Path() / "picked.zip").string())),
             hresult::InvalidArg);
 }
 
@@ -153,17 +151,17 @@ TEST_F(StorageFolderTest, ListsFilesAndFoldersSortedWithoutUnfinishedWrites) {
   EXPECT_EQ(Names(local->GetItemsAsync().Get()), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
   transaction->Dispose();
   EXPECT_EQ(std::distance(fs::directory_iterator(localPath), fs::directory_iterator()), 3);
-  EXPECT_EQ(HResultOfTask(local->GetFolderAsync("a.txt")), hresult::InvalidArg);
+  EXPECT_EQ(FailureOf(local->GetFolderAsync("a.txt")), hresult::InvalidArg);
   EXPECT_EQ(local->TryGetItemAsync("none").Get(), nullptr);
   EXPECT_TRUE(local->TryGetItemAsync("sub").Get()->IsOfType(StorageItemTypes::Folder));
-  EXPECT_EQ(HResultOfTask(local->GetItemAsync("none")), hresult::FileNotFound);
+  EXPECT_EQ(FailureOf(local->GetItemAsync("none")), hresult::FileNotFound);
 }
 
 TEST_F(StorageFolderTest, RenamesAndDeletesItemsAndRefusesToTouchTheRoots) {
   WriteFile(localPath / "one.txt", "1");
   WriteFile(localPath / "two.txt", "2");
   auto one = local->GetFileAsync("one.txt").Get();
-  EXPECT_EQ(HResultOfTask(one->RenameAsync("two.txt")), hresult::AlreadyExists);
+  EXPECT_EQ(FailureOf(one->RenameAsync("two.txt")), hresult::AlreadyExists);
   one->RenameAsync("two.txt", NameCollisionOption::GenerateUniqueName).Get();
   EXPECT_EQ(one->Name(), "two (2).txt");
   EXPECT_EQ(ReadFile(localPath / "two (2).txt"), "1");
@@ -171,14 +169,14 @@ TEST_F(StorageFolderTest, RenamesAndDeletesItemsAndRefusesToTouchTheRoots) {
   EXPECT_EQ(ReadFile(localPath / "two.txt"), "1");
   one->DeleteAsync().Get();
   EXPECT_FALSE(fs::exists(localPath / "two.txt"));
-  EXPECT_EQ(HResultOfTask(one->DeleteAsync()), hresult::FileNotFound);
+  EXPECT_EQ(FailureOf(one->DeleteAsync()), hresult::FileNotFound);
 
   auto sub = local->CreateFolderAsync("sub").Get();
   sub->CreateFileAsync("x").Get();
   sub->DeleteAsync().Get();
   EXPECT_FALSE(fs::exists(localPath / "sub"));
-  EXPECT_EQ(HResultOfTask(local->DeleteAsync()), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(local->RenameAsync("other")), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(local->DeleteAsync()), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(local->RenameAsync("other")), hresult::AccessDenied);
   EXPECT_TRUE(fs::exists(localPath));
 }
 
@@ -187,7 +185,7 @@ TEST_F(StorageFolderTest, CopiesUnderANewNameWithoutLeavingHalfCopies) {
   WriteFile(localPath / "dst" / "src.bin", "taken");
   auto src = local->GetFileAsync("src.bin").Get();
   auto dst = local->GetFolderAsync("dst").Get();
-  EXPECT_EQ(HResultOfTask(src->CopyAsync(dst)), hresult::AlreadyExists);
+  EXPECT_EQ(FailureOf(src->CopyAsync(dst)), hresult::AlreadyExists);
   EXPECT_EQ(src->CopyAsync(dst, "", NameCollisionOption::GenerateUniqueName).Get()->Name(), "src (2).bin");
   src->CopyAsync(dst, "src.bin", NameCollisionOption::ReplaceExisting).Get();
   EXPECT_EQ(ReadFile(localPath / "dst" / "src.bin").size(), 100000u);
@@ -208,17 +206,17 @@ TEST_F(StorageFolderTest, TheInstalledLocationIsReadOnly) {
   auto assets = installed->GetFolderAsync("Assets").Get();
   auto png = assets->GetFileAsync("x.png").Get();
   EXPECT_TRUE(png->IsReadOnly());
-  EXPECT_EQ(HResultOfTask(assets->CreateFileAsync("new.txt")), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(assets->CreateFolderAsync("new")), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(png->DeleteAsync()), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(png->RenameAsync("y.png")), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(png->OpenAsync(FileAccessMode::ReadWrite)), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(png->OpenStreamForWriteAsync()), hresult::AccessDenied);
-  EXPECT_EQ(HResultOfTask(png->CopyAsync(assets, "copy.png")), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(assets->CreateFileAsync("new.txt")), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(assets->CreateFolderAsync("new")), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(png->DeleteAsync()), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(png->RenameAsync("y.png")), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(png->OpenAsync(FileAccessMode::ReadWrite)), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(png->OpenStreamForWriteAsync()), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(png->CopyAsync(assets, "copy.png")), hresult::AccessDenied);
   EXPECT_EQ(png->OpenStreamForReadAsync().Get()->ReadToEnd().size(), 3u);
   // The same file reached by its absolute path is just as read-only.
   auto again = StorageFile::GetFileFromPathAsync((package.Path() / "Assets" / "x.png").string()).Get();
-  EXPECT_EQ(HResultOfTask(again->DeleteAsync()), hresult::AccessDenied);
+  EXPECT_EQ(FailureOf(again->DeleteAsync()), hresult::AccessDenied);
   EXPECT_TRUE(fs::exists(package.Path() / "Assets" / "x.png"));
   EXPECT_FALSE(fs::exists(package.Path() / "Assets" / "new.txt"));
 }
@@ -245,8 +243,8 @@ TEST_F(StorageFolderTest, ResolvesApplicationAddresses) {
   }
   for (std::string bad : {"ms-appx:///", "ms-appx:///../secret", "ms-appdata:///local/a/../../x",
                           "http://x/y", "ms-appdata:///other/x"})
-    EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromApplicationUriAsync(bad)), hresult::InvalidArg) << bad;
-  EXPECT_EQ(HResultOfTask(StorageFile::GetFileFromApplicationUriAsync("ms-appx:///none.xaml")),
+    EXPECT_EQ(FailureOf(StorageFile::GetFileFromApplicationUriAsync(bad)), hresult::InvalidArg) << bad;
+  EXPECT_EQ(FailureOf(StorageFile::GetFileFromApplicationUriAsync("ms-appx:///none.xaml")),
             hresult::FileNotFound);
 }
 

@@ -17,7 +17,7 @@
 namespace tarvolin::platform::ui {
 namespace {
 
-class Counter : public INotifyPropertyChanged {
+class NotifyingCounter : public INotifyPropertyChanged {
  public:
   PropertyChangedEvent& PropertyChanged() override { return changed_; }
   std::string Text() const { return text_; }
@@ -53,11 +53,11 @@ class ThreadAffinityTest : public ::testing::Test {
 
 TEST_F(ThreadAffinityTest, ASourceNotifyingFromAWorkerUpdatesTheTargetOnTheUiThread) {
   static bool registered = [] {
-    PropertyAccessors::Register<Counter, std::string>("Text", [](Counter& c) { return c.Text(); });
+    PropertyAccessors::Register<NotifyingCounter, std::string>("Text", [](NotifyingCounter& c) { return c.Text(); });
     return true;
   }();
   (void)registered;
-  auto model = std::make_shared<Counter>();
+  auto model = std::make_shared<NotifyingCounter>();
   auto text = std::make_shared<TextBlock>();
   text->SetDataContext(model);
   text->SetBinding(TextBlock::TextProperty(), Binding("Text"));

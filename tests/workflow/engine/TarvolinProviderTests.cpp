@@ -33,15 +33,7 @@ using platform::storage::StorageFile;
 using platform::storage::StorageFolder;
 using workflow::ErrorType;
 
-
 /// relative path -> content ("<dir>" for folders) of everything below `root`.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    out[fs::relative(e.path(), root).generic_string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
-  return out;
-}
 
 /// How many of this process's descriptors are open on `file`.
 std::size_t DescriptorsOn(const fs::path& file) {
@@ -193,7 +185,7 @@ TEST_F(TarvolinProviderTests, APackedArchiveOpensAsATreeAndUnpacksUnchangedWithP
     auto dest = home_ / ("dest" + ext);
     auto unpacked = UnpackAll(dest);
     ASSERT_EQ(unpacked.Status(), AsyncStatus::Completed);
-    EXPECT_EQ(Snapshot(dest / "sample"), Snapshot(source_));
+    EXPECT_EQ(TreeContents(dest / "sample"), TreeContents(source_));
     EXPECT_GE(unpackReports, 8);
   }
   // Every completed run sends one event per extension: three runs of each kind, .txt 4, .log 1, .bin 1.
@@ -222,7 +214,7 @@ TEST_F(TarvolinProviderTests, UnpackingASelectionWritesOnlyTheChosenFileAndFolde
                     .Get();
   ASSERT_EQ(result.Status(), AsyncStatus::Completed);
   std::vector<std::string> written;
-  for (const auto& [path, content] : Snapshot(home_ / "dest")) written.push_back(path);
+  for (const auto& [path, content] : TreeContents(home_ / "dest")) written.push_back(path);
   EXPECT_EQ(written,
             (std::vector<std::string>{"sample", "sample/a.txt", "sample/nested", "sample/nested/d.log",
                                       "sample/nested/deeper", "sample/nested/deeper/c.txt"}));
@@ -243,9 +235,9 @@ TEST_F(TarvolinProviderTests,
     EXPECT_EQ(result.Status(), AsyncStatus::Error);
     EXPECT_EQ(result.Error(), ErrorType::None);
   }
-  EXPECT_TRUE(Snapshot(home_ / "none").empty());
-  EXPECT_TRUE(Snapshot(home_ / "empty").empty());
-  EXPECT_TRUE(Snapshot(home_ / "no-source").empty());
+  EXPECT_TRUE(TreeContents(home_ / "none").empty());
+  EXPECT_TRUE(TreeContents(home_ / "empty").empty());
+  EXPECT_TRUE(TreeContents(home_ / "no-source").empty());
 }
 
 TEST_F(TarvolinProviderTests, PasswordsAreAskedWhenNeededAndAskedAgainAfterAWrongOne) {
@@ -268,7 +260,7 @@ TEST_F(TarvolinProviderTests, PasswordsAreAskedWhenNeededAndAskedAgainAfterAWron
   auto right = UnpackAll(home_ / "right");
   EXPECT_EQ(right.Status(), AsyncStatus::Completed);
   EXPECT_EQ(asked_, 2);  // asked again after the wrong one
-  EXPECT_EQ(Snapshot(home_ / "right" / "sample"), Snapshot(source_));
+  EXPECT_EQ(TreeContents(home_ / "right" / "sample"), TreeContents(source_));
   ASSERT_EQ(UnpackAll(home_ / "again").Status(), AsyncStatus::Completed);
   EXPECT_EQ(asked_, 2);  // a right password is remembered for the open archive
 
@@ -435,7 +427,7 @@ TEST_F(TarvolinProviderTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->Name(), "split.7z");  // the display name of the first file given
   ASSERT_EQ(UnpackAll(home_ / "dest").Status(), AsyncStatus::Completed);
-  EXPECT_EQ(Snapshot(home_ / "dest" / "sample"), Snapshot(source_));
+  EXPECT_EQ(TreeContents(home_ / "dest" / "sample"), TreeContents(source_));
 
   parts.pop_back();  // a volume missing
   EXPECT_EQ(provider_->OpenMultipartArchive(parts).Get(), nullptr);
@@ -489,7 +481,7 @@ TEST_F(TarvolinProviderTests, ProgressIsCoalescedSoAManyEntryArchiveRaisesAboutA
                             [](auto& d) { return d->Name() == "many"; });
   EXPECT_EQ(many->Files().size(), static_cast<std::size_t>(kFiles));
   ASSERT_EQ(UnpackAll(home_ / "dest").Status(), AsyncStatus::Completed);
-  EXPECT_EQ(Snapshot(home_ / "dest" / "sample"), Snapshot(source_));
+  EXPECT_EQ(TreeContents(home_ / "dest" / "sample"), TreeContents(source_));
   for (int reports : {packReports.load(), unpackReports.load()}) {
     EXPECT_GT(reports, 100);
     EXPECT_LE(reports, 1010);

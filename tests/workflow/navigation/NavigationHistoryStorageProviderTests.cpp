@@ -17,12 +17,7 @@ namespace {
 using testing::NavigationWorld;
 using Names = std::vector<std::string>;
 
-/// The file a storage key was written to, found below the test's data folder.
-std::filesystem::path StoredFile(const std::string& key) {
-  for (const auto& item : std::filesystem::recursive_directory_iterator(tarvolin::testing::TestHome()))
-    if (item.path().filename() == key) return item.path();
-  return {};
-}
+using tarvolin::testing::StoredFile;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;

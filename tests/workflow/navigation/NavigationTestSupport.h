@@ -3,6 +3,7 @@
 // storage into the test's data folder.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "foundation/storage/StorageProvider.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Page.h"
+#include "tests/support/TestSupport.h"
 #include "workflow/navigation/ApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
 
@@ -29,6 +31,13 @@ inline std::shared_ptr<workflow::NavigationMapper> TestPageMap() {
   mapper->AddMapping("Test.PackingPage", workflow::NavigationSource::PackingPage);
   mapper->AddMapping("Test.UnpackingPage", workflow::NavigationSource::UnpackingPage);
   return mapper;
+}
+
+/// The file a storage key was written to, found below the test's data folder (empty when none).
+inline std::filesystem::path StoredFile(const std::string& key) {
+  for (const auto& item : std::filesystem::recursive_directory_iterator(TestHome()))
+    if (item.path().filename() == key) return item.path();
+  return {};
 }
 
 inline std::shared_ptr<foundation::storage::IStorageProvider> TestStorage() {

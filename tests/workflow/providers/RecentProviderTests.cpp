@@ -22,11 +22,7 @@ using tarvolin::testing::MakeScratchFolder;
 
 using tarvolin::testing::TestStorage;
 
-std::filesystem::path StoredFile(const std::string& key) {
-  for (const auto& item : std::filesystem::recursive_directory_iterator(tarvolin::testing::TestHome()))
-    if (item.path().filename() == key) return item.path();
-  return {};
-}
+using tarvolin::testing::StoredFile;
 
 class RecentProviderTests : public ::testing::Test {
  protected:

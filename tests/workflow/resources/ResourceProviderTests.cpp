@@ -102,14 +102,14 @@ TEST_F(ResourceProviderTests, MissingKeysAndFilesReachTheCaller) {
     provider.GetString("Nope");
     ADD_FAILURE() << "no error";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.HResult(), appmodel::hresult::NamedResourceNotFound);
+    EXPECT_EQ(error.HResult(), tarvolin::platform::hresult::NamedResourceNotFound);
   }
   ResourceProvider missing("Test.Resources/Missing");
   try {
     missing.GetString("Title");
     ADD_FAILURE() << "no error";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.HResult(), appmodel::hresult::ResourceMapNotFound);
+    EXPECT_EQ(error.HResult(), tarvolin::platform::hresult::ResourceMapNotFound);
   }
 }
 

@@ -41,13 +41,6 @@ using workflow::UnpackingPageResources;
 using workflow::UnpackingViewModel;
 
 /// relative path -> content ("<dir>" for folders) of everything below `root`.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    out[fs::relative(e.path(), root).generic_string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
-  return out;
-}
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
@@ -296,7 +289,7 @@ TEST_F(UnpackingViewModelTests, ExtractsTheSelectionOrEverythingIntoANewDatedSub
     auto folders = SubFolders();
     ASSERT_EQ(folders.size(), 1u) << c.name;
     EXPECT_EQ(folders[0].filename().string(), expectedName);
-    EXPECT_EQ(Snapshot(folders[0]), c.expected) << c.name;
+    EXPECT_EQ(TreeContents(folders[0]), c.expected) << c.name;
     EXPECT_TRUE(vm->IsUnpackingNow());  // the completion message is showing
     EXPECT_TRUE(vm->IsNeedShowCompletedMessage());
     EXPECT_EQ(vm->Progress(), 1.0);
@@ -373,7 +366,7 @@ TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsR
   ASSERT_EQ(recent.size(), 2u);
   EXPECT_EQ(recent[0]->Path(), second.string());
   EXPECT_EQ(recent[1]->Path(), first.string());
-  EXPECT_EQ(Snapshot(first), Snapshot(second));
+  EXPECT_EQ(TreeContents(first), TreeContents(second));
 }
 
 TEST_F(UnpackingViewModelTests, AWrongPasswordIsAskedAgainWithTheWrongPasswordTextsThenTheRightOneExtracts) {
@@ -392,7 +385,7 @@ TEST_F(UnpackingViewModelTests, AWrongPasswordIsAskedAgainWithTheWrongPasswordTe
   EXPECT_EQ(asked[1].Text, UnpackingPageResources::WrongPasswordMessageText());
   auto folders = SubFolders();
   ASSERT_EQ(folders.size(), 1u);  // the failed attempt's folder is gone
-  EXPECT_EQ(Snapshot(folders[0]).at("docs/readme.txt"), "read me\n");
+  EXPECT_EQ(TreeContents(folders[0]).at("docs/readme.txt"), "read me\n");
   EXPECT_EQ(ToastTexts(), std::vector<std::string>{UnpackingPageResources::UnpackingCompletedSuccesfullyText()});
   EXPECT_EQ(vm->BusyCount(), 0);
   EXPECT_FALSE(vm->IsNowPasswordEntering());
@@ -442,7 +435,7 @@ TEST_F(UnpackingViewModelTests, AMultiPartArchivePickedInShuffledOrderOpensAndEx
   Wait(vm->UnpackAsync());
   auto folders = SubFolders();
   ASSERT_EQ(folders.size(), 1u);
-  EXPECT_EQ(Snapshot(folders[0]).at("Ünïcødé 日本.txt"), "non-ascii\n");
+  EXPECT_EQ(TreeContents(folders[0]).at("Ünïcødé 日本.txt"), "non-ascii\n");
   auto recent = Recent();
   ASSERT_EQ(recent.size(), 1u);
   EXPECT_EQ(recent[0]->Name(), "split.zip.001");
