@@ -62,8 +62,21 @@ TEST_F(DecodedCopyTests, AnUnpackAfterTheOpenReadsTheDecodedCopyInsteadOfDecodin
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto archive = MakeTar(c.name, c.filter);
-    auto opened = OpenFile(archive);
-    ASSERT_EQ(opened.status, AsyncStatus::Completed);
+    // The open's progress counts the archive's own (compressed) bytes read, never past its size.
+    auto open = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(archive), "", nullptr);
+    std::vector<engine::Rational> read;
+    open->Progress.Add([&read](const engine::ArchiveProgress& p) { read.push_back(p.FileBytesProgress); });
+    ASSERT_EQ(RunToEnd(open), AsyncStatus::Completed);
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].Denominator, fs::file_size(archive));
+      EXPECT_LE(read[i].Numerator, read[i].Denominator);
+      if (i > 0) {
+        EXPECT_GE(read[i].Numerator, read[i - 1].Numerator);
+      }
+    }
+    EXPECT_GT(read.back().Numerator, 0u);
+    Opened opened{AsyncStatus::Completed, open->GetResults(), open};
     EXPECT_EQ(opened.archive->HasDecodedCopy(), c.compressed);
     auto decodedByOpen = EngineWorker::DecodedBytes();
     // Everything, then one file: each run extracts what the archive holds without decoding it.
