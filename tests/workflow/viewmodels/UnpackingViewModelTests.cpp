@@ -145,6 +145,16 @@ class UnpackingViewModelTests : public ViewModelFixture {
     return path;
   }
 
+  /// A 7z of part of the sample tree made by the 7-Zip tool with AES encryption, of the names too when
+  /// `names` is set; the engine can read neither.
+  fs::path Encrypted7z(const std::string& name, bool names) {
+    auto path = home / name;
+    std::string command = "cd '" + tree.string() + "' && 7zz a -p's3cret' -mhe=" + (names ? "on" : "off") + " '" +
+                          path.string() + "' docs zero.bin";
+    EXPECT_EQ(Shell(command), 0) << command;
+    return path;
+  }
+
   /// Opens the page on `items` and waits until the view model has opened them.
   std::shared_ptr<UnpackingViewModel> Open(std::vector<fs::path> items, bool autoUnpack = false) {
     NavigateTo(NavigationSource::UnpackingPage, std::move(items), autoUnpack);
@@ -411,8 +421,7 @@ TEST_F(UnpackingViewModelTests, RefusingThePasswordRemovesTheSubFolderQuietlyAnd
 
 TEST_F(UnpackingViewModelTests, AnEncrypted7zThatTheEngineCannotReadIsSaidSoWithoutAPasswordLoopOrLeftovers) {
   if (Shell("command -v 7zz") != 0) GTEST_SKIP() << "the 7zz tool is not installed";
-  auto archive = home / "secret.7z";
-  ASSERT_EQ(Shell("cd '" + tree.string() + "' && 7zz a -p's3cret' -mhe=off '" + archive.string() + "' docs zero.bin"), 0);
+  auto archive = Encrypted7z("secret.7z", false);
   for (bool intoSubFolder : {true, false}) {
     SCOPED_TRACE(intoSubFolder ? "into a sub-folder" : "into the output folder");
     const auto toastsBefore = ToastTexts().size();
@@ -435,8 +444,7 @@ TEST_F(UnpackingViewModelTests, AnEncrypted7zThatTheEngineCannotReadIsSaidSoWith
 
 TEST_F(UnpackingViewModelTests, AnOpenThatFailsOnEncryptedNamesSaysTheEncryptionCannotBeReadAndGoesBack) {
   if (Shell("command -v 7zz") != 0) GTEST_SKIP() << "the 7zz tool is not installed";
-  auto archive = home / "hidden.7z";
-  ASSERT_EQ(Shell("cd '" + tree.string() + "' && 7zz a -p's3cret' -mhe=on '" + archive.string() + "' docs zero.bin"), 0);
+  auto archive = Encrypted7z("hidden.7z", true);
   auto vm = Open({archive});
   EXPECT_EQ(ToastTexts(), std::vector<std::string>{MainPageResources::CantOpenEncryptedArchive()});
   EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
