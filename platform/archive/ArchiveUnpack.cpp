@@ -52,6 +52,13 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   detail::Reader reader(inputs, &passwords, {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_});
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();
+  // Encryption the engine cannot read stops the run at the first encrypted entry; what it made until
+  // then (folders, empty files, which carry no encrypted data) goes again, so nothing is left behind.
+  std::vector<std::vector<std::string>> made;
+  auto unreadable = [&destination, &made] {
+    destination.RemoveMade(made);
+    return ArchiveException::UnreadableEncryption();
+  };
 
   ExtensionCountMap counts;
   std::size_t failedEntries = 0;
@@ -80,7 +87,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
-      if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
+      if (reader.FailedOnUnreadableEncryption()) throw unreadable();
       throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
@@ -137,6 +144,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         auto target = detail::SafeSegments(hardlink);
         if (!target || target->empty()) throw detail::UnsafeEntry("refused the hard link " + path + ": it points outside");
         destination.MakeHardlink(*segments, *target);
+        made.push_back(*segments);
       } else if (type == AE_IFLNK) {
         // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
         if (archive_entry_is_data_encrypted(header)) throw detail::EntryError(EncryptedLinkRefusal(path));
@@ -146,6 +154,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
           throw detail::UnsafeEntry("refused the link " + path + ": it points outside the destination");
         destination.MakeSymlink(*segments, target);
+        made.push_back(*segments);
       } else if (type == AE_IFREG) {
         // An mtree manifest names files without holding their data; libarchive would copy whatever
         // files of those names it finds on this machine, so nothing is written for them.
@@ -153,7 +162,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           throw detail::EntryError("the manifest holds no data for " + path);
         bool encrypted = archive_entry_is_data_encrypted(header) != 0;
         if (encrypted && !reader.CanDecrypt())
-          throw ArchiveException::UnreadableEncryption();
+          throw unreadable();
         auto file = destination.BeginFile(*segments, perm);
         std::uint64_t written = 0, reported = 0;
         std::int64_t end = 0;
@@ -166,7 +175,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           if (rd < ARCHIVE_OK) {
             op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
-            if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
+            if (reader.FailedOnUnreadableEncryption()) throw unreadable();
             if (rd == ARCHIVE_FATAL)
               throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
             throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());
@@ -182,6 +191,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           op.ThrowIfCanceled();
         }
         file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header));
+        made.push_back(*segments);
         auto extension = detail::ExtensionOf(segments->back());
         if (!extension.empty()) ++counts[extension];
       }

@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
+#include "ui/dialogs/detail/DialogLook.h"
 
 namespace tarvolin::ui {
 
@@ -207,6 +208,7 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
   }
 
   ApplyTemplate();
+  detail::SetTakesInput(*this, true);
   _dialogPopup->SetIsOpen(true);
   auto laidOut = VisualTreeHelperExtensions::WaitForLayoutUpdateAsync(self);
   co_await laidOut;
@@ -261,10 +263,11 @@ Task<std::string> InputDialogBase::ShowCoreAsync(std::string title, std::string 
 Task<> InputDialogBase::CloseAsync() {
   if (!_shown) throw platform::InvalidOperationException("The dialog isn't shown, so it can't be closed.");
   auto self = std::static_pointer_cast<InputDialogBase>(SharedFromThis());
-  // Keys stop reaching the dialog as soon as it starts closing, so an Escape pressed during the
-  // closing animation goes to the page instead of moving focus inside a dialog that is going away.
+  // Input stops reaching the dialog as soon as it starts closing, so keys pressed or text typed during
+  // the closing animation go to the page instead of into a dialog that is going away.
   if (auto source = keyUpSource_.lock()) source->KeyUp.Remove(keyUpToken_);
   keyUpSource_.reset();
+  detail::SetTakesInput(*this, false);
   auto closing =
       _layoutRoot ? VisualTreeHelperExtensions::GoToVisualStateAsync(self, _layoutRoot, "PopupStates",
                                                                      "ClosedPopupState")

@@ -82,6 +82,7 @@ Task<> NotificationDialog::ShowAsync(std::string title, std::string message, std
   co_await laidOut;
 
   ResizeLayoutRoot();
+  detail::SetTakesInput(*this, true);
   if (confirmButton_) confirmButton_->SetContent(buttonText);
   if (titleTextBlock_) titleTextBlock_->SetText(title);
   if (messageTextBlock_) messageTextBlock_->SetText(message);
@@ -110,6 +111,8 @@ Task<> NotificationDialog::CloseAsync() {
 
 Task<> NotificationDialog::CloseCoreAsync() {
   auto self = std::static_pointer_cast<NotificationDialog>(SharedFromThis());
+  // A closing dialog takes no more input: keys go to the page, and the button can no longer be pressed.
+  detail::SetTakesInput(*this, false);
   auto closed = VisualTreeHelperExtensions::GoToVisualStateAsync(self, kPopupStates, kClosedPopupState);
   co_await closed;
 
@@ -137,6 +140,7 @@ void NotificationDialog::SetResult() {
 void NotificationDialog::OnConfirmButtonClick(const std::any&, const RoutedEventArgs&) { SetResult(); }
 
 void NotificationDialog::OnGlobalKeyUp(const std::any&, KeyRoutedEventArgs& args) {
+  if (closing_ && !closing_->IsCompleted()) return;
   if (args.Key == VirtualKey::Enter) SetResult();
   args.Handled = true;
 }

@@ -22,6 +22,7 @@
 #include "workflow/models/Directory.h"
 #include "workflow/models/IFile.h"
 #include "workflow/models/OpenArchiveResultInfo.h"
+#include "workflow/models/OpenArchiveErrorEventArgs.h"
 #include "workflow/models/PasswordEventArgs.h"
 #include "workflow/models/ResultInfo.h"
 
@@ -44,7 +45,7 @@ class ITarvolinProvider {
   /// request is refused at once.
   virtual PasswordEvent& ArchivePassword() = 0;
   /// Raised when an archive could not be opened (not for the two password outcomes of OpenArchive),
-  /// on the thread that awaited the open.
+  /// on the thread that awaited the open; the arguments are an OpenArchiveErrorEventArgs.
   virtual OpenArchiveErrorEvent& OpenArchiveErrorOccurred() = 0;
 
   /// Opens the archive read from `archiveStream` and builds its tree. Never fails: the outcome is

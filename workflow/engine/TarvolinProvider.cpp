@@ -13,6 +13,7 @@
 #include "foundation/injection/Factory.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/ArchiveEntry.h"
+#include "platform/archive/ArchiveException.h"
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
@@ -78,7 +79,9 @@ struct TarvolinProvider::Core {
     return answer;
   }
 
-  void RaiseOpenArchiveErrorOccurred() { openArchiveErrorOccurred.Invoke(Sender(), platform::EventArgs::Empty()); }
+  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false) {
+    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption));
+  }
 
   std::shared_ptr<IFileExplorerProvider> Explorer() {
     if (explorer) return explorer;
@@ -303,6 +306,7 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     std::lock_guard lock(core->mutex);
     clears = core->clears;
   }
+  bool unreadableEncryption = false;
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
                       : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
@@ -312,6 +316,8 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     auto run = RunToCompletion(op, StopTokens(nullptr, core->shutdown), ignore);
     auto status = co_await run;
     result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
+    unreadableEncryption = op->Error() && platform::MessageOf(op->Error()) ==
+                                              engine::ArchiveException::kUnreadableEncryptionMessage;
     archive = op->GetResults();  // throws unless the open completed
     std::lock_guard lock(core->mutex);
     // A provider dropped meanwhile keeps no archive open, and an open overtaken by a later one (two
@@ -322,7 +328,7 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).
     bool password = result.Error() == ErrorType::BadEnteredPassword ||
                     result.Error() == ErrorType::CancelEnteringPassword;
-    if (volumes || !password) core->RaiseOpenArchiveErrorOccurred();
+    if (volumes || !password) core->RaiseOpenArchiveErrorOccurred(unreadableEncryption);
   }
   if (archive) {
     try {

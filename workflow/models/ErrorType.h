@@ -11,6 +11,8 @@ enum class ErrorType : std::int32_t {
   NotEnoughSpaceOnDisk = 2,
   CancelEnteringPassword = 3,
   BadEnteredPassword = 4,
+  /// Encrypted in a way the engine cannot decrypt: no password helps, and the archive is not damaged.
+  UnreadableEncryption = 5,
 };
 
 }  // namespace tarvolin::workflow

@@ -1,5 +1,6 @@
 #include "workflow/models/ResultInfo.h"
 
+#include "platform/archive/ArchiveException.h"
 #include "platform/core/Exceptions.h"
 
 namespace tarvolin::workflow {
@@ -12,6 +13,7 @@ ErrorType ResultInfo::DetermineErrorType(const std::exception_ptr& error, const 
   if (!error) return ErrorType::None;
   auto hresult = platform::HResultOf(error);
   if (hresult == HResultForNotEnoughSpaceOnDiskError) return ErrorType::NotEnoughSpaceOnDisk;
+  if (message == platform::archive::ArchiveException::kUnreadableEncryptionMessage) return ErrorType::UnreadableEncryption;
   if (hresult == HResultForPasswordError) {
     if (message == messageBadPassword) return ErrorType::BadEnteredPassword;
     if (message == messageMissingPassword) return ErrorType::CancelEnteringPassword;

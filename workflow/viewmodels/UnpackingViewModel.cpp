@@ -108,8 +108,8 @@ UnpackingViewModel::UnpackingViewModel()
   // The bridge raises the open failure on the thread that awaited the open (this one); the password
   // request on an engine thread, where nothing of this object is touched: it is only posted on.
   auto life = alive;
-  openErrorToken = AddBridgeHandler(tarvolinProvider->OpenArchiveErrorOccurred(), [this, life](const std::any&, const platform::EventArgs&) {
-    if (*life) OnOpenArchiveErrorOccured();
+  openErrorToken = AddBridgeHandler(tarvolinProvider->OpenArchiveErrorOccurred(), [this, life](const std::any&, const platform::EventArgs& e) {
+    if (*life) OnOpenArchiveErrorOccured(e);
   });
   passwordToken = AddBridgeHandler(tarvolinProvider->ArchivePassword(), [this, life](const std::any&, const PasswordEventArgs& e) {
         auto answer = std::make_shared<PasswordAnswer>(e);
@@ -332,8 +332,11 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   }
 }
 
-void UnpackingViewModel::OnOpenArchiveErrorOccured() {
-  toastProvider->ShowToast(MainPageResources::CantOpenArchive());
+void UnpackingViewModel::OnOpenArchiveErrorOccured(const platform::EventArgs& e) {
+  // An archive encrypted in a way the engine cannot read is not damaged: the person is told which.
+  auto details = dynamic_cast<const OpenArchiveErrorEventArgs*>(&e);
+  toastProvider->ShowToast(details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
+                                                                        : MainPageResources::CantOpenArchive());
   GoBackFromPage();
 }
 
@@ -731,7 +734,9 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
             break;
           }
           default: {
-            toastProvider->ShowToast(UnpackingPageResources::UnpackingErrorText());
+            toastProvider->ShowToast(result.Error() == ErrorType::UnreadableEncryption
+                                         ? MainPageResources::CantOpenEncryptedArchive()
+                                         : UnpackingPageResources::UnpackingErrorText());
             auto cleaning = cleanup();
             co_await cleaning;
             break;

@@ -154,7 +154,7 @@ class UnpackingViewModel : public ViewModel {
   platform::async::Task<> OnSuccessAsync(std::size_t skippedEntries);
   void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, std::size_t skippedEntries);
   std::string BuildSubFolderName() const;
-  void OnOpenArchiveErrorOccured();
+  void OnOpenArchiveErrorOccured(const platform::EventArgs& e);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
   platform::async::Task<> AskBeforeLeavingAsync();

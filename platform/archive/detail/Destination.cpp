@@ -165,10 +165,13 @@ int Destination::OpenParent(const std::vector<std::string>& segments, bool creat
   if (cachedFd_ >= 0 && parentPath == cachedPath_) return cachedFd_;
   int fd = ::fcntl(root_, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ThrowWriteError(errno, "cannot open the destination");
-  for (const auto& segment : parentPath) {
+  for (std::size_t i = 0; i < parentPath.size(); ++i) {
+    const auto& segment = parentPath[i];
     int next = OpenFolderAt(fd, segment);
     if (next < 0 && errno == ENOENT && create) {
-      if (::mkdirat(fd, segment.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (::mkdirat(fd, segment.c_str(), 0777) == 0) {
+        created_.emplace_back(parentPath.begin(), parentPath.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      } else if (errno != EEXIST) {
         int error = errno;
         ::close(fd);
         ThrowWriteError(error, "cannot create the folder " + segment);
@@ -192,11 +195,35 @@ int Destination::OpenParent(const std::vector<std::string>& segments, bool creat
   return fd;
 }
 
+void Destination::RemoveMade(const std::vector<std::vector<std::string>>& entries) noexcept {
+  for (const auto& entry : entries) {
+    try {
+      ::unlinkat(OpenParent(entry, false), entry.back().c_str(), 0);
+    } catch (...) {
+      // Gone already, or no longer reachable: nothing to remove.
+    }
+  }
+  std::stable_sort(created_.begin(), created_.end(),
+                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  for (const auto& folder : created_) {
+    try {
+      // Walked to without following links, as everything else here; a folder that holds anything stays.
+      ::unlinkat(OpenParent(folder, false), folder.back().c_str(), AT_REMOVEDIR);
+    } catch (...) {
+      // Gone already, or no longer reachable: nothing to remove.
+    }
+  }
+  created_.clear();
+}
+
 void Destination::MakeDirectory(const std::vector<std::string>& segments) {
   if (segments.empty()) return;
   int parent = OpenParent(segments, true);
   const std::string& name = segments.back();
-  if (::mkdirat(parent, name.c_str(), 0777) == 0) return;
+  if (::mkdirat(parent, name.c_str(), 0777) == 0) {
+    created_.push_back(segments);
+    return;
+  }
   int error = errno;
   struct stat st {};
   if (error == EEXIST && ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))

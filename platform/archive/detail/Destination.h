@@ -75,6 +75,9 @@ class Destination {
   void MakeHardlink(const std::vector<std::string>& segments, const std::vector<std::string>& targetSegments);
   /// Gives an extracted folder its stored modification time (nothing happens when it is not a folder).
   void SetFolderTime(const std::vector<std::string>& segments, std::time_t mtime);
+  /// Takes back what a run made before it had to stop: the files and links at `entries`, then the
+  /// folders this destination created that are empty by then, deepest first.
+  void RemoveMade(const std::vector<std::vector<std::string>>& entries) noexcept;
 
  private:
   /// A descriptor of the folder holding the last segment (owned by the cache; do not close).
@@ -86,6 +89,7 @@ class Destination {
   bool unnamedProbed_ = false;
   std::vector<std::string> cachedPath_;
   int cachedFd_ = -1;
+  std::vector<std::vector<std::string>> created_;  // the folders made, as paths from the destination
 };
 
 /// Throws the disk-full ArchiveException for ENOSPC/EDQUOT, an EntryError otherwise.

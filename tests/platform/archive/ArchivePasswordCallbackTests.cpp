@@ -160,6 +160,9 @@ TEST_F(ArchivePasswordCallbackTests, AnEncrypted7zFailsPlainlyWithoutAskingForAP
       EXPECT_EQ(RunToEnd(unpack), AsyncStatus::Error);
       EXPECT_EQ(opened.archive->LastExceptionErrorCode(), ArchiveError::FAILED);
       EXPECT_EQ(platform::MessageOf(unpack->Error()), engine::ArchiveException::kUnreadableEncryptionMessage);
+      // Nothing of the run is left: neither the folders nor the empty files (which carry no encrypted
+      // data) made before the first encrypted file.
+      EXPECT_TRUE(Snapshot(home_ / "dest7").empty());
     } else {
       EXPECT_EQ(callback_->LastExceptionErrorCode(), ArchiveError::FAILED);
       EXPECT_EQ(platform::MessageOf(opened.op->Error()), engine::ArchiveException::kUnreadableEncryptionMessage);

@@ -114,11 +114,34 @@ void WriteManyEmptyFiles(const fs::path& archive, int count) {
     central += name;
   }
   std::string end;
+  // Past 65,535 entries the count lives in a zip64 end record (sizes and offsets stay under 4 GiB).
+  bool zip64 = count > 0xFFFF;
+  if (zip64) {
+    auto eight = [&end](std::uint32_t value) {
+      PutLittleEndian(end, value, 4);
+      PutLittleEndian(end, 0, 4);
+    };
+    auto recordOffset = static_cast<std::uint32_t>(local.size() + central.size());
+    PutLittleEndian(end, 0x06064b50, 4);
+    eight(44);                          // size of the rest of the record
+    PutLittleEndian(end, (3 << 8) | 45, 2);
+    PutLittleEndian(end, 45, 2);
+    PutLittleEndian(end, 0, 4);         // this disk
+    PutLittleEndian(end, 0, 4);         // the central directory's disk
+    eight(static_cast<std::uint32_t>(count));
+    eight(static_cast<std::uint32_t>(count));
+    eight(static_cast<std::uint32_t>(central.size()));
+    eight(static_cast<std::uint32_t>(local.size()));
+    PutLittleEndian(end, 0x07064b50, 4);  // its locator
+    PutLittleEndian(end, 0, 4);
+    eight(recordOffset);
+    PutLittleEndian(end, 1, 4);
+  }
   PutLittleEndian(end, 0x06054b50, 4);
   PutLittleEndian(end, 0, 2);
   PutLittleEndian(end, 0, 2);
-  PutLittleEndian(end, static_cast<std::uint32_t>(count), 2);
-  PutLittleEndian(end, static_cast<std::uint32_t>(count), 2);
+  PutLittleEndian(end, zip64 ? 0xFFFF : static_cast<std::uint32_t>(count), 2);
+  PutLittleEndian(end, zip64 ? 0xFFFF : static_cast<std::uint32_t>(count), 2);
   PutLittleEndian(end, static_cast<std::uint32_t>(central.size()), 4);
   PutLittleEndian(end, static_cast<std::uint32_t>(local.size()), 4);
   PutLittleEndian(end, 0, 2);
@@ -280,7 +303,8 @@ TEST_F(WindowEndToEnd, KeysPickAnArchiveInTheDesktopChooserAndUnpackIt) {
 }
 
 TEST_F(WindowEndToEnd, AClickOnStopEndsALongRun) {
-  constexpr int entries = 60000;
+  // Enough entries that the run outlasts finding and clicking the button on a busy two-core machine.
+  constexpr int entries = 240000;
   auto archive = work / "many.zip";
   WriteManyEmptyFiles(archive, entries);
   auto app = Start({archive.string()});

@@ -215,6 +215,34 @@ TEST_F(InputDialogTest, EscapeDuringTheClosingAnimationIsLeftToThePage) {
   EXPECT_FALSE(dialog->IsShown());
 }
 
+TEST_F(InputDialogTest, DuringTheClosingAnimationTheDialogTakesNoFocusNorInputAndOpenItTakesThemAgain) {
+  auto pageButton = std::make_shared<Button>();
+  page->Children().Append(pageButton);
+  dialog->SetAwaitsCloseTransition(false);
+  auto shown = Show();
+  ASSERT_EQ(ui.window->FocusedElement(), Box());
+  Box()->InsertText("typed");
+  dialog->PressCancelButton();
+  ui.Pump();
+  ASSERT_TRUE(dialog->IsShown());  // still closing
+  // The box gave the focus up, so typing goes nowhere near it; Tab goes to the page, and nothing of
+  // the dialog can be focused or pressed again.
+  EXPECT_EQ(ui.window->FocusedElement(), nullptr);
+  EXPECT_TRUE(ui.window->MoveFocus(true));
+  EXPECT_EQ(ui.window->FocusedElement(), pageButton);
+  EXPECT_FALSE(Box()->Focus(FocusState::Keyboard));
+  for (auto& button : dialog->Buttons()) EXPECT_FALSE(button->Focus(FocusState::Keyboard));
+  EXPECT_EQ(dialog->InputText(), "typed");
+  ui.Advance(TransitionTime);
+  EXPECT_FALSE(dialog->IsShown());
+
+  auto again = Show();
+  EXPECT_EQ(ui.window->FocusedElement(), Box());
+  Press(VirtualKey::Escape);
+  Press(VirtualKey::Escape);
+  EXPECT_EQ(Finish(again), "Cancel");
+}
+
 TEST_F(InputDialogTest, ButtonsShareTheBoxWidthAndTheOuterOnesLeanTowardsTheMiddle) {
   auto shown = Show({"A", "B", "C"});
   ASSERT_EQ(dialog->Buttons().size(), 3u);

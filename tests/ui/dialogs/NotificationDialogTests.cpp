@@ -188,6 +188,29 @@ TEST_F(NotificationDialogTest, KeysReachingTheWindowWhileShownAreSwallowedAndOnl
   EXPECT_FALSE(after.Handled);
 }
 
+TEST_F(NotificationDialogTest, WhileClosingItTakesNoKeysAndItsButtonCannotBeFocusedAgain) {
+  auto shown = ShowAndOpen();
+  ASSERT_EQ(ui.window->FocusedElement(), ConfirmButton());
+  dialog->SetResult();
+  ui.Pump();
+  ui.Advance(kClosing / 2);
+  ASSERT_TRUE(dialog->IsShowing());  // still closing
+  EXPECT_EQ(ui.window->FocusedElement(), nullptr);
+  EXPECT_FALSE(ConfirmButton()->Focus(FocusState::Keyboard));
+  KeyRoutedEventArgs key(page.get(), VirtualKey::Down);
+  page->RaiseKeyUp(key);
+  EXPECT_FALSE(key.Handled);  // left to the page
+  ui.Advance(kClosing);
+  ASSERT_TRUE(shown.IsCompletedSuccessfully());
+
+  auto again = ShowAndOpen();
+  EXPECT_EQ(ui.window->FocusedElement(), ConfirmButton());
+  ui.window->RaiseKeyPress(VirtualKey::Enter);
+  ui.Pump();
+  ui.Advance(kClosing);
+  EXPECT_TRUE(again.IsCompletedSuccessfully());
+}
+
 TEST_F(NotificationDialogTest, CanBeShownAgainAfterItClosed) {
   auto first = ShowAndOpen("First", "one", "OK");
   dialog->SetResult();

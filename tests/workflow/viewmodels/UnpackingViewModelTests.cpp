@@ -138,6 +138,16 @@ class UnpackingViewModelTests : public ViewModelFixture {
     return path;
   }
 
+  /// A 7z of part of the sample tree made by the 7-Zip tool with AES encryption, of the names too when
+  /// `names` is set; the engine can read neither.
+  fs::path Encrypted7z(const std::string& name, bool names) {
+    auto path = home / name;
+    std::string command = "cd '" + tree.string() + "' && 7zz a -p's3cret' -mhe=" + (names ? "on" : "off") + " '" +
+                          path.string() + "' docs zero.bin";
+    EXPECT_EQ(Shell(command), 0) << command;
+    return path;
+  }
+
   /// Opens the page on `items` and waits until the view model has opened them.
   std::shared_ptr<UnpackingViewModel> Open(std::vector<fs::path> items, bool autoUnpack = false) {
     NavigateTo(NavigationSource::UnpackingPage, std::move(items), autoUnpack);
@@ -402,21 +412,36 @@ TEST_F(UnpackingViewModelTests, RefusingThePasswordRemovesTheSubFolderQuietlyAnd
   EXPECT_EQ(vm->BusyCount(), 0);
 }
 
-TEST_F(UnpackingViewModelTests, AnEncrypted7zThatTheEngineCannotReadIsAnErrorNotAPasswordLoop) {
+TEST_F(UnpackingViewModelTests, AnEncrypted7zThatTheEngineCannotReadIsSaidSoWithoutAPasswordLoopOrLeftovers) {
   if (Shell("command -v 7zz") != 0) GTEST_SKIP() << "the 7zz tool is not installed";
-  auto archive = home / "secret.7z";
-  ASSERT_EQ(Shell("cd '" + tree.string() + "' && 7zz a -p's3cret' -mhe=off '" + archive.string() + "' docs zero.bin"), 0);
+  auto archive = Encrypted7z("secret.7z", false);
+  for (bool intoSubFolder : {true, false}) {
+    SCOPED_TRACE(intoSubFolder ? "into a sub-folder" : "into the output folder");
+    const auto toastsBefore = ToastTexts().size();
+    auto vm = Open({archive});
+    ASSERT_NE(vm->RootFolder(), nullptr);  // its names are readable
+    vm->SetIsUnpackToSubFolder(intoSubFolder);
+    user.Script({UnpackingPageResources::OKLabel(), "s3cret"});
+    user.Script({UnpackingPageResources::OKLabel(), "s3cret"});
+    Wait(vm->UnpackAsync());
+    for (int i = 0; i < 3 && !vm->CurrentRun().IsCompleted(); ++i) Wait(vm->CurrentRun());
+    EXPECT_LE(user.Shown("password").size(), 1u);
+    auto toasts = ToastTexts();
+    ASSERT_EQ(toasts.size(), toastsBefore + 1);
+    EXPECT_EQ(toasts.back(), MainPageResources::CantOpenEncryptedArchive());
+    EXPECT_TRUE(SubFolders().empty());  // neither the sub-folder nor the archive's own folders
+    EXPECT_FALSE(vm->IsUnpackingNow());
+    EXPECT_EQ(vm->BusyCount(), 0);
+  }
+}
+
+TEST_F(UnpackingViewModelTests, AnOpenThatFailsOnEncryptedNamesSaysTheEncryptionCannotBeReadAndGoesBack) {
+  if (Shell("command -v 7zz") != 0) GTEST_SKIP() << "the 7zz tool is not installed";
+  auto archive = Encrypted7z("hidden.7z", true);
   auto vm = Open({archive});
-  ASSERT_NE(vm->RootFolder(), nullptr);  // its names are readable
-  user.Script({UnpackingPageResources::OKLabel(), "s3cret"});
-  user.Script({UnpackingPageResources::OKLabel(), "s3cret"});
-  Wait(vm->UnpackAsync());
-  for (int i = 0; i < 3 && !vm->CurrentRun().IsCompleted(); ++i) Wait(vm->CurrentRun());
-  EXPECT_LE(user.Shown("password").size(), 1u);
-  EXPECT_EQ(ToastTexts(), std::vector<std::string>{UnpackingPageResources::UnpackingErrorText()});
-  EXPECT_TRUE(SubFolders().empty());
-  EXPECT_FALSE(vm->IsUnpackingNow());
-  EXPECT_EQ(vm->BusyCount(), 0);
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{MainPageResources::CantOpenEncryptedArchive()});
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(user.Shown("password").empty());
 }
 
 TEST_F(UnpackingViewModelTests, AMultiPartArchivePickedInShuffledOrderOpensAndExtracts) {
