@@ -233,7 +233,7 @@ TEST_F(InputDialogTest, DuringTheClosingAnimationTheDialogTakesNoFocusNorInputAn
   EXPECT_FALSE(Box()->Focus(FocusState::Keyboard));
   for (auto& button : dialog->Buttons()) EXPECT_FALSE(button->Focus(FocusState::Keyboard));
   EXPECT_EQ(dialog->InputText(), "typed");
-  ui.Advance(TransitionTime);
+  ui.Advance(DialogTransitionDone);
   EXPECT_FALSE(dialog->IsShown());
 
   auto again = Show();
