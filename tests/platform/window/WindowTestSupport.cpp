@@ -182,6 +182,10 @@ PrivateXServer::PrivateXServer()
   display_ = ":" + number;
   connection_ = XOpenDisplay(display_.c_str());
   if (!connection_) throw std::runtime_error("cannot connect to " + display_);
+  // A window can close between listing it and asking for its attributes (a chooser that is just done);
+  // the calls then report failure, which the callers check, instead of Xlib's default handler ending
+  // the whole test process.
+  XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
 }
 
 PrivateXServer::~PrivateXServer() {
