@@ -94,8 +94,10 @@ CacheProvider::CacheProvider(std::shared_ptr<storage::IStorageProvider> storageP
     std::uint64_t version = 0;
     {
       std::lock_guard lock(state->cacheLifetimeMapLock);
-      if (state->cacheLifetimeMap) copy = *state->cacheLifetimeMap;
       version = state->requestedVersion;
+      // A repeat asked for during a save that already wrote this version has nothing new to write.
+      if (version <= state->savedVersion) return platform::async::CompletedTask();
+      if (state->cacheLifetimeMap) copy = *state->cacheLifetimeMap;
     }
     auto writing = storage->WriteToFileAsync<LifetimeMap>(CacheLifetimeMapStorageKey, std::move(copy));
     writing.State()->OnCompleted([state, version] { state->SaveEnded(version); });
