@@ -72,6 +72,17 @@ std::string CommandLine::HelpText() {
          "Data: $XDG_DATA_HOME/tarvolin (TARVOLIN_HOME overrides it).\n";
 }
 
+std::string CommandLine::WindowNotice(bool handedOver, const std::string& display) const {
+  std::string what;
+  for (const auto& path : Paths) what += (what.empty() ? "" : ", ") + fs::path(path).filename().string();
+  if (handedOver)
+    return (what.empty() ? std::string("Tarvolin is already open in its window")
+                         : "Handed " + what + " to the Tarvolin window that is already open") +
+           ".\n";
+  return "Tarvolin opened " + (what.empty() ? std::string() : what + " ") + "in its window (display " + display +
+         ").\nClose the window to end it; `tarvolin --terminal` works in this terminal instead.\n";
+}
+
 std::string CommandLine::VersionText() {
   return "Tarvolin " + appmodel::Package::Current()->Id().Version.ToString() + "\n";
 }

@@ -27,6 +27,10 @@ struct CommandLine {
   static CommandLine Parse(const std::vector<std::string>& arguments);
   static std::string HelpText();
   static std::string VersionText();
+  /// What a start from a terminal says there when the desktop window took over: the window opened on
+  /// `display` (handedOver false), or this command's files or launch went to the window that was
+  /// already open (handedOver true).
+  std::string WindowNotice(bool handedOver, const std::string& display) const;
 };
 
 /// The activation of a parsed command line, with the paths that do not exist (or are neither a file

@@ -81,3 +81,22 @@ TEST(CommandLineTests, FilesBecomeAFileActivationAndMissingOnesAreNamed) {
   ASSERT_NE(args, nullptr);
   EXPECT_EQ(args->Arguments(), "folderToken=t");
 }
+
+TEST(CommandLineTests, AStartFromATerminalSaysWhereTheWindowTookOver) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool handedOver;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {{}, false, {"in its window", "display :0", "tarvolin --terminal"}},
+      {{"/tmp/x/holiday photos.zip"}, false, {"opened holiday photos.zip in its window", "display :0"}},
+      {{"a.zip", "dir/b.zip"}, true, {"Handed a.zip, b.zip to the Tarvolin window that is already open"}},
+      {{"--launch", "folderToken=x"}, true, {"Tarvolin is already open in its window"}},
+  };
+  for (const auto& c : cases) {
+    auto notice = CommandLine::Parse(c.arguments).WindowNotice(c.handedOver, ":0");
+    for (const auto& part : c.said) EXPECT_NE(notice.find(part), std::string::npos) << notice;
+    EXPECT_EQ(notice.back(), '\n');
+  }
+}
