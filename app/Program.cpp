@@ -113,18 +113,18 @@ int Program::Run() {
       handedOver(std::move(commandLine));
     };
     // A start from a terminal says there where Tarvolin went, or the terminal would stay blank.
-    auto started = std::make_shared<bool>(false);
+    bool started = false;
     bool fromTerminal = ::isatty(STDERR_FILENO) == 1;
     std::string display;
     for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
       if (const char* value = std::getenv(name); value && *value && display.empty()) display = value;
-    windowed.Presenter.Started = [started, fromTerminal, display, this, start = windowed.Presenter.Started] {
-      *started = true;
+    windowed.Presenter.Started = [&started, fromTerminal, display, this, start = windowed.Presenter.Started] {
+      started = true;
       if (fromTerminal) std::fputs(commandLine_.WindowNotice(false, display).c_str(), stderr);
       start();
     };
     status = window::RunWindowPresenter(std::move(windowed));
-    if (status == 0 && !*started && fromTerminal) std::fputs(commandLine_.WindowNotice(true, display).c_str(), stderr);
+    if (status == 0 && !started && fromTerminal) std::fputs(commandLine_.WindowNotice(true, display).c_str(), stderr);
   }
   if (status == platform::window::WindowUnavailable) status = platform::presenter::RunPresenter(std::move(options));
   platform::system::ToastNotificationManager::SetLaunchHandler(nullptr);
