@@ -77,15 +77,16 @@ class RecordingLauncher : public sys::ILauncher {
     return async::Task<bool>::FromResult(true);
   }
   async::Task<bool> LaunchUriAsync(const std::string& uri) override {
+    uris.push_back(uri);
     return async::Task<bool>::FromResult(true);
   }
   std::vector<std::string> folders;
+  std::vector<std::string> uris;
 };
 
 struct AppFixture : ::testing::Test {
   AppFixture() {
     foundation::SynchronizationContextProvider::ResetForTests();
-    services::push::PushNotificationProvider::Instance().ResetCalls();
     services::promotion::Distributor::Instance().ResetCount();
     sys::Launcher::SetLauncher(launcher);
     app = std::make_unique<tarvolin::app::App>();
@@ -178,8 +179,6 @@ TEST_F(AppTests, ConstructionBindsEveryServiceToItsClassAndStartsTheOutsideServi
   EXPECT_EQ(schemes[0].ActivatableClassId, "BackgroundHelpers.BgSchemeHandler");
   EXPECT_EQ(schemes[0].Scheme, "custom-bg-task:");
   EXPECT_TRUE(schemes[0].Configuration.empty());
-  auto calls = services::push::PushNotificationProvider::Instance().Calls();
-  EXPECT_EQ(calls, std::vector<std::string>{"InitializePushNotifications"});
   // Nothing is shown before the first activation.
   EXPECT_EQ(ui.window->Content(), nullptr);
 }
@@ -276,11 +275,16 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
   auto opened = Folder("out");
   auto token = storage::StorageApplicationPermissions::FutureAccessList()->Add(opened);
+  const std::string json = R"({"pushId":"p1","OptionalParameter":"https://example.com/news"})";
+  const std::string payload = platform::Base64::Encode(
+      std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
   struct Case {
     std::string arguments;
     std::vector<std::string> folders;
-    std::vector<std::string> pushCalls;
+    std::vector<std::string> uris;
   };
+  // Arguments without a folder token go to the push handling: an address or a push payload is
+  // opened (once the window is up), anything else is nothing.
   const std::vector<Case> cases = {
       {"", {}, {}},
       {"   ", {}, {}},
@@ -288,16 +292,19 @@ TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
       {"other=1&folderToken=" + token, {opened->Path()}, {}},
       {"folderToken=", {}, {}},
       {"folderToken=unknown", {}, {}},
-      {"FolderToken=" + token, {}, {"ApplicationLaunch:FolderToken=" + token}},
-      {"payload=%zz&x", {}, {"ApplicationLaunch:payload=%zz&x"}},
+      {"FolderToken=" + token, {}, {}},
+      {"payload=%zz&x", {}, {}},
+      {"https://example.com/offer", {}, {"https://example.com/offer"}},
+      {payload, {}, {"https://example.com/news"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     launcher->folders.clear();
-    services::push::PushNotificationProvider::Instance().ResetCalls();
+    launcher->uris.clear();
     Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(c.arguments));
+    ui.Pump();
     EXPECT_EQ(launcher->folders, c.folders);
-    EXPECT_EQ(services::push::PushNotificationProvider::Instance().Calls(), c.pushCalls);
+    EXPECT_EQ(launcher->uris, c.uris);
     EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
   }
   // The promotion service starts with the first launch only.
