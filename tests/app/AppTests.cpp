@@ -32,6 +32,7 @@
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/input/InputLayer.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/window/CairoDrawingContext.h"
 #include "platform/window/PangoTextMeasurer.h"
@@ -42,6 +43,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/dialogs/MessageBoxProvider.h"
+#include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/MainPage.h"
 #include "ui/shell/PackingPage.h"
 #include "ui/shell/RootControl.h"
@@ -50,6 +52,7 @@
 #include "workflow/engine/FileExplorerProvider.h"
 #include "workflow/engine/TarvolinProvider.h"
 #include "workflow/navigation/ApplicationNavigationProvider.h"
+#include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
@@ -453,4 +456,56 @@ TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelI
     EXPECT_GT(inked, 10) << "no text drawn in the label's box";
   }
   cairo_surface_destroy(image);
+}
+
+namespace {
+struct RecordingSupport : workflow::ISupportProvider {
+  void SeeMoreApps() override { calls.push_back("SeeMoreApps"); }
+  void SendFeedbackEmail() override { calls.push_back("SendFeedbackEmail"); }
+  static inline std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesOnlyThePanel) {
+  Factory::CommonFactory().Bind<workflow::ISupportProvider, RecordingSupport>(foundation::LifetimeMode::Singleton);
+  RecordingSupport::calls.clear();
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  ASSERT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  ASSERT_TRUE(page);
+  pui::input::InputLayer input(ui.window);
+  auto press = [&](pui::VirtualKey key) {
+    input.KeyPress(key);
+    ui.Pump();
+  };
+  const auto f1 = pui::VirtualKey(112);
+
+  press(f1);
+  ASSERT_TRUE(page->About() && page->About()->IsOpen());
+  press(pui::VirtualKey::Escape);
+  EXPECT_FALSE(page->About()->IsOpen());
+  EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+
+  // The links in order: Rate, More apps, Send feedback, Close; each closes the panel.
+  struct Case {
+    int tabs;
+    std::vector<std::string> calls;
+  };
+  for (const Case& c : {Case{1, {"SeeMoreApps"}}, Case{2, {"SeeMoreApps", "SendFeedbackEmail"}},
+                        Case{3, {"SeeMoreApps", "SendFeedbackEmail"}}}) {
+    press(f1);
+    for (int i = 0; i < c.tabs; ++i) press(pui::VirtualKey::Tab);
+    press(pui::VirtualKey::Enter);
+    EXPECT_FALSE(page->About()->IsOpen());
+    EXPECT_EQ(RecordingSupport::calls, c.calls);
+  }
+
+  // Rate shows the rating panel; Esc closes it and leaves the page where it was.
+  press(f1);
+  press(pui::VirtualKey::Enter);
+  EXPECT_TRUE(page->About()->IsRatingOpen());
+  press(pui::VirtualKey::Escape);
+  EXPECT_FALSE(page->About()->IsRatingOpen());
+  EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
 }
