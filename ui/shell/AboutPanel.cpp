@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/appmodel/Package.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/dialogs/DialogFrame.h"
 #include "ui/controls/AnimatedControls.h"
@@ -63,6 +64,9 @@ void AboutPanel::OnRateVisibilityChanged() {
     ratingFrame_ = std::make_unique<DialogFrame>([this] { rate_->CloseRateExecute(); });
     rateControl_ = std::make_shared<RateControl>();
     rateControl_->SetDataContext(rate_);
+    ratingFrame_->Body().Children().Append(platform::ui::dialogs::DialogText(
+        "How do you like " + platform::appmodel::Package::Current()->DisplayName() +
+        "? Choose the stars (arrow keys or a click), then OK."));
     ratingFrame_->Body().Children().Append(rateControl_);
   }
   if (!ratingFrame_->IsOpen()) ratingFrame_->Open(nullptr);
