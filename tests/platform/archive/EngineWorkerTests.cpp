@@ -183,6 +183,25 @@ TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
   EXPECT_EQ(DescriptorsInto(EngineWorker::DecodedCopyFolder()), held);
 }
 
+// A tree two thousand folders deep: every folder is written and gets its time, each entry one step
+// from the last, and the pass that sets the folder times shows the run alive to the watchdog.
+TEST_F(EngineWorkerTests, ADeepFolderTreeUnpacksWholeWithItsFolderTimes) {
+  constexpr int kDepth = 2040;
+  ASSERT_EQ(Shell(home_, "p=t; for i in $(seq " + std::to_string(kDepth) + "); do p=$p/d; done; mkdir -p $p && "
+                         "touch $p/leaf.txt && find t -exec touch -h -d @981173106 {} + && tar -czf deep.tar.gz t"),
+            0);
+  auto open = OpenOp(home_ / "deep.tar.gz");
+  ASSERT_EQ(RunMovingTheClock(open), AsyncStatus::Completed) << MessageOf(open);
+  auto unpack = UnpackOp(open->GetResults(), home_ / "dest");
+  ASSERT_EQ(RunMovingTheClock(unpack), AsyncStatus::Completed) << MessageOf(unpack);
+  auto count = [&](const std::string& test) {
+    return Shell(home_ / "dest", "test $(find t " + test + " | wc -l) -eq " + std::to_string(kDepth + 1));
+  };
+  EXPECT_EQ(count("-type d"), 0) << "not every folder was made";
+  EXPECT_EQ(count("-type d ! -newermt @981173107"), 0) << "a folder lacks its time from the archive";
+  EXPECT_EQ(Shell(home_ / "dest", "test $(find t -name leaf.txt | wc -l) -eq 1"), 0);
+}
+
 TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {
   auto support = EngineWorker::KernelSupport();
   if (support.landlockAbi == 0) GTEST_SKIP() << "the kernel offers no Landlock";
