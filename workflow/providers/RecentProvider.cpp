@@ -191,9 +191,12 @@ Task<> RecentProvider::AddRecentOperationAsync(std::shared_ptr<Operation> operat
   if (!operation) co_return;
   std::exception_ptr writeFailure;
   try {
-    auto changing = ChangeAsync([operation](OperationList& list, std::vector<std::string>&, bool live) {
+    // The file gets copies of a copy taken now: the writer runs on the pool while the UI may change
+    // the caller's object.
+    auto copy = std::make_shared<const Operation>(*operation);
+    auto changing = ChangeAsync([operation, copy](OperationList& list, std::vector<std::string>&, bool live) {
       // No de-duplication: the same archive twice is two entries.
-      list.insert(list.begin(), live ? operation : std::make_shared<Operation>(*operation));
+      list.insert(list.begin(), live ? operation : std::make_shared<Operation>(*copy));
     });
     co_await changing;
   } catch (...) {
@@ -233,7 +236,7 @@ Task<> RecentProvider::DeleteElement(std::shared_ptr<Operation> operation) {
   if (!operation) co_return;
   // Only an entry the live list shows is removed, and from the file then the first entry equal to it.
   auto listed = std::make_shared<bool>(false);
-  auto deleting = ChangeAsync([operation, listed, copy = std::make_shared<Operation>(*operation)](
+  auto deleting = ChangeAsync([operation, listed, copy = std::make_shared<const Operation>(*operation)](
                                   OperationList& list, std::vector<std::string>&, bool live) {
     if (!live && !*listed) return;
     auto found = live ? std::find(list.begin(), list.end(), operation)

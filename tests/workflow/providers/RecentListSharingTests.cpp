@@ -30,8 +30,6 @@
 #include "workflow/providers/AccessListKeeper.h"
 #include "workflow/providers/RecentProvider.h"
 
-extern char** environ;
-
 namespace tarvolin::workflow {
 namespace {
 
@@ -51,11 +49,8 @@ struct Child {
   FILE* output = nullptr;
 
   Child(const fs::path& home, const std::string& names) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-      if (!std::string_view(*entry).starts_with("GTEST_")) environment.emplace_back(*entry);
-    environment.push_back(std::string(ChildHomeVariable) + "=" + home.string());
-    environment.push_back(std::string(ChildNamesVariable) + "=" + names);
+    auto environment = tarvolin::testing::ChildEnvironment(
+        {std::string(ChildHomeVariable) + "=" + home.string(), std::string(ChildNamesVariable) + "=" + names});
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
