@@ -39,7 +39,7 @@ class CapturedWarnings {
 
 std::optional<std::string> Write(const std::string& text) { return text; }
 
-std::shared_ptr<IStorageItem> FileAt(const fs::path& path) {
+std::shared_ptr<IStorageItem> SharedListFileAt(const fs::path& path) {
   tarvolin::testing::WriteFile(path, "x");
   return StorageFile::GetFileFromPathAsync(path.string()).Get();
 }
@@ -99,7 +99,7 @@ TEST(SharedFileTest, AnAccessListThatCantBeReadIsKeptNotReplaced) {
   auto listFile = tarvolin::testing::TestHome() / "list.json";
   {
     StorageItemAccessList list(listFile);
-    for (const char* name : {"a", "b", "c"}) list.Add(FileAt(outside.Path() / name));
+    for (const char* name : {"a", "b", "c"}) list.Add(SharedListFileAt(outside.Path() / name));
   }
   auto before = tarvolin::testing::ReadFile(listFile);
   CapturedWarnings warnings;
@@ -109,7 +109,7 @@ TEST(SharedFileTest, AnAccessListThatCantBeReadIsKeptNotReplaced) {
     });
     StorageItemAccessList list(listFile);
     EXPECT_NE(list.ReadProblem().find("can't be read"), std::string::npos);
-    auto token = list.Add(FileAt(outside.Path() / "d"));  // kept for this run only
+    auto token = list.Add(SharedListFileAt(outside.Path() / "d"));  // kept for this run only
     EXPECT_TRUE(list.ContainsItem(token));
   }
   EXPECT_EQ(tarvolin::testing::ReadFile(listFile), before);
@@ -135,7 +135,7 @@ TEST(SharedFileTest, AFullAccessListLetsTheOldestUnreferencedEntriesGo) {
   list.SetReferenceSource([&] {
     return [&](const std::string& token) { return token == tokenOf(0); };  // the oldest is still used
   });
-  auto added = list.Add(FileAt(outside.Path() / "new"));
+  auto added = list.Add(SharedListFileAt(outside.Path() / "new"));
   EXPECT_EQ(list.Entries().size(), StorageItemAccessList::MaxEntries);
   EXPECT_TRUE(list.ContainsItem(added));
   EXPECT_TRUE(list.ContainsItem(tokenOf(0)));
