@@ -17,6 +17,8 @@
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/appmodel/DeviceFamily.h"
 #include "platform/appmodel/Package.h"
+#include "platform/storage/FileSystemFaults.h"
+#include "platform/storage/AppDataPaths.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Base64.h"
 #include "platform/storage/ApplicationData.h"
@@ -412,6 +414,58 @@ pui::Rect BoxOf(const pui::FrameworkElement& element) {
 }
 
 }  // namespace
+
+namespace {
+/// Message boxes as they are asked for, answered at once.
+struct RecordingMessageBoxes : workflow::IMessageBoxProvider {
+  static std::vector<std::string>& Shown() {
+    static std::vector<std::string> shown;
+    return shown;
+  }
+  async::Task<> ShowAsync(std::string message) override {
+    Shown().push_back(std::move(message));
+    return async::CompletedTask();
+  }
+  async::Task<> ShowAsync(std::string message, std::string) override { return ShowAsync(std::move(message)); }
+  async::Task<std::shared_ptr<workflow::CustomButton>> ShowAsync(
+      std::string message, std::string, std::vector<std::shared_ptr<workflow::CustomButton>> buttons) override {
+    Shown().push_back(std::move(message));
+    return async::Task<std::shared_ptr<workflow::CustomButton>>::FromResult(buttons.empty() ? nullptr : buttons.back());
+  }
+};
+}  // namespace
+
+TEST_F(AppTests, SettingsThatCantBeReadAreSaidOnceAtStartAndLogged) {
+  auto settingsFile = storage::AppDataPaths::SettingsFolder() / "settings.json";
+  storage::ApplicationData::Current()->LocalSettings()->Values().Insert("kept", true);
+  storage::ApplicationData::CloseAll();
+  {
+    storage::ScopedFaultInjector unreadable([](storage::FileOperation operation, const std::string& path) {
+      if (operation == storage::FileOperation::Open && path.ends_with("settings.json"))
+        throw platform::IOException("Input/output error: " + path);
+    });
+    storage::ApplicationData::Current();  // loaded while the file can't be read
+  }
+  RecordingMessageBoxes::Shown().clear();
+  Factory::CommonFactory().Bind<workflow::IMessageBoxProvider, RecordingMessageBoxes>(foundation::LifetimeMode::Singleton);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  ASSERT_EQ(RecordingMessageBoxes::Shown().size(), 1u);
+  const auto& notice = RecordingMessageBoxes::Shown()[0];
+  EXPECT_NE(notice.find(settingsFile.string() + " can't be read (Input/output error"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("kept for this run only"), std::string::npos) << notice;
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  EXPECT_EQ(RecordingMessageBoxes::Shown().size(), 1u);  // once
+
+  auto exceptions = storage::AppDataPaths::LocalFolder() / "Exceptions";
+  auto logged = [&] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(exceptions, ignored))
+      if (testing_::ReadFile(entry.path()).find("can't be read") != std::string::npos) return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !logged(); ++i) ui.dispatcher->WaitForWork(std::chrono::milliseconds(50)), ui.Pump();
+  EXPECT_TRUE(logged());
+}
 
 TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelInside) {
   // Measured with Pango and drawn by cairo, as in the desktop window, at the size the page asks for.

@@ -14,6 +14,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Utf8.h"
 #include "platform/storage/FileOpenPicker.h"
 #include "platform/storage/FolderPicker.h"
 #include "platform/storage/StorageApplicationPermissions.h"
@@ -399,7 +400,10 @@ std::string PackingViewModel::PrepareFileName(const std::string& fileName) {
   auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
   auto first = std::find_if_not(name.begin(), name.end(), isBlank);
   auto last = std::find_if_not(name.rbegin(), name.rend(), isBlank).base();
-  return first < last ? std::string(first, last) : std::string();
+  // A name of nothing but white space (a no-break or an ideographic space too) is no name.
+  if (first >= last || platform::IsBlankText(std::string_view(&*first, static_cast<std::size_t>(last - first))))
+    return std::string();
+  return std::string(first, last);
 }
 
 // ---- selection --------------------------------------------------------------------------------------
