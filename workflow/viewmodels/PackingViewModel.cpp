@@ -26,6 +26,7 @@
 #include "workflow/models/File.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/RecentProvider.h"
@@ -447,7 +448,7 @@ Task<> PackingViewModel::OpenOutputFolderAsync() {
   BusyScope busy(*this);
   if (isCanOpenFileExplorer) {
     if (outputFolder) {
-      auto launch = platform::system::Launcher::LaunchFolderAsync(outputFolder->Path());
+      auto launch = OpenFolderOrSayAsync(outputFolder->Path(), toastProvider);
       platform::async::FireAndForget(launch);
     }
     co_return;

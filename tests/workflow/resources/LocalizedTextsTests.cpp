@@ -34,11 +34,11 @@ std::vector<TextClass> TextClasses() {
       {"CommonResources",
        &CommonResources::Keys,
        &CommonResources::GetString,
-       {"CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
+       {"CannotOpenFolderPattern", "CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
         "InformationLabel", "OkLabel", "OpenFolderLabel", "OutputFolderLabel", "PackSystemRestrictionMessage",
         "PleaseNoteLabel", "PressToOpenLabel", "SelectOutputFolderText", "SkipLabel",
         "UnpackSystemRestrictionMessage"},
-       {}},
+       {{"CannotOpenFolderPattern", {"{0}"}}}},
       {"MainPageResources",
        &MainPageResources::Keys,
        &MainPageResources::GetString,
@@ -161,7 +161,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 118u);  // the given texts and two of ours: the count of skipped unsafe entries, the clear-list question
+  EXPECT_EQ(total, 119u);  // the given texts and ours: the count of skipped unsafe entries, the open-folder failure, the clear-list question
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
