@@ -30,6 +30,7 @@
 #include "platform/system/TelemetryClient.h"
 #include "platform/ui/ApplicationView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ListViewBase.h"
 #include "platform/ui/SystemNavigationManager.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/VisualTreeHelper.h"
@@ -48,6 +49,7 @@
 #include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/MainPage.h"
 #include "ui/shell/PackingPage.h"
+#include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/RootControl.h"
 #include "ui/shell/UnpackingPage.h"
 #include "workflow/dialogs/IMessageBoxProvider.h"
@@ -58,7 +60,9 @@
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
+#include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ToastProvider.h"
+#include "workflow/models/Operation.h"
 
 namespace platform = tarvolin::platform;
 namespace workflow = tarvolin::workflow;
@@ -513,6 +517,141 @@ TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelI
 }
 
 namespace {
+
+// The start page as the desktop window shows it: a title bar of the window's own, no line of keys.
+struct WindowStartPage {
+  explicit WindowStartPage(AppFixture& fixture, pui::Size size) : f(fixture) {
+    f.ui.window->View().SetHasSystemTitleBar(true);
+    f.ui.window->View().SetShowsKeyLine(false);
+    f.ui.window->SetTextMeasurer(std::shared_ptr<const pui::render::ITextMeasurer>(f.ui.window, &text));
+    f.ui.window->SetSize(size);
+    f.Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+    root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(f.ui.window->Content());
+    page = root ? std::dynamic_pointer_cast<pui::FrameworkElement>(root->RootFrame()->CurrentPage()) : nullptr;
+  }
+  ~WindowStartPage() { f.ui.window->SetTextMeasurer(nullptr); }
+  template <typename T = pui::FrameworkElement>
+  std::shared_ptr<T> Named(const std::string& name) const {
+    return std::dynamic_pointer_cast<T>(page->FindName(name));
+  }
+  // Lets the page load its recent list (part of it on the pool).
+  void Settle() {
+    for (int i = 0; i < 50; ++i) {
+      f.ui.Pump();
+      f.ui.dispatcher->WaitForWork(std::chrono::milliseconds(20));
+    }
+    f.ui.Pump();
+  }
+
+  AppFixture& f;
+  window::PangoTextMeasurer text;
+  std::shared_ptr<tarvolin::ui::shell::RootControl> root;
+  std::shared_ptr<pui::FrameworkElement> page;
+};
+
+std::shared_ptr<workflow::Operation> Recorded(AppFixture& f, const std::string& path) {
+  auto operation = std::make_shared<workflow::Operation>();
+  operation->SetName(std::filesystem::path(path).filename().string());
+  operation->SetPath(path);
+  operation->SetFileToken("token-" + operation->Name());
+  operation->SetSize("300014996");
+  f.ui.dispatcher->RunUntil(workflow::RecentProvider::Instance().AddRecentOperationAsync(operation));
+  return operation;
+}
+
+}  // namespace
+
+TEST_F(AppTests, InTheWindowTheStartPageKeepsAReadableWidthAndShowsKeysAsTheDesktopWritesThem) {
+  WindowStartPage start(*this, {1920, 1080});
+  ASSERT_TRUE(start.page);
+  EXPECT_EQ(start.root->FindName("TitleBar")->Visibility(), pui::Visibility::Collapsed)
+      << "the window's own title bar shows the title and the back button";
+  EXPECT_EQ(start.Named("StatusBar")->Visibility(), pui::Visibility::Collapsed) << "the keys are on the buttons";
+  struct Case {
+    pui::Size size;
+    double left, width;  // where the page's content stands
+  };
+  for (auto c : {Case{{1920, 1080}, 360, 1200}, Case{{500, 500}, 0, 500}}) {
+    SCOPED_TRACE(c.size.Width);
+    ui.window->SetSize(c.size);
+    ui.Pump();
+    ui.Pump();
+    auto grid = start.Named("MainGrid");
+    EXPECT_NEAR(BoxOf(*grid).X, c.left, 1) << "centred, not in the top-left corner";
+    EXPECT_NEAR(grid->ActualWidth(), c.width, 1);
+    // The start buttons keep their own width, stacked or in a row.
+    for (const char* name : {"PackFilesButton", "PackFolderButton", "UnpackButton", "UnpackDownloadsButton"})
+      EXPECT_LT(start.Named(name)->ActualWidth(), 330) << name << " stretches across the page";
+
+    std::vector<std::pair<const pui::Button*, const pui::TextBlock*>> labels;
+    VisibleButtonLabels(start.page, nullptr, labels);
+    std::vector<std::string> keys;
+    for (const auto& [button, label] : labels) {
+      EXPECT_EQ(label->Text().find('^'), std::string::npos) << label->Text();
+      if (label->Text().rfind("Ctrl+", 0) == 0) keys.push_back(label->Text());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+S ", "Ctrl+P "}));
+  }
+}
+
+TEST_F(AppTests, TheRecentListsActionsWaitForAnEntryAndCopyPathConfirmsWithAToast) {
+  Recorded(*this, "/home/anna/Documents/Reports/2026/December/quarterly-report-final.zip");
+  Recorded(*this, "/home/anna/photos.zip");
+  WindowStartPage start(*this, {500, 500});
+  start.Settle();
+  auto list = start.Named<pui::ListViewBase>("RecentGridView");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->ItemCount(), 2u);
+  auto enabled = [&](const char* name) { return start.Named<pui::Button>(name)->IsEnabled(); };
+  EXPECT_FALSE(enabled("ShareButton")) << "nothing selected";
+  EXPECT_FALSE(enabled("CopyPathButton"));
+  EXPECT_FALSE(enabled("RemoveButton"));
+  EXPECT_TRUE(enabled("ClearRecentsButton"));
+
+  list->SetSelectedIndex(1);
+  start.Settle();
+  EXPECT_TRUE(enabled("ShareButton"));
+  EXPECT_TRUE(enabled("CopyPathButton"));
+  EXPECT_TRUE(enabled("RemoveButton"));
+
+  auto toast = start.Named("CopiedToast");
+  ASSERT_TRUE(toast);
+  EXPECT_EQ(toast->Visibility(), pui::Visibility::Collapsed);
+  start.Named<pui::Button>("CopyPathButton")->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(toast->Visibility(), pui::Visibility::Visible) << "the copy is confirmed";
+
+  // The long path gives way in its middle, inside the row.
+  std::vector<const pui::TextBlock*> paths;
+  std::function<void(const std::shared_ptr<pui::DependencyObject>&)> find = [&](const auto& element) {
+    if (auto* text = dynamic_cast<const pui::TextBlock*>(element.get());
+        text && text->Text().find("quarterly") != std::string::npos && text->Text().front() == '/')
+      paths.push_back(text);
+    for (int i = 0; i < pui::VisualTreeHelper::GetChildrenCount(element.get()); ++i)
+      find(pui::VisualTreeHelper::GetChild(element.get(), i));
+  };
+  find(list);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0]->TextTrimming(), pui::TextTrimming::MiddleEllipsis);
+  EXPECT_LE(BoxOf(*paths[0]).Right(), 500 - 8) << "the path is kept inside the page";
+}
+
+TEST_F(AppTests, TheRecentHintClosesForGoodWithItsCross) {
+  auto settings = storage::ApplicationData::Current()->LocalSettings();
+  settings->Values().Remove("RecentHintKey");
+  WindowStartPage start(*this, {1100, 760});
+  auto hint = start.Named("RecentHint");
+  ASSERT_TRUE(hint) << "the closable hint control";
+  EXPECT_EQ(hint->Visibility(), pui::Visibility::Visible) << "nothing stored yet";
+  auto cross = std::dynamic_pointer_cast<pui::UIElement>(hint->FindName("CloseButtonGrid"));
+  ASSERT_TRUE(cross);
+  cross->RaiseTapped();
+  EXPECT_EQ(settings->Values().Lookup("RecentHintKey").TryGet<bool>(), std::optional<bool>(false))
+      << "what the start page reads the next time it shows";
+}
+
+namespace {
+
 struct RecordingSupport : workflow::ISupportProvider {
   void SeeMoreApps() override { calls.push_back("SeeMoreApps"); }
   void SendFeedbackEmail() override { calls.push_back("SendFeedbackEmail"); }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/archive/ArchiveFactory.h"
@@ -51,14 +50,6 @@ using platform::storage::StorageFile;
 using platform::storage::StorageFolder;
 
 namespace {
-
-std::vector<std::shared_ptr<CustomButton>> YesNoButtons() {
-  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
-                                                     std::make_shared<CustomButton>()};
-  buttons[0]->Name = MainPageResources::YesText();
-  buttons[1]->Name = MainPageResources::NoText();
-  return buttons;
-}
 
 /// Whether the engine can protect an archive of this format with a password.
 bool CanEncrypt(const std::string& extension) {
@@ -364,11 +355,8 @@ Task<> PackingViewModel::RemoveAsync() {
   auto keep = KeepAlive(this);
   auto message = selectedFiles->Size() <= 1 ? PackingPageResources::RemoveItemText()
                                             : PackingPageResources::RemoveItemsText();
-  // The question is titled with the name the person knows the application by.
-  auto info = foundation::Factory::CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
-  auto asking = MessageBoxProvider()->ShowAsync(message, info->ApplicationInternalName(), YesNoButtons());
-  auto chosen = co_await asking;
-  if (!chosen || chosen->Name != MainPageResources::YesText()) co_return;
+  auto asking = AskYesNoAsync(message);
+  if (!co_await asking) co_return;
   auto selection = selectedFiles->Items();
   auto& items = createArchiveSettings->ItemsForCompression();
   for (const auto& item : selection) {

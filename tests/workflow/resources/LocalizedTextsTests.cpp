@@ -46,6 +46,7 @@ std::vector<TextClass> TextClasses() {
         "CancelText",
         "CantOpenArchive",
         "CantOpenEncryptedArchive",
+        "ClearRecentQuestion",
         "ContactLabel",
         "CopiedToClipboardLabel",
         "CopPathLabel",
@@ -160,7 +161,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 118u);  // the given texts and one of ours: the count of skipped unsafe entries
+  EXPECT_EQ(total, 119u);  // the given texts and ours: the count of skipped unsafe entries, the open-folder failure, the clear-list question
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "foundation/application/IApplicationInfo.h"
+#include "foundation/extensions/ByteSize.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/ui/InputEventArgs.h"
@@ -329,7 +330,8 @@ TEST_F(UnpackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessag
   EXPECT_EQ(recent[0]->Name(), "report.zip");
   EXPECT_EQ(recent[0]->Path(), folder.string());
   EXPECT_EQ(recent[0]->Type(), workflow::OperationType::Unpack);
-  EXPECT_EQ(recent[0]->Size(), "0 MB");
+  EXPECT_EQ(recent[0]->Size(), foundation::FormatByteSize(std::filesystem::file_size(archive)))
+      << "a small archive's own size, not \"0 MB\"";
   auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
   EXPECT_EQ(list->GetFileAsync(recent[0]->FileToken()).Get()->Path(), archive.string());
   // The list is on disk: what a later start reads.
