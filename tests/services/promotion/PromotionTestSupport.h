@@ -22,6 +22,7 @@ namespace tarvolin::testing {
 class PromotionApplicationInfo : public foundation::application::IApplicationInfo {
  public:
   static inline foundation::application::DeviceType Device = foundation::application::DeviceType::Desktop;
+  static inline bool FirstRun = false;
   std::string Version() const override { return "1.2.3.0"; }
   std::string ProductId() const override { return "product"; }
   std::string ProductName() const override { return "Tarvolin"; }
@@ -33,13 +34,14 @@ class PromotionApplicationInfo : public foundation::application::IApplicationInf
   platform::DateTime InstallDate() const override { return {}; }
   platform::DateTime LastUpdateDate() const override { return {}; }
   bool IsApplicationUpdated() const override { return false; }
-  bool IsApplicaitionFirstRun() const override { return false; }
+  bool IsApplicaitionFirstRun() const override { return FirstRun; }
 };
 
 class PromotionTestBase : public ::testing::Test {
  protected:
   PromotionTestBase() {
     PromotionApplicationInfo::Device = foundation::application::DeviceType::Desktop;
+    PromotionApplicationInfo::FirstRun = false;
     auto& factory = foundation::Factory::CommonFactory();
     factory.Bind<foundation::application::IApplicationInfo, PromotionApplicationInfo>(foundation::LifetimeMode::Singleton);
     ResetRun();
