@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
+#include "platform/system/Clipboard.h"
+#include "platform/system/TerminalClipboard.h"
 #include "platform/terminal/TerminalScreen.h"
 #include "platform/terminal/TerminalTextMeasurer.h"
 #include "platform/ui/Window.h"
@@ -256,6 +259,13 @@ int TerminalPresenter::Run() {
   d.screen.Start();
   signal(SIGPIPE, SIG_IGN);
 
+  // Copies reach the person's clipboard through the terminal (OSC 52): tmux and most terminals take
+  // it, also over SSH, where no desktop clipboard is at hand.
+  auto clipboard = std::make_shared<system::TerminalClipboard>([](std::string_view bytes) {
+    auto ignored = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    (void)ignored;
+  });
+  system::Clipboard::AddClipboard(clipboard);
   d.window = ui::Window::Current();
   d.window->SetTextMeasurer(std::make_shared<TerminalTextMeasurer>());
   d.input = std::make_unique<ui::input::InputLayer>(d.window);
@@ -319,6 +329,7 @@ int TerminalPresenter::Run() {
   (void)ignored;
   if (d.reader.joinable()) d.reader.join();
   d.window->RedrawRequested.Remove(redraw);
+  system::Clipboard::RemoveClipboard(clipboard);
   d.screen.Stop();
   for (int s : kHandledSignals) signal(s, SIG_DFL);
   return exitCode;

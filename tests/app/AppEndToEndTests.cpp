@@ -103,8 +103,12 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     app.Send(keys::Enter);
     ASSERT_TRUE(app.WaitForScreen(std::string(c.archive) + "/docs")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("deep/")) << app.Screen().Text();
+    EXPECT_TRUE(app.Screen().Contains("Enter open folder")) << app.Screen().Text();
     app.Send(keys::F6);
     ASSERT_TRUE(app.WaitForScreen("Clear selection")) << app.Screen().Text();
+    // In the selection mode the key line says what Enter does then.
+    EXPECT_TRUE(app.WaitForScreen("Enter select")) << app.Screen().Text();
+    EXPECT_FALSE(app.Screen().Contains("Enter open folder")) << app.Screen().Text();
     ASSERT_TRUE(app.MoveFocusTo(keys::Down, "blob.bin")) << app.Screen().Text();
     app.Send(keys::Space);
 

@@ -24,6 +24,7 @@
 #include "workflow/dialogs/INotificationDialog.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/models/NaturalOrder.h"
 #include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
@@ -316,9 +317,7 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   if (rootFolder) {
     SetCurrentDirectoryPath(rootFolder->Name());
     SetCurrentDirectorySnappedPath(rootFolder->Name());
-    std::vector<std::shared_ptr<IFile>> items(rootFolder->Directories().begin(), rootFolder->Directories().end());
-    SetFiles(items);
-    for (const auto& file : rootFolder->Files()) files->Append(file);
+    ShowEntriesOf(*rootFolder);
     RaisePropertyChanged("Files");
   }
 
@@ -354,6 +353,15 @@ void UnpackingViewModel::SetFiles(const std::vector<std::shared_ptr<IFile>>& ite
   for (const auto& item : items) files->Append(item);
 }
 
+void UnpackingViewModel::ShowEntriesOf(const Directory& folder) {
+  // The list is a sorted view of the folder's entries, folders first, by name in natural order; the
+  // tree itself keeps the order the engine read the entries in.
+  std::vector<std::shared_ptr<IFile>> items(folder.Directories().begin(), folder.Directories().end());
+  items.insert(items.end(), folder.Files().begin(), folder.Files().end());
+  SortFoldersFirst(items);
+  SetFiles(items);
+}
+
 std::string UnpackingViewModel::GetDisplayedFolderPath(bool startWithRoot) const {
   std::string rootName = rootFolder ? rootFolder->Name() : std::string();
   std::string path = startWithRoot ? rootName : std::string();
@@ -373,9 +381,7 @@ void UnpackingViewModel::ShowFolder(const std::shared_ptr<Directory>& folder) {
   SetCurrentDirectoryPath(GetDisplayedFolderPath(true));
   SetCurrentDirectorySnappedPath(GetDisplayedFolderPath(false));
   RaisePropertyChanged("IsCanGoUp");
-  files->Clear();
-  for (const auto& directory : folder->Directories()) files->Append(directory);
-  for (const auto& file : folder->Files()) files->Append(file);
+  ShowEntriesOf(*folder);
   RaiseSelectionButton();
 }
 

@@ -146,6 +146,8 @@ class UnpackingViewModel : public ViewModel {
   void RaiseSelectionButton();
   void ShowFolder(const std::shared_ptr<Directory>& folder);
   void SetFiles(const std::vector<std::shared_ptr<IFile>>& items);
+  /// Shows the folder's entries in the list, folders first, by name in natural order.
+  void ShowEntriesOf(const Directory& folder);
   void SelectedFilesChanged(const platform::ui::NotifyCollectionChangedEventArgs& e);
   platform::async::Task<> CheckDefaultFolder();
   platform::async::Task<> RunAsync(platform::async::Task<> previous);

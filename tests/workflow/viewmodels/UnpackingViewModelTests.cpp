@@ -231,6 +231,23 @@ TEST_F(UnpackingViewModelTests, OpensTheArchiveShowsItsRootAndBrowsesItsFolders)
   EXPECT_EQ(Names(*vm->Files()).size(), 3u);
 }
 
+TEST_F(UnpackingViewModelTests, TheListShowsFoldersFirstThenFilesInNaturalNameOrderWhileTheTreeKeepsArchiveOrder) {
+  auto mixed = home / "mixed";
+  for (const char* name : {"f10.txt", "B.txt", "f2.txt", "a.txt", "f01.txt"}) WriteFile(mixed / name, "x");
+  WriteFile(mixed / "sub" / "in.txt", "x");
+  WriteFile(mixed / "Alpha" / "in.txt", "x");
+  auto path = home / "mixed.zip";
+  // The archive lists its entries in the order given here.
+  ASSERT_EQ(Shell("cd '" + mixed.string() + "' && zip -qr '" + path.string() + "' f10.txt sub B.txt f2.txt Alpha a.txt f01.txt"), 0);
+  auto vm = Open({path});
+  ASSERT_NE(vm->RootFolder(), nullptr);
+  EXPECT_EQ(Names(*vm->Files()),
+            (std::vector<std::string>{"Alpha", "sub", "a.txt", "B.txt", "f01.txt", "f2.txt", "f10.txt"}));
+  std::vector<std::string> tree;
+  for (const auto& file : vm->RootFolder()->Files()) tree.push_back(file->Name());
+  EXPECT_EQ(tree, (std::vector<std::string>{"f10.txt", "B.txt", "f2.txt", "a.txt", "f01.txt"}));
+}
+
 TEST_F(UnpackingViewModelTests, SelectionModeDecidesWhatTapsAndTheSelectionDo) {
   auto vm = Open({Zip("sample.zip")});
   vm->SelectCommand()->Execute({});
