@@ -242,5 +242,24 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
   EXPECT_EQ(again.Finish(), 0);
 }
 
+TEST_F(AppEndToEndTest, AResizeAndCtrlLDrawTheWholeScreenAgain) {
+  PtyApp app(TARVOLIN_APP_BINARY, Run({}, 30, 100));
+  ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+  app.ReadUntil("\x1b[2J");  // the first frame's clear, before anything was asked
+  for (auto [rows, columns] : {std::pair{24, 80}, std::pair{30, 100}}) {
+    app.Resize(rows, columns);  // the terminal tells the program (SIGWINCH)
+    // Everything is drawn anew: the screen is cleared first, then the title and the start row.
+    ASSERT_TRUE(app.ReadUntil("\x1b[2J")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+    EXPECT_TRUE(app.Screen().Contains("Tarvolin")) << app.Screen().Text();
+  }
+  // Ctrl+L clears and draws everything again, as in every terminal program.
+  app.Send("\x0c");
+  ASSERT_TRUE(app.ReadUntil("\x1b[2J")) << app.Screen().Text();
+  ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+  app.Send(keys::CtrlQ);
+  EXPECT_EQ(app.Finish(), 0);
+}
+
 }  // namespace
 }  // namespace tarvolin::testing

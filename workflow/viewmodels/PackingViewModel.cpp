@@ -27,6 +27,7 @@
 #include "workflow/models/File.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/models/NaturalOrder.h"
 #include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
@@ -112,7 +113,8 @@ PackingViewModel::PackingViewModel()
     platform::async::FireAndForget(opening);
   });
   packingObjectsToken = packingObjects->CollectionChanged().Add(
-      [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs&) {
+      [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs& change) {
+        FollowInShownItems(change);
         OnPackingObjectsCollectionChanged();
       });
   selectedFilesToken = selectedFiles->CollectionChanged().Add(
@@ -378,6 +380,27 @@ Task<> PackingViewModel::RemoveAsync() {
     if (found != items.end()) items.erase(found);
   }
   selectedFiles->Clear();
+}
+
+void PackingViewModel::FollowInShownItems(const platform::ui::NotifyCollectionChangedEventArgs& change) {
+  // The list shows the items sorted, folders first, by name in natural order; an added or removed
+  // item moves only itself, so the rows the person is on stay where they are.
+  using Action = platform::ui::NotifyCollectionChangedAction;
+  auto itemOf = [](const std::any& value) {
+    auto item = std::any_cast<std::shared_ptr<IFile>>(&value);
+    return item ? *item : nullptr;
+  };
+  if (change.Action == Action::Add || change.Action == Action::Remove) {
+    for (const auto& value : change.OldItems)
+      if (auto item = itemOf(value)) shownItems->Remove(item);
+    for (const auto& value : change.NewItems)
+      if (auto item = itemOf(value)) shownItems->InsertAt(SortedPosition(shownItems->Items(), *item), item);
+    return;
+  }
+  std::vector<std::shared_ptr<IFile>> sorted(packingObjects->begin(), packingObjects->end());
+  SortFoldersFirst(sorted);
+  shownItems->Clear();
+  for (auto& item : sorted) shownItems->Append(std::move(item));
 }
 
 void PackingViewModel::OnPackingObjectsCollectionChanged() {

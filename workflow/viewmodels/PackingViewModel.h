@@ -82,6 +82,8 @@ class PackingViewModel : public ViewModel {
   /// The twelve formats, in the order the format list shows them.
   const std::vector<ConverterExtension>& Formats() const { return formats; }
   const std::shared_ptr<ItemList>& PackingObjects() const { return packingObjects; }
+  /// The packing items as the list shows them: folders first, then files, by name in natural order.
+  const std::shared_ptr<ItemList>& ShownItems() const { return shownItems; }
   const std::shared_ptr<ItemList>& SelectedFiles() const { return selectedFiles; }
 
   /// The folder the archive is created in (null until known).
@@ -133,6 +135,7 @@ class PackingViewModel : public ViewModel {
   void CheckFileName();
   void SelectedFilesChanged();
   void OnPackingObjectsCollectionChanged();
+  void FollowInShownItems(const platform::ui::NotifyCollectionChangedEventArgs& change);
   platform::async::Task<> OpenOutputFolderAsync();
   platform::async::Task<> AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters);
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
@@ -186,6 +189,7 @@ class PackingViewModel : public ViewModel {
   std::shared_ptr<RelayCommand> openOutputFolderCommand;
 
   std::shared_ptr<ItemList> packingObjects = std::make_shared<ItemList>();
+  std::shared_ptr<ItemList> shownItems = std::make_shared<ItemList>();
   std::shared_ptr<ItemList> selectedFiles = std::make_shared<ItemList>();
 
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);

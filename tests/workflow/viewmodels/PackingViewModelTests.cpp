@@ -292,6 +292,28 @@ TEST_F(PackingViewModelTests, RemovingAsksWithTheRightTextAndOnlyYesRemoves) {
   EXPECT_FALSE(vm->IsCanManipulationWithItems());
 }
 
+TEST_F(PackingViewModelTests, TheListShowsTheItemsFoldersFirstInNaturalNameOrderAndFollowsChanges) {
+  auto vm = Show();
+  std::vector<fs::path> picked;
+  for (const char* name : {"f10.txt", "B.txt", "f2.txt", "a.txt"}) {
+    picked.push_back(home / "natural" / name);
+    WriteFile(picked.back(), "x");
+  }
+  picker->Answer(picked);
+  Wait(vm->AddFilesAsync());
+  picker->Answer({folder});
+  Wait(vm->AddFolderAsync());
+  auto shown = [&] {
+    std::vector<std::string> names;
+    for (const auto& item : *vm->ShownItems()) names.push_back(item->Name());
+    return names;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"photos", "a.txt", "B.txt", "f2.txt", "f10.txt"}));
+  vm->PackingObjects()->Remove(vm->PackingObjects()->Items()[0]);
+  EXPECT_EQ(shown().size(), 4u);
+  EXPECT_EQ(vm->PackingObjects()->Size(), 4u);  // the packing items themselves keep their own order
+}
+
 TEST_F(PackingViewModelTests, APasswordSelectsZipAndTurningItOffKeepsTheFormat) {
   auto vm = Show();
   vm->SetSelectedFormat(Format(*vm, ".7z"));
