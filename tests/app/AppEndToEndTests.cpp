@@ -50,6 +50,20 @@ std::vector<fs::path> NewFolders(const fs::path& folder, const std::vector<fs::p
   return found;
 }
 
+// The packing page first offers to choose an output folder instead of the download area; cancelling
+// the picker keeps the download area.
+::testing::AssertionResult KeepTheDownloadArea(PtyApp& app) {
+  auto failed = [&app](const char* step) { return ::testing::AssertionFailure() << step << "\n" << app.Screen().Text(); };
+  if (!app.WaitForScreen("Until you choose an output folder")) return failed("no output folder notice");
+  if (!app.WaitForFocus("OK")) return failed("the notice's OK not focused");
+  app.Send(keys::Enter);
+  if (!app.WaitForScreen("Select Folder")) return failed("no folder picker");
+  if (!app.WaitForFocus("../")) return failed("the picker not focused");
+  app.Send("\x1b");
+  if (!app.WaitForScreenWithout("Select Folder")) return failed("the picker stayed");
+  return ::testing::AssertionSuccess();
+}
+
 class AppEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,15 +171,7 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
     ASSERT_TRUE(app.WaitForScreen("Open files")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();
     app.Send("\x1b");
-    // The page first offers to choose an output folder instead of the download area; cancelling the
-    // picker keeps the download area.
-    ASSERT_TRUE(app.WaitForScreen("Until you choose an output folder")) << app.Screen().Text();
-    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
-    app.Send(keys::Enter);
-    ASSERT_TRUE(app.WaitForScreen("Select Folder")) << app.Screen().Text();
-    ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();
-    app.Send("\x1b");
-    ASSERT_TRUE(app.WaitForScreenWithout("Select Folder")) << app.Screen().Text();
+    ASSERT_TRUE(KeepTheDownloadArea(app));
     ASSERT_TRUE(app.WaitForScreen("F2 Add file")) << app.Screen().Text();
     // The items come as a person pastes (or drops) their paths over the list.
     app.Send("\x1b[<35;10;7M");
@@ -244,14 +250,7 @@ TEST_F(AppEndToEndTest, ClosingDuringAPackAsksFirstAndTheSessionEndingItLeavesNo
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     PtyApp app(TARVOLIN_APP_BINARY, Run({big.string()}));
-    // The download area stands in for an output folder not chosen yet.
-    ASSERT_TRUE(app.WaitForScreen("Until you choose an output folder")) << app.Screen().Text();
-    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
-    app.Send(keys::Enter);
-    ASSERT_TRUE(app.WaitForScreen("Select Folder")) << app.Screen().Text();
-    ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();
-    app.Send("\x1b");
-    ASSERT_TRUE(app.WaitForScreenWithout("Select Folder")) << app.Screen().Text();
+    ASSERT_TRUE(KeepTheDownloadArea(app));
     ASSERT_TRUE(app.WaitForScreen("big/")) << app.Screen().Text();
     app.Send(keys::F5);
     ASSERT_TRUE(app.WaitForScreen("F8 Stop")) << app.Screen().Text();

@@ -526,14 +526,8 @@ Task<> PackingViewModel::StopRunAsync() {
   auto keep = KeepAlive(this);
   if (inputDialog) inputDialog->PressCancelButton();
   if (IsRunGoing()) StopArchivingExecute();
-  auto run = runTask;
-  if (run.IsValid() && !run.IsCompleted()) {
-    try {
-      co_await run;
-    } catch (...) {
-      // Reported where it was started.
-    }
-  }
+  auto ended = RunningPages::RunEndedAsync(runTask);
+  co_await ended;
 }
 
 void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {

@@ -46,6 +46,15 @@ platform::async::Task<bool> RunningPages::ConfirmCloseAsync() {
   co_return true;
 }
 
+platform::async::Task<> RunningPages::RunEndedAsync(platform::async::Task<> run) {
+  if (!run.IsValid() || run.IsCompleted()) co_return;
+  try {
+    co_await run;
+  } catch (...) {
+    // Reported where it was started.
+  }
+}
+
 platform::async::Task<> RunningPages::StopAllAsync() {
   for (const auto& page : Going()) {
     try {

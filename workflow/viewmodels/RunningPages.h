@@ -31,6 +31,9 @@ class RunningPages {
   static platform::async::Task<bool> ConfirmCloseAsync();
   /// Before the application ends: stops every run going and waits until each has returned. UI thread.
   static platform::async::Task<> StopAllAsync();
+  /// For a page's StopRunAsync: completes once `run` (empty: none) has returned, whatever its end (a
+  /// failure was reported where the run was started).
+  static platform::async::Task<> RunEndedAsync(platform::async::Task<> run);
 };
 
 }  // namespace tarvolin::workflow

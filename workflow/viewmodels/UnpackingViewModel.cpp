@@ -573,14 +573,8 @@ Task<> UnpackingViewModel::StopRunAsync() {
   // A password question holds the engine: it is answered with a refusal.
   if (inputDialog) inputDialog->PressCancelButton();
   if (IsRunGoing() && stopCommand->CanExecute({})) stopCommand->Execute({});
-  auto run = runTask;
-  if (run.IsValid() && !run.IsCompleted()) {
-    try {
-      co_await run;
-    } catch (...) {
-      // Reported where it was started.
-    }
-  }
+  auto ended = RunningPages::RunEndedAsync(runTask);
+  co_await ended;
 }
 
 void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
