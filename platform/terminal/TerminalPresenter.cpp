@@ -191,6 +191,11 @@ void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
     case Kind::PointerRelease: input->PointerReleased(in.Position, in.Button, in.Modifiers); break;
     case Kind::Wheel: input->PointerWheel(in.Position, in.Notches, in.Modifiers); break;
     case Kind::Resize: Resize(); break;
+    case Kind::Redraw:
+      // Ctrl+L, as in every terminal program: the whole screen is cleared and drawn anew.
+      screen.ForgetShown();
+      full = true;
+      break;
     case Kind::Quit:
       // Put to the application first (a run going asks whether to stop it); signals end at once.
       if (!options.Closing) {
@@ -208,6 +213,8 @@ void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
 
 void TerminalPresenter::Impl::Resize() {
   screen.UpdateSize();
+  // What the terminal shows after a resize is its own reflow of the old frame: nothing of it is kept.
+  screen.ForgetShown();
   frame.Resize(screen.Columns(), screen.Rows());
   input->Resize({screen.Columns() * ui::render::CellGrid::kCellWidth, screen.Rows() * ui::render::CellGrid::kCellHeight});
   full = true;

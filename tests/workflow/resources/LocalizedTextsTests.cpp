@@ -34,11 +34,11 @@ std::vector<TextClass> TextClasses() {
       {"CommonResources",
        &CommonResources::Keys,
        &CommonResources::GetString,
-       {"CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
+       {"CannotOpenFolderPattern", "CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
         "InformationLabel", "OkLabel", "OpenFolderLabel", "OutputFolderLabel", "PackSystemRestrictionMessage",
         "PleaseNoteLabel", "PressToOpenLabel", "SelectOutputFolderText", "SkipLabel",
         "UnpackSystemRestrictionMessage"},
-       {}},
+       {{"CannotOpenFolderPattern", {"{0}"}}}},
       {"MainPageResources",
        &MainPageResources::Keys,
        &MainPageResources::GetString,
@@ -163,9 +163,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  // The given texts and three of ours: the counts of skipped unsafe and of renamed entries, and the
-  // recent list that could not be saved.
-  EXPECT_EQ(total, 119u);
+  // The given texts and four of ours: the counts of skipped unsafe and of renamed entries, the recent
+  // list that could not be saved, and a folder that cannot be opened.
+  EXPECT_EQ(total, 120u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
