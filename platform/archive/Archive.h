@@ -32,6 +32,13 @@ struct ArchiveAccess;
 /// Files per lower-case extension with its dot (".txt"); files without an extension are not counted.
 using ExtensionCountMap = std::map<std::string, std::int32_t>;
 
+/// The entries an unpack placed under another name because theirs was taken.
+struct RenamedEntries {
+  std::uint64_t Count = 0;
+  /// Where the first of them went: its path from the destination folder, "/"-separated.
+  std::string First;
+};
+
 struct ArchiveUnpackParams {
   /// What to extract: ArchiveEntry::Root() for everything, folders with their subtrees, files.
   std::vector<ArchiveEntry> Items;
@@ -41,6 +48,8 @@ struct ArchiveUnpackParams {
   std::shared_ptr<ExtensionCountMap> ExtensionCountList;
   /// Filled with the paths of the entries left out as unsafe, in archive order (may be null).
   std::shared_ptr<std::vector<std::string>> SkippedEntries = nullptr;
+  /// Filled with the entries placed beside a file of their name, which is never replaced (may be null).
+  std::shared_ptr<RenamedEntries> Renamed = nullptr;
 };
 
 class Archive : public std::enable_shared_from_this<Archive> {

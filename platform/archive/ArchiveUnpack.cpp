@@ -145,8 +145,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       } else if (hardlink != nullptr && !hasData) {
         auto target = detail::SafeSegments(hardlink);
         if (!target || target->empty()) throw detail::UnsafeEntry("refused the hard link " + path + ": it points outside");
-        destination.MakeHardlink(*segments, *target);
-        made.push_back(*segments);
+        made.push_back(destination.MakeHardlink(*segments, *target));
       } else if (type == AE_IFLNK) {
         // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
         if (archive_entry_is_data_encrypted(header)) throw detail::EntryError(EncryptedLinkRefusal(path));
@@ -155,8 +154,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (target == nullptr) target = archive_entry_symlink(header);
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
           throw detail::UnsafeEntry("refused the link " + path + ": it points outside the destination");
-        destination.MakeSymlink(*segments, target);
-        made.push_back(*segments);
+        made.push_back(destination.MakeSymlink(*segments, target));
       } else if (type == AE_IFREG) {
         // An mtree manifest names files without holding their data; libarchive would copy whatever
         // files of those names it finds on this machine, so nothing is written for them.
@@ -192,8 +190,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           }
           op.ThrowIfCanceled();
         }
-        file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header));
-        made.push_back(*segments);
+        made.push_back(
+            file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header)));
         auto extension = detail::ExtensionOf(segments->back());
         if (!extension.empty()) ++counts[extension];
       }
@@ -220,6 +218,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   }
   if (params.ExtensionCountList) *params.ExtensionCountList = counts;
   if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
+  if (params.Renamed) *params.Renamed = {destination.RenamedCount(), destination.FirstRenamed()};
   if (failedEntries > 0) {
     throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
                                    " not extracted; the first: " + firstFailure);

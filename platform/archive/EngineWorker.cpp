@@ -9,6 +9,7 @@
 
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/worker/Confinement.h"
+#include "platform/archive/worker/WorkerClient.h"
 #include "platform/storage/AppDataPaths.h"
 
 namespace tarvolin::platform::archive {
@@ -47,6 +48,8 @@ std::filesystem::path EngineWorker::Executable() {
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return (error ? std::filesystem::path() : self.parent_path()) / "tarvolin-engine";
 }
+
+void EngineWorker::SweepLeftovers() { worker::SweepLeftovers(); }
 
 void EngineWorker::SetExecutable(std::filesystem::path path) {
   std::lock_guard lock(Current().mutex);

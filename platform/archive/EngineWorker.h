@@ -71,6 +71,10 @@ class EngineWorker {
   };
   static Support KernelSupport();
 
+  /// Removes what killed runs of this or an earlier process left in the temporary folder (the scratch
+  /// folders of packs); what runs still going use stays. Called at start and before each pack.
+  static void SweepLeftovers();
+
   /// Tests only: a fault the next workers act out instead of (or before) their work: "spin",
   /// "allocate", "exit", "crash", "stall-writing" (hang after the first block written),
   /// "compute:<ms>" (compute that long without reading or writing, then do the work), and the

@@ -94,12 +94,29 @@ struct TerminalPresenter::Impl {
   Steady::time_point lastAnimationStep{};
   std::vector<async::Task<bool>> drops;
   std::function<void()> stopProcess;
+  bool askingToClose = false;
+
+  async::Task<> AskToClose() {
+    bool close = true;
+    try {
+      auto asked = options.Closing();
+      close = co_await asked;
+    } catch (...) {
+      // A question that cannot be asked does not keep the person from leaving.
+    }
+    askingToClose = false;
+    if (close) {
+      quitRequested = true;
+      dispatcher->Post([] {});
+    }
+  }
 
   void ReadLoop();
   void Handle(const TerminalInput& in);
   void Frame();
   void Resize();
-  void Suspending();
+  /// The suspending path; at the exit (`ending`) the application's Ending runs first.
+  void Suspending(bool ending = false);
   void Suspend();
   void Settle();
 };
@@ -182,7 +199,15 @@ void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
       screen.ForgetShown();
       full = true;
       break;
-    case Kind::Quit: quitRequested = true; break;
+    case Kind::Quit:
+      // Put to the application first (a run going asks whether to stop it); signals end at once.
+      if (!options.Closing) {
+        quitRequested = true;
+      } else if (!askingToClose) {
+        askingToClose = true;
+        async::FireAndForget(AskToClose());
+      }
+      break;
     case Kind::Suspend: Suspend(); break;
     case Kind::None: break;
   }
@@ -217,10 +242,10 @@ void TerminalPresenter::Impl::Settle() {
   }
 }
 
-void TerminalPresenter::Impl::Suspending() {
-  if (!options.Suspending) return;
+void TerminalPresenter::Impl::Suspending(bool ending) {
+  if (!options.Suspending && !(ending && options.Ending)) return;
   try {
-    auto task = options.Suspending();
+    auto task = ending ? presenter::EndAndSuspend(options) : options.Suspending();
     auto deadline = Steady::now() + kSuspendingLimit;
     while (!task.IsCompleted() && Steady::now() < deadline)
       if (!dispatcher->RunOne()) dispatcher->WaitForWork(std::chrono::milliseconds(50));
@@ -314,7 +339,7 @@ int TerminalPresenter::Run() {
       if (wait && *wait <= std::chrono::nanoseconds::zero()) continue;
       d.dispatcher->WaitForWork(wait);
     }
-    d.Suspending();
+    d.Suspending(true);
   } catch (const std::exception& error) {
     d.screen.Stop();
     std::fprintf(stderr, "Tarvolin stopped after an unexpected error: %s\n", error.what());

@@ -385,7 +385,9 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
   auto skipped = std::make_shared<std::vector<std::string>>();
-  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts, skipped});
+  auto renamed = std::make_shared<engine::RenamedEntries>();
+  auto destination = PathOf(outputFodler);
+  auto op = archive->Unpack({std::move(entries), destination, counts, skipped, renamed});
   auto coalescer = std::make_shared<ProgressCoalescer>();
   std::weak_ptr<TarvolinProvider::Core> weak = core;
   auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
@@ -397,20 +399,22 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   auto status = co_await run;
   if (status == AsyncStatus::Completed) SendFilesFormats("Unpack", *counts);
   LogSkippedEntries(*skipped);
-  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size());
+  ResultInfo::Placement placement;
+  placement.RenamedEntries = renamed->Count;
+  if (renamed->Count > 0) placement.FirstRenamedPath = (destination / renamed->First).string();
+  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size(), std::move(placement));
   op->Close();
   co_return result;
 }
 
 Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiveSettings settings,
                       std::shared_ptr<CancellationTokenSource> cancelTokenSource, std::string password) {
-  auto saveFile = settings.SaveFile();
   auto options = engine::ArchiveFactory::CreateWriteOptions(settings.Extensions());
   if (!password.empty()) {
     auto encrypting = options.Find<engine::OptionEnum>("encrypting");
     if (!encrypting) {
       // Never write an archive unprotected when a password was asked for: the run is refused before
-      // anything is written, and the page removes the file it created.
+      // anything is written.
       co_return ResultInfo(AsyncStatus::Error,
                            std::make_exception_ptr(platform::NotSupportedException(
                                "The format " + settings.Extensions() + " cannot be protected by a password.")));
@@ -420,10 +424,13 @@ Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiv
   }
   std::vector<std::filesystem::path> items;
   for (const auto& item : settings.ItemsForCompression()) items.push_back(PathOf(item));
-  if (!saveFile) throw platform::ArgumentNullException("SaveFile");
+  auto saveFolder = PathOf(settings.SaveFolder());
+  if (settings.SaveName().empty()) throw platform::ArgumentNullException("SaveName");
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
-  auto op = engine::ArchiveFactory::CreateArchive(std::move(items), PathOf(saveFile), std::move(options), counts);
+  auto placed = std::make_shared<std::filesystem::path>();
+  auto op = engine::ArchiveFactory::CreateArchive(std::move(items), saveFolder / settings.SaveName(), std::move(options),
+                                                  counts, placed);
   auto coalescer = std::make_shared<ProgressCoalescer>();
   std::weak_ptr<TarvolinProvider::Core> weak = core;
   auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
@@ -434,15 +441,26 @@ Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiv
   auto run = RunToCompletion(op, StopTokens(cancelTokenSource, core->shutdown), forward);
   auto status = co_await run;
   if (status == AsyncStatus::Completed) SendFilesFormats("Pack", *counts);
-  ResultInfo result(status, op->Error());
+  ResultInfo::Placement placement;
+  if (status == AsyncStatus::Completed) placement.ArchivePath = placed->string();
+  ResultInfo result(status, op->Error(), {}, 0, std::move(placement));
+  // Only a finished archive is there to share, under the name it got.
+  if (status != AsyncStatus::Completed) co_return result;
+  std::shared_ptr<platform::storage::StorageFile> archiveFile;
+  try {
+    auto getting = platform::storage::StorageFile::GetFileFromPathAsync(placed->string());
+    archiveFile = co_await getting;
+  } catch (const std::exception&) {
+    co_return result;  // gone again already
+  }
 
   auto share = core->share;
   if (!share && foundation::Factory::CommonFactory().IsBindingExist<IShareArchiveHolder>())
     share = foundation::Factory::CommonFactory().GetInstance<IShareArchiveHolder>();
   if (share)
-    share->SetShareArchive(saveFile);
+    share->SetShareArchive(archiveFile);
   else
-    ShareProvider::Instance().SetShareArchive(saveFile);
+    ShareProvider::Instance().SetShareArchive(archiveFile);
   co_return result;
 }
 

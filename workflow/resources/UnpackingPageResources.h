@@ -16,6 +16,7 @@
   KEY(PageTitle)                                    \
   KEY(PasswordMessageText)                          \
   KEY(PasswordMessageTitle)                         \
+  KEY(RenamedEntriesPattern)                        \
   KEY(SelectAllLabel)                               \
   KEY(SelectLabel)                                  \
   KEY(SkippedEntriesPattern)                        \

@@ -539,6 +539,24 @@ Task<> PackingViewModel::AskBeforeLeavingAsync() {
   leaveQuestion.Answered(yes, *NavigationProvider());
 }
 
+bool PackingViewModel::IsRunGoing() const { return isPackingNow && !IsNeedShowCompletedMessage(); }
+
+Task<bool> PackingViewModel::AskToStopRunAsync() {
+  auto keep = KeepAlive(this);
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
+  co_return yes;
+}
+
+Task<> PackingViewModel::StopRunAsync() {
+  auto keep = KeepAlive(this);
+  if (inputDialog) inputDialog->PressCancelButton();
+  if (IsRunGoing()) StopArchivingExecute();
+  auto ended = RunningPages::RunEndedAsync(runTask);
+  co_await ended;
+}
+
 void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
   hasLeftPage = true;
   ReleaseNavigationHandlers();
@@ -577,6 +595,7 @@ Task<> PackingViewModel::StartArchivingAsync() {
 
 Task<> PackingViewModel::RunAsync(Task<> previous) {
   auto keep = KeepAlive(this);
+  RunningPages::Add(keep);
   BusyScope busy(*this);
   auto fail = [this](const std::string& message) {
     auto shown = MessageBoxProvider()->ShowAsync(message);
@@ -614,7 +633,6 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
   }
 
   std::shared_ptr<platform::async::CancellationTokenSource> cts;
-  std::shared_ptr<StorageFile> file;
   std::exception_ptr failure;
   bool accessDenied = false;
   BridgeUnsubscribe runProgressToken;
@@ -648,10 +666,9 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
     auto format = selectedFormat;
     cts = std::make_shared<platform::async::CancellationTokenSource>();
     cancellationTokenSource = cts;
-    auto creating =
-        outputFolder->CreateFileAsync(name + format.Extension, platform::storage::CreationCollisionOption::GenerateUniqueName);
-    file = co_await creating;
-    createArchiveSettings->SetSaveFile(file);
+    // Nothing is made under the archive's name before it is whole: the engine writes it unseen and gives
+    // it this name, or the next free one, when it is complete.
+    createArchiveSettings->SetSaveTarget(outputFolder, name + format.Extension);
     createArchiveSettings->SetExtensions(format.Extension);
     // The run works on its own copy: the list may change on the page while the engine reads it.
     CreateArchiveSettings settings = *createArchiveSettings;
@@ -677,9 +694,11 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
     runProgressToken();
     poster->Detach();
 
+    // Once the engine has reported the archive complete it stays, whatever the bookkeeping after it
+    // meets. A failed or stopped run has left nothing to remove: its file never had a name.
     switch (result.Status()) {
       case AsyncStatus::Completed: {
-        auto completing = OnCompletedAsync(file);
+        auto completing = OnCompletedAsync(result.ArchivePath());
         co_await completing;
         break;
       }
@@ -688,22 +707,18 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
           auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::NotEnoughFreeMemoryMessage(),
                                                        MainPageResources::WarningTitle());
           co_await shown;
+          ResetAfterStartExecute("");
         } else {
-          toastProvider->ShowToast(PackingPageResources::ArchivingErrorText());
+          ResetAfterStartExecute(PackingPageResources::ArchivingErrorText());
         }
-        auto deleting = file->DeleteAsync();
-        co_await deleting;
-        file = nullptr;
         break;
       }
-      case AsyncStatus::Canceled: {
+      case AsyncStatus::Canceled:
         toastProvider->ShowToast(PackingPageResources::ArchivingCanceledSuccesfullyText());
-        auto deleting = file->DeleteAsync();
-        co_await deleting;
-        file = nullptr;
+        if (isPackingNow) ResetAfterStartExecute("");
         break;
-      }
       default:
+        ResetAfterStartExecute("");
         break;
     }
   } catch (const platform::UnauthorizedAccessException&) {
@@ -716,26 +731,16 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
   if (cancellationTokenSource == cts) cancellationTokenSource = nullptr;
   if (!failure) co_return;
 
-  // Whatever failed after the archive file was created takes the file with it: nothing half written
-  // is left looking like an archive.
-  if (file) {
-    try {
-      auto deleting = file->DeleteAsync();
-      co_await deleting;
-    } catch (...) {
-      // The failure below is the one to report.
-    }
-  }
   if (accessDenied) {
     ResetAfterStartExecute(PackingPageResources::AccessDeniedMessage());
     co_return;
   }
-  ResetAfterStartExecute("");
-  if (file) toastProvider->ShowToast(PackingPageResources::ArchivingErrorText());
+  // A run that could not be carried out says so; the failure itself goes to the error log.
+  ResetAfterStartExecute(PackingPageResources::ArchivingErrorText());
   std::rethrow_exception(failure);
 }
 
-Task<> PackingViewModel::OnCompletedAsync(std::shared_ptr<StorageFile> file) {
+Task<> PackingViewModel::OnCompletedAsync(std::string archivePath) {
   UnsubscribeKeyDown();
   if (isCanOpenFileExplorer)
     toastProvider->ShowConvertingToast(PackingPageResources::ArchivingCompletedSuccesfullyText(), outputFolder);
@@ -744,26 +749,34 @@ Task<> PackingViewModel::OnCompletedAsync(std::shared_ptr<StorageFile> file) {
   SetContentToClipboard(outputFolder->Path());
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event packed");
   // The run joins the recent list before its message shows: the message is where a person goes back
-  // to the start page from, and the list there must already hold it.
-  std::exception_ptr failure;
+  // to the start page from, and the list there must already hold it. None of this bookkeeping touches
+  // the archive: a failure is logged (and a recent list that could not be written is said), and the
+  // run stays a success.
+  auto operation = std::make_shared<Operation>();
+  operation->SetName(std::filesystem::path(archivePath).filename().string());
+  operation->SetPath(outputFolder->Path());
+  operation->SetType(OperationType::Pack);
+  operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
   try {
-    auto token = platform::storage::StorageApplicationPermissions::FutureAccessList()->Add(file);
-    auto operation = std::make_shared<Operation>();
-    operation->SetName(file->Name());
-    operation->SetPath(outputFolder->Path());
+    auto getting = StorageFile::GetFileFromPathAsync(archivePath);
+    auto file = co_await getting;
+    operation->SetFileToken(platform::storage::StorageApplicationPermissions::FutureAccessList()->Add(file));
     auto reading = file->GetBasicPropertiesAsync();
     auto properties = co_await reading;
     operation->SetSize(std::to_string(properties.Size));
-    operation->SetFileToken(token);
-    operation->SetType(OperationType::Pack);
-    operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
+  } catch (...) {
+    platform::async::ReportUnhandledError(std::current_exception());
+  }
+  bool listed = true;
+  try {
     auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
     co_await adding;
   } catch (...) {
-    failure = std::current_exception();
+    listed = false;
+    platform::async::ReportUnhandledError(std::current_exception());
   }
   ShowMessageAfterCompletedPacking();
-  if (failure) std::rethrow_exception(failure);
+  if (!listed) toastProvider->ShowToast(PackingPageResources::RecentListNotSavedText());
 }
 
 void PackingViewModel::StopArchivingExecute() {

@@ -23,6 +23,7 @@
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/NotifyCollectionChangedEventArgs.h"
 #include "platform/ui/ObservableCollection.h"
+#include "workflow/viewmodels/RunningPages.h"
 #include "workflow/dialogs/IInputPasswordDialog.h"
 #include "workflow/engine/ITarvolinProvider.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
@@ -41,8 +42,13 @@ namespace tarvolin::workflow {
 
 class FilesParameters;
 
-class PackingViewModel : public ViewModel {
+class PackingViewModel : public ViewModel, public IRunningPage {
  public:
+  // ---- the run, for what ends the application ----
+  bool IsRunGoing() const override;
+  platform::async::Task<bool> AskToStopRunAsync() override;
+  platform::async::Task<> StopRunAsync() override;
+
   using ItemList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
 
   PackingViewModel();
@@ -139,7 +145,7 @@ class PackingViewModel : public ViewModel {
   platform::async::Task<> OpenOutputFolderAsync();
   platform::async::Task<> AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters);
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
-  platform::async::Task<> OnCompletedAsync(std::shared_ptr<platform::storage::StorageFile> file);
+  platform::async::Task<> OnCompletedAsync(std::string archivePath);
   void ShowMessageAfterCompletedPacking();
   void AddItem(std::shared_ptr<IFile> item, std::shared_ptr<platform::storage::IStorageItem> storageItem, bool atTop);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);

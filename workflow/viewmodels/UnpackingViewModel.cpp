@@ -565,6 +565,25 @@ Task<> UnpackingViewModel::AskBeforeLeavingAsync() {
   leaveQuestion.Answered(yes, *NavigationProvider());
 }
 
+bool UnpackingViewModel::IsRunGoing() const { return isUnpackingNow && !IsNeedShowCompletedMessage(); }
+
+Task<bool> UnpackingViewModel::AskToStopRunAsync() {
+  auto keep = KeepAlive(this);
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
+  co_return yes;
+}
+
+Task<> UnpackingViewModel::StopRunAsync() {
+  auto keep = KeepAlive(this);
+  // A password question holds the engine: it is answered with a refusal.
+  if (inputDialog) inputDialog->PressCancelButton();
+  if (IsRunGoing() && stopCommand->CanExecute({})) stopCommand->Execute({});
+  auto ended = RunningPages::RunEndedAsync(runTask);
+  co_await ended;
+}
+
 void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
   hasLeftPage = true;
   ReleaseBridgeHandlers();
@@ -604,6 +623,7 @@ std::string UnpackingViewModel::BuildSubFolderName() const {
 
 Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   auto keep = KeepAlive(this);
+  RunningPages::Add(keep);
   SetBusyCount(BusyCount() + 1);
   SetIsUnpackingNow(true);
   RaiseGoUp();
@@ -698,7 +718,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
 
     switch (result.Status()) {
       case AsyncStatus::Completed: {
-        auto succeeding = OnSuccessAsync(result.SkippedEntries());
+        auto succeeding = OnSuccessAsync(result);
         co_await succeeding;
         break;
       }
@@ -763,7 +783,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   endRun();
 }
 
-Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
+Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
   UnsubscribeKeyDown();
   const auto text = UnpackingPageResources::UnpackingCompletedSuccesfullyText();
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
@@ -802,7 +822,7 @@ Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
     } catch (...) {
       failure = std::current_exception();
     }
-    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), skippedEntries);
+    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), result);
     if (failure) std::rethrow_exception(failure);
   }
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event unpacked");
@@ -883,7 +903,7 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
 }
 
 void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName,
-                                                             std::size_t skippedEntries) {
+                                                             const ResultInfo& result) {
   std::string shown;
   if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
@@ -899,8 +919,12 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
   std::string text =
       isCanOpenFileExplorer ? CommonResources::PressToOpenLabel() : PackingPageResources::CompletedMessageText();
-  if (skippedEntries > 0)
-    text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(skippedEntries)});
+  if (result.SkippedEntries() > 0)
+    text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(result.SkippedEntries())});
+  // Files that were there are never replaced: what the person finds under a new name is said.
+  if (result.RenamedEntries() > 0)
+    text += "\n" + FormatText(UnpackingPageResources::RenamedEntriesPattern(),
+                              {std::to_string(result.RenamedEntries()), result.FirstRenamedPath()});
   SetCompletedMessageText(std::move(text));
   SetIsNeedShowCompletedMessage(true);
   if (common) common->SetIsAppBarVisible(false);

@@ -27,6 +27,8 @@
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/NotifyCollectionChangedEventArgs.h"
 #include "platform/ui/ObservableCollection.h"
+#include "workflow/viewmodels/RunningPages.h"
+#include "workflow/models/ResultInfo.h"
 #include "workflow/engine/ITarvolinProvider.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/models/Directory.h"
@@ -46,8 +48,13 @@ namespace tarvolin::workflow {
 
 struct PasswordAnswer;
 
-class UnpackingViewModel : public ViewModel {
+class UnpackingViewModel : public ViewModel, public IRunningPage {
  public:
+  // ---- the run, for what ends the application ----
+  bool IsRunGoing() const override;
+  platform::async::Task<bool> AskToStopRunAsync() override;
+  platform::async::Task<> StopRunAsync() override;
+
   using FileList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
 
   UnpackingViewModel();
@@ -153,8 +160,8 @@ class UnpackingViewModel : public ViewModel {
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer);
   /// `skippedEntries`: the entries the run left out as unsafe, named in the completion message.
-  platform::async::Task<> OnSuccessAsync(std::size_t skippedEntries);
-  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, std::size_t skippedEntries);
+  platform::async::Task<> OnSuccessAsync(ResultInfo result);
+  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, const ResultInfo& result);
   std::string BuildSubFolderName() const;
   void OnOpenArchiveErrorOccured(const platform::EventArgs& e);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);

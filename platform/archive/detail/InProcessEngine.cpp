@@ -33,8 +33,9 @@ void UnpackInProcess(Archive& archive, ArchiveOperation& op, const std::vector<s
 }
 
 void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
-                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts) {
-  Pack(op, items, target, options, counts);
+                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts,
+                   std::filesystem::path* placed) {
+  Pack(op, items, target, options, counts, placed);
 }
 
 bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,

@@ -19,6 +19,7 @@
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
+#include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -84,11 +85,8 @@ struct Walk {
 
   std::string FlatName(const std::string& name) {
     if (flatNames.insert(name).second) return name;
-    auto dot = name.rfind('.');
-    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
     for (int n = 2;; ++n) {
-      std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
+      std::string candidate = storage::detail::UniqueCandidate(name, n);
       if (flatNames.insert(candidate).second) return candidate;
     }
   }
@@ -293,7 +291,7 @@ void WriteItem(ArchiveOperation& op, Writer& writer, const Item& item, std::vect
 }  // namespace
 
 void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items, const std::filesystem::path& target,
-          const WriteOptions& options, ExtensionCountMap* counts) {
+          const WriteOptions& options, ExtensionCountMap* counts, std::filesystem::path* placed) {
   const Format* format = FindFormat(options.Extension());
   if (format == nullptr) throw ArchiveException::Failed("The format " + options.Extension() + " cannot be written.");
   auto password = options.Find<OptionString>("password");
@@ -308,20 +306,30 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
 
   Walk walk;
   walk.flat = std::string(format->extension) == ".ar";
+  // A device or a FIFO named as the target is written to as it is; anything else there keeps its name
+  // and is never followed.
   struct stat targetStat {};
-  bool direct = ::stat(target.c_str(), &targetStat) == 0 && !S_ISREG(targetStat.st_mode);
-  if (::stat(target.c_str(), &targetStat) == 0) {
+  bool direct = ::lstat(target.c_str(), &targetStat) == 0 &&
+                (S_ISCHR(targetStat.st_mode) || S_ISBLK(targetStat.st_mode) || S_ISFIFO(targetStat.st_mode));
+  if (direct) {
     walk.skipDev[0] = targetStat.st_dev;
     walk.skipIno[0] = targetStat.st_ino;
   }
 
   // The archive is written as an unnamed file, linked into place only once complete and on disk, so that
   // no partial archive is ever visible (not even after the process was killed); where the file system
-  // has no unnamed files, under a hidden temporary name renamed into place.
+  // has no unnamed files, under a hidden temporary name renamed into place. Either way it takes a name
+  // that is free at that moment: it never replaces a file.
   std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   Descriptor folderFd(direct ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!direct && folderFd.Get() < 0)
     throw ArchiveException::Failed("Cannot open the folder of " + target.string() + ": " + std::strerror(errno));
+  // A name the folder cannot hold fails now, not after all the work.
+  if (!direct) {
+    long longest = ::fpathconf(folderFd.Get(), _PC_NAME_MAX);
+    if (longest > 0 && target.filename().string().size() > static_cast<std::size_t>(longest))
+      throw ArchiveException::Failed("Cannot create " + target.string() + ": " + std::strerror(ENAMETOOLONG));
+  }
   bool unnamed = !direct && UnnamedFilesWork(folderFd.Get());
   std::string temporary = direct || unnamed ? std::string() : (folder / TemporaryName()).string();
   Descriptor out(direct    ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC)
@@ -381,15 +389,29 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
   };
   // On disk before it is reported complete. A FIFO or a device written directly cannot be synced.
   if (::fsync(out.Get()) != 0 && errno != EINVAL && errno != EROFS) failed("Cannot write", errno);
+  std::string name = target.filename().string(), placedName = name;
   if (unnamed) {
-    std::string name = target.filename().string();
-    if (int error = LinkUnnamed(out.Get(), folderFd.Get(), name); error != 0) failed("Cannot place", error);
+    int fd = out.Get(), parent = folderFd.Get();
+    if (int error = PlaceUnderFreeName(
+            name, [fd, parent](const std::string& candidate) { return LinkUnnamed(fd, parent, candidate); }, placedName);
+        error != 0)
+      failed("Cannot place", error);
   }
-  if (::close(out.Release()) != 0) failed("Cannot write", errno);
+  if (::close(out.Release()) != 0) {
+    int error = errno;
+    if (unnamed) ::unlinkat(folderFd.Get(), placedName.c_str(), 0);
+    failed("Cannot write", error);
+  }
   if (!direct && !unnamed) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) failed("Cannot place", errno);
+    std::string hidden = std::filesystem::path(temporary).filename().string();
+    int parent = folderFd.Get();
+    if (int error = PlaceUnderFreeName(
+            name, [&](const std::string& candidate) { return RenameNoReplace(parent, hidden, candidate); }, placedName);
+        error != 0)
+      failed("Cannot place", error);
     temporaryGuard.path.clear();
   }
+  if (placed != nullptr) *placed = direct ? target : folder / placedName;
   // The new name itself is on disk too.
   if (folderFd.Get() >= 0) ::fsync(folderFd.Get());
   if (counts != nullptr) *counts = found;

@@ -111,6 +111,7 @@ std::vector<TextClass> TextClasses() {
         "PasswordIsLongText",
         "PasswordIsShortText",
         "PasswordText",
+        "RecentListNotSavedText",
         "RemoveItemsText",
         "RemoveItemText",
         "RemoveText",
@@ -130,11 +131,13 @@ std::vector<TextClass> TextClasses() {
        &UnpackingPageResources::Keys,
        &UnpackingPageResources::GetString,
        {"CompletedMessageTitlePattern", "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
-        "PasswordMessageText", "PasswordMessageTitle", "SelectAllLabel", "SelectLabel", "SkippedEntriesPattern", "StartLabel",
+        "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel", "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
         "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "WrongPasswordMessageText",
         "WrongPasswordMessageTitle"},
-       {{"CompletedMessageTitlePattern", {"{0}"}}, {"SkippedEntriesPattern", {"{0}"}}}},
+       {{"CompletedMessageTitlePattern", {"{0}"}},
+        {"RenamedEntriesPattern", {"{0}", "{1}"}},
+        {"SkippedEntriesPattern", {"{0}"}}}},
   };
 }
 
@@ -160,7 +163,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 118u);  // the given texts and one of ours: the count of skipped unsafe entries
+  // The given texts and four of ours: the counts of skipped unsafe and of renamed entries, the recent
+  // list that could not be saved, and a folder that cannot be opened.
+  EXPECT_EQ(total, 120u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

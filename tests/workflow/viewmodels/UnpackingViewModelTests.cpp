@@ -375,6 +375,24 @@ TEST_F(UnpackingViewModelTests, UnsafeEntriesAreSkippedAndTheCompletionMessageSa
                 workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"}));
 }
 
+TEST_F(UnpackingViewModelTests, WithoutANewFolderNothingThereIsReplacedAndTheMessageSaysWhereTheRenamedWent) {
+  auto archive = Zip("sample.zip");
+  WriteFile(output / "docs" / "readme.txt", "edited by the person");
+  WriteFile(output / "zero.bin", "the person's own");
+  auto vm = Open({archive});
+  vm->SetIsUnpackToSubFolder(false);
+  Wait(vm->UnpackAsync());
+  EXPECT_EQ(ReadFile(output / "docs" / "readme.txt"), "edited by the person");
+  EXPECT_EQ(ReadFile(output / "zero.bin"), "the person's own");
+  EXPECT_EQ(ReadFile(output / "docs" / "readme (2).txt"), "read me\n");
+  EXPECT_EQ(ReadFile(output / "zero (2).bin"), "");
+  EXPECT_EQ(ReadFile(output / "docs" / "deep" / "inner.txt"), "inner\n");
+  EXPECT_EQ(vm->CompletedMessageText(),
+            workflow::CommonResources::PressToOpenLabel() + "\n" +
+                workflow::FormatText(UnpackingPageResources::RenamedEntriesPattern(),
+                                     {"2", (output / "docs" / "readme (2).txt").string()}));
+}
+
 TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsReportedAsCreated) {
   auto vm = Open({Zip("twice.zip")});
   Wait(vm->UnpackAsync());
