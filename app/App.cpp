@@ -16,6 +16,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/WwwFormUrlDecoder.h"
 #include "platform/storage/AppDataPaths.h"
+#include "platform/storage/ApplicationData.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/markup/XamlReader.h"
 #include "services/promotion/Distributor.h"
 #include "services/push/PushNotificationProvider.h"
+#include "services/support/SupportProvider.h"
 #include "ui/background/BackgroundTaskInitializer.h"
 #include "ui/controls/SelectionListener.h"
 #include "ui/dialogs/InputDialog.h"
@@ -44,6 +47,7 @@
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationMapper.h"
+#include "workflow/providers/AccessListKeeper.h"
 #include "workflow/providers/FolderOpener.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/ShareProvider.h"
@@ -102,6 +106,7 @@ App::App() {
   factory.Bind<workflow::IToastProvider, workflow::ToastProvider>(LifetimeMode::Singleton);
   factory.Bind<workflow::ITarvolinProvider, workflow::TarvolinProvider>(LifetimeMode::Singleton);
   factory.Bind<workflow::IFileExplorerProvider, workflow::FileExplorerProvider>(LifetimeMode::Singleton);
+  factory.Bind<workflow::ISupportProvider, services::support::SupportProvider>(LifetimeMode::Singleton);
   // The view models ask for a new dialog each time they need one.
   factory.Bind<workflow::IInputDialog, ui::InputDialog>(LifetimeMode::PerRequest);
   factory.Bind<workflow::IInputPasswordDialog, ui::InputPasswordDialog>(LifetimeMode::PerRequest);
@@ -111,7 +116,7 @@ App::App() {
   factory.GetInstance<foundation::application::IApplicationInfo>()->SetApplicationInternalName(
       displayName.empty() ? FallbackInternalName : displayName);
 
-  services::push::PushNotificationProvider::Instance().InitializePushNotifications();
+  FireAndForget(services::push::PushNotificationProvider::Instance().InitializePushNotifications());
   extensionManager_->RegisterSchemeHandler(SchemeHandlerClassName, BackgroundMediaScheme, {});
   platform::system::TelemetryClient::Initialize(
       "", {TelemetryCollector::Metadata, TelemetryCollector::Session, TelemetryCollector::PageView,
@@ -223,6 +228,31 @@ void App::ShowStartupFailures() {
   }
 }
 
+void App::KeepStorageInOrder() {
+  if (storageChecked_) return;
+  storageChecked_ = true;
+  // Warnings of the storage (a lock not taken, a file that can't be read) go to the error log.
+  storage::StorageWarnings::SetHandler([](const std::string& message) {
+    foundation::logging::LoggedError error(std::make_exception_ptr(platform::IOException(message)));
+    error.ProductName = LoggedProductName;
+    auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
+    FireAndForget(logger->WriteErrorIntoLog(error));
+  });
+  auto data = storage::ApplicationData::Current();
+  std::string notice;
+  for (const auto& problem : {data->LocalSettings()->Values().ReadProblem(), data->FutureAccessList()->ReadProblem()}) {
+    if (problem.empty()) continue;
+    storage::StorageWarnings::Report(problem);
+    notice += (notice.empty() ? "" : "\n") + problem;
+  }
+  // The list of remembered files keeps only what something the application keeps still refers to.
+  workflow::AccessListKeeper::ReleaseUnreferenced();
+  if (notice.empty()) return;
+  // Said once at start, on screen: changes made in this run will not be kept.
+  auto boxes = Factory::CommonFactory().GetInstance<workflow::IMessageBoxProvider>();
+  FireAndForget(boxes->ShowAsync(notice, workflow::MainPageResources::WarningTitle()));
+}
+
 async::Task<> App::InitializeWindowsApplication(std::shared_ptr<appmodel::IActivatedEventArgs> args) {
   bool isFileActivation = args && args->Kind() == appmodel::ActivationKind::File;
   Step([] { foundation::SynchronizationContextProvider::Initialize(); });
@@ -281,6 +311,7 @@ async::Task<> App::InitializeWindowsApplication(std::shared_ptr<appmodel::IActiv
     workflow::ShareProvider::Instance().RegisterService();
   });
   Step([] { platform::ui::Window::Current()->Activate(); });
+  Step([this] { KeepStorageInOrder(); });
   Step([&] {
     if (isPromotionServiceInitialized_ || isFileActivation) return;
     isPromotionServiceInitialized_ = true;

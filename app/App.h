@@ -81,6 +81,9 @@ class App : public platform::appmodel::Application {
   void StepFailed(std::exception_ptr error);
   /// Shows the messages of this activation's failed steps in one message box, after the window is up.
   void ShowStartupFailures();
+  /// Once per run: storage warnings to the error log, a notice for a settings file or access list that
+  /// can't be read, and the access list rid of what nothing refers to.
+  void KeepStorageInOrder();
 
   bool isInitialize_ = false;
   bool isPromotionServiceInitialized_ = false;
@@ -88,6 +91,7 @@ class App : public platform::appmodel::Application {
   std::vector<std::string> archivingFileTypes_;
   bool contentLoaded_ = false;
   bool windowActivatedSubscribed_ = false;
+  bool storageChecked_ = false;
   std::vector<std::pair<void*, std::uint64_t>> subscriptions_;
   std::vector<std::string> startupFailures_;
 };

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "platform/appmodel/Package.h"
 #include "platform/core/StartupTrace.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,13 @@ int main(int argc, char** argv) {
       return 2;
     case CommandLine::Mode::Run:
       break;
+  }
+  // Without its own files the application would open a blank screen: say which folder is wrong.
+  if (auto problem = tarvolin::platform::appmodel::Package::CheckInstalledFiles(
+          tarvolin::platform::appmodel::Package::Current()->InstalledLocation());
+      !problem.empty()) {
+    std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
+    return 1;
   }
   // An archive in many volumes holds a descriptor per volume open (split -b 20k of a few megabytes
   // makes hundreds): the soft limit on open files goes up to what the system allows this process.

@@ -103,7 +103,8 @@ function(tarvolin_add_layer_tests name)
 endfunction()
 
 # The application's package content (string resources and other read-only files installed with it) is
-# gathered under TARVOLIN_PACKAGE_DIR in the build tree and installed to share/tarvolin.
+# gathered under TARVOLIN_PACKAGE_DIR in the build tree and installed to lib/tarvolin, apart from the
+# person's data (share/tarvolin under the prefix ~/.local is the data folder).
 set(TARVOLIN_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package")
 file(MAKE_DIRECTORY "${TARVOLIN_PACKAGE_DIR}")
 
@@ -114,5 +115,5 @@ function(tarvolin_add_package_files)
     get_filename_component(name "${file}" NAME)
     configure_file("${file}" "${TARVOLIN_PACKAGE_DIR}/${ARG_DESTINATION}/${name}" COPYONLY)
   endforeach()
-  install(FILES ${ARG_FILES} DESTINATION "share/tarvolin/${ARG_DESTINATION}")
+  install(FILES ${ARG_FILES} DESTINATION "lib/tarvolin/${ARG_DESTINATION}")
 endfunction()

@@ -24,6 +24,9 @@ struct PartAnswer {
   bool IsRefusal() const noexcept {
     return StatusCode >= 400 && StatusCode <= 499 && StatusCode != 408 && StatusCode != 429;
   }
+  /// A server error (5xx) other than 503, which only asks to try later: the record may be what the
+  /// service fails on.
+  bool IsServerFailure() const noexcept { return StatusCode >= 500 && StatusCode <= 599 && StatusCode != 503; }
 };
 
 class ErrorPartSender {

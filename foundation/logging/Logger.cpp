@@ -6,6 +6,7 @@
 #include "foundation/logging/Logger.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -155,6 +156,9 @@ Task<> Logger::TrimLog(platform::Guid newest) {
     }
     auto deletion = TryDeleteFile(fileSystemProvider, std::string("/") + ExceptionsFolder + "/" + record.name);
     co_await deletion.ConfigureAwait(false);
+    auto id = StoredRecordId(record.name);
+    auto forgetting = ForgetFailedRounds(*id);
+    co_await forgetting.ConfigureAwait(false);
   }
 }
 
@@ -166,7 +170,39 @@ Task<> Logger::SetErrorAside(platform::Guid fileId) {
   co_await renaming.ConfigureAwait(false);
 }
 
-Task<std::shared_ptr<LogRequestState>> Logger::GetLoggedErrorBytesAsync() {
+Task<std::shared_ptr<LogRequestState>> Logger::GetLoggedErrorBytesAsync() { return FirstRecordAsync({}); }
+
+Task<bool> Logger::CountFailedRound(platform::Guid fileId) {
+  const auto path = GetErrorFilePath(fileId) + FailedRoundsSuffix;
+  int rounds = 0;
+  auto opening = fileSystemProvider->OpenFileAsync(path, files::FileMode::OpenIfExist);
+  auto stream = co_await opening.ConfigureAwait(false);
+  if (stream) {
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = stream->ReadToEnd();
+    } catch (...) {
+    }
+    stream->Dispose();
+    std::string text(bytes.begin(), bytes.end());
+    std::from_chars(text.data(), text.data() + text.size(), rounds);
+  }
+  ++rounds;
+  if (rounds >= FailedRoundsBeforeSetAside) co_return true;
+  auto count = std::to_string(rounds);
+  auto writing = fileSystemProvider->ReplaceFileAsync(path, [count](platform::io::Stream& out) {
+    out.Write(reinterpret_cast<const std::uint8_t*>(count.data()), count.size());
+  });
+  co_await writing.ConfigureAwait(false);
+  co_return false;
+}
+
+Task<> Logger::ForgetFailedRounds(platform::Guid fileId) {
+  auto deletion = TryDeleteFile(fileSystemProvider, GetErrorFilePath(fileId) + FailedRoundsSuffix);
+  co_await deletion.ConfigureAwait(false);
+}
+
+Task<std::shared_ptr<LogRequestState>> Logger::FirstRecordAsync(std::vector<platform::Guid> skipped) {
   auto initialization = initializationTask;
   co_await initialization.ConfigureAwait(false);
   auto search = fileSystemProvider->FindFilesAsync(ExceptionFilePathSearchPattern);
@@ -175,6 +211,7 @@ Task<std::shared_ptr<LogRequestState>> Logger::GetLoggedErrorBytesAsync() {
   for (const auto& file : files) {
     const auto fileId = platform::Guid::TryParse(file->Name());
     if (!fileId) continue;  // not one of ours: never sent, never deleted
+    if (std::find(skipped.begin(), skipped.end(), *fileId) != skipped.end()) continue;
     auto opening = fileSystemProvider->OpenFileAsync(GetErrorFilePath(*fileId), files::FileMode::OpenIfExist);
     auto stream = co_await opening.ConfigureAwait(false);
     if (!stream) continue;  // removed meanwhile (by another delivery or ClearLogs)
@@ -270,21 +307,32 @@ Task<int> Logger::BeginSendErrorPart(std::shared_ptr<LogRequestState> state) {
 
 Task<> Logger::DeliverRecords(std::shared_ptr<LogRequestState> state) {
   auto self = weak_from_this().lock();  // the chain keeps a shared logger alive until it ends
+  std::vector<platform::Guid> failedThisRound;  // server errors: tried again at the next round
   for (;;) {
     try {
       while (state) {
         auto delivery = BeginSendErrorPart(state);
         const PartAnswer answer{co_await delivery.ConfigureAwait(false)};
+        bool setAside = answer.IsRefusal();
+        if (answer.IsServerFailure()) {
+          auto counting = CountFailedRound(state->FileId());
+          setAside = co_await counting.ConfigureAwait(false);
+          if (!setAside) failedThisRound.push_back(state->FileId());
+        } else if (!answer.Accepted() && !setAside) {
+          break;
+        }
         if (answer.Accepted()) {
           auto removal = RemoveError(state->FileId());
           co_await removal.ConfigureAwait(false);
-        } else if (answer.IsRefusal()) {
+        } else if (setAside) {
           auto settingAside = SetErrorAside(state->FileId());
           co_await settingAside.ConfigureAwait(false);
-        } else {
-          break;
         }
-        auto loading = GetLoggedErrorBytesAsync();
+        if (answer.Accepted() || setAside) {
+          auto forgetting = ForgetFailedRounds(state->FileId());
+          co_await forgetting.ConfigureAwait(false);
+        }
+        auto loading = FirstRecordAsync(failedThisRound);
         state = co_await loading.ConfigureAwait(false);
       }
     } catch (...) {
@@ -302,7 +350,7 @@ Task<> Logger::DeliverRecords(std::shared_ptr<LogRequestState> state) {
     }
     state = nullptr;
     try {
-      auto loading = GetLoggedErrorBytesAsync();
+      auto loading = FirstRecordAsync(failedThisRound);
       state = co_await loading.ConfigureAwait(false);
     } catch (...) {
     }

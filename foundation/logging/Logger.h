@@ -9,7 +9,10 @@
 // error is tried again at once, each time from its first part under a new request id; refused
 // RefusalsBeforeSetAside times in a row it is set aside ("{id}.refused" in the same folder, kept but
 // never sent again) and the chain goes on with the next record, so one record the service will never
-// take cannot hold back the others. A BeginSendLoggedErrors while the chain runs does not start a
+// take cannot hold back the others. A record the service fails on with a server error (5xx but 503)
+// counts one failed round ("{id}.rounds" beside it keeps the count across runs) and the chain goes on
+// with the records after it; failed FailedRoundsBeforeSetAside rounds, it is set aside as a refused one
+// is. No answer, 503 and the other "try later" answers end the chain without counting. A BeginSendLoggedErrors while the chain runs does not start a
 // second one; the chain looks once more for records when it ends. A file in the folder that is not a
 // record (a name that is not a GUID, or content that does not read as a record) is passed over and
 // left alone.
@@ -24,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/files/IFileSystemProvider.h"
 #include "foundation/logging/ILogger.h"
@@ -48,6 +52,10 @@ class Logger final : public ILogger, public std::enable_shared_from_this<Logger>
   static constexpr const char* SetAsideSuffix = ".refused";
   /// Client-error refusals in a row after which a record is set aside.
   static constexpr int RefusalsBeforeSetAside = 3;
+  /// Beside a record: how many rounds it failed with a server error.
+  static constexpr const char* FailedRoundsSuffix = ".rounds";
+  /// Rounds failed with a server error after which a record is set aside.
+  static constexpr int FailedRoundsBeforeSetAside = 3;
 
   /// Takes the file system provider from the factory and the service settings from the local settings.
   Logger();
@@ -77,6 +85,12 @@ class Logger final : public ILogger, public std::enable_shared_from_this<Logger>
   platform::async::Task<int> BeginSendErrorPart(std::shared_ptr<LogRequestState> state);
   /// Renames the record so that it is kept but never sent again.
   platform::async::Task<> SetErrorAside(platform::Guid fileId);
+  /// The first stored record not in `skipped`; null when there is none.
+  platform::async::Task<std::shared_ptr<LogRequestState>> FirstRecordAsync(std::vector<platform::Guid> skipped);
+  /// Counts one more failed round of the record; true once it has failed enough to be set aside.
+  platform::async::Task<bool> CountFailedRound(platform::Guid fileId);
+  /// Deletes the record's count of failed rounds.
+  platform::async::Task<> ForgetFailedRounds(platform::Guid fileId);
   /// Deletes the oldest records until the folder fits the limits; `newest` is always kept.
   platform::async::Task<> TrimLog(platform::Guid newest);
   /// The chain: delivers `state` and the records after it.

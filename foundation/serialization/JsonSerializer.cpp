@@ -11,6 +11,7 @@
 #include "foundation/serialization/detail/GraphLimits.h"
 #include "foundation/serialization/detail/KnownTypeSet.h"
 #include "foundation/serialization/detail/Utf.h"
+#include "platform/core/Base64.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Guid.h"
 
@@ -22,6 +23,10 @@ using nlohmann::json;
 using platform::SerializationException;
 
 constexpr std::string_view TypeHintMember = "__type";
+/// Appended to a text member's name for the member that keeps the text's bytes when they are not
+/// UTF-8 ("Path" gets "PathBytes"), as Base64: file names on Linux may hold any bytes, and the text
+/// member alone can only keep a readable form of them.
+constexpr std::string_view TextBytesSuffix = "Bytes";
 
 using detail::Fail;
 
@@ -255,7 +260,16 @@ class JsonWriter {
       String(member->Name());
       out_ += ':';
       const TypeDescriptor& memberType = member->Type();
-      member->Get(v, [&](const void* memberValue) { Value(memberType, memberValue); });
+      member->Get(v, [&](const void* memberValue) {
+        Value(memberType, memberValue);
+        if (memberType.Kind != ValueKind::String) return;
+        const auto& text = *static_cast<const std::string*>(memberValue);
+        if (IsAscii(text) || detail::SanitizeUtf8(text) == text) return;
+        out_ += ',';
+        String(member->Name() + std::string(TextBytesSuffix));
+        out_ += ':';
+        String(platform::Base64::Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+      });
     }
     out_ += '}';
     Leave();
@@ -530,6 +544,20 @@ class JsonReader {
         member->Set(v, [&](void* slot) { Value(value, memberType, slot); });
         break;
       }
+    }
+    // A text kept byte for byte beside its readable form wins over it (files of earlier builds have
+    // only the readable form).
+    for (const auto& member : type.Members) {
+      if (member->Type().Kind != ValueKind::String) continue;
+      auto bytes = j.find(member->Name() + std::string(TextBytesSuffix));
+      if (bytes == j.end() || !bytes->is_string()) continue;
+      std::vector<std::uint8_t> decoded;
+      try {
+        decoded = platform::Base64::Decode(bytes->get_ref<const std::string&>());
+      } catch (const std::exception&) {
+        continue;  // unreadable bytes: the readable form stays
+      }
+      member->Set(v, [&](void* slot) { static_cast<std::string*>(slot)->assign(decoded.begin(), decoded.end()); });
     }
     Leave();
   }

@@ -27,10 +27,25 @@ std::filesystem::path Package::DefaultInstalledLocation() {
   std::error_code error;
   auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
-    auto installed = executable.parent_path().parent_path() / "share" / "tarvolin";
-    if (std::filesystem::is_directory(installed, error)) return installed;
+    // An installed build keeps its own files apart from the person's data (which, with the prefix
+    // ~/.local, lives in ~/.local/share/tarvolin): in the prefix's lib/tarvolin.
+    auto bin = executable.parent_path();
+    if (bin.filename() == "bin") return bin.parent_path() / "lib" / "tarvolin";
   }
   return TARVOLIN_BUILD_PACKAGE_DIR;
+}
+
+std::string Package::CheckInstalledFiles(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error))
+    return "The program's own files are missing: there is no folder " + folder.string() +
+           ". Install Tarvolin again (scripts/run does).";
+  for (const char* needed : {"App.xaml", "Strings"}) {
+    if (!std::filesystem::exists(folder / needed, error))
+      return "The program's own files in " + folder.string() + " are damaged: " + needed +
+             " is missing. Install Tarvolin again (scripts/run does).";
+  }
+  return {};
 }
 
 std::filesystem::path Package::InstalledLocation() const {

@@ -4,9 +4,10 @@
 // version or from a package folder of their own.
 //
 // The built-in package's installed folder is, in order: the TARVOLIN_PACKAGE environment variable when
-// set; the "share/tarvolin" folder beside the executable's "bin" folder when it exists (an installed
-// build); otherwise the package folder of the build tree. It is read at each call, so a test that points
-// TARVOLIN_PACKAGE elsewhere gets that folder; the storage layer's "ms-appx:///" files live there too.
+// set; for an executable in a "bin" folder (an installed build), the "lib/tarvolin" folder beside it,
+// apart from the person's data in share/tarvolin; otherwise the package folder of the build tree. It
+// is read at each call, so a test that points TARVOLIN_PACKAGE elsewhere gets that folder; the storage
+// layer's "ms-appx:///" files live there too.
 #pragma once
 
 #include <filesystem>
@@ -36,6 +37,9 @@ class Package {
   std::filesystem::path InstalledLocation() const;
   /// The installed folder of the built-in package (see above).
   static std::filesystem::path DefaultInstalledLocation();
+  /// What is wrong with the program's own files in `folder` (missing, or without its markup or texts),
+  /// in words that name the folder; empty when they are there.
+  static std::string CheckInstalledFiles(const std::filesystem::path& folder);
   /// The language of the resources used when none of the user's languages has a text.
   const std::string& DefaultLanguage() const { return defaultLanguage_; }
 

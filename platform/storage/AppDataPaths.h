@@ -4,7 +4,7 @@
 // (UnauthorizedAccessException), never a shared folder. Below it: LocalState, RoamingState, TempState and Settings (the settings
 // container and the future-access list). The installed location is the application's own read-only
 // data, the current package's installed folder (platform/appmodel/Package.h: TARVOLIN_PACKAGE when set,
-// else <executable dir>/../share/tarvolin when it exists, else the build tree's package folder). Both are
+// else <executable dir>/../lib/tarvolin for an installed build, else the build tree's package folder). Both are
 // read from the environment at each call, so a test that changes the variables gets fresh folders.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "platform/async/ThreadPool.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Utf8.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::storage {
@@ -305,7 +306,7 @@ void ApplicationDataContainerSettings::WriteSnapshot() {
   try {
     // Another running instance may have written its own changes since this one loaded: under the
     // file's lock, this instance's changes are laid over what is on disk now, not over its old copy.
-    detail::FileLock locked(fs::path(file_.string() + ".lock"));
+    SharedFileLock locked(file_);
     std::map<std::string, PropertyValue> merged;
     std::string onDisk;
     bool exists = true;

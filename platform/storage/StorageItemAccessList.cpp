@@ -1,7 +1,14 @@
 #include "platform/storage/StorageItemAccessList.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <tuple>
 #include <random>
 #include <span>
 
@@ -11,6 +18,7 @@
 #include "platform/core/Utf8.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::storage {
@@ -28,6 +36,44 @@ std::string NewToken() {
   }
   return token + "}";
 }
+
+/// The start time of process `pid` in clock ticks since boot, from /proc; empty when it has ended.
+std::string ProcessStartTime(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return {};
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) return field;
+  return {};
+}
+
+/// This process as an entry's owner: its id and start time, so that a later process with the same id
+/// is not taken for it.
+const std::string& ThisProcess() {
+  static const std::string identity = [] {
+    auto pid = std::to_string(::getpid());
+    return pid + ":" + ProcessStartTime(pid);
+  }();
+  return identity;
+}
+
+bool IsRunning(const std::string& owner) {
+  if (owner.empty()) return false;
+  if (owner == ThisProcess()) return true;
+  auto colon = owner.find(':');
+  if (colon == std::string::npos) return false;
+  auto started = ProcessStartTime(owner.substr(0, colon));
+  return !started.empty() && started == owner.substr(colon + 1);
+}
+
+std::int64_t NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 }  // namespace
 
 namespace {
@@ -35,8 +81,12 @@ namespace {
 // An entry as stored. A path that isn't UTF-8 (Linux file names may hold any bytes) also goes into
 // "pathBytes" as Base64, so it comes back byte for byte; "path" keeps a readable form for people and
 // for earlier builds.
-json ToJson(const std::string& token, const std::string& path, bool isFolder, const std::string& metadata) {
-  json item{{"token", token}, {"path", path}, {"folder", isFolder}, {"metadata", metadata}};
+template <typename Entry>
+json ToJson(const std::string& token, const Entry& entry) {
+  const auto& path = entry.path;
+  json item{{"token", token}, {"path", path}, {"folder", entry.isFolder}, {"metadata", entry.metadata}};
+  if (entry.added != 0) item["added"] = entry.added;
+  if (!entry.owner.empty()) item["owner"] = entry.owner;
   if (!IsUtf8(path))
     item["pathBytes"] = Base64::Encode(std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
   return item;
@@ -44,14 +94,18 @@ json ToJson(const std::string& token, const std::string& path, bool isFolder, co
 
 }  // namespace
 
-std::map<std::string, StorageItemAccessList::Entry> StorageItemAccessList::ReadEntries(const std::filesystem::path& file,
-                                                                                      bool keepDamaged) {
+std::optional<std::map<std::string, StorageItemAccessList::Entry>> StorageItemAccessList::ReadEntries(
+    const std::filesystem::path& file, bool keepDamaged, std::string* problem) {
   std::map<std::string, Entry> entries;
   std::string text;
   try {
     text = detail::ReadWholeFile(file);
-  } catch (...) {
+  } catch (const FileNotFoundException&) {
     return entries;
+  } catch (const std::exception& error) {
+    // There but unreadable (permissions, an I/O error): it still holds the person's list.
+    if (problem) *problem = error.what();
+    return std::nullopt;
   }
   // Each entry is taken as soon as it has been read whole, so a damaged or cut-off file still gives
   // back every entry before the damage.
@@ -63,7 +117,8 @@ std::map<std::string, StorageItemAccessList::Entry> StorageItemAccessList::ReadE
         path.assign(bytes.begin(), bytes.end());
       }
       entries[item.at("token").get<std::string>()] =
-          Entry{std::move(path), item.at("folder").get<bool>(), item.value("metadata", std::string())};
+          Entry{std::move(path), item.at("folder").get<bool>(), item.value("metadata", std::string()),
+                item.value("added", std::int64_t{0}), item.value("owner", std::string())};
     } catch (...) {
       // Skip an entry that cannot be read; keep the rest.
     }
@@ -85,7 +140,14 @@ std::map<std::string, StorageItemAccessList::Entry> StorageItemAccessList::ReadE
 }
 
 StorageItemAccessList::StorageItemAccessList(std::filesystem::path file) : file_(std::move(file)) {
-  entries_ = ReadEntries(file_, true);
+  auto read = ReadEntries(file_, true, &readProblem_);
+  if (!read) {
+    readProblem_ = "The list of remembered files " + file_.string() + " can't be read (" + readProblem_ +
+                   "); files remembered now are kept for this run only.";
+    StorageWarnings::Report(readProblem_);
+    return;
+  }
+  entries_ = std::move(*read);
   if (!std::filesystem::exists(file_) && !entries_.empty()) {
     // A damaged file was moved aside: what could be recovered from it is kept anew.
     try {
@@ -97,17 +159,77 @@ StorageItemAccessList::StorageItemAccessList(std::filesystem::path file) : file_
   }
 }
 
+std::string StorageItemAccessList::ReadProblem() const {
+  std::lock_guard lock(mutex_);
+  return readProblem_;
+}
+
+void StorageItemAccessList::SetReferenceSource(ReferenceSource source) {
+  std::lock_guard lock(mutex_);
+  referenceSource_ = std::move(source);
+}
+
+void StorageItemAccessList::Bound(std::map<std::string, Entry>& entries) const {
+  if (entries.size() <= MaxEntries) return;
+  // Candidates in the order they go: those nothing refers to, of ended processes before running ones,
+  // oldest first.
+  struct Candidate {
+    bool running;
+    std::int64_t added;
+    std::string token;
+  };
+  ReferenceCheck isReferenced;
+  try {
+    if (referenceSource_) isReferenced = referenceSource_();
+  } catch (...) {
+    // Without references, the oldest go first all the same.
+  }
+  std::vector<Candidate> candidates;
+  for (const auto& [token, entry] : entries)
+    if (!isReferenced || !isReferenced(token)) candidates.push_back({IsRunning(entry.owner), entry.added, token});
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return std::tie(a.running, a.added, a.token) < std::tie(b.running, b.added, b.token);
+  });
+  for (const auto& candidate : candidates) {
+    if (entries.size() <= MaxEntries) break;
+    entries.erase(candidate.token);
+  }
+}
+
 void StorageItemAccessList::Change(const std::function<void(std::map<std::string, Entry>&)>& change) {
+  if (!readProblem_.empty()) {
+    // The file could not be read: it is never written over; the list lives in memory.
+    change(entries_);
+    Bound(entries_);
+    return;
+  }
   // Another instance of the application may have changed the list since it was loaded: under the
   // file's lock, the change is made to what is on disk now, so neither instance loses the other's.
-  detail::FileLock locked(std::filesystem::path(file_.string() + ".lock"));
-  auto merged = ReadEntries(file_, true);
+  SharedFileLock locked(file_);
+  std::string problem;
+  auto read = ReadEntries(file_, true, &problem);
+  if (!read) throw IOException("The list of remembered files " + file_.string() + " can't be read: " + problem);
+  auto merged = std::move(*read);
   change(merged);
+  Bound(merged);
   json entries = json::array();
-  for (const auto& [token, entry] : merged) entries.push_back(ToJson(token, entry.path, entry.isFolder, entry.metadata));
+  for (const auto& [token, entry] : merged) entries.push_back(ToJson(token, entry));
   json document{{"format", 1}, {"entries", std::move(entries)}};
   detail::WriteFileAtomically(file_, document.dump(1, ' ', false, json::error_handler_t::replace));
   entries_ = std::move(merged);
+}
+
+std::size_t StorageItemAccessList::ReleaseUnreferenced(const ReferenceCheck& isReferenced) {
+  std::lock_guard lock(mutex_);
+  std::size_t released = 0;
+  Change([&](auto& entries) {
+    std::erase_if(entries, [&](const auto& item) {
+      bool release = !IsRunning(item.second.owner) && !(isReferenced && isReferenced(item.first));
+      released += release ? 1 : 0;
+      return release;
+    });
+  });
+  return released;
 }
 
 std::string StorageItemAccessList::Add(const std::shared_ptr<IStorageItem>& item,
@@ -122,7 +244,7 @@ void StorageItemAccessList::AddOrReplace(const std::string& token, const std::sh
   if (!item) throw ArgumentNullException("file");
   if (token.empty()) throw ArgumentException("A token is needed.", "token");
   if (item->Path().empty()) throw ArgumentException("The item has no path to remember.", "file");
-  Entry entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), metadata};
+  Entry entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), metadata, NowMilliseconds(), ThisProcess()};
   std::lock_guard lock(mutex_);
   Change([&](auto& entries) { entries[token] = entry; });
 }

@@ -33,6 +33,14 @@ class ApplicationView {
   void SetVisibleBounds(Rect bounds);
   void SetPreferredMinSize(Size size) { preferredMinSize_ = size; }
   Size PreferredMinSize() const { return preferredMinSize_; }
+  /// Whether the presenter's window shows the title and the back button in a title bar of its own
+  /// (the desktop window does; a terminal doesn't): the content then leaves out its own.
+  bool HasSystemTitleBar() const { return systemTitleBar_; }
+  void SetHasSystemTitleBar(bool value) { systemTitleBar_ = value; }
+  /// Whether pages show their line of keys. Where each button shows its key and a pointer does the
+  /// rest (the desktop window), the line would only repeat them.
+  bool ShowsKeyLine() const { return showsKeyLine_; }
+  void SetShowsKeyLine(bool value) { showsKeyLine_ = value; }
 
   /// Raised on the UI thread with this view (ApplicationView*) as sender.
   Event<const std::any&, const EventArgs&> VisibleBoundsChanged;
@@ -43,6 +51,8 @@ class ApplicationView {
   bool hasVisibleBounds_ = false;
   Rect visibleBounds_;
   Size preferredMinSize_;
+  bool systemTitleBar_ = false;
+  bool showsKeyLine_ = true;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -20,6 +20,28 @@ const DependencyProperty* Button::FlyoutProperty() {
   return p;
 }
 
+Button::~Button() {
+  if (watched_) watched_->CanExecuteChanged().Remove(canExecuteToken_);
+}
+
+void Button::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
+  ContentControl::OnPropertyChanged(args);
+  if (args.Property == CommandProperty()) {
+    if (watched_) watched_->CanExecuteChanged().Remove(canExecuteToken_);
+    watched_ = Command();
+    canExecuteToken_ = 0;
+    if (watched_)
+      canExecuteToken_ = watched_->CanExecuteChanged().Add(
+          [this](const std::any&, const EventArgs&) { UpdateCommandState(); });
+  }
+  if (args.Property == CommandProperty() || args.Property == CommandParameterProperty()) UpdateCommandState();
+}
+
+void Button::UpdateCommandState() {
+  auto command = Command();
+  SetDisabledByCommand(command && !command->CanExecute(CommandParameter()));
+}
+
 void Button::PerformClick() {
   if (!IsEnabled()) return;
   auto keepAlive = SharedFromThis();

@@ -1,6 +1,7 @@
 // A button: Click when tapped, or when Enter (key down) or Space (key up) reaches it while focused;
 // then its Command runs with CommandParameter if it can, and its Flyout opens. A disabled button does
-// nothing.
+// nothing. While its Command can't run with its CommandParameter the button is disabled (asked again
+// when either changes or the command announces CanExecuteChanged).
 #pragma once
 
 #include <any>
@@ -18,6 +19,7 @@ class Button : public ContentControl {
  public:
   Button() = default;
   explicit Button(const std::string& label) { SetContent(label); }
+  ~Button() override;
 
   static const DependencyProperty* CommandProperty();
   static const DependencyProperty* CommandParameterProperty();
@@ -37,11 +39,18 @@ class Button : public ContentControl {
   Event<const std::any&, const RoutedEventArgs&> Click;
 
  protected:
+  void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
   void OnTapped(TappedRoutedEventArgs& args) override;
   void OnKeyDown(KeyRoutedEventArgs& args) override;
   void OnKeyUp(KeyRoutedEventArgs& args) override;
   Size MeasureOverride(Size availableSize) override;
   Size ArrangeOverride(Size finalSize) override;
+
+ private:
+  void UpdateCommandState();
+
+  std::shared_ptr<ICommand> watched_;
+  EventToken canExecuteToken_ = 0;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -135,4 +135,12 @@ void Control::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) 
   }
 }
 
+void Control::SetDisabledByCommand(bool disabled) {
+  if (disabled == disabledByCommand_) return;
+  disabledByCommand_ = disabled;
+  InvalidateRender();
+  if (disabled && FocusState() != ui::FocusState::Unfocused)
+    if (auto window = OwningWindow()) window->SetFocusedElement(nullptr, ui::FocusState::Unfocused);
+}
+
 }  // namespace tarvolin::platform::ui

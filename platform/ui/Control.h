@@ -31,7 +31,8 @@ class Control : public FrameworkElement {
 
   std::shared_ptr<ControlTemplate> Template() const { return Get<std::shared_ptr<ControlTemplate>>(TemplateProperty()); }
   void SetTemplate(std::shared_ptr<ControlTemplate> value) { SetValue(TemplateProperty(), std::any(std::move(value))); }
-  bool IsEnabled() const { return Get<bool>(IsEnabledProperty()); }
+  /// False when the property says so, or while the control's command can't run (a button's).
+  bool IsEnabled() const { return Get<bool>(IsEnabledProperty()) && !disabledByCommand_; }
   void SetIsEnabled(bool value) { Set(IsEnabledProperty(), value); }
   bool IsTabStop() const { return Get<bool>(IsTabStopProperty()); }
   void SetIsTabStop(bool value) { Set(IsTabStopProperty(), value); }
@@ -64,6 +65,10 @@ class Control : public FrameworkElement {
   bool IsFocusable() const override;
 
  protected:
+  /// Disables the control while its command can't run, as the platform's buttons do; the property
+  /// keeps its own value for when the command can run again.
+  void SetDisabledByCommand(bool disabled);
+
   Control() = default;
   /// Takes the default style registered under `key` (and re-applies it when registered later).
   void SetDefaultStyleKey(const std::string& key);
@@ -81,6 +86,7 @@ class Control : public FrameworkElement {
   std::string defaultStyleKey_;
   std::shared_ptr<UIElement> templateRoot_;
   std::map<std::string, std::weak_ptr<DependencyObject>> templateParts_;
+  bool disabledByCommand_ = false;
 };
 
 }  // namespace tarvolin::platform::ui

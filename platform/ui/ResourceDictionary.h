@@ -1,6 +1,6 @@
 // Named values (styles, templates, brushes, storyboards) kept by an element or the application and
 // looked up by key. A dictionary may merge others: a key it lacks is looked up in them, the last merged
-// first.
+// first. It may also hold theme dictionaries ("Light", "Dark"): the palettes the theme chooses from.
 #pragma once
 
 #include <any>
@@ -40,10 +40,13 @@ class ResourceDictionary {
   /// This dictionary's own entries (merged dictionaries excluded).
   const std::map<std::string, std::any>& Items() const { return items_; }
   std::vector<std::shared_ptr<ResourceDictionary>>& MergedDictionaries() { return merged_; }
+  /// The palettes by theme name; looked up through the dictionary only as the theme applies them.
+  std::map<std::string, std::shared_ptr<ResourceDictionary>>& ThemeDictionaries() { return themes_; }
 
  private:
   std::map<std::string, std::any> items_;
   std::vector<std::shared_ptr<ResourceDictionary>> merged_;
+  std::map<std::string, std::shared_ptr<ResourceDictionary>> themes_;
 };
 
 }  // namespace tarvolin::platform::ui

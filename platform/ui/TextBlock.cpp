@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Window.h"
 
@@ -63,6 +65,25 @@ std::vector<std::string> TextBlock::BreakLines(const std::string& text, double f
   return BreakLines(text, fontSize, render::FontWeight::Normal, width, wrap, *render::FixedPitchTextMeasurer::Instance());
 }
 
+namespace {
+/// The length in bytes of the longest start of `word` (whole characters, one at least) within `width`.
+template <typename Measure>
+std::size_t FittingPrefix(const std::string& word, double width, const Measure& measure) {
+  std::vector<std::size_t> ends;
+  for (std::size_t at = 0; at < word.size();) {
+    render::DecodeUtf8(word, at);
+    ends.push_back(at);
+  }
+  std::size_t lo = 0, hi = ends.size() - 1;  // ends[lo] always kept: one character at least
+  while (lo < hi) {
+    std::size_t mid = (lo + hi + 1) / 2;
+    if (measure(word.substr(0, ends[mid])) <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  return ends[lo];
+}
+}  // namespace
+
 std::vector<std::string> TextBlock::BreakLines(const std::string& text, double fontSize, render::FontWeight weight,
                                                double width, bool wrap, const render::ITextMeasurer& measurer) {
   auto measure = [&](const std::string& line) { return measurer.Measure(line, fontSize, weight).Width; };
@@ -78,12 +99,21 @@ std::vector<std::string> TextBlock::BreakLines(const std::string& text, double f
     std::string word, line;
     while (words >> word) {
       std::string candidate = line.empty() ? word : line + " " + word;
-      if (!line.empty() && measure(candidate) > width) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = candidate;
+      if (measure(candidate) <= width) {
+        line = std::move(candidate);
+        continue;
       }
+      if (!line.empty()) lines.push_back(std::exchange(line, {}));
+      // A word wider than the whole line (a long path, an address) is broken, after a separator
+      // where one fits, else between characters: cut at the edge, its end could not be read.
+      while (measure(word) > width) {
+        std::size_t fits = FittingPrefix(word, width, measure);
+        std::size_t cut = word.find_last_of("/\\-_.", fits - 1);
+        cut = cut != std::string::npos && cut > 0 ? cut + 1 : fits;
+        lines.push_back(word.substr(0, cut));
+        word.erase(0, cut);
+      }
+      line = word;
     }
     lines.push_back(line);
   }

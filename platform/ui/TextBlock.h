@@ -1,7 +1,8 @@
 // Shows read-only text. Text is measured by the window's text measurer (the fixed-pitch rule unless
 // the back end set another: each character FontSize / 2 wide and each line FontSize high, so 16-pixel
 // text is one cell of 8 x 16). With TextWrapping::Wrap, lines break between words to fit the available
-// width; with TextTrimming::CharacterEllipsis a line too wide ends in "…" when drawn.
+// width; with TextTrimming::CharacterEllipsis a line too wide ends in "…" when drawn, and with
+// MiddleEllipsis it keeps its start and its end around a "…" (a path keeps its file name).
 #pragma once
 
 #include <memory>
@@ -14,7 +15,7 @@
 
 namespace tarvolin::platform::ui {
 
-enum class TextTrimming { None = 0, CharacterEllipsis = 1, WordEllipsis = 2 };
+enum class TextTrimming { None = 0, CharacterEllipsis = 1, WordEllipsis = 2, MiddleEllipsis = 3 };
 
 class TextBlock : public FrameworkElement {
  public:

@@ -133,13 +133,12 @@ void CairoDrawingContext::DrawCaret(ui::Point top, double height, ui::Color colo
 
 void CairoDrawingContext::DrawFocusRectangle(ui::Rect rect, ui::Color color) {
   if (rect.IsEmpty() || rect.Width <= 1 || rect.Height <= 1 || color.A == 0) return;
-  // A dotted line one pixel wide, just inside the rectangle, as desktops mark the keyboard focus.
-  static const double dots[] = {2.0, 2.0};
+  // A solid ring two pixels wide just inside the rectangle, in the theme's focus colour: plain to
+  // see on either palette, where a dotted line one pixel wide was easy to miss.
   cairo_save(cr_);
-  cairo_set_dash(cr_, dots, 2, 0);
-  cairo_set_line_width(cr_, 1);
+  cairo_set_line_width(cr_, 2);
   SetColor(color);
-  cairo_rectangle(cr_, rect.X + 0.5, rect.Y + 0.5, rect.Width - 1, rect.Height - 1);
+  cairo_rectangle(cr_, rect.X + 1, rect.Y + 1, rect.Width - 2, rect.Height - 2);
   cairo_stroke(cr_);
   cairo_restore(cr_);
 }

@@ -73,6 +73,15 @@ std::string PangoTextMeasurer::DesktopFontFamily() {
   return family;
 }
 
+void PangoTextMeasurer::SetTextScale(double scale) {
+  if (scale == scale_) return;
+  scale_ = scale;
+  for (auto& [key, entry] : layouts_) g_object_unref(entry.layout);
+  layouts_.clear();
+  ages_.clear();
+  lineHeights_.clear();
+}
+
 PangoLayout* PangoTextMeasurer::Layout(std::string_view text, double fontSize, ui::render::FontWeight weight,
                                        bool underline) const {
   Key key{std::string(text), fontSize, static_cast<int>(weight), underline};
@@ -87,7 +96,7 @@ PangoLayout* PangoTextMeasurer::Layout(std::string_view text, double fontSize, u
     ages_.pop_back();
   }
   PangoLayout* layout = pango_layout_new(context_);
-  PangoFontDescription* description = DescriptionOf(family_, fontSize, weight);
+  PangoFontDescription* description = DescriptionOf(family_, fontSize * scale_, weight);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
   pango_layout_set_single_paragraph_mode(layout, TRUE);
@@ -115,7 +124,7 @@ ui::Size PangoTextMeasurer::Measure(std::string_view text, double fontSize,
 
 double PangoTextMeasurer::LineHeight(double fontSize) const {
   if (auto found = lineHeights_.find(fontSize); found != lineHeights_.end()) return found->second;
-  PangoFontDescription* description = DescriptionOf(family_, fontSize, ui::render::FontWeight::Normal);
+  PangoFontDescription* description = DescriptionOf(family_, fontSize * scale_, ui::render::FontWeight::Normal);
   PangoFontMetrics* metrics = pango_context_get_metrics(context_, description, nullptr);
   double height =
       static_cast<double>(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /

@@ -40,6 +40,10 @@ class PangoTextMeasurer final : public ui::render::ITextMeasurer {
                       bool underline) const;
 
   const std::string& Family() const { return family_; }
+  /// The desktop's text scale: every size is drawn and measured this much larger (1 by default).
+  /// The runs measured before are forgotten; the window lays itself out again.
+  void SetTextScale(double scale);
+  double TextScale() const { return scale_; }
   /// How many runs are kept laid out.
   static constexpr std::size_t CacheCapacity = 4096;
 
@@ -60,6 +64,7 @@ class PangoTextMeasurer final : public ui::render::ITextMeasurer {
   };
 
   std::string family_;
+  double scale_ = 1;
   PangoContext* context_ = nullptr;
   mutable std::list<Key> ages_;  // most recently used first
   mutable std::unordered_map<Key, Entry, KeyHash> layouts_;

@@ -11,10 +11,13 @@
 #include "platform/ui/ApplicationView.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/ProgressBar.h"
+#include "platform/ui/SystemNavigationManager.h"
 #include "platform/ui/UIElement.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/markup/XamlReader.h"
 #include "platform/window/CairoDrawingContext.h"
+#include "platform/window/DesktopAppearance.h"
 #include "platform/window/DesktopApplication.h"
 #include "platform/window/FileDrop.h"
 #include "platform/window/KeyMap.h"
@@ -65,6 +68,17 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
     cairo_surface_mark_dirty(surface);
     return surface;
   });
+  // The title bar: GTK's own, with the back button the pages offer; the pages then leave out theirs.
+  GtkWidget* header = gtk_header_bar_new();
+  back_ = gtk_button_new_from_icon_name("go-previous-symbolic");
+  gtk_widget_set_tooltip_text(back_, "Back (Esc)");
+  // The keys stay with the drawing area: the button is for the pointer, Esc does the same.
+  gtk_widget_set_focusable(back_, FALSE);
+  gtk_widget_set_focus_on_click(back_, FALSE);
+  gtk_header_bar_pack_start(GTK_HEADER_BAR(header), back_);
+  gtk_window_set_titlebar(GTK_WINDOW(window_), header);
+  window_model_->View().SetHasSystemTitleBar(true);
+  window_model_->View().SetShowsKeyLine(false);
   area_ = gtk_drawing_area_new();
   gtk_widget_set_focusable(area_, TRUE);
   gtk_widget_set_hexpand(area_, TRUE);
@@ -81,12 +95,16 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
   window_model_->SetTextMeasurer(
       std::shared_ptr<const ui::render::ITextMeasurer>(window_model_, text_.get()));
   input_ = std::make_unique<ui::input::InputLayer>(window_model_);
+  appearance_ = std::make_unique<DesktopAppearance>([this] { ApplyAppearance(); });
+  ApplyAppearance();
   redrawToken_ = window_model_->RedrawRequested.Add([this](const std::any&, const platform::EventArgs&) { RequestFrame(); });
   Connect();
 }
 
 WindowHost::~WindowHost() {
   window_model_->RedrawRequested.Remove(redrawToken_);
+  ui::SystemNavigationManager::GetForCurrentView().VisibilityChanged.Remove(backVisibilityToken_);
+  appearance_.reset();
   window_model_->SetTextMeasurer(nullptr);
   Close();
   if (backing_) cairo_surface_destroy(backing_);
@@ -94,6 +112,18 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::Connect() {
+  g_signal_connect(back_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                     auto* me = static_cast<WindowHost*>(self);
+                     detail::RunGuarded([me] {
+                       ui::SystemNavigationManager::GetForCurrentView().RequestBack();
+                       gtk_widget_grab_focus(me->area_);
+                       me->RequestFrame();
+                     });
+                   }),
+                   this);
+  backVisibilityToken_ = ui::SystemNavigationManager::GetForCurrentView().VisibilityChanged.Add(
+      [this](const std::any&, const platform::EventArgs&) { UpdateBackButton(); });
+  UpdateBackButton();
   gtk_drawing_area_set_draw_func(
       GTK_DRAWING_AREA(area_),
       [](GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer self) {
@@ -224,8 +254,55 @@ void WindowHost::Close() {
 
 ui::render::RenderTheme WindowHost::WindowTheme() {
   ui::render::RenderTheme theme;
+  // The theme is read by the pages' markup; until then the renderer's own colours stand.
+  auto palette = ui::markup::XamlResources::LoadedTheme();
+  auto take = [&palette](const char* key, ui::Color& color) {
+    auto value = palette ? palette->Find(key) : nullptr;
+    auto object = value ? std::any_cast<std::shared_ptr<ui::DependencyObject>>(value) : nullptr;
+    if (auto brush = object ? std::dynamic_pointer_cast<ui::SolidColorBrush>(*object) : nullptr) color = brush->Color();
+  };
+  take("WindowBackgroundBrush", theme.WindowBackground);
+  take("TextBrush", theme.Text);
+  take("DisabledTextBrush", theme.DisabledText);
+  take("PlaceholderTextBrush", theme.PlaceholderText);
+  take("AccentBrush", theme.Accent);
+  take("AccentTextBrush", theme.AccentText);
+  take("ControlBackgroundBrush", theme.ControlBackground);
+  take("ControlHoverBrush", theme.ControlHover);
+  take("ControlPressedBrush", theme.ControlPressed);
+  take("InputBackgroundBrush", theme.InputBackground);
+  take("InputBorderBrush", theme.InputBorder);
+  take("TrackBrush", theme.Track);
+  take("FocusBrush", theme.Focus);
+  take("OverlayBrush", theme.Overlay);
   theme.OutlineEveryFocus = true;
   return theme;
+}
+
+void WindowHost::ApplyAppearance() {
+  bool dark = appearance_->IsDark();
+  ui::markup::XamlResources::SetRequestedTheme(dark ? "Dark" : "Light");
+  // GTK's own parts (the header bar, the file chooser) take the same scheme as the pages.
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    if (static_cast<bool>(current) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  }
+  renderer_.SetTheme(WindowTheme());
+  paletteVersion_ = ui::markup::XamlResources::PaletteVersion();
+  if (text_->TextScale() != appearance_->TextScale()) {
+    text_->SetTextScale(appearance_->TextScale());
+    // Setting the measurer again makes every text measure itself anew.
+    window_model_->SetTextMeasurer(std::shared_ptr<const ui::render::ITextMeasurer>(window_model_, text_.get()));
+  }
+  repaint_.InvalidateAll();
+  RequestFrame();
+}
+
+void WindowHost::UpdateBackButton() {
+  if (closed_ || !back_) return;
+  gtk_widget_set_visible(back_, ui::SystemNavigationManager::GetForCurrentView().AppViewBackButtonVisibility() ==
+                                    ui::AppViewBackButtonVisibility::Visible);
 }
 
 void WindowHost::RequestFrame() {
@@ -294,6 +371,12 @@ void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
   lastFrameMicros_ = g_get_monotonic_time();
   UpdateMinimumSize();
   if (EnsureBacking(width, height, scale)) repaint_.InvalidateAll();
+  if (paletteVersion_ != ui::markup::XamlResources::PaletteVersion()) {
+    // The theme was read (or took a palette) since: draw with its colours.
+    renderer_.SetTheme(WindowTheme());
+    paletteVersion_ = ui::markup::XamlResources::PaletteVersion();
+    repaint_.InvalidateAll();
+  }
   auto hovered = input_->ElementUnderPointer();
   auto pressed = input_->PressedElement();
   ui::render::PointerState pointer{hovered.get(), pressed.get()};

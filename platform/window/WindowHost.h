@@ -3,7 +3,9 @@
 // go to the shared input layer. It draws on GTK's frame clock, at most about 30 frames a second, and
 // repaints only what changed since the last frame (as the shared RepaintTracker finds it, the same
 // way the terminal does) into a picture of the window kept at the display's scale; a frame then
-// shows that picture.
+// shows that picture. Its title bar is GTK's header bar: the title, the window's controls and the back
+// button, shown while the page offers the way back. It follows the desktop's light or dark preference
+// and its text size (DesktopAppearance), from the start and on every change.
 //
 // Everything here runs on the UI thread, which runs the GLib main loop.
 #pragma once
@@ -32,6 +34,7 @@ class Window;
 
 namespace tarvolin::platform::window {
 
+class DesktopAppearance;
 class DesktopApplication;
 class ImageCache;
 class PangoTextMeasurer;
@@ -62,14 +65,19 @@ class WindowHost {
   const PangoTextMeasurer& TextMeasurer() const { return *text_; }
   GtkWidget* NativeWindow() const { return window_; }
   GtkWidget* DrawingArea() const { return area_; }
+  /// The header bar's back button (shown while the page offers the way back).
+  GtkWidget* BackButton() const { return back_; }
 
   /// Draws one frame on `cr` (the drawing area's cairo context) at `scale`: lays the window out,
   /// repaints what changed and shows the picture. GTK calls it; benchmarks and tests may too.
   void DrawFrame(cairo_t* cr, int width, int height, int scale);
   /// The area the last frame repainted, in view pixels (empty when nothing changed).
   ui::Rect LastRepaintedArea() const { return lastRepainted_; }
-  /// How the window draws: the shared look, with every focus outlined.
+  /// How the window draws: the shared look in the theme's current palette, with every focus outlined.
   static ui::render::RenderTheme WindowTheme();
+  /// Takes the desktop's colour scheme and text scale again (as on a change of either).
+  void ApplyAppearance();
+  const DesktopAppearance& Appearance() const { return *appearance_; }
   /// Asks for a frame (many requests before it cost one frame).
   void RequestFrame();
   /// The text the input method is composing (empty when none): frames show it at the caret,
@@ -82,6 +90,7 @@ class WindowHost {
   bool EnsureBacking(int width, int height, int scale);
   void UpdateMinimumSize();
   void UpdateImCursor();
+  void UpdateBackButton();
   void DrawPreedit(cairo_t* cr);
 
   // GTK callbacks
@@ -112,6 +121,10 @@ class WindowHost {
   ui::render::Renderer renderer_{WindowTheme()};
   GtkWidget* window_ = nullptr;
   GtkWidget* area_ = nullptr;
+  GtkWidget* back_ = nullptr;
+  std::unique_ptr<DesktopAppearance> appearance_;
+  std::int64_t backVisibilityToken_ = 0;
+  unsigned paletteVersion_ = 0;  // of the theme's colours the renderer draws with
   GtkIMContext* im_ = nullptr;
   bool preediting_ = false;
   std::string preedit_;

@@ -17,6 +17,8 @@
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/appmodel/DeviceFamily.h"
 #include "platform/appmodel/Package.h"
+#include "platform/storage/FileSystemFaults.h"
+#include "platform/storage/AppDataPaths.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Base64.h"
 #include "platform/storage/ApplicationData.h"
@@ -28,10 +30,12 @@
 #include "platform/system/TelemetryClient.h"
 #include "platform/ui/ApplicationView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ListViewBase.h"
 #include "platform/ui/SystemNavigationManager.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/input/InputLayer.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/window/CairoDrawingContext.h"
 #include "platform/window/PangoTextMeasurer.h"
@@ -42,18 +46,23 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/dialogs/MessageBoxProvider.h"
+#include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/MainPage.h"
 #include "ui/shell/PackingPage.h"
+#include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/RootControl.h"
 #include "ui/shell/UnpackingPage.h"
 #include "workflow/dialogs/IMessageBoxProvider.h"
 #include "workflow/engine/FileExplorerProvider.h"
 #include "workflow/engine/TarvolinProvider.h"
 #include "workflow/navigation/ApplicationNavigationProvider.h"
+#include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
+#include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ToastProvider.h"
+#include "workflow/models/Operation.h"
 
 namespace platform = tarvolin::platform;
 namespace workflow = tarvolin::workflow;
@@ -77,15 +86,16 @@ class RecordingLauncher : public sys::ILauncher {
     return async::Task<bool>::FromResult(true);
   }
   async::Task<bool> LaunchUriAsync(const std::string& uri) override {
+    uris.push_back(uri);
     return async::Task<bool>::FromResult(true);
   }
   std::vector<std::string> folders;
+  std::vector<std::string> uris;
 };
 
 struct AppFixture : ::testing::Test {
   AppFixture() {
     foundation::SynchronizationContextProvider::ResetForTests();
-    services::push::PushNotificationProvider::Instance().ResetCalls();
     services::promotion::Distributor::Instance().ResetCount();
     sys::Launcher::SetLauncher(launcher);
     app = std::make_unique<tarvolin::app::App>();
@@ -178,8 +188,6 @@ TEST_F(AppTests, ConstructionBindsEveryServiceToItsClassAndStartsTheOutsideServi
   EXPECT_EQ(schemes[0].ActivatableClassId, "BackgroundHelpers.BgSchemeHandler");
   EXPECT_EQ(schemes[0].Scheme, "custom-bg-task:");
   EXPECT_TRUE(schemes[0].Configuration.empty());
-  auto calls = services::push::PushNotificationProvider::Instance().Calls();
-  EXPECT_EQ(calls, std::vector<std::string>{"InitializePushNotifications"});
   // Nothing is shown before the first activation.
   EXPECT_EQ(ui.window->Content(), nullptr);
 }
@@ -276,11 +284,16 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
   auto opened = Folder("out");
   auto token = storage::StorageApplicationPermissions::FutureAccessList()->Add(opened);
+  const std::string json = R"({"pushId":"p1","OptionalParameter":"https://example.com/news"})";
+  const std::string payload = platform::Base64::Encode(
+      std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
   struct Case {
     std::string arguments;
     std::vector<std::string> folders;
-    std::vector<std::string> pushCalls;
+    std::vector<std::string> uris;
   };
+  // Arguments without a folder token go to the push handling: an address or a push payload is
+  // opened (once the window is up), anything else is nothing.
   const std::vector<Case> cases = {
       {"", {}, {}},
       {"   ", {}, {}},
@@ -288,16 +301,19 @@ TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
       {"other=1&folderToken=" + token, {opened->Path()}, {}},
       {"folderToken=", {}, {}},
       {"folderToken=unknown", {}, {}},
-      {"FolderToken=" + token, {}, {"ApplicationLaunch:FolderToken=" + token}},
-      {"payload=%zz&x", {}, {"ApplicationLaunch:payload=%zz&x"}},
+      {"FolderToken=" + token, {}, {}},
+      {"payload=%zz&x", {}, {}},
+      {"https://example.com/offer", {}, {"https://example.com/offer"}},
+      {payload, {}, {"https://example.com/news"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     launcher->folders.clear();
-    services::push::PushNotificationProvider::Instance().ResetCalls();
+    launcher->uris.clear();
     Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(c.arguments));
+    ui.Pump();
     EXPECT_EQ(launcher->folders, c.folders);
-    EXPECT_EQ(services::push::PushNotificationProvider::Instance().Calls(), c.pushCalls);
+    EXPECT_EQ(launcher->uris, c.uris);
     EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
   }
   // The promotion service starts with the first launch only.
@@ -403,6 +419,58 @@ pui::Rect BoxOf(const pui::FrameworkElement& element) {
 
 }  // namespace
 
+namespace {
+/// Message boxes as they are asked for, answered at once.
+struct RecordingMessageBoxes : workflow::IMessageBoxProvider {
+  static std::vector<std::string>& Shown() {
+    static std::vector<std::string> shown;
+    return shown;
+  }
+  async::Task<> ShowAsync(std::string message) override {
+    Shown().push_back(std::move(message));
+    return async::CompletedTask();
+  }
+  async::Task<> ShowAsync(std::string message, std::string) override { return ShowAsync(std::move(message)); }
+  async::Task<std::shared_ptr<workflow::CustomButton>> ShowAsync(
+      std::string message, std::string, std::vector<std::shared_ptr<workflow::CustomButton>> buttons) override {
+    Shown().push_back(std::move(message));
+    return async::Task<std::shared_ptr<workflow::CustomButton>>::FromResult(buttons.empty() ? nullptr : buttons.back());
+  }
+};
+}  // namespace
+
+TEST_F(AppTests, SettingsThatCantBeReadAreSaidOnceAtStartAndLogged) {
+  auto settingsFile = storage::AppDataPaths::SettingsFolder() / "settings.json";
+  storage::ApplicationData::Current()->LocalSettings()->Values().Insert("kept", true);
+  storage::ApplicationData::CloseAll();
+  {
+    storage::ScopedFaultInjector unreadable([](storage::FileOperation operation, const std::string& path) {
+      if (operation == storage::FileOperation::Open && path.ends_with("settings.json"))
+        throw platform::IOException("Input/output error: " + path);
+    });
+    storage::ApplicationData::Current();  // loaded while the file can't be read
+  }
+  RecordingMessageBoxes::Shown().clear();
+  Factory::CommonFactory().Bind<workflow::IMessageBoxProvider, RecordingMessageBoxes>(foundation::LifetimeMode::Singleton);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  ASSERT_EQ(RecordingMessageBoxes::Shown().size(), 1u);
+  const auto& notice = RecordingMessageBoxes::Shown()[0];
+  EXPECT_NE(notice.find(settingsFile.string() + " can't be read (Input/output error"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("kept for this run only"), std::string::npos) << notice;
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  EXPECT_EQ(RecordingMessageBoxes::Shown().size(), 1u);  // once
+
+  auto exceptions = storage::AppDataPaths::LocalFolder() / "Exceptions";
+  auto logged = [&] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(exceptions, ignored))
+      if (testing_::ReadFile(entry.path()).find("can't be read") != std::string::npos) return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !logged(); ++i) ui.dispatcher->WaitForWork(std::chrono::milliseconds(50)), ui.Pump();
+  EXPECT_TRUE(logged());
+}
+
 TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelInside) {
   // Measured with Pango and drawn by cairo, as in the desktop window, at the size the page asks for.
   window::PangoTextMeasurer text;
@@ -446,4 +514,191 @@ TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelI
     EXPECT_GT(inked, 10) << "no text drawn in the label's box";
   }
   cairo_surface_destroy(image);
+}
+
+namespace {
+
+// The start page as the desktop window shows it: a title bar of the window's own, no line of keys.
+struct WindowStartPage {
+  explicit WindowStartPage(AppFixture& fixture, pui::Size size) : f(fixture) {
+    f.ui.window->View().SetHasSystemTitleBar(true);
+    f.ui.window->View().SetShowsKeyLine(false);
+    f.ui.window->SetTextMeasurer(std::shared_ptr<const pui::render::ITextMeasurer>(f.ui.window, &text));
+    f.ui.window->SetSize(size);
+    f.Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+    root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(f.ui.window->Content());
+    page = root ? std::dynamic_pointer_cast<pui::FrameworkElement>(root->RootFrame()->CurrentPage()) : nullptr;
+  }
+  ~WindowStartPage() { f.ui.window->SetTextMeasurer(nullptr); }
+  template <typename T = pui::FrameworkElement>
+  std::shared_ptr<T> Named(const std::string& name) const {
+    return std::dynamic_pointer_cast<T>(page->FindName(name));
+  }
+  // Lets the page load its recent list (part of it on the pool).
+  void Settle() {
+    for (int i = 0; i < 50; ++i) {
+      f.ui.Pump();
+      f.ui.dispatcher->WaitForWork(std::chrono::milliseconds(20));
+    }
+    f.ui.Pump();
+  }
+
+  AppFixture& f;
+  window::PangoTextMeasurer text;
+  std::shared_ptr<tarvolin::ui::shell::RootControl> root;
+  std::shared_ptr<pui::FrameworkElement> page;
+};
+
+std::shared_ptr<workflow::Operation> Recorded(AppFixture& f, const std::string& path) {
+  auto operation = std::make_shared<workflow::Operation>();
+  operation->SetName(std::filesystem::path(path).filename().string());
+  operation->SetPath(path);
+  operation->SetFileToken("token-" + operation->Name());
+  operation->SetSize("300014996");
+  f.ui.dispatcher->RunUntil(workflow::RecentProvider::Instance().AddRecentOperationAsync(operation));
+  return operation;
+}
+
+}  // namespace
+
+TEST_F(AppTests, InTheWindowTheStartPageKeepsAReadableWidthAndShowsKeysAsTheDesktopWritesThem) {
+  WindowStartPage start(*this, {1920, 1080});
+  ASSERT_TRUE(start.page);
+  EXPECT_EQ(start.root->FindName("TitleBar")->Visibility(), pui::Visibility::Collapsed)
+      << "the window's own title bar shows the title and the back button";
+  EXPECT_EQ(start.Named("StatusBar")->Visibility(), pui::Visibility::Collapsed) << "the keys are on the buttons";
+  struct Case {
+    pui::Size size;
+    double left, width;  // where the page's content stands
+  };
+  for (auto c : {Case{{1920, 1080}, 360, 1200}, Case{{500, 500}, 0, 500}}) {
+    SCOPED_TRACE(c.size.Width);
+    ui.window->SetSize(c.size);
+    ui.Pump();
+    ui.Pump();
+    auto grid = start.Named("MainGrid");
+    EXPECT_NEAR(BoxOf(*grid).X, c.left, 1) << "centred, not in the top-left corner";
+    EXPECT_NEAR(grid->ActualWidth(), c.width, 1);
+    // The start buttons keep their own width, stacked or in a row.
+    for (const char* name : {"PackFilesButton", "PackFolderButton", "UnpackButton", "UnpackDownloadsButton"})
+      EXPECT_LT(start.Named(name)->ActualWidth(), 330) << name << " stretches across the page";
+
+    std::vector<std::pair<const pui::Button*, const pui::TextBlock*>> labels;
+    VisibleButtonLabels(start.page, nullptr, labels);
+    std::vector<std::string> keys;
+    for (const auto& [button, label] : labels) {
+      EXPECT_EQ(label->Text().find('^'), std::string::npos) << label->Text();
+      if (label->Text().rfind("Ctrl+", 0) == 0) keys.push_back(label->Text());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Ctrl+S ", "Ctrl+P "}));
+  }
+}
+
+TEST_F(AppTests, TheRecentListsActionsWaitForAnEntryAndCopyPathConfirmsWithAToast) {
+  Recorded(*this, "/home/anna/Documents/Reports/2026/December/quarterly-report-final.zip");
+  Recorded(*this, "/home/anna/photos.zip");
+  WindowStartPage start(*this, {500, 500});
+  start.Settle();
+  auto list = start.Named<pui::ListViewBase>("RecentGridView");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->ItemCount(), 2u);
+  auto enabled = [&](const char* name) { return start.Named<pui::Button>(name)->IsEnabled(); };
+  EXPECT_FALSE(enabled("ShareButton")) << "nothing selected";
+  EXPECT_FALSE(enabled("CopyPathButton"));
+  EXPECT_FALSE(enabled("RemoveButton"));
+  EXPECT_TRUE(enabled("ClearRecentsButton"));
+
+  list->SetSelectedIndex(1);
+  start.Settle();
+  EXPECT_TRUE(enabled("ShareButton"));
+  EXPECT_TRUE(enabled("CopyPathButton"));
+  EXPECT_TRUE(enabled("RemoveButton"));
+
+  auto toast = start.Named("CopiedToast");
+  ASSERT_TRUE(toast);
+  EXPECT_EQ(toast->Visibility(), pui::Visibility::Collapsed);
+  start.Named<pui::Button>("CopyPathButton")->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(toast->Visibility(), pui::Visibility::Visible) << "the copy is confirmed";
+
+  // The long path gives way in its middle, inside the row.
+  std::vector<const pui::TextBlock*> paths;
+  std::function<void(const std::shared_ptr<pui::DependencyObject>&)> find = [&](const auto& element) {
+    if (auto* text = dynamic_cast<const pui::TextBlock*>(element.get());
+        text && text->Text().find("quarterly") != std::string::npos && text->Text().front() == '/')
+      paths.push_back(text);
+    for (int i = 0; i < pui::VisualTreeHelper::GetChildrenCount(element.get()); ++i)
+      find(pui::VisualTreeHelper::GetChild(element.get(), i));
+  };
+  find(list);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0]->TextTrimming(), pui::TextTrimming::MiddleEllipsis);
+  EXPECT_LE(BoxOf(*paths[0]).Right(), 500 - 8) << "the path is kept inside the page";
+}
+
+TEST_F(AppTests, TheRecentHintClosesForGoodWithItsCross) {
+  auto settings = storage::ApplicationData::Current()->LocalSettings();
+  settings->Values().Remove("RecentHintKey");
+  WindowStartPage start(*this, {1100, 760});
+  auto hint = start.Named("RecentHint");
+  ASSERT_TRUE(hint) << "the closable hint control";
+  EXPECT_EQ(hint->Visibility(), pui::Visibility::Visible) << "nothing stored yet";
+  auto cross = std::dynamic_pointer_cast<pui::UIElement>(hint->FindName("CloseButtonGrid"));
+  ASSERT_TRUE(cross);
+  cross->RaiseTapped();
+  EXPECT_EQ(settings->Values().Lookup("RecentHintKey").TryGet<bool>(), std::optional<bool>(false))
+      << "what the start page reads the next time it shows";
+}
+
+namespace {
+
+struct RecordingSupport : workflow::ISupportProvider {
+  void SeeMoreApps() override { calls.push_back("SeeMoreApps"); }
+  void SendFeedbackEmail() override { calls.push_back("SendFeedbackEmail"); }
+  static inline std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesOnlyThePanel) {
+  Factory::CommonFactory().Bind<workflow::ISupportProvider, RecordingSupport>(foundation::LifetimeMode::Singleton);
+  RecordingSupport::calls.clear();
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  ASSERT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  ASSERT_TRUE(page);
+  pui::input::InputLayer input(ui.window);
+  auto press = [&](pui::VirtualKey key) {
+    input.KeyPress(key);
+    ui.Pump();
+  };
+  const auto f1 = pui::VirtualKey(112);
+
+  press(f1);
+  ASSERT_TRUE(page->About() && page->About()->IsOpen());
+  press(pui::VirtualKey::Escape);
+  EXPECT_FALSE(page->About()->IsOpen());
+  EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+
+  // The links in order: Rate, More apps, Send feedback, Close; each closes the panel.
+  struct Case {
+    int tabs;
+    std::vector<std::string> calls;
+  };
+  for (const Case& c : {Case{1, {"SeeMoreApps"}}, Case{2, {"SeeMoreApps", "SendFeedbackEmail"}},
+                        Case{3, {"SeeMoreApps", "SendFeedbackEmail"}}}) {
+    press(f1);
+    for (int i = 0; i < c.tabs; ++i) press(pui::VirtualKey::Tab);
+    press(pui::VirtualKey::Enter);
+    EXPECT_FALSE(page->About()->IsOpen());
+    EXPECT_EQ(RecordingSupport::calls, c.calls);
+  }
+
+  // Rate shows the rating panel; Esc closes it and leaves the page where it was.
+  press(f1);
+  press(pui::VirtualKey::Enter);
+  EXPECT_TRUE(page->About()->IsRatingOpen());
+  press(pui::VirtualKey::Escape);
+  EXPECT_FALSE(page->About()->IsRatingOpen());
+  EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
 }

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+
+extern char** environ;
 
 namespace tarvolin::testing {
 
@@ -19,6 +22,14 @@ std::filesystem::path MakeScratchFolder(const std::string& name) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!std::string_view(*entry).starts_with("GTEST_")) environment.emplace_back(*entry);
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
 }
 
 std::filesystem::path FixturesDir() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvolin::testing {
 
@@ -22,6 +23,11 @@ std::filesystem::path FixturesDir();
 
 /// Writes a file with the given bytes, creating its parent folders.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+/// This process's environment for a child run of the test binary, with `extra` ("NAME=value") added and
+/// without the GoogleTest variables: under the parent's shard settings the child's filter could select
+/// nothing at all.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra);
 
 /// Reads a whole file; throws when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);

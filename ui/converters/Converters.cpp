@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/application/IApplicationInfo.h"
+#include "foundation/extensions/ByteSize.h"
 #include "foundation/injection/Factory.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -225,11 +226,7 @@ std::any UlongToSizeConverter::Convert(const std::any& value, std::type_index, c
     v = *u;
   else
     throw platform::InvalidCastException("The value is not a byte count.");
-  // Below a kilobyte every count is in bytes (the smallest counts included).
-  if (v < 1024) return std::to_string(v) + " B";
-  if (v < (1ull << 20)) return std::to_string(v >> 10) + " KB";
-  if (v < (1ull << 30)) return std::to_string(v >> 20) + " MB";
-  return std::to_string(v >> 30) + " GB";
+  return foundation::FormatByteSize(v);
 }
 
 std::any StringCaseConverter::Convert(const std::any& value, std::type_index, const std::any& parameter,

@@ -19,7 +19,7 @@ class StringToTimeConverter : public Converter {
   std::any Convert(const std::any& value, std::type_index, const std::any&, const std::string&) override;
 };
 
-/// A byte count → "n B", "n KB", "n MB" or "n GB" (whole units, truncated).
+/// A byte count → its size in decimal units ("353 bytes", "300.0 MB": FormatByteSize).
 class UlongToSizeConverter : public Converter {
  public:
   std::any Convert(const std::any& value, std::type_index, const std::any&, const std::string&) override;

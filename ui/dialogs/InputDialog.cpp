@@ -1,5 +1,7 @@
 #include "ui/dialogs/InputDialog.h"
 
+#include "platform/core/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -17,28 +19,7 @@ const platform::ui::markup::XamlRegistration<InputDialog> inputDialogType("Tarvo
   t.Base("Tarvolin.InputDialogBase");
 });
 
-// True when `text` holds nothing but white space, Unicode's included (no-break, em and ideographic
-// spaces among them); text that isn't valid UTF-8 is not blank.
-bool IsBlank(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    char32_t code = length == 1 ? c : (c & (0xFF >> (length + 1)));
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    bool space = (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 ||
-                 code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
-                 code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
-    if (!space) return false;
-    i += length;
-  }
-  return true;
-}
+bool IsBlank(const std::string& text) { return platform::IsBlankText(text); }
 
 }  // namespace
 

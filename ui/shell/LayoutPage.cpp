@@ -34,6 +34,12 @@ ListViewItem* EnclosingItem(UIElement* element) {
 LayoutPage::LayoutPage() {
   if (!platform::ui::DesignMode::DesignModeEnabled())
     platform::ui::ApplicationView::GetForCurrentView().SetPreferredMinSize({500, 500});
+  // Where every button shows its key and a pointer does the rest (the desktop window), the page's
+  // line of keys ("StatusBar") would only repeat the buttons.
+  if (!platform::ui::ApplicationView::GetForCurrentView().ShowsKeyLine())
+    Loaded.Add([this](const std::any&, const RoutedEventArgs&) {
+      if (auto line = FindName("StatusBar")) line->SetVisibility(Visibility::Collapsed);
+    });
   SetIsTabStop(false);
   // Keys reach the focused element and bubble up from there, so a shown page takes the focus: its
   // keys work at once, without a click or Tab first. The focus goes into the page itself, never to

@@ -35,6 +35,9 @@ RootControl::RootControl()
   rootFrame_ = Part<ui::NavigationStorableFrame>("rootFrame");
   backButton_ = Part<Button>("BackButton");
   if (rootFrame_) rootFrame_->SetIsTabStop(false);
+  // A window with a title bar of its own shows the title and the back button there.
+  if (ApplicationView::GetForCurrentView().HasSystemTitleBar())
+    if (auto bar = FindName("TitleBar")) bar->SetVisibility(Visibility::Collapsed);
 
   auto& manager = SystemNavigationManager::GetForCurrentView();
   visibilityToken_ = manager.VisibilityChanged.Add(

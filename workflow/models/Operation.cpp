@@ -1,5 +1,7 @@
 #include "workflow/models/Operation.h"
 
+#include "foundation/extensions/ByteSize.h"
+
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -25,32 +27,13 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
   return value;
 }
 
-// Bytes in megabytes, rounded to hundredths with ties to even. Integer arithmetic keeps every byte
-// count exact, where a double would blur the ties of very large sizes.
-std::string FormatMegabytes(std::int64_t bytes) {
-  bool negative = bytes < 0;
-  __int128 scaled = static_cast<__int128>(negative ? -static_cast<__int128>(bytes) : bytes) * 100;
-  __int128 hundredths = scaled / Operation::Megabyte;
-  __int128 remainder = scaled % Operation::Megabyte;
-  if (remainder * 2 > Operation::Megabyte || (remainder * 2 == Operation::Megabyte && hundredths % 2 != 0))
-    ++hundredths;
-  auto whole = static_cast<std::uint64_t>(hundredths / 100);
-  auto fraction = static_cast<int>(hundredths % 100);
-  std::string text = (negative && hundredths != 0 ? "-" : "") + std::to_string(whole);
-  if (fraction != 0) {
-    text += '.';
-    text += static_cast<char>('0' + fraction / 10);
-    if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
-  }
-  return text + " MB";
-}
-
 }  // namespace
 
 std::string Operation::CalculateCorrectSize(const std::string& value) {
-  if (value.empty()) return FormatMegabytes(0);
+  if (value.empty()) return foundation::FormatByteSize(0);
   auto bytes = ParseWholeNumber(value);
-  return bytes ? FormatMegabytes(*bytes) : value;
+  // A negative count is no size: it stays as given, like any other text.
+  return bytes && *bytes >= 0 ? foundation::FormatByteSize(static_cast<std::uint64_t>(*bytes)) : value;
 }
 
 }  // namespace tarvolin::workflow

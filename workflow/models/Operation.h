@@ -1,6 +1,6 @@
 // One finished pack or unpack operation as the recent-operations list keeps it: name, path, reopening
-// token, kind, date and size. The size setter turns a byte count ("1572864") into megabytes
-// ("1.5 MB") and keeps any other text as given, so a size read back from storage stays as it was
+// token, kind, date and size. The size setter turns a byte count ("1572864") into the size a person
+// reads ("1.6 MB", FormatByteSize) and keeps any other text as given, so a size read back from storage stays as it was
 // stored. Only IsFileDeleted announces its changes (always, even without a change). Formatting the date
 // is left to the view models. Its stored form (the recent-operations file) is a JSON object with the
 // seven members "Date", "FileToken", "IsFileDeleted", "Name", "Path", "Size", "Type" in that order,
@@ -36,8 +36,8 @@ class Operation : public foundation::BindableObject {
   void SetDate(std::string value) { date_ = std::move(value); }
 
   const std::string& Size() const { return size_; }
-  /// A whole number of bytes becomes "<megabytes> MB" (two decimals at most, "." as separator); other
-  /// text is stored unchanged. Empty text counts as 0 bytes.
+  /// A whole number of bytes becomes its size in decimal units (FormatByteSize: "353 bytes",
+  /// "300.0 MB"); other text is stored unchanged. Empty text counts as 0 bytes.
   void SetSize(const std::string& value) { size_ = CalculateCorrectSize(value); }
 
   bool IsFileDeleted() const { return isFileDeleted_; }

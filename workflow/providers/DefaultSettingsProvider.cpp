@@ -4,6 +4,7 @@
 
 #include "workflow/providers/DefaultSettingsProvider.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFolder.h"
@@ -41,16 +42,23 @@ platform::async::Task<std::shared_ptr<storage::IStorageFolder>> DefaultSettingsP
   if (!token.empty()) {
     auto list = storage::StorageApplicationPermissions::FutureAccessList();
     std::shared_ptr<storage::StorageFolder> folder;
-    if (list->ContainsItem(token)) {
+    bool gone = !list->ContainsItem(token);
+    if (!gone) {
       try {
         auto reopening = list->GetFolderAsync(token);
         folder = co_await reopening;
+      } catch (const platform::FileNotFoundException&) {
+        gone = true;  // the folder is no longer there
+      } catch (const platform::DirectoryNotFoundException&) {
+        gone = true;
+      } catch (const platform::ArgumentException&) {
+        gone = true;  // the token names a file, or nothing
       } catch (const std::exception&) {
-        // The folder is gone (or the token names something else): fall back below.
+        // A passing failure (an unmounted disk, an I/O error): Downloads for now, the folder kept.
       }
     }
     if (folder) co_return folder;
-    DropSavedToken(token);
+    if (gone) DropSavedToken(token);
   }
   auto initializing = DownloadsFolderWrapper::InitializPathAndName();
   co_await initializing;

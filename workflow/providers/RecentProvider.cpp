@@ -9,9 +9,15 @@
 #include <filesystem>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "foundation/injection/Factory.h"
+#include "platform/async/Tasks.h"
+#include "platform/io/MemoryStream.h"
 #include "platform/storage/AppDataPaths.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageApplicationPermissions.h"
+#include "workflow/providers/AccessListKeeper.h"
 #include "workflow/providers/LiveTilesProvider.h"
 
 namespace tarvolin::workflow {
@@ -21,7 +27,86 @@ using OperationList = RecentProvider::OperationList;
 
 namespace {
 constexpr std::size_t TileCount = 5;
+
+using foundation::serialization::ISerializer;
+
+/// Two entries for the same run: everything but the mark "deleted", which is changed in place.
+bool SameRun(const Operation& a, const Operation& b) {
+  return a.FileToken() == b.FileToken() && a.Name() == b.Name() && a.Path() == b.Path() && a.Type() == b.Type() &&
+         a.Date() == b.Date() && a.Size() == b.Size();
 }
+
+struct StoredList {
+  OperationList list;
+  bool damaged = false;
+};
+
+/// The entries of the stored text, each taken as soon as it has been read whole, so a damaged or
+/// cut-off file still gives every entry before the damage.
+StoredList ReadStored(const std::string& text, ISerializer& serializer) {
+  StoredList stored;
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return stored;
+  std::vector<nlohmann::json> items;
+  nlohmann::json::parser_callback_t collect = [&](int depth, nlohmann::json::parse_event_t event,
+                                                  nlohmann::json& parsed) {
+    if (depth == 1 && event == nlohmann::json::parse_event_t::object_end) items.push_back(parsed);
+    return true;
+  };
+  auto document = nlohmann::json::parse(text, collect, false);
+  stored.damaged = document.is_discarded() || !document.is_array();
+  for (const auto& item : items) {
+    try {
+      platform::io::MemoryStream stream(item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), false);
+      if (auto operation = serializer.Deserialize<std::shared_ptr<Operation>>(stream))
+        stored.list.push_back(std::move(operation));
+      else
+        stored.damaged = true;
+    } catch (...) {
+      stored.damaged = true;  // an entry that does not read: the file is kept aside with it
+    }
+  }
+  return stored;
+}
+
+std::string WriteStored(const OperationList& list, ISerializer& serializer) {
+  platform::io::MemoryStream stream;
+  serializer.Serialize<OperationList>(stream, list);
+  return stream.ToString();
+}
+
+/// Drops entries beyond the limit; their tokens go to `leaving`.
+void Trim(OperationList& list, std::vector<std::string>& leaving) {
+  while (list.size() > static_cast<std::size_t>(RecentProvider::MaxRecentsCount)) {
+    leaving.push_back(list.back()->FileToken());
+    list.pop_back();
+  }
+}
+
+std::filesystem::path ListFile() {
+  return platform::storage::AppDataPaths::LocalFolder() / RecentProvider::RecentsOperationsKey;
+}
+
+/// Under the file's lock: the list on disk now, `change` applied, written back when `change` says so
+/// (a damaged file is always written anew, after a copy of it was set aside). Returns the list.
+OperationList ChangeStored(ISerializer& serializer, const std::function<bool(OperationList&)>& change) {
+  OperationList result;
+  auto file = ListFile();
+  platform::storage::ChangeSharedFile(file, [&](const std::optional<std::string>& onDisk) -> std::optional<std::string> {
+    auto stored = onDisk ? ReadStored(*onDisk, serializer) : StoredList{};
+    bool write = change(stored.list);
+    if (stored.damaged) {
+      // Kept for a person or a later build to look at; only then is the file written over.
+      std::filesystem::copy_file(file, std::filesystem::path(file.string() + ".corrupt"),
+                                 std::filesystem::copy_options::overwrite_existing);
+      write = true;
+    }
+    result = std::move(stored.list);
+    if (!write) return std::nullopt;
+    return WriteStored(result, serializer);
+  });
+  return result;
+}
+}  // namespace
 
 RecentProvider& RecentProvider::Instance() {
   // One list per data folder: the list belongs to the storage it was read from.
@@ -45,11 +130,18 @@ Task<std::shared_ptr<OperationList>> RecentProvider::GetRecentsOperationAsync() 
     std::lock_guard lock(loadMutex_);
     if (!loading_ || loading_->IsFaulted() || loading_->IsCanceled()) {
       loading_ = [](RecentProvider* self) -> Task<std::shared_ptr<OperationList>> {
-        auto reading = self->storageProvider_->ReadFromFileAsync<OperationList>(RecentsOperationsKey);
+        auto reading = platform::async::Run([serializer = self->storageProvider_->Serializer()] {
+          try {
+            return ChangeStored(*serializer, [](OperationList&) { return false; });
+          } catch (const std::exception& error) {
+            // The file is left as it is: no write goes over a list that could not be read.
+            platform::storage::StorageWarnings::Report("The recent list " + ListFile().string() +
+                                                       " can't be read: " + error.what());
+            return OperationList{};
+          }
+        });
         auto stored = co_await reading;
-        auto list = std::make_shared<OperationList>();
-        for (auto& operation : stored)
-          if (operation) list->push_back(std::move(operation));
+        auto list = std::make_shared<OperationList>(std::move(stored));
         self->recentsOperation_ = list;
         co_return list;
       }(this);
@@ -59,36 +151,61 @@ Task<std::shared_ptr<OperationList>> RecentProvider::GetRecentsOperationAsync() 
   co_return co_await *load;
 }
 
-void RecentProvider::ReleaseTokenIfUnused(const std::string& token) const {
-  if (token.empty()) return;
-  for (const auto& operation : *recentsOperation_)
-    if (operation->FileToken() == token) return;
-  auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
-  if (list->ContainsItem(token)) list->Remove(token);
+void RecentProvider::ReleaseTokensIfUnused(const std::vector<std::string>& tokens) const {
+  auto accessList = platform::storage::StorageApplicationPermissions::FutureAccessList();
+  for (const auto& token : tokens) {
+    if (token.empty() || !accessList->ContainsItem(token)) continue;
+    bool used = std::any_of(recentsOperation_->begin(), recentsOperation_->end(),
+                            [&](const auto& operation) { return operation->FileToken() == token; });
+    if (used || AccessListKeeper::IsReferencedOutsideRecents(token)) continue;
+    try {
+      accessList->Remove(token);
+    } catch (const std::exception&) {
+      // Released at a later start, when nothing refers to it.
+    }
+  }
 }
 
-Task<> RecentProvider::AddRecentOperationAsync(std::shared_ptr<Operation> operation) {
-  if (!operation) co_return;
+Task<> RecentProvider::ChangeAsync(Change change) {
   auto locking = asyncLock_.LockAsync();
   auto releaser = co_await locking;
   auto loading = GetRecentsOperationAsync();
   auto list = co_await loading;
-  list->insert(list->begin(), std::move(operation));
-  if (list->size() > static_cast<std::size_t>(MaxRecentsCount)) {
-    auto removed = list->back();
-    list->pop_back();
-    ReleaseTokenIfUnused(removed->FileToken());
-  }
-  // The list is kept first; the tile only mirrors it, so its failure must not cost the list.
-  std::exception_ptr writeFailure;
+  // The live list shows the change at once, whether or not it reaches the file now.
+  std::vector<std::string> leaving;
+  change(*list, leaving, true);
+  Trim(*list, leaving);
+  pending_.push_back(std::move(change));
+  std::exception_ptr failure;
   try {
     auto writing = WriteToStorageAsync();
     co_await writing;
   } catch (...) {
+    failure = std::current_exception();
+  }
+  ReleaseTokensIfUnused(leaving);
+  if (failure) std::rethrow_exception(failure);
+}
+
+Task<> RecentProvider::AddRecentOperationAsync(std::shared_ptr<Operation> operation) {
+  if (!operation) co_return;
+  std::exception_ptr writeFailure;
+  try {
+    // The file gets copies of a copy taken now: the writer runs on the pool while the UI may change
+    // the caller's object.
+    auto copy = std::make_shared<const Operation>(*operation);
+    auto changing = ChangeAsync([operation, copy](OperationList& list, std::vector<std::string>&, bool live) {
+      // No de-duplication: the same archive twice is two entries.
+      list.insert(list.begin(), live ? operation : std::make_shared<Operation>(*copy));
+    });
+    co_await changing;
+  } catch (...) {
     writeFailure = std::current_exception();
   }
+  // The list is kept first; the tile only mirrors it, so its failure must not cost the list.
   try {
-    OperationList newest(list->begin(), list->begin() + static_cast<std::ptrdiff_t>(std::min(TileCount, list->size())));
+    const auto& list = *recentsOperation_;
+    OperationList newest(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(TileCount, list.size())));
     LiveTilesProvider::Instance().UpdateTiles(newest);
   } catch (const std::exception&) {
   }
@@ -96,51 +213,71 @@ Task<> RecentProvider::AddRecentOperationAsync(std::shared_ptr<Operation> operat
 }
 
 Task<> RecentProvider::ClearRecentsOperationsAsync() {
-  auto locking = asyncLock_.LockAsync();
-  auto releaser = co_await locking;
-  auto loading = GetRecentsOperationAsync();
-  auto list = co_await loading;
-  auto accessList = platform::storage::StorageApplicationPermissions::FutureAccessList();
-  for (const auto& operation : *list) {
-    const auto& token = operation->FileToken();
-    if (!token.empty() && accessList->ContainsItem(token)) accessList->Remove(token);
-  }
-  list->clear();
-  auto writing = WriteToStorageAsync();
-  co_await writing;
+  auto clearing = ChangeAsync([](OperationList& list, std::vector<std::string>& leaving, bool) {
+    for (const auto& operation : list) leaving.push_back(operation->FileToken());
+    list.clear();
+  });
+  co_await clearing;
+  // Files remembered for runs that ended without an entry (a page left by a kill) go as well.
+  AccessListKeeper::ReleaseUnreferenced();
 }
 
 Task<> RecentProvider::UpdateSomeElement(std::shared_ptr<Operation> operation) {
   if (!operation) co_return;
-  auto locking = asyncLock_.LockAsync();
-  auto releaser = co_await locking;
-  auto loading = GetRecentsOperationAsync();
-  auto list = co_await loading;
-  auto found = std::find_if(list->begin(), list->end(),
-                            [&](const auto& entry) { return entry->FileToken() == operation->FileToken(); });
-  if (found == list->end()) co_return;
-  (*found)->SetIsFileDeleted(operation->IsFileDeleted());
-  auto writing = WriteToStorageAsync();
-  co_await writing;
+  auto updating = ChangeAsync([token = operation->FileToken(), deleted = operation->IsFileDeleted()](
+                                  OperationList& list, std::vector<std::string>&, bool) {
+    auto found = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->FileToken() == token; });
+    if (found != list.end()) (*found)->SetIsFileDeleted(deleted);
+  });
+  co_await updating;
 }
 
 Task<> RecentProvider::DeleteElement(std::shared_ptr<Operation> operation) {
-  auto locking = asyncLock_.LockAsync();
-  auto releaser = co_await locking;
-  auto loading = GetRecentsOperationAsync();
-  auto list = co_await loading;
-  auto found = std::find(list->begin(), list->end(), operation);
-  if (found != list->end()) list->erase(found);
-  auto writing = WriteToStorageAsync();
-  co_await writing;
+  if (!operation) co_return;
+  // Only an entry the live list shows is removed, and from the file then the first entry equal to it.
+  auto listed = std::make_shared<bool>(false);
+  auto deleting = ChangeAsync([operation, listed, copy = std::make_shared<const Operation>(*operation)](
+                                  OperationList& list, std::vector<std::string>&, bool live) {
+    if (!live && !*listed) return;
+    auto found = live ? std::find(list.begin(), list.end(), operation)
+                      : std::find_if(list.begin(), list.end(), [&](const auto& entry) { return SameRun(*entry, *copy); });
+    if (live) *listed = found != list.end();
+    if (found != list.end()) list.erase(found);
+  });
+  co_await deleting;
 }
 
 Task<> RecentProvider::WriteToStorageAsync() {
-  // The writer runs on the thread pool: it gets copies, so the UI may go on changing the entries.
-  OperationList snapshot;
-  if (recentsOperation_)
-    for (const auto& operation : *recentsOperation_) snapshot.push_back(std::make_shared<Operation>(*operation));
-  return storageProvider_->WriteToFileAsync<OperationList>(RecentsOperationsKey, std::move(snapshot));
+  // The changes not yet written are laid over the file's content now, on the thread pool, with copies
+  // of the entries, so the UI may go on changing its own.
+  auto changes = std::make_shared<std::vector<Change>>(pending_);
+  auto count = changes->size();
+  auto writing = platform::async::Run([serializer = storageProvider_->Serializer(), changes] {
+    return ChangeStored(*serializer, [&](OperationList& list) {
+      std::vector<std::string> leaving;
+      for (const auto& change : *changes) change(list, leaving, false);
+      Trim(list, leaving);
+      return true;
+    });
+  });
+  auto merged = co_await writing;
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending_.size())));
+  // The live list takes what is on disk now, keeping its own objects for the entries it already shows.
+  auto& live = *recentsOperation_;
+  std::vector<bool> taken(live.size(), false);
+  OperationList result;
+  for (auto& entry : merged) {
+    std::size_t i = 0;
+    while (i < live.size() && (taken[i] || !SameRun(*live[i], *entry))) ++i;
+    if (i == live.size()) {
+      result.push_back(std::move(entry));
+      continue;
+    }
+    taken[i] = true;
+    if (live[i]->IsFileDeleted() != entry->IsFileDeleted()) live[i]->SetIsFileDeleted(entry->IsFileDeleted());
+    result.push_back(live[i]);
+  }
+  live = std::move(result);
 }
 
 }  // namespace tarvolin::workflow

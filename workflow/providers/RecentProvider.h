@@ -1,11 +1,21 @@
 // The list of recent operations: at most 30, newest first, loaded from the local file
-// "RecentsOperations" on first demand and written back whole after every change; every addition
-// updates the live tile with the five newest. Future-access tokens of entries that leave the list are
-// released once no remaining entry uses them. Changes are serialized by an asynchronous lock; the list
-// handed out is the live one, so callers read it on the UI thread.
+// "RecentsOperations" on first demand; every addition updates the live tile with the five newest.
+//
+// Another running instance may change the file meanwhile, so a change is never written as this
+// instance's whole copy: under the file's lock (SharedFile), this instance's changes not yet written
+// (additions, removals, marks, a clear) are laid over what is on disk at that moment, the result is
+// written, and the live list takes it. A change whose write fails stays pending for the next write.
+// A damaged file gives every entry read whole before the damage; it is moved aside as
+// "RecentsOperations.corrupt" and the recovered entries are written anew.
+//
+// Future-access tokens of entries that leave the list are released once no remaining entry, saved
+// setting or stored page uses them. Changes are serialized by an asynchronous lock; the list handed out
+// is the live one, so callers read it on the UI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -35,20 +45,29 @@ class RecentProvider {
   /// Puts the operation first, drops the oldest beyond 30, writes the list, then updates the tile (a
   /// tile failure does not reach the caller).
   platform::async::Task<> AddRecentOperationAsync(std::shared_ptr<Operation> operation);
-  /// Empties the list and its file and releases the entries' tokens; the tile stays as it is.
+  /// Empties the list and its file and releases the entries' tokens (those nothing else refers to);
+  /// the tile stays as it is.
   platform::async::Task<> ClearRecentsOperationsAsync();
   /// Copies IsFileDeleted onto the first entry with the same token and writes the list.
   platform::async::Task<> UpdateSomeElement(std::shared_ptr<Operation> operation);
-  /// Removes that entry (the same object) and writes the list; its token stays.
+  /// Removes that entry (the same object, or on disk the first entry equal to it) and writes the list;
+  /// its token stays.
   platform::async::Task<> DeleteElement(std::shared_ptr<Operation> operation);
 
  protected:
+  /// Writes the changes not yet written (see above).
   platform::async::Task<> WriteToStorageAsync();
 
  private:
-  void ReleaseTokenIfUnused(const std::string& token) const;
+  /// One change, made to the live list (`live` true) and again to the list read from disk; tokens of
+  /// entries it drops go to `leaving`.
+  using Change = std::function<void(OperationList& list, std::vector<std::string>& leaving, bool live)>;
+  /// Applies `change` to the live list at once and queues it for the file; then writes.
+  platform::async::Task<> ChangeAsync(Change change);
+  void ReleaseTokensIfUnused(const std::vector<std::string>& tokens) const;
 
   std::shared_ptr<OperationList> recentsOperation_;
+  std::vector<Change> pending_;
   std::shared_ptr<foundation::storage::IStorageProvider> storageProvider_;
   foundation::AsyncLock asyncLock_;
   std::mutex loadMutex_;

@@ -13,6 +13,7 @@
   KEY(CancelText)                              \
   KEY(CantOpenArchive)                         \
   KEY(CantOpenEncryptedArchive)                \
+  KEY(ClearRecentQuestion)                     \
   KEY(ContactLabel)                            \
   KEY(CopiedToClipboardLabel)                  \
   KEY(CopPathLabel)                            \

@@ -15,6 +15,7 @@
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ShareProvider.h"
+#include "workflow/resources/MainPageResources.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
 
@@ -80,15 +81,31 @@ MainViewModel::MainViewModel() : recentOperation_(std::make_shared<OperationColl
     auto picking = PickMultipartArchiveExecute(fromDownloads);
     platform::async::FireAndForget(picking);
   });
-  clearRecentCommand_ = std::make_shared<RelayCommand>([this] {
-    auto clearing = ClearRecentExecute();
-    platform::async::FireAndForget(clearing);
-  });
+  clearRecentCommand_ = std::make_shared<RelayCommand>(
+      [this] {
+        auto clearing = AskAndClearRecentAsync();
+        platform::async::FireAndForget(clearing);
+      },
+      [this] { return recentOperation_->Size() > 0; });
   deleteOperationCommand_ = std::make_shared<RelayCommandOf<std::shared_ptr<Operation>>>(
       [this](std::shared_ptr<Operation> operation) {
         auto deleting = DeleteOperationExecute(std::move(operation));
         platform::async::FireAndForget(deleting);
-      });
+      },
+      [](const std::shared_ptr<Operation>& operation) { return operation != nullptr; });
+}
+
+void MainViewModel::RecentOperationChanged() {
+  RaisePropertyChanged("RecentOperation");
+  std::static_pointer_cast<RelayCommand>(clearRecentCommand_)->RaiseCanExecuteChanged();
+}
+
+Task<> MainViewModel::AskAndClearRecentAsync() {
+  auto self = KeepAlive(this);
+  auto asking = AskYesNoAsync(MainPageResources::ClearRecentQuestion());
+  if (!co_await asking) co_return;
+  auto clearing = ClearRecentExecute();
+  co_await clearing;
 }
 
 void MainViewModel::SetIsCompact(bool value) {
@@ -114,14 +131,14 @@ Task<> MainViewModel::InitializeRecentOperation() {
   auto self = KeepAlive(this);
   auto generation = ++listGeneration_;
   recentOperation_->Clear();
-  RaisePropertyChanged("RecentOperation");
+  RecentOperationChanged();
   auto loading = RecentProvider::Instance().GetRecentsOperationAsync();
   auto operations = co_await loading;
   // A later load or a clear started meanwhile: that one decides what the list shows.
   if (generation != listGeneration_) co_return;
   for (const auto& operation : *operations) recentOperation_->Append(operation);
   if (ViewModelLocator::Common()->IsMobileDevice() && recentOperation_->Size() > 0) SetIsCompact(true);
-  RaisePropertyChanged("RecentOperation");
+  RecentOperationChanged();
 }
 
 void MainViewModel::PickFilesForPackingExecute() {
@@ -178,7 +195,7 @@ Task<> MainViewModel::ClearRecentExecute() {
   auto self = KeepAlive(this);
   ++listGeneration_;
   recentOperation_->Clear();
-  RaisePropertyChanged("RecentOperation");
+  RecentOperationChanged();
   auto clearing = RecentProvider::Instance().ClearRecentsOperationsAsync();
   co_await clearing;
   if (ViewModelLocator::Common()->IsMobileDevice()) SetIsCompact(false);
@@ -192,7 +209,7 @@ Task<> MainViewModel::DeleteOperationExecute(std::shared_ptr<Operation> operatio
   co_await deleting;
   isFileFindFailed_ = true;
   RaisePropertyChanged("IsFileFindFailed");
-  RaisePropertyChanged("RecentOperation");
+  RecentOperationChanged();
 }
 
 }  // namespace tarvolin::workflow

@@ -49,6 +49,10 @@ class MainViewModel : public ViewModel {
   platform::async::Task<> PickFolderForPackingExecute();
   platform::async::Task<> PickMultipartArchiveExecute(bool fromDownloads);
   platform::async::Task<> ClearRecentExecute();
+  /// Asks whether to clear the whole list ("Clear list" removes every entry at once) and clears it on "Yes".
+  platform::async::Task<> AskAndClearRecentAsync();
+  /// Announces the list and whether it can be cleared.
+  void RecentOperationChanged();
   platform::async::Task<> DeleteOperationExecute(std::shared_ptr<Operation> operation);
 
  private:

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Utf8.h"
 #include "platform/storage/FileOpenPicker.h"
 #include "platform/storage/FolderPicker.h"
 #include "platform/storage/StorageApplicationPermissions.h"
@@ -51,14 +51,6 @@ using platform::storage::StorageFile;
 using platform::storage::StorageFolder;
 
 namespace {
-
-std::vector<std::shared_ptr<CustomButton>> YesNoButtons() {
-  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
-                                                     std::make_shared<CustomButton>()};
-  buttons[0]->Name = MainPageResources::YesText();
-  buttons[1]->Name = MainPageResources::NoText();
-  return buttons;
-}
 
 /// Whether the engine can protect an archive of this format with a password.
 bool CanEncrypt(const std::string& extension) {
@@ -365,11 +357,8 @@ Task<> PackingViewModel::RemoveAsync() {
   auto keep = KeepAlive(this);
   auto message = selectedFiles->Size() <= 1 ? PackingPageResources::RemoveItemText()
                                             : PackingPageResources::RemoveItemsText();
-  // The question is titled with the name the person knows the application by.
-  auto info = foundation::Factory::CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
-  auto asking = MessageBoxProvider()->ShowAsync(message, info->ApplicationInternalName(), YesNoButtons());
-  auto chosen = co_await asking;
-  if (!chosen || chosen->Name != MainPageResources::YesText()) co_return;
+  auto asking = AskYesNoAsync(message);
+  if (!co_await asking) co_return;
   auto selection = selectedFiles->Items();
   auto& items = createArchiveSettings->ItemsForCompression();
   for (const auto& item : selection) {
@@ -422,7 +411,10 @@ std::string PackingViewModel::PrepareFileName(const std::string& fileName) {
   auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
   auto first = std::find_if_not(name.begin(), name.end(), isBlank);
   auto last = std::find_if_not(name.rbegin(), name.rend(), isBlank).base();
-  return first < last ? std::string(first, last) : std::string();
+  // A name of nothing but white space (a no-break or an ideographic space too) is no name.
+  if (first >= last || platform::IsBlankText(std::string_view(&*first, static_cast<std::size_t>(last - first))))
+    return std::string();
+  return std::string(first, last);
 }
 
 // ---- selection --------------------------------------------------------------------------------------

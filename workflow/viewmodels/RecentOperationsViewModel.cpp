@@ -33,13 +33,16 @@ RecentOperationsViewModel::RecentOperationsViewModel() {
     return true;
   }();
   (void)registered;
+  // Both need a chosen entry: with none (an empty list, nothing selected) their buttons are disabled.
   copyOperationCommand_ = std::make_shared<RelayCommandOf<std::shared_ptr<Operation>>>(
-      [this](std::shared_ptr<Operation> operation) { CopyOperationExecute(operation); });
+      [this](std::shared_ptr<Operation> operation) { CopyOperationExecute(operation); },
+      [](const std::shared_ptr<Operation>& operation) { return operation && !operation->Path().empty(); });
   shareOperationFileCommand_ = std::make_shared<RelayCommandOf<std::shared_ptr<Operation>>>(
       [this](std::shared_ptr<Operation> operation) {
         auto sharing = ShareOperationFileExecute(std::move(operation));
         platform::async::FireAndForget(sharing);
-      });
+      },
+      [](const std::shared_ptr<Operation>& operation) { return operation && !operation->FileToken().empty(); });
 }
 
 void RecentOperationsViewModel::CopyOperationExecute(const std::shared_ptr<Operation>& operation) {

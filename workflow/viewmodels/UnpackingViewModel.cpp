@@ -817,6 +817,7 @@ Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
       operation->SetSize(std::to_string(properties.Size));
       operation->SetFileToken(token);
       operation->SetType(OperationType::Unpack);
+      operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
       auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
       co_await adding;
     } catch (...) {
@@ -840,16 +841,43 @@ std::shared_ptr<File> UnpackingViewModel::GetDeepestChildFile(const std::shared_
   return best;
 }
 
+bool UnpackingViewModel::ExceedsLinuxPathLimits(const std::string& outputFolder, const std::string& subFolder,
+                                                 const std::shared_ptr<Directory>& root) {
+  std::string base = outputFolder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!subFolder.empty()) {
+    if (subFolder.size() > MaxNameBytes) return true;
+    base += "/" + subFolder;
+  }
+  // Every entry, not only the deepest: a long name may sit anywhere.
+  auto exceeds = [&](const std::string& entryPath) {
+    std::size_t start = 0;
+    while (start <= entryPath.size()) {
+      auto end = entryPath.find('/', start);
+      if (end == std::string::npos) end = entryPath.size();
+      if (end - start > MaxNameBytes) return true;
+      start = end + 1;
+    }
+    return base.size() + 1 + entryPath.size() > MaxPathBytes;
+  };
+  std::vector<std::shared_ptr<Directory>> folders{root};
+  while (!folders.empty()) {
+    auto folder = folders.back();
+    folders.pop_back();
+    if (!folder) continue;
+    if (folder != root && exceeds(folder->Path())) return true;
+    for (const auto& file : folder->Files())
+      if (file && exceeds(file->Path())) return true;
+    for (const auto& child : folder->Directories()) folders.push_back(child);
+  }
+  return false;
+}
+
 Task<bool> UnpackingViewModel::CheckLengthOfPathAndNeedContinue(bool intoSubFolder) {
   auto keep = KeepAlive(this);
-  std::string path;
-  if (rootFolder) {
-    auto deepest = GetDeepestChildFile(rootFolder, std::make_shared<File>());
-    path = deepest ? deepest->Path() : std::string();
-  }
-  if (intoSubFolder) path = savedSubFolderName + "\\" + path;
-  if (savedFolder) path = savedFolder->Path() + path;
-  if (path.size() <= 257) co_return true;
+  if (!rootFolder || !savedFolder) co_return true;
+  if (!ExceedsLinuxPathLimits(savedFolder->Path(), intoSubFolder ? BuildSubFolderName() : std::string(), rootFolder))
+    co_return true;
   std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
                                                      std::make_shared<CustomButton>()};
   buttons[0]->Name = MainPageResources::YesText();

@@ -121,6 +121,13 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   platform::async::Task<> OpenOutputFolderAsync();
   /// Extracted paths longer than the system allows ask the user whether to go on.
   platform::async::Task<bool> CheckLengthOfPathAndNeedContinue(bool isUnpackToSubFolder);
+  /// What Linux refuses: a name over 255 bytes, a path over 4,095 bytes.
+  static constexpr std::size_t MaxNameBytes = 255;
+  static constexpr std::size_t MaxPathBytes = 4095;
+  /// True when an entry of `root`, unpacked into `outputFolder` (and its `subFolder`, when not empty),
+  /// would have a name or a path longer than Linux allows.
+  static bool ExceedsLinuxPathLimits(const std::string& outputFolder, const std::string& subFolder,
+                                     const std::shared_ptr<Directory>& root);
   /// The file with the longest path in the deepest folders below `folder` (see the algorithm).
   static std::shared_ptr<File> GetDeepestChildFile(const std::shared_ptr<Directory>& folder,
                                                    std::shared_ptr<File> best);

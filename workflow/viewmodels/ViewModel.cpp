@@ -1,6 +1,7 @@
 #include "workflow/viewmodels/ViewModel.h"
 
 #include "foundation/injection/Factory.h"
+#include "platform/appmodel/Package.h"
 #include "platform/system/Clipboard.h"
 #include "platform/system/DataPackage.h"
 #include "platform/system/DataTransferManager.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/UIElement.h"
 #include "platform/ui/Window.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
+#include "workflow/resources/MainPageResources.h"
 #include "workflow/viewmodels/BusyCountChangeMessage.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
@@ -129,6 +131,18 @@ void ViewModel::DropClipboardSubscriptions() {
     focusToken_ = 0;
     focusSource_.reset();
   }
+}
+
+platform::async::Task<bool> ViewModel::AskYesNoAsync(std::string message) {
+  auto self = KeepAlive(this);
+  std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
+                                                     std::make_shared<CustomButton>()};
+  buttons[0]->Name = MainPageResources::YesText();
+  buttons[1]->Name = MainPageResources::NoText();
+  auto asking = messageBoxProvider_->ShowAsync(std::move(message),
+                                               platform::appmodel::Package::Current()->DisplayName(), buttons);
+  auto chosen = co_await asking;
+  co_return chosen && chosen->Name == MainPageResources::YesText();
 }
 
 }  // namespace tarvolin::workflow

@@ -87,6 +87,10 @@ class ViewModel : public foundation::BindableObject, public std::enable_shared_f
   /// its content has the focus, when the clipboard refused it). A later call replaces a waiting text.
   void SetContentToClipboard(const std::string& text);
 
+  /// Asks `message` under the application's name with "Yes" and "No"; true when "Yes" was chosen.
+  /// UI thread.
+  platform::async::Task<bool> AskYesNoAsync(std::string message);
+
   /// A strong reference for an asynchronous body to hold (null when the view model is not shared).
   template <typename T>
   std::shared_ptr<T> KeepAlive(T* self) {

@@ -41,6 +41,9 @@ constexpr int kPollMilliseconds = 50;
 // than the limit at once, and a healthy worker is never quiet through several looks.
 constexpr int kQuietLooks = 6;
 constexpr std::size_t kMaxFrame = 64u << 20;
+// A run asks its user for a password once; an engine may ask again after a rejected one (answered with
+// what the user gave, without asking), and a worker that keeps asking is not an engine at work.
+constexpr int kMostPasswordRequests = 3;
 
 class Descriptor {
  public:
@@ -364,6 +367,11 @@ class Session {
     ::kill(pid_, SIGKILL);
   }
 
+  std::string RememberedPassword() {
+    auto remembered = callback_ ? callback_->RememberedPassword() : std::nullopt;
+    return remembered.value_or(std::string());
+  }
+
   std::string AskPassword() {
     if (callback_ == nullptr) return {};
     if (auto remembered = callback_->RememberedPassword()) return *remembered;
@@ -439,8 +447,9 @@ class Session {
         return true;
       }
       case MessageType::PasswordRequest: {
+        if (++passwordRequests_ > kMostPasswordRequests) throw ProtocolError("asked for a password again and again");
         // The worker waits for the user; its silence meanwhile is no fault.
-        std::string answer = AskPassword();
+        std::string answer = passwordRequests_ == 1 ? AskPassword() : RememberedPassword();
         // A cancel that ended the wait reaches the worker before the refusal does.
         SendCancelIfAsked(*EngineWorker::Clock());
         FrameBuilder reply(MessageType::PasswordAnswer);
@@ -525,6 +534,7 @@ class Session {
   bool killedForCancel_ = false;
   bool killedForSilence_ = false;
   bool protocolError_ = false;
+  int passwordRequests_ = 0;
 };
 
 }  // namespace

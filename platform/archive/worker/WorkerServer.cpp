@@ -437,6 +437,15 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     }
     channel.Start();
     inbox.Start();
+    if (fault.rfind("ask-password:", 0) == 0) {
+      // A worker that asks for a password again and again, whatever it is told.
+      for (int i = std::stoi(fault.substr(std::strlen("ask-password:"))); i > 0; --i) {
+        auto answer = inbox.ExpectPassword();
+        FrameBuilder ask(MessageType::PasswordRequest);
+        channel.Send(ask, true);
+        answer.Get();
+      }
+    }
     ActOutFault(fault);
     Run(op, inbox);
 

@@ -202,22 +202,6 @@ bool IsTemporaryName(const std::string& name) {
                       kTemporarySuffix) == 0;
 }
 
-FileLock::FileLock(const fs::path& path) {
-  do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) ThrowErrno(errno, path.string());
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
-    ::close(fd_);
-    ThrowErrno(error, path.string());
-  }
-}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
 std::size_t SweepStaleTemporaries(const fs::path& root, std::chrono::seconds age) {
   std::size_t deleted = 0;
   std::error_code error;

@@ -103,19 +103,6 @@ void WriteFileAtomically(const std::filesystem::path& target, const std::string&
 /// Reads a whole file; FileNotFoundException when it is missing.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-/// An exclusive advisory lock on `path` (created if missing, mode 0600) for one scope, shared with other
-/// processes: two running instances take turns at writing one file.
-class FileLock {
- public:
-  explicit FileLock(const std::filesystem::path& path);
-  ~FileLock();
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
 /// Copies the bytes of `from` into the new file `to` (created, must not exist) and syncs it.
 void CopyFileData(const std::filesystem::path& from, const std::filesystem::path& to);
 

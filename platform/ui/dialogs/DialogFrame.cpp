@@ -4,12 +4,16 @@
 
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/markup/XamlReader.h"
 
 namespace tarvolin::platform::ui::dialogs {
 
-namespace {
-std::shared_ptr<SolidColorBrush> Brush(Color color) { return std::make_shared<SolidColorBrush>(color); }
-}  // namespace
+std::shared_ptr<Brush> ThemeBrush(const char* key, Color color) {
+  auto value = markup::XamlResources::Find(key);
+  auto object = value ? std::any_cast<std::shared_ptr<DependencyObject>>(value) : nullptr;
+  if (auto brush = object ? std::dynamic_pointer_cast<Brush>(*object) : nullptr) return brush;
+  return std::make_shared<SolidColorBrush>(color);
+}
 
 std::shared_ptr<TextBlock> DialogText(const std::string& text, bool bold) {
   auto block = std::make_shared<TextBlock>(text);
@@ -24,9 +28,9 @@ DialogFrame::DialogFrame(std::function<void()> onEscape)
       backdrop_(std::make_shared<Grid>()),
       panel_(std::make_shared<Border>()),
       body_(std::make_shared<StackPanel>()) {
-  backdrop_->SetBackground(Brush({160, 0, 0, 0}));
-  panel_->SetBackground(Brush({255, 43, 43, 43}));
-  panel_->SetBorderBrush(Brush({255, 120, 120, 120}));
+  backdrop_->SetBackground(ThemeBrush("OverlayBrush", {160, 0, 0, 0}));
+  panel_->SetBackground(ThemeBrush("DialogBackgroundBrush", {255, 43, 43, 43}));
+  panel_->SetBorderBrush(ThemeBrush("InputBorderBrush", {255, 120, 120, 120}));
   panel_->SetBorderThickness({1, 1, 1, 1});
   panel_->SetPadding({16, 16, 16, 0});
   panel_->SetHorizontalAlignment(HorizontalAlignment::Center);

@@ -44,5 +44,8 @@ class DialogFrame {
 };
 
 std::shared_ptr<TextBlock> DialogText(const std::string& text, bool bold = false);
+/// The theme's brush of `key` (the one whose colour follows the light or dark palette), else a brush
+/// of `color`.
+std::shared_ptr<Brush> ThemeBrush(const char* key, Color color);
 
 }  // namespace tarvolin::platform::ui::dialogs

@@ -8,6 +8,7 @@
 
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/ui/dialogs/DialogFrame.h"
 #include "platform/system/ToastNotification.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/Control.h"
@@ -67,8 +68,8 @@ void ToastOverlay::Show(const std::shared_ptr<const system::ToastNotification>& 
   }
   auto border = std::make_shared<Border>();
   border->SetWidth(kWidth);
-  border->SetBackground(std::make_shared<SolidColorBrush>(Color{255, 32, 32, 48}));
-  border->SetBorderBrush(std::make_shared<SolidColorBrush>(Color{255, 0, 120, 215}));
+  border->SetBackground(ThemeBrush("ToastBackgroundBrush", Color{255, 32, 32, 48}));
+  border->SetBorderBrush(ThemeBrush("AccentBrush", Color{255, 0, 120, 215}));
   border->SetBorderThickness({1, 1, 1, 1});
   border->SetPadding({8, 16, 8, 16});
   border->SetChild(stack);

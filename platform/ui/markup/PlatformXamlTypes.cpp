@@ -168,7 +168,8 @@ void RegisterAll() {
     t.Base("FrameworkElement")
         .Content("Text")
         .Properties({&TextBlock::TextProperty, &TextBlock::FontSizeProperty, &TextBlock::ForegroundProperty,
-                     &TextBlock::TextWrappingProperty, &TextBlock::PaddingProperty});
+                     &TextBlock::TextWrappingProperty, &TextBlock::PaddingProperty,
+                     &TextBlock::TextTrimmingProperty});
   });
   TARVOLIN_XAML(TextBox, "TextBox") {
     t.Base("Control").Properties({&TextBox::TextProperty, &TextBox::PlaceholderTextProperty,

@@ -20,6 +20,7 @@
 #include "platform/ui/Page.h"
 #include "platform/ui/Point.h"
 #include "platform/ui/ScrollViewer.h"
+#include "platform/ui/TextBlock.h"
 #include "platform/ui/Thickness.h"
 #include "platform/ui/Timeline.h"
 #include "platform/ui/UiEnums.h"
@@ -202,6 +203,11 @@ void RegisterStandardConverters() {
   RegisterEnum<TextWrapping>({{"NoWrap", TextWrapping::NoWrap},
                               {"Wrap", TextWrapping::Wrap},
                               {"WrapWholeWords", TextWrapping::Wrap}});
+  RegisterEnum<TextTrimming>({{"None", TextTrimming::None},
+                              {"Clip", TextTrimming::None},
+                              {"CharacterEllipsis", TextTrimming::CharacterEllipsis},
+                              {"WordEllipsis", TextTrimming::WordEllipsis},
+                              {"MiddleEllipsis", TextTrimming::MiddleEllipsis}});
   RegisterEnum<Stretch>({{"None", Stretch::None},
                          {"Fill", Stretch::Fill},
                          {"Uniform", Stretch::Uniform},

@@ -905,6 +905,30 @@ class Builder {
         }
         continue;
       }
+      if (LocalOf(childName) == "ResourceDictionary.ThemeDictionaries") {
+        for (auto item : child.children()) {
+          if (item.type() != pugi::node_element) continue;
+          auto value = BuildElement(item);
+          auto theme = std::any_cast<std::shared_ptr<ResourceDictionary>>(&value);
+          if (!theme) FailAt(item, "Only resource dictionaries can be theme dictionaries.");
+          auto name = KeyOf(item, value);
+          if (name.empty()) FailAt(item, "A theme dictionary needs an x:Key.");
+          dictionary->ThemeDictionaries()[name] = *theme;
+          // The dictionary itself holds one brush per key of the default theme, whose colour a
+          // change of theme replaces: every element that took the brush shows the new colour.
+          if (name != XamlResources::DefaultTheme) continue;
+          for (const auto& [key, item] : (*theme)->Items()) {
+            auto brush = std::any_cast<std::shared_ptr<DependencyObject>>(&item);
+            auto solid = brush ? std::dynamic_pointer_cast<SolidColorBrush>(*brush) : nullptr;
+            if (!solid) continue;
+            std::any live = std::shared_ptr<DependencyObject>(std::make_shared<SolidColorBrush>(solid->Color()));
+            dictionary->Insert(key, live);
+            trail = ResourceTrail::Extend(std::move(trail), key, std::move(live));
+          }
+          resources_[scope].trail = trail;
+        }
+        continue;
+      }
       if (LocalOf(childName).find('.') != std::string_view::npos)
         FailAt(child, "The resource dictionary has no member \"" + std::string(childName) + "\".");
       auto value = BuildElement(child);
@@ -1297,6 +1321,9 @@ struct Resources {
   std::mutex mutex;
   std::shared_ptr<ResourceDictionary> application = std::make_shared<ResourceDictionary>();
   std::shared_ptr<ResourceDictionary> theme;
+  std::string requested = XamlResources::DefaultTheme;
+  bool loaded = false;  // the theme is read (not only being read)
+  unsigned paletteVersion = 0;
 };
 Resources& TheResources() {
   static Resources resources;
@@ -1329,11 +1356,21 @@ void XamlResources::EnsureThemeLoaded() {
     if (resources.theme) return;
     resources.theme = std::make_shared<ResourceDictionary>();
   }
-  auto loaded = XamlReader::LoadFile("ms-appx:///Themes/Generic.xaml");
-  auto dictionary = std::any_cast<std::shared_ptr<ResourceDictionary>>(&loaded);
-  if (!dictionary) throw InvalidOperationException("The theme markup does not hold a resource dictionary.");
-  resources.theme = *dictionary;
-  for (const auto& [key, value] : (*dictionary)->Items())
+  std::shared_ptr<ResourceDictionary> theme;
+  try {
+    auto loaded = XamlReader::LoadFile("ms-appx:///Themes/Generic.xaml");
+    auto dictionary = std::any_cast<std::shared_ptr<ResourceDictionary>>(&loaded);
+    if (!dictionary) throw InvalidOperationException("The theme markup does not hold a resource dictionary.");
+    theme = *dictionary;
+  } catch (...) {
+    // Not read (the package or its types are not there yet): a later call tries again.
+    resources.theme = nullptr;
+    throw;
+  }
+  resources.theme = theme;
+  resources.loaded = true;
+  SetRequestedTheme(resources.requested);
+  for (const auto& [key, value] : theme->Items())
     if (auto style = std::any_cast<std::shared_ptr<Style>>(&value); style && key == (*style)->TargetType)
       Style::RegisterDefaultStyle(key, *style);
 }
@@ -1341,7 +1378,45 @@ void XamlResources::EnsureThemeLoaded() {
 const std::any* XamlResources::Find(const std::string& key) {
   auto& resources = TheResources();
   if (auto value = resources.application->Find(key)) return value;
+  if (!resources.theme) {
+    // The theme's palette is looked up by pages before any control asked for its default style.
+    try {
+      EnsureThemeLoaded();
+    } catch (const Exception&) {
+      // A package without a theme: its markup names no theme resource.
+    }
+  }
   return resources.theme ? resources.theme->Find(key) : nullptr;
 }
+
+void XamlResources::SetRequestedTheme(const std::string& name) {
+  auto& resources = TheResources();
+  resources.requested = name;
+  auto theme = LoadedTheme();
+  if (!theme) return;  // applied when the theme is read
+  ++resources.paletteVersion;
+  auto palette = theme->ThemeDictionaries().find(name);
+  if (palette == theme->ThemeDictionaries().end())
+    palette = theme->ThemeDictionaries().find(DefaultTheme);
+  if (palette == theme->ThemeDictionaries().end()) return;
+  TheResources().requested = palette->first;
+  for (const auto& [key, item] : palette->second->Items()) {
+    auto source = std::any_cast<std::shared_ptr<DependencyObject>>(&item);
+    auto from = source ? std::dynamic_pointer_cast<SolidColorBrush>(*source) : nullptr;
+    auto live = theme->Items().find(key);
+    if (!from || live == theme->Items().end()) continue;
+    auto target = std::any_cast<std::shared_ptr<DependencyObject>>(&live->second);
+    if (auto to = target ? std::dynamic_pointer_cast<SolidColorBrush>(*target) : nullptr) to->SetColor(from->Color());
+  }
+}
+
+std::string XamlResources::RequestedTheme() { return TheResources().requested; }
+
+std::shared_ptr<ResourceDictionary> XamlResources::LoadedTheme() {
+  auto& resources = TheResources();
+  return resources.loaded ? resources.theme : nullptr;
+}
+
+unsigned XamlResources::PaletteVersion() { return TheResources().paletteVersion; }
 
 }  // namespace tarvolin::platform::ui::markup

@@ -77,8 +77,21 @@ class XamlResources {
   /// default styles of their target types.
   static std::shared_ptr<ResourceDictionary> Theme();
   static void EnsureThemeLoaded();
-  /// The value of `key` in the application's resources, else the theme's; null when absent.
+  /// The value of `key` in the application's resources, else the theme's (read first if need be);
+  /// null when absent.
   static const std::any* Find(const std::string& key);
+
+  /// The palette the theme's brushes start with (the terminal's, and the window's until it asks).
+  static constexpr const char* DefaultTheme = "Dark";
+  /// Gives the theme's brushes the colours of the theme dictionary `name` ("Light", "Dark"; the
+  /// default theme for an unknown name), now or as soon as the theme is read. Nothing is drawn again
+  /// by itself: the presenter repaints. UI thread.
+  static void SetRequestedTheme(const std::string& name);
+  static std::string RequestedTheme();
+  /// The theme once it has been read, else null (never reads it).
+  static std::shared_ptr<ResourceDictionary> LoadedTheme();
+  /// Changes each time the theme's brushes take a palette (also when the theme is first read).
+  static unsigned PaletteVersion();
 };
 
 }  // namespace tarvolin::platform::ui::markup

@@ -59,20 +59,32 @@ Matrix LocalTransform(const UIElement& element) {
   return local * Matrix::Translation(offset.X, offset.Y);
 }
 
-/// `text` cut at the end, with "…", to fit `width`.
+/// `text` cut with "…" to fit `width`: at the end, or in the middle (`middle`), keeping as much of
+/// the end as of the start.
 std::string Trimmed(const std::string& text, double width, double fontSize, FontWeight weight,
-                    const ITextMeasurer& measurer) {
+                    const ITextMeasurer& measurer, bool middle) {
   if (measurer.Measure(text, fontSize, weight).Width <= width) return text;
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at < text.size();) {
     starts.push_back(at);
     DecodeUtf8(text, at);
   }
-  for (std::size_t count = starts.size(); count-- > 0;) {
-    std::string candidate = text.substr(0, starts[count]) + "\u2026";
-    if (measurer.Measure(candidate, fontSize, weight).Width <= width) return candidate;
+  starts.push_back(text.size());
+  std::size_t characters = starts.size() - 1;
+  // Whole characters kept, the fewest first found by halving: `kept` of them around the "…".
+  auto candidate = [&](std::size_t kept) {
+    std::size_t head = middle ? (kept + 1) / 2 : kept, tail = middle ? kept / 2 : 0;
+    return text.substr(0, starts[head]) + "\u2026" + text.substr(starts[characters - tail]);
+  };
+  auto fits = [&](std::size_t kept) { return measurer.Measure(candidate(kept), fontSize, weight).Width <= width; };
+  if (!fits(0)) return {};
+  std::size_t lo = 0, hi = characters - 1;
+  while (lo < hi) {
+    std::size_t mid = (lo + hi + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
   }
-  return {};
+  return candidate(lo);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -176,7 +188,10 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     context.PushClip(bounds);
     double y = padding.Top;
     for (auto& line : text->Lines()) {
-      auto shown = text->TextTrimming() == TextTrimming::None ? line : Trimmed(line, room, fontSize, style.FontWeight, measurer);
+      auto trimming = text->TextTrimming();
+      auto shown = trimming == TextTrimming::None
+                       ? line
+                       : Trimmed(line, room, fontSize, style.FontWeight, measurer, trimming == TextTrimming::MiddleEllipsis);
       double width = measurer.Measure(shown, fontSize, style.FontWeight).Width;
       double x = padding.Left;
       if (text->TextAlignment() == HorizontalAlignment::Center) x += std::max(0.0, (room - width) / 2);
@@ -407,7 +422,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     TextRunStyle style{fontSize, FontWeight::Normal, placeholder ? theme_.PlaceholderText : foreground, false};
     context.PushClip(head);
     context.DrawText({padding.Left + borderThickness.Left, padding.Top + borderThickness.Top},
-                     Trimmed(shown, room, fontSize, FontWeight::Normal, measurer), style);
+                     Trimmed(shown, room, fontSize, FontWeight::Normal, measurer, false), style);
     context.DrawText({size.Width - borderThickness.Right - padding.Right - arrowWidth, padding.Top + borderThickness.Top},
                      combo->IsDropDownOpen() ? "\u25B4" : "\u25BE", {fontSize, FontWeight::Normal, foreground, false});
     context.PopClip();

@@ -50,6 +50,8 @@ class Renderer {
  public:
   explicit Renderer(RenderTheme theme = {}) : theme_(theme) {}
   const RenderTheme& Theme() const { return theme_; }
+  /// Draws with `theme` from the next Render on (the presenter repaints everything after it).
+  void SetTheme(RenderTheme theme) { theme_ = theme; }
 
   /// Draws the whole window on `context` (which covers the window's bounds).
   void Render(const Window& window, DrawingContext& context, PointerState pointer = {}) const;

@@ -166,7 +166,7 @@ TEST_F(LoggerTests, AFailedPartStopsTheChainAndTheNextAttemptStartsOver) {
   const auto id = logger->WriteErrorIntoLog(RecordOfSize(40000)).Get();
   {
     std::lock_guard lock(mutex);
-    statuses = {200, 500};
+    statuses = {200, 503};
   }
 
   DeliverAndWait(*logger);
@@ -240,7 +240,7 @@ TEST_F(LoggerTests, ARecordRefusedForGoodIsSetAsideAndTheChainGoesOn) {
     bool setAside;
   };
   const Case cases[] = {{"too large", 413, true}, {"bad request", 400, true},
-                        {"try later", 429, false}, {"server error", 500, false}};
+                        {"try later", 429, false}, {"unavailable", 503, false}, {"server error", 500, false}};
   const auto marked = [](const Part& part) {
     return std::string(part.bytes.begin(), part.bytes.end()).find("marker") != std::string::npos;
   };
@@ -276,7 +276,7 @@ TEST_F(LoggerTests, ARecordRefusedForGoodIsSetAsideAndTheChainGoesOn) {
       DeliverAndWait(*logger);
       EXPECT_EQ(Parts().size(), 5u);  // never sent again
     } else {
-      // A passing trouble ends the chain as any failure does; the record waits under its own name.
+      // A passing trouble (or a first server error) is no refusal; the record waits under its own name.
       EXPECT_EQ(markedRequests, 1u);
       EXPECT_TRUE(StoredNames().contains(refused.ToString()));
       for (const auto& name : StoredNames()) EXPECT_FALSE(name.ends_with(".refused")) << name;
@@ -284,6 +284,31 @@ TEST_F(LoggerTests, ARecordRefusedForGoodIsSetAsideAndTheChainGoesOn) {
     (void)first;
     (void)second;
   }
+}
+
+TEST_F(LoggerTests, ARecordTheServiceFailsOnEveryRoundIsSetAsideAndHoldsNoOtherBack) {
+  const auto marked = [](const Part& part) {
+    return std::string(part.bytes.begin(), part.bytes.end()).find("marker") != std::string::npos;
+  };
+  statusFor = [&](const Part& part) { return marked(part) ? 500 : 200; };
+  auto logger = MakeLogger();
+  const auto failing = logger->WriteErrorIntoLog(LoggedError("marker")).Get();
+  for (int i = 0; i < 3; ++i) logger->WriteErrorIntoLog(LoggedError("later " + std::to_string(i))).Get();
+
+  // Each round (a start of the application) tries it once; the others go out in the first round.
+  for (int round = 1; round < Logger::FailedRoundsBeforeSetAside; ++round) {
+    DeliverAndWait(*logger);
+    EXPECT_EQ(StoredNames(), (std::set<std::string>{failing.ToString(), failing.ToString() + Logger::FailedRoundsSuffix}))
+        << round;
+  }
+  // The count is kept on disk, so a new logger (the next run) goes on from it.
+  logger = std::make_shared<Logger>(std::make_shared<files::FileSystemProvider>(), settings);
+  DeliverAndWait(*logger);
+  EXPECT_EQ(StoredNames(), (std::set<std::string>{failing.ToString() + ".refused"}));
+  std::size_t markedRequests = 0;
+  for (const auto& part : Parts()) markedRequests += marked(part) ? 1 : 0;
+  EXPECT_EQ(markedRequests, static_cast<std::size_t>(Logger::FailedRoundsBeforeSetAside));
+  EXPECT_EQ(Parts().size(), markedRequests + 3);
 }
 
 TEST_F(LoggerTests, TheFolderKeepsTheNewestRecordsWithinItsLimits) {

@@ -44,11 +44,7 @@ std::vector<std::string> Content(int write) {
 
 /// Runs this binary for the child test with its data folder in `home`; the child's wait status.
 int RunChild(const fs::path& home) {
-  std::vector<std::string> environment;
-  // Without the parent's shard settings: under them the child's filter could select nothing at all.
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!std::string_view(*entry).starts_with("GTEST_")) environment.emplace_back(*entry);
-  environment.push_back(std::string(ChildHomeVariable) + "=" + home.string());
+  auto environment = tarvolin::testing::ChildEnvironment({std::string(ChildHomeVariable) + "=" + home.string()});
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -244,6 +244,32 @@ TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {
 }
 
 
+TEST_F(EngineWorkerTests, AWorkerThatAsksForAPasswordAgainAndAgainGetsOnePromptAndItsRunEnds) {
+  auto opened = OpenFile(sample_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  struct Case {
+    const char* name;
+    std::string answer;
+  } cases[] = {{"the person refuses", ""}, {"the person gives a password", "secret"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto callback = std::make_shared<engine::ArchivePasswordCallback>();
+    int prompts = 0;
+    callback->AddPasswordAsked([&prompts, answer = c.answer] {
+      ++prompts;
+      return platform::async::Task<std::string>::FromResult(answer);
+    });
+    auto archive = std::make_shared<engine::Archive>(
+        std::vector<std::shared_ptr<engine::IArchiveInput>>{engine::FileArchiveInput::Open(sample_)}, callback,
+        std::vector<engine::ArchiveEntry>{});
+    EngineWorker::SetFaultForTesting("ask-password:50");
+    auto op = UnpackOp(archive, home_ / "dest" / c.name);
+    EXPECT_EQ(RunMovingTheClock(op), AsyncStatus::Error);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_NE(MessageOf(op).find("damaged"), std::string::npos) << MessageOf(op);
+  }
+}
+
 /// A listening local socket at a path (or, with a leading '@', an abstract name), closed at the end.
 class Listener {
  public:

@@ -51,6 +51,54 @@ class ControlTest : public ::testing::Test {
   testing::UiTestScope ui{{800, 600}};
 };
 
+// A command that runs only with a parameter, counting its runs.
+class NeedsParameter : public ICommand {
+ public:
+  bool CanExecute(const std::any& parameter) override { return parameter.has_value() && !blocked; }
+  void Execute(const std::any&) override { ++runs; }
+  CommandEvent& CanExecuteChanged() override { return changed; }
+  void Announce() { changed.Invoke(std::any(static_cast<ICommand*>(this)), EventArgs::Empty()); }
+  bool blocked = false;
+  int runs = 0;
+  CommandEvent changed;
+};
+
+TEST_F(ControlTest, AButtonIsDisabledWhileItsCommandCantRunWithItsParameter) {
+  auto command = std::make_shared<NeedsParameter>();
+  auto button = std::make_shared<Button>("Share");
+  auto root = std::make_shared<Grid>();
+  root->Children().Append(button);
+  ui.window->SetContent(root);
+  button->SetCommand(command);
+  ui.Pump();
+  EXPECT_FALSE(button->IsEnabled()) << "no parameter: nothing to share";
+  EXPECT_FALSE(button->IsFocusable());
+  button->PerformClick();
+  EXPECT_EQ(command->runs, 0);
+
+  button->SetCommandParameter(std::string("archive.zip"));  // a selection
+  EXPECT_TRUE(button->IsEnabled());
+  ASSERT_TRUE(button->Focus(FocusState::Keyboard));
+  button->PerformClick();
+  EXPECT_EQ(command->runs, 1);
+
+  command->blocked = true;
+  command->Announce();
+  EXPECT_FALSE(button->IsEnabled()) << "the command's announcement is followed";
+  EXPECT_EQ(button->FocusState(), FocusState::Unfocused) << "a disabled button gives up the focus";
+  command->blocked = false;
+  command->Announce();
+  EXPECT_TRUE(button->IsEnabled());
+
+  button->SetIsEnabled(false);
+  EXPECT_FALSE(button->IsEnabled()) << "its own setting still counts";
+  button->SetIsEnabled(true);
+  button->SetCommand(nullptr);
+  command->blocked = true;
+  command->Announce();
+  EXPECT_TRUE(button->IsEnabled()) << "a command it no longer has says nothing";
+}
+
 TEST_F(ControlTest, TheDefaultStyleSuppliesTheTemplateWhosePartsAreLookedUpOnce) {
   Style::RegisterDefaultStyle("Test.Card", CardStyle());
   auto card = std::make_shared<Card>();

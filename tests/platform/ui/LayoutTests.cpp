@@ -116,6 +116,21 @@ TEST_F(LayoutTest, TextIsMeasuredOnAFixedPitchAndWrapsBetweenWords) {
   EXPECT_EQ(text->ActualWidth(), 40);
 }
 
+TEST_F(LayoutTest, AWordWiderThanTheLineBreaksAfterASeparatorElseBetweenCharacters) {
+  // Ten cells of 8 pixels a line: a path in a share or completion message must be read to its end.
+  auto text = std::make_shared<TextBlock>("Share /home/anna/Documents/report.zip abcdefghijklmnopqrstuvwxyz");
+  text->SetTextWrapping(TextWrapping::Wrap);
+  text->SetHorizontalAlignment(HorizontalAlignment::Left);
+  auto root = std::make_shared<Grid>();
+  root->ColumnDefinitions() = {{GridLength::Pixels(80)}};
+  root->Children().Append(text);
+  ui.window->SetContent(root);
+  ui.Pump();
+  EXPECT_EQ(text->Lines(), (std::vector<std::string>{"Share", "/home/", "anna/", "Documents/", "report.zip",
+                                                     "abcdefghij", "klmnopqrst", "uvwxyz"}));
+  EXPECT_LE(text->ActualWidth(), 80);
+}
+
 TEST_F(LayoutTest, LoadedAndUnloadedFollowTheWindowTree) {
   auto root = std::make_shared<Grid>();
   auto child = std::make_shared<Border>();

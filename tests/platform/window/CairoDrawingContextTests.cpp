@@ -150,11 +150,12 @@ TEST_F(CairoDrawingContextTests, AFocusedButtonHasAnOutlineAndAnUnfocusedOneNone
       if (state != FocusState::Unfocused) e.Focus(state);
     });
     int marked = 0;
-    for (int x = 0; x < 120; ++x)
-      if (pixels.At(x, 0) == Rgb(renderer.Theme().Focus)) ++marked;
+    for (int y : {0, 1})
+      for (int x = 0; x < 120; ++x)
+        if (pixels.At(x, y) == Rgb(renderer.Theme().Focus)) ++marked;
     return marked;
   };
-  EXPECT_GT(outline(FocusState::Keyboard), 20) << "a dotted line along the top edge";
+  EXPECT_EQ(outline(FocusState::Keyboard), 240) << "a solid ring two pixels wide along the top edge";
   EXPECT_EQ(outline(FocusState::Unfocused), 0);
   // The window's look: Enter presses the focused control, however it got the focus (a click, a
   // dialog, the page after a file chooser closed), so the outline always shows it.

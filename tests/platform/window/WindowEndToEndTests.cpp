@@ -176,6 +176,7 @@ class WindowEndToEnd : public ::testing::Test {
     std::vector<std::string> command{TARVOLIN_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
     auto environment = x->Environment();
+    environment.push_back("GTK_THEME=" + theme);
     environment.push_back("HOME=" + home.string());
     environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
     environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
@@ -202,6 +203,8 @@ class WindowEndToEnd : public ::testing::Test {
   PrivateXServer* x = nullptr;
   fs::path home, work;
   std::vector<std::string> session;  // added to the application's environment
+  // The desktop's theme: dark, so that an entry's name shows as a light bar (EntryBar).
+  std::string theme = "Adwaita:dark";
 };
 
 // With the test's session bus, and with none at all (the instances then meet in the runtime folder).
@@ -368,3 +371,48 @@ TEST_F(WindowEndToEnd, EveryWayOfEndingSavesTheHistoryAndEndsCleanly) {
     EXPECT_TRUE(x->WindowsTitled("Tarvolin").empty());
   }
 }
+
+TEST_F(WindowEndToEnd, TheWindowTakesTheDesktopsColourSchemeTextSizeAndTitleBar) {
+  struct Look {
+    const char* name;
+    const char* theme;
+    const char* dpiScale;
+    std::uint32_t background;  // the page's, from the theme's palette
+  };
+  const Look looks[] = {
+      {"light", "Adwaita", nullptr, 0xFAFAFA},
+      {"dark", "Adwaita:dark", nullptr, 0x181818},
+      {"light, text half as large again", "Adwaita", "GDK_DPI_SCALE=1.5", 0xFAFAFA},
+  };
+  long plainInk = 0;
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.name);
+    theme = look.theme;
+    session.clear();
+    if (look.dpiScale) session.push_back(look.dpiScale);
+    auto app = Start({});
+    auto window = x->WaitForWindow("Tarvolin");
+    ASSERT_NE(window, 0u);
+    Pixels shot;
+    // The page's background fills the window's bottom once the page is drawn.
+    auto bottom = [&shot] { return shot.At(shot.Width / 2, shot.Height - 20); };
+    ASSERT_TRUE(PrivateXServer::WaitUntil([&] {
+      shot = x->Screenshot(window);
+      return shot.Height > 100 && bottom() == look.background &&
+             shot.DistinctColours(0, 60, shot.Width, shot.Height - 60) > 4;
+    })) << "the page's bottom shows " << std::hex << (shot.Height > 100 ? bottom() : 0);
+    // GTK's header bar is the title bar: no strip of the page's own repeats the title.
+    EXPECT_FALSE(shot.HasSolidBlock(0x1F3A5F, 200, 8));
+    EXPECT_FALSE(shot.HasSolidBlock(0xDCE6F2, 200, 8));
+    long ink = 0;
+    for (int y = 60; y < shot.Height; ++y)
+      for (int x0 = 0; x0 < shot.Width; ++x0) ink += shot.At(x0, y) != look.background;
+    if (!look.dpiScale && plainInk == 0) plainInk = ink;
+    if (look.dpiScale) {
+      EXPECT_GT(ink, plainInk * 3 / 2) << "the text is larger";
+    }
+    x->RequestClose(window);
+    EXPECT_EQ(app->Wait(), 0);
+  }
+}
+

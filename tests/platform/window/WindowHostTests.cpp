@@ -15,6 +15,7 @@
 #include "platform/ui/DragEventArgs.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/StackPanel.h"
+#include "platform/ui/SystemNavigationManager.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/TextBox.h"
 #include "platform/window/DesktopApplication.h"
@@ -178,3 +179,47 @@ TEST_F(WindowHostTests, TextBeingComposedIsShownAtTheCaretUntilTheInputMethodEnd
   host->ShowPreedit("");
   EXPECT_EQ(shades(Frame()), plain) << "the box looks as before once composing ends";
 }
+
+TEST_F(WindowHostTests, TheHeaderBarHoldsTheBackButtonWhileThePageOffersTheWayBack) {
+  auto* header = gtk_window_get_titlebar(GTK_WINDOW(host->NativeWindow()));
+  ASSERT_TRUE(header && GTK_IS_HEADER_BAR(header)) << "GTK's title bar, with the window's controls";
+  EXPECT_TRUE(ui.window->View().HasSystemTitleBar()) << "so the page leaves out a title strip of its own";
+  EXPECT_FALSE(ui.window->View().ShowsKeyLine()) << "each button shows its key";
+  auto& manager = SystemNavigationManager::GetForCurrentView();
+  int requests = 0;
+  auto token = manager.BackRequested.Add([&](const std::any&, BackRequestedEventArgs& e) {
+    ++requests;
+    e.Handled = true;
+  });
+  manager.SetAppViewBackButtonVisibility(AppViewBackButtonVisibility::Collapsed);
+  EXPECT_FALSE(gtk_widget_get_visible(host->BackButton())) << "the start page";
+  manager.SetAppViewBackButtonVisibility(AppViewBackButtonVisibility::Visible);
+  EXPECT_TRUE(gtk_widget_get_visible(host->BackButton())) << "a packing or unpacking page";
+  g_signal_emit_by_name(host->BackButton(), "clicked");
+  EXPECT_EQ(requests, 1) << "a click asks the page to go back, as Esc does";
+  manager.BackRequested.Remove(token);
+  manager.SetAppViewBackButtonVisibility(AppViewBackButtonVisibility::Collapsed);
+}
+
+TEST_F(WindowHostTests, TextFollowsTheDesktopsTextScale) {
+  auto text = std::make_shared<TextBlock>("Tarvolin archives");
+  text->SetHorizontalAlignment(HorizontalAlignment::Left);
+  text->SetVerticalAlignment(VerticalAlignment::Top);
+  ui.window->SetContent(text);
+  host->Input().Resize({400, 300});
+  ui.Pump();
+  double width = text->ActualWidth(), height = text->ActualHeight();
+  ASSERT_GT(width, 40);
+
+  GtkSettings* settings = gtk_settings_get_default();
+  int previous = 0;
+  g_object_get(settings, "gtk-xft-dpi", &previous, nullptr);
+  g_object_set(settings, "gtk-xft-dpi", 144 * 1024, nullptr);  // Xft.dpi 144: text half as large again
+  ui.Pump();
+  EXPECT_NEAR(text->ActualWidth(), width * 1.5, width * 0.1);
+  EXPECT_NEAR(text->ActualHeight(), height * 1.5, height * 0.15);
+  g_object_set(settings, "gtk-xft-dpi", previous, nullptr);
+  ui.Pump();
+  EXPECT_NEAR(text->ActualWidth(), width, 1) << "and back";
+}
+

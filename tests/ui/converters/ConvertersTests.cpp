@@ -127,16 +127,13 @@ TEST(ConvertersTest, EmptinessDecidesBooleanAndVisibility) {
 TEST(ConvertersTest, TextConvertersFormatSizesTimesPercentagesAndCase) {
   UlongToSizeConverter size;
   std::vector<ConversionRow> sizes;
-  for (auto [bytes, text] : std::vector<std::pair<std::uint64_t, const char*>>{{0, "0 B"},
-                                                                               {7, "7 B"},
-                                                                               {8, "8 B"},
-                                                                               {1023, "1023 B"},
-                                                                               {1024, "1 KB"},
-                                                                               {1048575, "1023 KB"},
-                                                                               {1048576, "1 MB"},
-                                                                               {1073741823, "1023 MB"},
-                                                                               {1073741824, "1 GB"},
-                                                                               {5368709120, "5 GB"}})
+  // The same decimal units as the recent list and the desktop's file chooser.
+  for (auto [bytes, text] : std::vector<std::pair<std::uint64_t, const char*>>{{0, "0 bytes"},
+                                                                               {353, "353 bytes"},
+                                                                               {1024, "1.0 kB"},
+                                                                               {1048576, "1.0 MB"},
+                                                                               {300014996, "300.0 MB"},
+                                                                               {5368709120, "5.4 GB"}})
     sizes.push_back({bytes, {}, Text(text), text});
   RunTable(size, sizes);
 

@@ -21,28 +21,23 @@ TEST(OperationTests, ANewOperationIsAnEmptyPackRecord) {
   EXPECT_FALSE(operation.IsFileDeleted());
 }
 
-TEST(OperationTests, SizeTurnsByteCountsIntoMegabytesAndKeepsOtherTexts) {
+TEST(OperationTests, SizeTurnsByteCountsIntoDecimalUnitsAndKeepsOtherTexts) {
   struct Case {
     const char* given;
     const char* stored;
   };
   const Case cases[] = {
-      {"1572864", "1.5 MB"},
-      {"0", "0 MB"},
-      {"", "0 MB"},
-      {"1048576", "1 MB"},
-      {" 2097152 ", "2 MB"},
-      {"+1048576", "1 MB"},
-      {"5242", "0 MB"},
-      {"5243", "0.01 MB"},
-      {"3407872", "3.25 MB"},
-      // Exact ties round to the even hundredth: 0.125 -> 0.12, 0.375 -> 0.38.
-      {"131072", "0.12 MB"},
-      {"393216", "0.38 MB"},
-      // Sizes of 2 GiB and more are converted like smaller ones.
-      {"2147483648", "2048 MB"},
-      {"10737418240", "10240 MB"},
-      {"9223372036854775807", "8796093022208 MB"},
+      {"1572864", "1.6 MB"},
+      {"0", "0 bytes"},
+      {"", "0 bytes"},
+      {"353", "353 bytes"},
+      {" 2097152 ", "2.1 MB"},
+      {"+1048576", "1.0 MB"},
+      {"300014996", "300.0 MB"},
+      {"3407872", "3.4 MB"},
+      {"10737418240", "10.7 GB"},
+      {"9223372036854775807", "9.2 EB"},
+      {"-5", "-5"},  // no size
       // Texts that are no whole 64-bit number stay as they are, so stored sizes survive a reload.
       {"3.25 MB", "3.25 MB"},
       {"abc", "abc"},
@@ -106,7 +101,7 @@ TEST(OperationTests, StoresItsSevenMembersInTheirOrderAndReadsThemBack) {
   auto text = ToJson({operation, Operation{}});
   EXPECT_EQ(text,
             R"([{"Date":"12\/12\/2026 17:05","FileToken":"{7c1e}","IsFileDeleted":true,)"
-            R"("Name":"Tom & Jerry.zip","Path":"\/home\/user\/Tom & Jerry.zip","Size":"3.25 MB","Type":1},)"
+            R"("Name":"Tom & Jerry.zip","Path":"\/home\/user\/Tom & Jerry.zip","Size":"3.4 MB","Type":1},)"
             R"({"Date":"","FileToken":"","IsFileDeleted":false,"Name":"","Path":"","Size":"","Type":0}])");
 
   auto copy = FromJson(text);
@@ -116,7 +111,7 @@ TEST(OperationTests, StoresItsSevenMembersInTheirOrderAndReadsThemBack) {
   EXPECT_EQ(copy[0].FileToken(), "{7c1e}");
   EXPECT_EQ(copy[0].Type(), OperationType::Unpack);
   EXPECT_EQ(copy[0].Date(), "12/12/2026 17:05");
-  EXPECT_EQ(copy[0].Size(), "3.25 MB");
+  EXPECT_EQ(copy[0].Size(), "3.4 MB");
   EXPECT_TRUE(copy[0].IsFileDeleted());
   EXPECT_FALSE(copy[1].IsFileDeleted());
 }
@@ -128,9 +123,9 @@ TEST(OperationTests, ASizeReadBackPassesThroughItsSetter) {
   };
   const Case cases[] = {
       {R"("3.25 MB")", "3.25 MB"},  // a stored size text stays as stored
-      {R"("1572864")", "1.5 MB"},   // a byte count is converted on the way in
-      {R"("")", "0 MB"},
-      {"null", "0 MB"},  // an absent text counts as no bytes
+      {R"("1572864")", "1.6 MB"},   // a byte count is converted on the way in
+      {R"("")", "0 bytes"},
+      {"null", "0 bytes"},  // an absent text counts as no bytes
   };
   for (const auto& c : cases) {
     auto copy =

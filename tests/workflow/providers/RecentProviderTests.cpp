@@ -99,7 +99,7 @@ TEST_F(RecentProviderTests, ANewProviderReadsWhatTheOldOneWrote) {
   ASSERT_EQ(list->size(), 3u);
   EXPECT_EQ((*list)[0]->Name(), "new.7z");
   EXPECT_EQ((*list)[0]->Type(), OperationType::Unpack);
-  EXPECT_EQ((*list)[0]->Size(), "0 MB");
+  EXPECT_EQ((*list)[0]->Size(), "2.0 kB");
   EXPECT_EQ((*list)[2]->Name(), "old.zip");
   EXPECT_EQ(ui.dispatcher->RunUntil(restarted.GetRecentsOperationAsync()), list);  // the same list object
 }
@@ -172,7 +172,7 @@ TEST(LiveTilesProviderTests, TheTileShowsTheEntryInThreeSizesWithThePictureOfIts
   auto wide = bindings.find_child_by_attribute("binding", "template", "TileWide");
   std::vector<std::string> texts;
   for (auto text : wide.children("text")) texts.push_back(text.text().get());
-  EXPECT_EQ(texts, (std::vector<std::string>{"Tom & Jerry <1>.zip", "", "/home/me/\"quoted\"", "1.5 MB"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Tom & Jerry <1>.zip", "", "/home/me/\"quoted\"", "1.6 MB"}));
   auto large = bindings.find_child_by_attribute("binding", "template", "TileLarge");
   EXPECT_EQ(std::distance(large.children("text").begin(), large.children("text").end()), 5);
   EXPECT_STREQ(large.child("image").attribute("src").value(), "Assets\\TilesBG\\brimlet310x310.jpg");

@@ -16,7 +16,9 @@
 #include "tests/workflow/viewmodels/ViewModelTestSupport.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/providers/RecentProvider.h"
+#include "workflow/resources/MainPageResources.h"
 #include "workflow/viewmodels/CommonViewModel.h"
+#include "workflow/viewmodels/RecentOperationsViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
 
 namespace tarvolin::workflow {
@@ -225,6 +227,46 @@ TEST_F(MainViewModelTests, ClearingAndDeletingChangeTheShownAndTheStoredList) {
   EXPECT_EQ(model->RecentOperation()->Size(), 0u);
   world.dispatcher->RunUntil(clearing);
   EXPECT_TRUE(stored->empty());
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(MainViewModelTests, ClearListAsksFirstAndTheListCommandsNeedAnEntry) {
+  auto recent = std::make_shared<RecentOperationsViewModel>();
+  auto canRun = [](const std::shared_ptr<platform::ICommand>& command, std::any parameter = {}) {
+    return command->CanExecute(parameter);
+  };
+  world.dispatcher->RunUntil(model->InitializeRecentOperation());
+  EXPECT_FALSE(canRun(model->ClearRecentCommand())) << "an empty list has nothing to clear";
+  EXPECT_FALSE(canRun(model->DeleteOperationCommand())) << "nothing selected";
+  EXPECT_FALSE(canRun(recent->CopyOperationCommand()));
+  EXPECT_FALSE(canRun(recent->ShareOperationFileCommand()));
+
+  auto a = Recorded("a.zip");
+  a->SetFileToken("token-a");
+  Recorded("b.zip");
+  int announced = 0;
+  model->ClearRecentCommand()->CanExecuteChanged().Add([&](const std::any&, const platform::EventArgs&) { ++announced; });
+  world.dispatcher->RunUntil(model->InitializeRecentOperation());
+  EXPECT_GT(announced, 0) << "the button learns that the list can be cleared now";
+  EXPECT_TRUE(canRun(model->ClearRecentCommand()));
+  EXPECT_TRUE(canRun(model->DeleteOperationCommand(), std::any(a)));
+  EXPECT_TRUE(canRun(recent->CopyOperationCommand(), std::any(a)));
+  EXPECT_TRUE(canRun(recent->ShareOperationFileCommand(), std::any(a)));
+
+  // "No" keeps the list, on the screen and on disk; "Yes" clears both.
+  world.messageBoxes->Choose(MainPageResources::NoText());
+  model->ClearRecentCommand()->Execute({});
+  world.Pump();
+  ASSERT_EQ(world.messageBoxes->ShownBoxes().size(), 1u);
+  EXPECT_EQ(world.messageBoxes->ShownBoxes()[0].Message, MainPageResources::ClearRecentQuestion());
+  EXPECT_EQ(world.messageBoxes->ShownBoxes()[0].Title, "Tarvolin");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"b.zip", "a.zip"}));
+  world.messageBoxes->Choose(MainPageResources::YesText());
+  model->ClearRecentCommand()->Execute({});
+  world.Pump();
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(world.dispatcher->RunUntil(RecentProvider::Instance().GetRecentsOperationAsync())->empty());
+  EXPECT_FALSE(canRun(model->ClearRecentCommand()));
   EXPECT_TRUE(failures.empty());
 }
 

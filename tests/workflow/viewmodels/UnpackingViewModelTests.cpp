@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "foundation/application/IApplicationInfo.h"
+#include "foundation/extensions/ByteSize.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/ui/InputEventArgs.h"
@@ -346,7 +347,8 @@ TEST_F(UnpackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessag
   EXPECT_EQ(recent[0]->Name(), "report.zip");
   EXPECT_EQ(recent[0]->Path(), folder.string());
   EXPECT_EQ(recent[0]->Type(), workflow::OperationType::Unpack);
-  EXPECT_EQ(recent[0]->Size(), "0 MB");
+  EXPECT_EQ(recent[0]->Size(), foundation::FormatByteSize(std::filesystem::file_size(archive)))
+      << "a small archive's own size, not \"0 MB\"";
   auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
   EXPECT_EQ(list->GetFileAsync(recent[0]->FileToken()).Get()->Path(), archive.string());
   // The list is on disk: what a later start reads.
@@ -680,26 +682,63 @@ TEST_F(UnpackingViewModelTests, ProgressKeepsOnlyChangedValuesBetweenZeroAndOne)
 }
 
 TEST_F(UnpackingViewModelTests, LongExtractedPathsAskFirstAndNoStopsTheRun) {
-  // 240 characters of output folder, a sub-folder name of its own, and the deepest file's path.
   auto vm = Open({Zip("long.zip")});
-  auto deepest = UnpackingViewModel::GetDeepestChildFile(vm->RootFolder(), std::make_shared<workflow::File>());
-  ASSERT_EQ(deepest->Path(), "docs/deep/inner.txt");
   EXPECT_TRUE(Wait(vm->CheckLengthOfPathAndNeedContinue(false)));
   EXPECT_TRUE(user.Shown("message").empty());
 
-  // An output folder whose path and the deepest file's make 257 characters.
-  auto longFolder = home / std::string(257 - home.string().size() - 1 - deepest->Path().size(), 'x');
+  // An output folder whose path and the longest entry's make 4,095 bytes: what Linux still takes. The
+  // folder is real, made of names of 200 bytes.
+  const std::string deepest = "Ünïcødé 日本.txt";
+  auto longFolder = home;
+  while (longFolder.string().size() + 1 + 200 + 1 + deepest.size() < 4095) longFolder /= std::string(200, 'x');
+  longFolder /= std::string(4095 - longFolder.string().size() - 1 - 1 - deepest.size(), 'y');
   fs::create_directories(longFolder);
   workflow::DefaultSettingsProvider::Instance().SetSavedFolder(
       platform::storage::StorageFolder::GetFolderFromPathAsync(longFolder.string()).Get());
   vm.reset();
   auto vm2 = Open({Zip("long2.zip")});
-  EXPECT_EQ(longFolder.string().size() + deepest->Path().size(), 257u);
-  EXPECT_TRUE(Wait(vm2->CheckLengthOfPathAndNeedContinue(false)));  // 257: no question
+  EXPECT_EQ(longFolder.string().size() + 1 + deepest.size(), 4095u);
+  EXPECT_TRUE(Wait(vm2->CheckLengthOfPathAndNeedContinue(false)));  // 4,095: no question
   user.Script({MainPageResources::NoText(), {}});
-  EXPECT_FALSE(Wait(vm2->CheckLengthOfPathAndNeedContinue(true)));  // with the separator: 258
+  EXPECT_FALSE(Wait(vm2->CheckLengthOfPathAndNeedContinue(true)));  // in a sub-folder: over
   ASSERT_EQ(user.Shown("message").size(), 1u);
   EXPECT_EQ(user.Shown("message")[0].Text, UnpackingPageResources::LongPathMessage());
+}
+
+TEST_F(UnpackingViewModelTests, TheLongPathWarningFollowsWhatLinuxRefuses) {
+  // Every entry counts, not only the deepest: a long name at the root is as fatal as a long path.
+  auto tree = [](const std::string& rootFile, const std::string& deepFile) {
+    auto root = std::make_shared<Directory>("a.zip", "", 0);
+    auto sub = std::make_shared<Directory>("s", "s/", 1);
+    root->Directories().push_back(sub);
+    root->Files().push_back(std::make_shared<workflow::File>(rootFile, rootFile, 1));
+    sub->Files().push_back(std::make_shared<workflow::File>(deepFile, "s/" + deepFile, 1));
+    return root;
+  };
+  const std::string name255(255, 'n'), name256(256, 'n');
+  const std::string folder = "/home/person/out";
+  struct Case {
+    std::string rootFile, deepFile, subFolder;
+    bool warns;
+  } cases[] = {
+      {name255, "x.txt", "", false},
+      {name256, "x.txt", "", true},
+      {"x.txt", name256, "", true},
+      {"x.txt", "x.txt", name256, true},
+      {"x.txt", std::string(4095 - folder.size() - 3, 'p').substr(0, 255), "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UnpackingViewModel::ExceedsLinuxPathLimits(folder, c.subFolder, tree(c.rootFile, c.deepFile)), c.warns)
+        << c.rootFile.size() << " " << c.deepFile.size() << " " << c.subFolder.size();
+  // The whole path: 4,095 bytes pass, 4,096 do not.
+  std::string deepPath;
+  while (deepPath.size() + 201 < 4095 - folder.size() - 1) deepPath += std::string(200, 'd') + "/";
+  auto root = std::make_shared<Directory>("a.zip", "", 0);
+  auto fits = deepPath + std::string(4095 - folder.size() - 1 - deepPath.size(), 'f');
+  root->Files().push_back(std::make_shared<workflow::File>("f", fits, 1));
+  EXPECT_FALSE(UnpackingViewModel::ExceedsLinuxPathLimits(folder, "", root));
+  root->Files().push_back(std::make_shared<workflow::File>("g", fits + "g", 1));
+  EXPECT_TRUE(UnpackingViewModel::ExceedsLinuxPathLimits(folder, "", root));
 }
 
 TEST_F(UnpackingViewModelTests, TheDeepestFileComesFromTheDeepestFoldersOnly) {

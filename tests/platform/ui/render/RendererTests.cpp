@@ -96,6 +96,21 @@ TEST_F(RendererTest, TextBlocksWrapTrimAlignAndKeepWideAndCombiningCharacters) {
        },
        "archi\u2026"},
       {"cut at its width without trimming", [] { return Text("archive.zip", 48); }, "archiv"},
+      // A long path keeps its start and its file name.
+      {"a path trimmed in the middle",
+       [] {
+         auto t = Text("/home/anna/Documents/report.zip", 120);
+         t->SetTextTrimming(TextTrimming::MiddleEllipsis);
+         return t;
+       },
+       "/home/a\u2026ort.zip"},
+      {"a path that fits is left whole",
+       [] {
+         auto t = Text("/tmp/a.zip", 120);
+         t->SetTextTrimming(TextTrimming::MiddleEllipsis);
+         return t;
+       },
+       "/tmp/a.zip"},
       {"centred",
        [] {
          auto t = Text("ab", 80);

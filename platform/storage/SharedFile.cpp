@@ -1,0 +1,123 @@
+#include "platform/storage/SharedFile.h"
+
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/core/Exceptions.h"
+#include "platform/storage/detail/FileIo.h"
+
+namespace tarvolin::platform::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex handlerMutex;
+std::shared_ptr<std::function<void(const std::string&)>> handler;
+std::atomic<std::int64_t> waitForTesting{0};
+
+std::string Reason(int error) { return std::generic_category().message(error); }
+}  // namespace
+
+void StorageWarnings::SetHandler(std::function<void(const std::string& message)> value) {
+  std::lock_guard lock(handlerMutex);
+  handler = value ? std::make_shared<std::function<void(const std::string&)>>(std::move(value)) : nullptr;
+}
+
+void StorageWarnings::Report(const std::string& message) {
+  std::shared_ptr<std::function<void(const std::string&)>> current;
+  {
+    std::lock_guard lock(handlerMutex);
+    current = handler;
+  }
+  if (current) {
+    try {
+      (*current)(message);
+      return;
+    } catch (...) {
+      // Fall back to standard error below.
+    }
+  }
+  if (!::isatty(STDERR_FILENO)) std::fprintf(stderr, "tarvolin: %s\n", message.c_str());
+}
+
+void SharedFileLock::SetWaitForTesting(std::chrono::milliseconds wait) { waitForTesting.store(wait.count()); }
+
+SharedFileLock::SharedFileLock(const fs::path& file) {
+  const fs::path path(file.string() + ".lock");
+  int fd;
+  do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT) return;  // the folder is gone: the change itself fails and says so
+    StorageWarnings::Report("The lock file " + path.string() + " can't be opened (" +
+                            (error == ELOOP ? std::string("it is a symbolic link, which is not followed") : Reason(error)) +
+                            "); " + file.string() + " is changed without it.");
+    return;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    ::close(fd);
+    StorageWarnings::Report("The lock file " + path.string() +
+                            " is not a plain file of this user; " + file.string() + " is changed without it.");
+    return;
+  }
+  auto limit = waitForTesting.load();
+  const auto wait = limit > 0 ? std::chrono::milliseconds(limit) : LockWait;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return;
+    }
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      StorageWarnings::Report(
+          error == EWOULDBLOCK
+              ? "Another instance of the application has held " + path.string() + " for more than " +
+                    std::to_string(wait.count() / 1000.0).substr(0, 3) + " seconds; " + file.string() +
+                    " is changed without waiting for it."
+              : "The lock file " + path.string() + " can't be locked (" + Reason(error) + "); " + file.string() +
+                    " is changed without it.");
+      return;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+SharedFileLock::~SharedFileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+void ChangeSharedFile(const fs::path& file,
+                      const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
+  std::error_code ignored;
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ignored);
+  SharedFileLock locked(file);
+  std::optional<std::string> onDisk;
+  try {
+    onDisk = detail::ReadWholeFile(file);
+  } catch (const FileNotFoundException&) {
+  }
+  auto bytes = change(onDisk);
+  if (!bytes) return;
+  FileSystemFaults::Check(FileOperation::Write, file.string());
+  detail::WriteFileAtomically(file, *bytes);
+}
+
+}  // namespace tarvolin::platform::storage
