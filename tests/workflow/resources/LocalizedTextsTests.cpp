@@ -164,13 +164,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-<<<<<<< HEAD
-  // The given texts and four of ours: the counts of skipped unsafe and of renamed entries, the recent
-  // list that could not be saved, and a folder that cannot be opened.
-  EXPECT_EQ(total, 120u);
-=======
-  EXPECT_EQ(total, 119u);  // the given texts and ours: the count of skipped unsafe entries, the open-folder failure, the clear-list question
->>>>>>> main
+  // The given texts and ours: the counts of skipped unsafe and of renamed entries, the recent list
+  // that could not be saved, the open-folder failure and the clear-list question.
+  EXPECT_EQ(total, 121u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
