@@ -1,13 +1,15 @@
 // The outcome of a pack or unpack run: the engine's status (completed, canceled, error), the kind of
-// failure, worked out from the failure the engine reported and its message, and how many entries an
-// unpack left out as unsafe. Only the constructors (and
-// subclasses) set them; the view models read them to choose a toast, a message box or a retry.
+// failure, worked out from the failure the engine reported and its message, and what an unpack did:
+// the entries it left out as unsafe and those a damaged archive kept from it.
+// The constructors (and subclasses) set the outcome, the bridge the unpack's counts; the view models
+// read them to choose a toast, a message box or a retry.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/core/AsyncStatus.h"
 #include "workflow/models/ErrorType.h"
@@ -32,6 +34,9 @@ class ResultInfo {
   platform::AsyncStatus Status() const { return status_; }
   workflow::ErrorType Error() const { return error_; }
   std::size_t SkippedEntries() const { return skippedEntries_; }
+  /// The entries an unpack run could not write because the archive is damaged there, in archive order.
+  const std::vector<std::string>& DamagedEntries() const { return damagedEntries_; }
+  void SetDamagedEntries(std::vector<std::string> entries) { damagedEntries_ = std::move(entries); }
 
  protected:
   void SetStatus(platform::AsyncStatus status) { status_ = status; }
@@ -43,6 +48,7 @@ class ResultInfo {
   platform::AsyncStatus status_ = platform::AsyncStatus::Started;
   workflow::ErrorType error_ = workflow::ErrorType::None;
   std::size_t skippedEntries_ = 0;
+  std::vector<std::string> damagedEntries_;
 };
 
 }  // namespace tarvolin::workflow

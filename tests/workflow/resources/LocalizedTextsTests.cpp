@@ -50,8 +50,11 @@ std::vector<TextClass> TextClasses() {
         "CopiedToClipboardLabel",
         "CopPathLabel",
         "FileNotFoundLabel",
+        "MissingPartPattern",
+        "MissingPartsPattern",
         "MoreAppsLabel",
         "NoText",
+        "NotOnePartSetPattern",
         "PackFilesHint",
         "PackFilesLabel",
         "PackFolderLabel",
@@ -72,7 +75,10 @@ std::vector<TextClass> TextClasses() {
         "UpdatedText",
         "WarningTitle",
         "YesText"},
-       {{"UpdatedHeaderPattern", {"{0}"}}}},
+       {{"MissingPartPattern", {"{0}"}},
+        {"MissingPartsPattern", {"{0}"}},
+        {"NotOnePartSetPattern", {"{0}"}},
+        {"UpdatedHeaderPattern", {"{0}"}}}},
       {"PackingPageResources",
        &PackingPageResources::Keys,
        &PackingPageResources::GetString,
@@ -129,12 +135,18 @@ std::vector<TextClass> TextClasses() {
       {"UnpackingPageResources",
        &UnpackingPageResources::Keys,
        &UnpackingPageResources::GetString,
-       {"CompletedMessageTitlePattern", "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
+       {"AccessDeniedMessage", "CompletedMessageTitlePattern", "CurrentUnpackingFilePattern", "DamagedEntriesPattern",
+        "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
         "PasswordMessageText", "PasswordMessageTitle", "SelectAllLabel", "SelectLabel", "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
-        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "WrongPasswordMessageText",
+        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingStoppedInFolderPattern", "UnpackingStoppedPattern", "WrongPasswordMessageText",
         "WrongPasswordMessageTitle"},
-       {{"CompletedMessageTitlePattern", {"{0}"}}, {"SkippedEntriesPattern", {"{0}"}}}},
+       {{"CompletedMessageTitlePattern", {"{0}"}},
+        {"CurrentUnpackingFilePattern", {"{0}"}},
+        {"DamagedEntriesPattern", {"{0}", "{1}"}},
+        {"SkippedEntriesPattern", {"{0}"}},
+        {"UnpackingStoppedInFolderPattern", {"{0}"}},
+        {"UnpackingStoppedPattern", {"{0}", "{1}"}}}},
   };
 }
 
@@ -160,7 +172,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 117u);  // the given texts and one of ours: the count of skipped unsafe entries
+  // The given texts and ours: the skipped, damaged and unpacked-before-stop counts, the missing parts of
+  // a multi-part archive, files of several archives, the current entry and an unwritable output folder.
+  EXPECT_EQ(total, 125u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
