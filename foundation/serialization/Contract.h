@@ -15,6 +15,7 @@
 // descriptor on first use, on any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -89,6 +90,14 @@ class Contract {
   template <typename D>
   Contract& KnownType() {
     d_.KnownTypes.push_back(&DescriptorOf<D>);
+    return *this;
+  }
+
+  /// A step run on the object after the service answer reader (services/common/ServiceJson) has read
+  /// it: a member function of T or a callable on T&, to settle values that depend on each other.
+  template <typename Hook>
+  Contract& AfterReading(Hook hook) {
+    d_.AfterReading = [hook](void* value) { std::invoke(hook, *static_cast<T*>(value)); };
     return *this;
   }
 

@@ -70,6 +70,8 @@ struct TypeDescriptor {
   std::vector<std::unique_ptr<MemberDescriptor>> Members;
   std::vector<BaseCast> Bases;
   std::vector<DescriptorFn> KnownTypes;
+  /// Run on an object once a reader has filled it (see Contract::AfterReading); empty when none.
+  std::function<void(void* value)> AfterReading;
   /// Set when the type writes its own binary payload.
   IBinarySerializable* (*AsBinarySerializable)(void* value) = nullptr;
   const IBinarySerializable* (*AsConstBinarySerializable)(const void* value) = nullptr;

@@ -78,6 +78,14 @@ void AppDataPaths::EnsurePrivateRoot(const fs::path& root) {
   if ((info.st_mode & 0777) != 0700) ::chmod(root.c_str(), 0700);
 }
 
+fs::path AppDataPaths::PublisherCacheFolder(const std::string& name) {
+  auto publisher = appmodel::Package::Current()->Id().PublisherId;
+  if (NonEmptyEnv("TARVOLIN_HOME")) return DataRoot() / "PublisherCache" / publisher / name;
+  if (const char* cache = NonEmptyEnv("XDG_CACHE_HOME")) return Normal(fs::path(cache) / publisher / name);
+  if (const char* home = NonEmptyEnv("HOME")) return Normal(fs::path(home) / ".cache" / publisher / name);
+  throw UnauthorizedAccessException("There is no cache folder: neither XDG_CACHE_HOME nor HOME is set.");
+}
+
 // The package identity owns where the application is installed, so that its string resources and its
 // "ms-appx:///" files come from one folder.
 fs::path AppDataPaths::InstalledLocation() {

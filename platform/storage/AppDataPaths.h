@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace tarvolin::platform::storage {
 
@@ -20,6 +21,10 @@ class AppDataPaths {
   static std::filesystem::path TemporaryFolder() { return DataRoot() / "TempState"; }
   static std::filesystem::path SettingsFolder() { return DataRoot() / "Settings"; }
   static std::filesystem::path InstalledLocation();
+  /// The cache folder `name` shared by the applications of this package's publisher:
+  /// $TARVOLIN_HOME/PublisherCache/{publisher id}/{name} when TARVOLIN_HOME is set, else
+  /// $XDG_CACHE_HOME/{publisher id}/{name}, else ~/.cache/{publisher id}/{name}. Not created here.
+  static std::filesystem::path PublisherCacheFolder(const std::string& name);
   /// Creates `root` for this user alone (mode 0700), or checks an existing one: a folder owned by
   /// another user or writable by others is refused with UnauthorizedAccessException and a message a
   /// person can act on.

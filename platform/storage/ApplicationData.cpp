@@ -1,11 +1,14 @@
 #include "platform/storage/ApplicationData.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <system_error>
 
+#include "platform/core/Exceptions.h"
 #include "platform/storage/AppDataPaths.h"
+#include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::storage {
@@ -72,6 +75,24 @@ std::shared_ptr<StorageFolder> ApplicationData::RoamingFolder() const {
 
 std::shared_ptr<StorageFolder> ApplicationData::TemporaryFolder() const {
   return std::make_shared<StorageFolder>(detail::ItemPlace::ForRoot(root_ / "TempState", false));
+}
+
+const std::vector<std::string>& ApplicationData::DeclaredPublisherCacheFolders() {
+  static const std::vector<std::string> declared{"InstalledApplications"};
+  return declared;
+}
+
+std::shared_ptr<StorageFolder> ApplicationData::GetPublisherCacheFolder(const std::string& folderName) const {
+  const auto& declared = DeclaredPublisherCacheFolders();
+  if (std::find(declared.begin(), declared.end(), folderName) == declared.end())
+    throw ArgumentException("The package declares no publisher cache folder named \"" + folderName + "\".",
+                            "folderName");
+  auto path = AppDataPaths::PublisherCacheFolder(folderName);
+  FileSystemFaults::Check(FileOperation::CreateFolder, path.string());
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) detail::ThrowErrno(error.value(), path.string());
+  return std::make_shared<StorageFolder>(detail::ItemPlace::ForRoot(path, false));
 }
 
 void ApplicationData::Flush() { localSettings_->Values().Flush(); }

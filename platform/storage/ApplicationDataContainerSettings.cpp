@@ -58,6 +58,9 @@ T IntegerFromJson(const json& value) {
   return static_cast<T>(v);
 }
 
+json ValueToJson(const PropertyValue& value);
+PropertyValue ValueFromJson(const json& entry);
+
 json ValueToJson(const PropertyValue& value) {
   json entry;
   entry["type"] = PropertyValue::TypeName(value.Type());
@@ -75,6 +78,11 @@ json ValueToJson(const PropertyValue& value) {
               {"kind", static_cast<int>(v.Kind)}};
         } else if constexpr (std::is_same_v<V, TimeSpan>) {
           entry["value"] = v.count();
+        } else if constexpr (std::is_same_v<V, Guid>) {
+          entry["value"] = v.ToString();
+        } else if constexpr (std::is_same_v<V, ApplicationDataCompositeValue>) {
+          json& members = entry["value"] = json::object();
+          for (const auto& [key, member] : v.Values()) members[key] = ValueToJson(member);
         } else {
           entry["value"] = v;
         }
@@ -119,6 +127,14 @@ PropertyValue ValueFromJson(const json& entry) {
     }
     case PropertyType::TimeSpan:
       return TimeSpan(v.get<std::int64_t>());
+    case PropertyType::Guid:
+      return Guid::Parse(v.get<std::string>());
+    case PropertyType::Composite: {
+      if (!v.is_object()) throw FormatException("not a composite value");
+      ApplicationDataCompositeValue composite;
+      for (const auto& [key, member] : v.items()) composite.Insert(key, ValueFromJson(member));
+      return composite;
+    }
     default:
       throw FormatException("unknown type");
   }
@@ -190,6 +206,13 @@ bool ApplicationDataContainerSettings::Insert(const std::string& key, PropertyVa
   if (!IsUtf8(key)) throw ArgumentException("The key is not UTF-8 text.", "key");
   if (auto text = value.TryGet<std::string>(); text && !IsUtf8(*text))
     throw ArgumentException("The value is not UTF-8 text.", "value");
+  if (auto composite = value.TryGet<ApplicationDataCompositeValue>()) {
+    for (const auto& [name, member] : composite->Values()) {
+      auto text = member.TryGet<std::string>();
+      if (!IsUtf8(name) || (text && !IsUtf8(*text)))
+        throw ArgumentException("The composite value holds text that is not UTF-8.", "value");
+    }
+  }
   std::lock_guard lock(mutex_);
   if (value.IsEmpty()) {
     bool removed = values_.erase(key) > 0;

@@ -12,16 +12,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
+#include "platform/storage/detail/UserDirs.h"
 #include "platform/system/detail/ProcessRunner.h"
 
 namespace tarvolin::platform::storage {
 
 namespace {
-
-std::filesystem::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? std::filesystem::path(home) : std::filesystem::path("/");
-}
 
 CreationCollisionOption AllowedOption(CreationCollisionOption option) {
   return option == CreationCollisionOption::FailIfExists ? option : CreationCollisionOption::GenerateUniqueName;
@@ -30,7 +26,7 @@ CreationCollisionOption AllowedOption(CreationCollisionOption option) {
 }  // namespace
 
 std::filesystem::path DownloadsFolder::UserDownloadsPath() {
-  auto home = HomeFolder();
+  auto home = detail::HomeFolder();
   auto tool = system::detail::FindProgram("xdg-user-dir");
   if (!tool.empty()) {
     try {

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "platform/core/Exceptions.h"
+#include "platform/storage/detail/UserDirs.h"
 
 namespace tarvolin::platform::storage {
 
@@ -21,26 +21,13 @@ std::map<std::string, std::string>& LastFolders() {
   return folders;
 }
 
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : "/";
-}
+std::string Home() { return detail::HomeFolder().string(); }
 
 /// A folder from ~/.config/user-dirs.dirs (XDG_DOWNLOAD_DIR="$HOME/Downloads"), when it names one.
 std::string UserDir(const std::string& key, const std::string& fallback) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path file = config && *config ? std::filesystem::path(config) : std::filesystem::path(Home()) / ".config";
-  std::ifstream in(file / "user-dirs.dirs");
-  std::string line, found;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + "=", 0) != 0) continue;
-    auto value = line.substr(key.size() + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.rfind("$HOME", 0) == 0) value = Home() + value.substr(5);
-    found = value;
-  }
   std::error_code error;
-  if (!found.empty() && std::filesystem::is_directory(found, error)) return found;
+  auto found = detail::ConfiguredUserDir(key);
+  if (found && std::filesystem::is_directory(*found, error)) return found->string();
   auto guess = std::filesystem::path(Home()) / fallback;
   if (std::filesystem::is_directory(guess, error)) return guess.string();
   return Home();

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/system/StoreLinks.h"
+
 namespace tarvolin::platform::system {
 
 namespace {
@@ -45,6 +47,11 @@ async::Task<bool> Launcher::LaunchFolderAsync(const std::filesystem::path& folde
 async::Task<bool> Launcher::LaunchUriAsync(const std::string& uri) {
   auto launcher = Current();
   if (!launcher || !IsLaunchableUri(uri)) return Refused();
+  if (StoreLinks::IsStoreLink(uri)) {
+    auto web = StoreLinks::ToWebAddress(uri);
+    if (!web) return Refused();
+    return launcher->LaunchUriAsync(*web);
+  }
   return launcher->LaunchUriAsync(uri);
 }
 

@@ -1,7 +1,8 @@
 // Opens folders in the file manager and addresses in their programs, through the launcher the
 // application's start-up installs (xdg-open where present). Input is checked here, where it leaves
 // the application: a folder must exist, an address must carry a scheme. Without an installed launcher,
-// or for refused input, the launch reports false and nothing is started.
+// or for refused input, the launch reports false and nothing is started. A store link opens the store's
+// web page named by the "StoreWebAddress" setting, and is not launched without it (see StoreLinks).
 #pragma once
 
 #include <filesystem>

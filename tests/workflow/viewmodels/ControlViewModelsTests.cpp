@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/appmodel/Package.h"
+#include "platform/storage/ApplicationData.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
 #include "tests/support/TestSupport.h"
@@ -90,6 +91,9 @@ TEST_F(ControlViewModelsTests, SharingARecentFileOffersItOrMarksItDeletedWhenItI
 
 TEST_F(ControlViewModelsTests, FewStarsAskForAReviewAndManyOpenTheStore) {
   tarvolin::testing::RecordingLauncher launcher;
+  // The store's review page opens on the web, at the base the settings name.
+  platform::storage::ApplicationData::Current()->LocalSettings()->Values().Insert("StoreWebAddress",
+                                                                                  "https://store.example/");
   auto rate = ViewModelLocator().RateViewModel();
   auto common = ViewModelLocator::Common();
   ViewModelLocator().AboutControlViewModel()->RateAppCommand()->Execute({});
@@ -110,7 +114,7 @@ TEST_F(ControlViewModelsTests, FewStarsAskForAReviewAndManyOpenTheStore) {
   world.Pump();
   auto launched = launcher.Uris();
   ASSERT_EQ(launched.size(), 1u);
-  EXPECT_EQ(launched[0], "ms-windows-store:review?PFN=" + platform::appmodel::Package::Current()->Id().FamilyName);
+  EXPECT_EQ(launched[0], "https://store.example/review?PFN=" + platform::appmodel::Package::Current()->Id().FamilyName);
 }
 
 TEST_F(ControlViewModelsTests, ARateMessageThatHidesThePanelLeavesTheAppBarAndAShownPanelIgnoresMessages) {
