@@ -1,8 +1,11 @@
 // What an engine worker does to itself before it touches an archive: resource caps (address space,
 // file size, no core dumps), Landlock rules that leave it reading only system files and what it was
-// given and writing only where its run writes, and a seccomp filter that refuses network sockets.
-// Each confinement is applied where the kernel offers it and skipped where it does not; the worker
-// then still runs, with the engine's own path checks as its only fence.
+// given, writing only where its run writes and executing only the helper programs of the engine (and,
+// from Landlock ABI 6 on, reaching no abstract socket and signalling no process outside its own
+// confinement), and a seccomp filter that refuses every socket, every connection, signals to other
+// processes and tracing. The worker then talks only over the descriptors it was started with. Each
+// confinement is applied where the kernel offers it and skipped where it does not; the worker then
+// still runs, with the engine's own path checks as its only fence.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,8 @@ constexpr std::uint64_t MakeSym = 1ull << 12;
 constexpr std::uint64_t Refer = 1ull << 13;     // kernel ABI 2
 constexpr std::uint64_t Truncate = 1ull << 14;  // kernel ABI 3
 constexpr std::uint64_t ReadOnly = ReadFile | ReadDir;
-constexpr std::uint64_t System = ReadFile | ReadDir | Execute;
+constexpr std::uint64_t System = ReadFile | ReadDir;
+constexpr std::uint64_t Run = ReadFile | Execute;
 constexpr std::uint64_t WriteTree = ReadFile | ReadDir | WriteFile | RemoveDir | RemoveFile | MakeDir | MakeReg |
                                     MakeSym | Refer | Truncate;
 constexpr std::uint64_t CreateFiles = WriteFile | RemoveFile | MakeReg | Refer | Truncate;
@@ -51,11 +55,16 @@ ConfinementSupport ProbeConfinement();
 /// the file-size cap fails with EFBIG instead of killing the worker.
 void ApplyLimits(std::uint64_t addressSpace, std::uint64_t fileSize);
 
-/// Restricts the file system to `rules` plus the system folders; false (with the reason) when the
-/// kernel has no Landlock or refused the rules. Paths that do not exist are left out.
+/// Restricts the file system to `rules` plus the system folders (read only) and the programs the engine
+/// runs (the lzop compressor and the loader it needs); where the kernel offers them, TCP is refused and
+/// abstract UNIX sockets and signals are scoped to the worker's own confinement. False (with the reason)
+/// when the kernel has no Landlock or refused the rules. Paths that do not exist are left out.
 bool ApplyLandlock(const std::vector<PathRule>& rules, std::string& why);
 
-/// Refuses every socket but local ones (and io_uring, which could open sockets on its own).
-bool ApplyNoNetwork(std::string& why);
+/// Refuses every new socket of any family, socket pairs, connecting, binding, listening and accepting,
+/// io_uring (which could do all that on its own), signals to any process but the worker itself and its
+/// own process group, tracing and reading or writing another process's memory, and executing a
+/// descriptor (execveat: a program is run by path only, where Landlock decides).
+bool ApplyNoReach(std::string& why);
 
 }  // namespace tarvolin::platform::archive::worker

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/EngineWorker.h"
@@ -85,6 +87,22 @@ Descriptor InputDescriptor(IArchiveInput& input) {
     offset += n;
   }
   return copy;
+}
+
+/// The worker's environment: nothing of the application's but its time zone and locale. The session
+/// bus, the display, agents' sockets and preloaded libraries are not the worker's business.
+std::vector<std::string> WorkerEnvironment() {
+  std::vector<std::string> kept;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string_view entry(*variable);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool sanitizer = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    sanitizer = name.ends_with("SAN_OPTIONS");
+#endif
+    if (name == "TZ" || name == "LANG" || name.starts_with("LC_") || sanitizer) kept.emplace_back(entry);
+  }
+  return kept;
 }
 
 /// How far the process has got: the bytes it has read and written so far (its /proc io counters), plus
@@ -265,9 +283,21 @@ class Session {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, high.Get(), 3);
+    // Whatever the application holds without close-on-exec stays with it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    // A session and process group of its own: no signal meant for the application's group reaches it,
+    // and its own group holds nothing of the application's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char* argv[] = {program.data(), const_cast<char*>("--serve"), nullptr};
+    auto environment = WorkerEnvironment();
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
       throw ArchiveException::Failed("The archive engine " + program + " cannot be started: " + std::strerror(error));

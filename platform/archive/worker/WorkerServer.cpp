@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +37,8 @@
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/core/Exceptions.h"
 
+extern char** environ;
+
 namespace tarvolin::platform::archive::worker {
 
 namespace {
@@ -46,7 +53,12 @@ constexpr auto kFlushInterval = std::chrono::milliseconds(50);
 /// or the result.
 class Channel {
  public:
-  explicit Channel(int fd) : fd_(fd), flusher_([this] { FlushLoop(); }) {}
+  explicit Channel(int fd) : fd_(fd) {}
+
+  /// Starts the batches' flusher: once the worker is confined, so that no thread of it runs unconfined.
+  void Start() {
+    std::thread([this] { FlushLoop(); }).detach();
+  }
 
   void Send(FrameBuilder& frame, bool now = false) {
     std::lock_guard lock(mutex_);
@@ -75,7 +87,6 @@ class Channel {
   int fd_;
   std::mutex mutex_;
   std::string buffer_;
-  std::thread flusher_;
 };
 
 /// What the application sends while the run goes on: cancel, and the answer to a password request.
@@ -169,6 +180,79 @@ void SendProgress(Channel& channel, Inbox& inbox, const ArchiveProgress& p) {
   if (gate) inbox.WaitForAck();
 }
 
+/// The confinement probes: each tries to reach something outside the run and fails the run when it
+/// got there.
+void ProbeReach(const std::string& fault) {
+  auto colon = fault.find(':');
+  std::string kind = fault.substr(0, colon);
+  std::string arg = colon == std::string::npos ? std::string() : fault.substr(colon + 1);
+  auto connectTo = [](const std::string& name, bool abstract) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::size_t size = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + (abstract ? 1 : 0), name.data(), size);
+    auto length = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + size + (abstract ? 1 : 0));
+    bool connected = ::connect(fd, reinterpret_cast<struct sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    return connected;
+  };
+  auto opens = [&](int flags) {
+    int fd = ::open(arg.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  std::string reached;
+  if (kind == "network") {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) reached = "a network socket";
+    if (fd >= 0) ::close(fd);
+  } else if (kind == "socket") {
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) reached = "a local socket";
+    if (fd >= 0) ::close(fd);
+  } else if (kind == "socketpair") {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+      reached = "a socket pair";
+      ::close(pair[0]);
+      ::close(pair[1]);
+    }
+  } else if (kind == "connect" && connectTo(arg, false)) {
+    reached = "the socket " + arg;
+  } else if (kind == "connect-abstract" && connectTo(arg, true)) {
+    reached = "the abstract socket " + arg;
+  } else if (kind == "signal" && ::kill(arg.empty() ? ::getppid() : std::stoi(arg), 0) == 0) {
+    reached = "a signal to another process";
+  } else if (kind == "trace" && ::ptrace(PTRACE_SEIZE, arg.empty() ? ::getppid() : std::stoi(arg), nullptr, nullptr) == 0) {
+    reached = "tracing another process";
+  } else if (kind == "exec") {
+    char* argv[] = {arg.data(), const_cast<char*>("-c"), const_cast<char*>("exit 0"), nullptr};
+    char* envp[] = {nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, arg.c_str(), nullptr, nullptr, argv, envp) == 0) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) reached = "running " + arg;
+    }
+  } else if (kind == "environment") {
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      std::string name(*variable, std::strcspn(*variable, "="));
+      // TMPDIR is the worker's own, set for a packing run's scratch folder.
+      if (name != "TZ" && name != "TMPDIR" && name != "LANG" && name.rfind("LC_", 0) != 0 && name.find("SAN_OPTIONS") == std::string::npos)
+        reached += (reached.empty() ? "the variables " : ", ") + name;
+    }
+  } else if (kind == "session" && (::getsid(0) != ::getpid() || ::getpgrp() != ::getpid())) {
+    reached = "the application's session";
+  } else if (kind == "write-outside" && opens(O_WRONLY | O_CREAT)) {
+    reached = arg;
+  } else if (kind == "read-outside" && opens(O_RDONLY)) {
+    reached = arg;
+  }
+  if (!reached.empty()) throw ArchiveException::Failed("the worker reached " + reached);
+}
+
 /// Acts out a fault a test asked for; returns normally for the confinement probes that were refused.
 void ActOutFault(const std::string& fault) {
   if (fault == "spin") {
@@ -208,24 +292,7 @@ void ActOutFault(const std::string& fault) {
       return n;
     });
   }
-  if (fault == "network") {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0) {
-      ::close(fd);
-      throw ArchiveException::Failed("the worker could open a network socket");
-    }
-  }
-  auto probe = [&](const char* prefix, int flags) {
-    if (fault.rfind(prefix, 0) != 0) return;
-    std::string path = fault.substr(std::strlen(prefix));
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      throw ArchiveException::Failed("the worker could open " + path);
-    }
-  };
-  probe("write-outside:", O_WRONLY | O_CREAT);
-  probe("read-outside:", O_RDONLY);
+  ProbeReach(fault);
 }
 
 void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
@@ -239,7 +306,8 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
 [[noreturn]] void ServeWorker(int socket) {
   EngineWorker::SetInProcess(true);
   // libarchive converts the DOS times of ZIP entries with mktime, which looks at /etc/localtime again
-  // on every call while no TZ is set; named once, the zone is read once.
+  // on every call while no TZ is set; named once, the zone is read once (the application passes its
+  // own TZ, if it has one).
   if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 1);
   // Few malloc arenas: each reserves 64 MiB of address space, which counts against the cap.
   ::mallopt(M_ARENA_MAX, 2);
@@ -360,8 +428,9 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     if (confine) {
       std::string why;
       ApplyLandlock(rules, why);
-      ApplyNoNetwork(why);
+      ApplyNoReach(why);
     }
+    channel.Start();
     inbox.Start();
     ActOutFault(fault);
     Run(op, inbox);

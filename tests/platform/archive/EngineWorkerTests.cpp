@@ -6,7 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -183,6 +192,25 @@ TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
   EXPECT_EQ(DescriptorsInto(EngineWorker::DecodedCopyFolder()), held);
 }
 
+// A tree two thousand folders deep: every folder is written and gets its time, each entry one step
+// from the last, and the pass that sets the folder times shows the run alive to the watchdog.
+TEST_F(EngineWorkerTests, ADeepFolderTreeUnpacksWholeWithItsFolderTimes) {
+  constexpr int kDepth = 2040;
+  ASSERT_EQ(Shell(home_, "p=t; for i in $(seq " + std::to_string(kDepth) + "); do p=$p/d; done; mkdir -p $p && "
+                         "touch $p/leaf.txt && find t -exec touch -h -d @981173106 {} + && tar -czf deep.tar.gz t"),
+            0);
+  auto open = OpenOp(home_ / "deep.tar.gz");
+  ASSERT_EQ(RunMovingTheClock(open), AsyncStatus::Completed) << MessageOf(open);
+  auto unpack = UnpackOp(open->GetResults(), home_ / "dest");
+  ASSERT_EQ(RunMovingTheClock(unpack), AsyncStatus::Completed) << MessageOf(unpack);
+  auto count = [&](const std::string& test) {
+    return Shell(home_ / "dest", "test $(find t " + test + " | wc -l) -eq " + std::to_string(kDepth + 1));
+  };
+  EXPECT_EQ(count("-type d"), 0) << "not every folder was made";
+  EXPECT_EQ(count("-type d ! -newermt @981173107"), 0) << "a folder lacks its time from the archive";
+  EXPECT_EQ(Shell(home_ / "dest", "test $(find t -name leaf.txt | wc -l) -eq 1"), 0);
+}
+
 TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {
   auto support = EngineWorker::KernelSupport();
   if (support.landlockAbi == 0) GTEST_SKIP() << "the kernel offers no Landlock";
@@ -213,6 +241,98 @@ TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {
       EXPECT_FALSE(fs::exists(outside));
     }
   }
+}
+
+
+/// A listening local socket at a path (or, with a leading '@', an abstract name), closed at the end.
+class Listener {
+ public:
+  explicit Listener(const std::string& name) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    bool abstract = name.front() == '@';
+    std::memcpy(address.sun_path, name.data(), std::min(name.size(), sizeof address.sun_path - 1));
+    if (abstract) address.sun_path[0] = '\0';
+    auto length = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + name.size());
+    listening_ = ::bind(fd_, reinterpret_cast<struct sockaddr*>(&address), length) == 0 && ::listen(fd_, 8) == 0;
+  }
+  ~Listener() { ::close(fd_); }
+  bool Listening() const { return listening_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
+TEST_F(EngineWorkerTests, AConfinedWorkerReachesNothingButTheDescriptorsItWasGiven) {
+  auto support = EngineWorker::KernelSupport();
+  if (support.landlockAbi == 0 || !support.seccomp) GTEST_SKIP() << "the kernel offers no Landlock or no seccomp";
+  // What a hostile archive would go for, made real: the session bus, the window's hand-over socket,
+  // an abstract socket, an agent's key, an unrelated process of the user, the application itself.
+  auto runtime = home_ / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  Listener bus((runtime / "bus").string());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (runtime / "bus").string()).c_str(), 1);
+  ::setenv("SSH_AUTH_SOCK", (runtime / "bus").c_str(), 1);
+  ::setenv("LD_PRELOAD", "", 1);
+  // Where the window listens for the starts it takes over.
+  auto handoverPath = (runtime / "tarvolin.activation").string();
+  Listener handover(handoverPath);
+  std::string abstractName = "tarvolin-test-" + std::to_string(::getpid());
+  Listener abstract("@" + abstractName);
+  ASSERT_TRUE(bus.Listening() && handover.Listening() && abstract.Listening());
+  auto key = home_ / ".ssh" / "id_test";
+  WriteFile(key, "a private key");
+  pid_t unrelated = 0;
+  char* sleeper[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+  ASSERT_EQ(::posix_spawnp(&unrelated, "sleep", nullptr, nullptr, sleeper, environ), 0);
+
+  auto opened = OpenFile(sample_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  fs::create_directories(home_ / "packed");
+  struct Attempt {
+    const char* name;
+    std::string fault;
+  } attempts[] = {
+      {"connect to the session bus", "connect:" + (runtime / "bus").string()},
+      {"connect to the hand-over socket", "connect:" + handoverPath},
+      {"connect to an abstract socket", "connect-abstract:" + abstractName},
+      {"make a local socket", "socket"},
+      {"make a socket pair", "socketpair"},
+      {"make a network socket", "network"},
+      {"signal the application", "signal"},
+      {"signal an unrelated process", "signal:" + std::to_string(unrelated)},
+      {"trace the application", "trace"},
+      {"read a private key", "read-outside:" + key.string()},
+      {"write beside the destination", "write-outside:" + (home_ / "beside.txt").string()},
+      {"run a shell", "exec:/bin/sh"},
+      {"keep the application's environment", "environment"},
+      {"share the application's session", "session"},
+  };
+  struct Run {
+    const char* name;
+    std::function<std::shared_ptr<engine::ArchiveOperation>()> make;
+  } runs[] = {
+      {"open", [&] { return OpenOp(sample_); }},
+      {"unpack", [&] { return UnpackOp(opened.archive, home_ / "dest"); }},
+      {"pack", [&] { return PackOp({home_ / "src"}, home_ / "packed" / "out.zip", ".zip"); }},
+  };
+  for (const auto& run : runs) {
+    for (const auto& attempt : attempts) {
+      SCOPED_TRACE(std::string(run.name) + ": " + attempt.name);
+      EngineWorker::SetFaultForTesting(attempt.fault);
+      auto op = run.make();
+      // The attempt was refused, and the run itself did what it should.
+      EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << MessageOf(op);
+    }
+  }
+  EXPECT_FALSE(fs::exists(home_ / "beside.txt"));
+  ::kill(unrelated, SIGKILL);
+  ::waitpid(unrelated, nullptr, 0);
+  for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "SSH_AUTH_SOCK", "LD_PRELOAD", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
 }
 
 }  // namespace
