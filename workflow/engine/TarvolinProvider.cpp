@@ -470,7 +470,8 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
   auto skipped = std::make_shared<std::vector<std::string>>();
-  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts, skipped});
+  auto damaged = std::make_shared<std::vector<std::string>>();
+  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts, skipped, damaged});
   auto coalescer = std::make_shared<ProgressCoalescer>();
   auto bytes = std::make_shared<ByteCounter>([selectedBytes] { return selectedBytes; });
   std::weak_ptr<TarvolinProvider::Core> weak = core;
@@ -487,6 +488,7 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   if (status == AsyncStatus::Completed) SendFilesFormats("Unpack", *counts);
   LogSkippedEntries(*skipped);
   ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size());
+  result.SetDamagedEntries(std::move(*damaged));
   op->Close();
   co_return result;
 }

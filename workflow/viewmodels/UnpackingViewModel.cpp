@@ -783,7 +783,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
     switch (result.Status()) {
       case AsyncStatus::Completed: {
         SetProgress(1.0);  // full only now: the reports stop short of it while the run goes
-        auto succeeding = OnSuccessAsync(result.SkippedEntries());
+        auto succeeding = OnSuccessAsync(result.SkippedEntries(), result.DamagedEntries());
         co_await succeeding;
         break;
       }
@@ -856,7 +856,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   endRun();
 }
 
-Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
+Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries, std::vector<std::string> damagedEntries) {
   UnsubscribeKeyDown();
   const auto text = UnpackingPageResources::UnpackingCompletedSuccesfullyText();
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
@@ -903,7 +903,8 @@ Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
     } catch (...) {
       failure = std::current_exception();
     }
-    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), skippedEntries);
+    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), skippedEntries,
+                                       damagedEntries);
     if (failure) std::rethrow_exception(failure);
   }
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event unpacked");
@@ -984,7 +985,8 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
 }
 
 void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName,
-                                                             std::size_t skippedEntries) {
+                                                             std::size_t skippedEntries,
+                                                             const std::vector<std::string>& damagedEntries) {
   std::string shown;
   if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
@@ -1000,6 +1002,9 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
   std::string text =
       isCanOpenFileExplorer ? CommonResources::PressToOpenLabel() : PackingPageResources::CompletedMessageText();
+  if (!damagedEntries.empty())
+    text += "\n" + FormatText(UnpackingPageResources::DamagedEntriesPattern(),
+                              {std::to_string(damagedEntries.size()), NameList(damagedEntries)});
   if (skippedEntries > 0)
     text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(skippedEntries)});
   SetCompletedMessageText(std::move(text));

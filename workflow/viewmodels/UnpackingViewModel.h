@@ -154,9 +154,11 @@ class UnpackingViewModel : public ViewModel {
   platform::async::Task<> CheckDefaultFolder();
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer);
-  /// `skippedEntries`: the entries the run left out as unsafe, named in the completion message.
-  platform::async::Task<> OnSuccessAsync(std::size_t skippedEntries);
-  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, std::size_t skippedEntries);
+  /// `skippedEntries`: the entries the run left out as unsafe, counted in the completion message;
+  /// `damagedEntries`: those a damaged archive kept from it, named there (the first few).
+  platform::async::Task<> OnSuccessAsync(std::size_t skippedEntries, std::vector<std::string> damagedEntries);
+  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, std::size_t skippedEntries,
+                                          const std::vector<std::string>& damagedEntries);
   std::string BuildSubFolderName() const;
   /// Opens the parts of a multi-part archive (full paths, in volume order) as one archive.
   platform::async::Task<> OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName);

@@ -246,6 +246,8 @@ class Session {
 
   /// The entries the worker left out as unsafe (once the run has completed).
   std::vector<std::string> Skipped() const { return result_ ? result_->skipped : std::vector<std::string>{}; }
+  /// The entries a damaged archive kept from the worker (once the run has completed).
+  std::vector<std::string> Damaged() const { return result_ ? result_->damaged : std::vector<std::string>{}; }
   /// Whether the worker's decoded copy holds the whole decoded archive (once the run has completed).
   bool CopyWhole() const { return result_ && result_->copyWhole; }
 
@@ -416,6 +418,8 @@ class Session {
         }
         n = in.U32();
         for (std::uint32_t i = 0; i < n; ++i) result.skipped.push_back(in.Str());
+        n = in.U32();
+        for (std::uint32_t i = 0; i < n; ++i) result.damaged.push_back(in.Str());
         result.copyWhole = in.U8() != 0;
         EngineWorker::CountDecodedBytes(in.U64());
         result_ = std::move(result);
@@ -461,6 +465,7 @@ class Session {
     std::string message;
     ExtensionCountMap counts;
     std::vector<std::string> skipped;
+    std::vector<std::string> damaged;
     bool copyWhole = false;
   };
 
@@ -539,6 +544,7 @@ void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArc
   auto counts = session.Run(request, nullptr);
   if (params.ExtensionCountList) *params.ExtensionCountList = std::move(counts);
   if (params.SkippedEntries) *params.SkippedEntries = session.Skipped();
+  if (params.DamagedEntries) *params.DamagedEntries = session.Damaged();
 }
 
 void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, const fs::path& target,

@@ -155,13 +155,16 @@ class Inbox {
 
 void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,
                 const std::string& message, const ExtensionCountMap& counts,
-                const std::vector<std::string>& skipped = {}, bool copyWhole = false) {
+                const std::vector<std::string>& skipped = {}, bool copyWhole = false,
+                const std::vector<std::string>& damaged = {}) {
   FrameBuilder frame(MessageType::Result);
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
   for (const auto& [extension, count] : counts) frame.Str(extension).I32(count);
   frame.U32(static_cast<std::uint32_t>(skipped.size()));
   for (const auto& path : skipped) frame.Str(path);
+  frame.U32(static_cast<std::uint32_t>(damaged.size()));
+  for (const auto& path : damaged) frame.Str(path);
   frame.U8(copyWhole ? 1 : 0).U64(EngineWorker::DecodedBytes());
   channel.Send(frame, true);
 }
@@ -343,6 +346,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     bool copyWhole = false;
     auto counts = std::make_shared<ExtensionCountMap>();
     auto skipped = std::make_shared<std::vector<std::string>>();
+    auto damaged = std::make_shared<std::vector<std::string>>();
     auto callback = std::make_shared<ArchivePasswordCallback>();
     callback->AddPasswordAsked([&channel, &inbox] {
       auto answer = inbox.ExpectPassword();
@@ -383,6 +387,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       }
       params.ExtensionCountList = counts;
       params.SkippedEntries = skipped;
+      params.DamagedEntries = damaged;
       // The destination is made here, before the worker may write only below it.
       std::error_code ignored;
       fs::create_directories(params.Dest, ignored);
@@ -450,7 +455,8 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       } catch (...) {
       }
     }
-    SendResult(channel, status, code, hresult, message, *counts, *skipped, status == AsyncStatus::Completed && copyWhole);
+    SendResult(channel, status, code, hresult, message, *counts, *skipped, status == AsyncStatus::Completed && copyWhole,
+               *damaged);
   } catch (const ArchiveException& e) {
     SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
   } catch (const std::bad_alloc&) {

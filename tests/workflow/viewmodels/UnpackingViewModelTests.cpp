@@ -534,6 +534,78 @@ TEST_F(UnpackingViewModelTests, AnyOnePartOfAMultiPartArchiveOpensItWholeAndAMis
   }
 }
 
+TEST_F(UnpackingViewModelTests, ADamagedMemberOrACutArchiveUnpacksEveryReadableEntryAndNamesTheRest) {
+  const auto pattern = UnpackingPageResources::DamagedEntriesPattern();
+  const auto damagedSaid = pattern.substr(0, pattern.find("{0}"));
+  // One stored member whose data no longer matches its checksum, between two good ones.
+  WriteFile(tree / "bad.txt", "the member that gets damaged\n");
+  auto crc = home / "crc.zip";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && zip -0 '" + crc.string() + "' zero.bin bad.txt 'Ünïcødé 日本.txt'"), 0);
+  auto bytes = ReadFile(crc);
+  auto at = bytes.find("gets damaged");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'G';
+  WriteFile(crc, bytes);
+  auto vm = Open({crc});
+  ASSERT_NE(vm->RootFolder(), nullptr);
+  Wait(vm->UnpackAsync());
+  auto folders = SubFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  auto unpacked = TreeContents(folders[0]);
+  EXPECT_EQ(unpacked.count("zero.bin"), 1u);
+  EXPECT_EQ(unpacked.at("Ünïcødé 日本.txt"), "non-ascii\n");
+  EXPECT_EQ(unpacked.count("bad.txt"), 0u);
+  EXPECT_NE(vm->CompletedMessageText().find(workflow::FormatText(pattern, {"1", "bad.txt"})), std::string::npos)
+      << vm->CompletedMessageText();
+  vm->StopCommand()->Execute({});
+  navigation->GoBack();
+  Pump();
+
+  // A cut download: what precedes the cut is listed and unpacked exactly.
+  std::string noise(20 * 1024, '\0');
+  std::uint32_t state = 7;
+  auto source = home / "ten";
+  for (int i = 0; i < 10; ++i) {
+    for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    WriteFile(source / ("part" + std::to_string(i) + ".bin"), noise);
+  }
+  auto cut = home / "cut.tar.xz";
+  ASSERT_EQ(Shell("cd '" + source.string() + "' && tar cJf '" + cut.string() + "' part*.bin"), 0);
+  fs::resize_file(cut, fs::file_size(cut) * 6 / 10);
+  auto opened = Open({cut});
+  ASSERT_NE(opened->RootFolder(), nullptr) << ::testing::PrintToString(ToastTexts());
+  auto listed = opened->RootFolder()->Files().size();
+  EXPECT_GT(listed, 0u);
+  EXPECT_LT(listed, 10u);
+  fs::remove_all(output);
+  fs::create_directories(output);
+  Wait(opened->UnpackAsync());
+  ASSERT_EQ(SubFolders().size(), 1u);
+  auto written = TreeContents(SubFolders()[0]);
+  EXPECT_GT(written.size(), 0u);
+  for (const auto& [name, content] : written) EXPECT_EQ(content, ReadFile(source / name)) << name;
+  EXPECT_NE(opened->CompletedMessageText().find(damagedSaid), std::string::npos) << opened->CompletedMessageText();
+}
+
+TEST_F(UnpackingViewModelTests, EntriesLeadingOutsideAreNoFoldersAndAreCountedAsSkipped) {
+  auto evil = home / "evil.tar";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && tar -cPf '" + evil.string() + "' ../tree/zero.bin '" +
+                  (tree / "docs" / "readme.txt").string() + "' docs/deep/inner.txt"),
+            0);
+  auto vm = Open({evil});
+  ASSERT_NE(vm->RootFolder(), nullptr);
+  for (const auto& item : *vm->Files())
+    EXPECT_FALSE(item->Type() == workflow::StorageType::Folder && item->Name() != "docs") << item->Name();
+  EXPECT_NE(Find(*vm->Files(), "../tree/zero.bin"), nullptr);
+  Wait(vm->UnpackAsync());
+  ASSERT_EQ(SubFolders().size(), 1u);
+  EXPECT_EQ(TreeContents(SubFolders()[0]).count("docs/deep/inner.txt"), 1u);
+  EXPECT_NE(vm->CompletedMessageText().find(workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"})),
+            std::string::npos)
+      << vm->CompletedMessageText();
+  EXPECT_FALSE(fs::exists(home / "zero.bin"));
+}
+
 TEST_F(UnpackingViewModelTests, ArchivesPickedTogetherThatAreNotPartsOfOneAreRefusedByName) {
   auto zip = Zip("t.zip");
   auto sevenZip = home / "t.7z";
