@@ -34,11 +34,11 @@ std::vector<TextClass> TextClasses() {
       {"CommonResources",
        &CommonResources::Keys,
        &CommonResources::GetString,
-       {"CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
+       {"CannotOpenFolderPattern", "CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
         "InformationLabel", "OkLabel", "OpenFolderLabel", "OutputFolderLabel", "PackSystemRestrictionMessage",
         "PleaseNoteLabel", "PressToOpenLabel", "SelectOutputFolderText", "SkipLabel",
         "UnpackSystemRestrictionMessage"},
-       {}},
+       {{"CannotOpenFolderPattern", {"{0}"}}}},
       {"MainPageResources",
        &MainPageResources::Keys,
        &MainPageResources::GetString,
@@ -174,7 +174,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   }
   // The given texts and ours: the skipped, damaged and unpacked-before-stop counts, the missing parts of
   // a multi-part archive, files of several archives, the current entry and an unwritable output folder.
-  EXPECT_EQ(total, 125u);
+  EXPECT_EQ(total, 126u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
