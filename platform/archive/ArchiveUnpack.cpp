@@ -37,6 +37,13 @@ std::string ReadLinkTargetData(struct ::archive* a, const std::string& path) {
   return target;
 }
 
+/// An entry whose data cannot be read because the archive is damaged there; `fatal` when the damage
+/// ends the archive's stream, so nothing after it can be read.
+struct DamagedEntry {
+  std::string path;
+  bool fatal;
+};
+
 std::string EncryptedLinkRefusal(const std::string& path) {
   return "refused the link " + path + ": its target is encrypted, and the application cannot decrypt a link's target";
 }
@@ -68,6 +75,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (failedEntries++ == 0) firstFailure = what;
   };
   std::vector<std::string> skipped;
+  std::vector<std::string> damaged;
   auto passwordFailure = [&](bool encrypted) -> std::optional<ArchiveException> {
     if (passwords.refused) return ArchiveException::MissingPassword();
     // ZipCrypt's check lets about one wrong password in 256 through: such a password then shows up as
@@ -90,6 +98,9 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
       if (reader.FailedOnUnreadableEncryption()) throw unreadable();
+      // Damage after entries were read (a cut archive): what came before it is written, as the listing
+      // showed it; only damage before any entry makes the archive unusable.
+      if (done > 0) break;
       throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
@@ -100,7 +111,9 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (!path.empty() && detail::IsSelected(params.Items, path)) entryFailed(EncryptedLinkRefusal(path));
         continue;
       }
-      entryFailed(reader.ErrorText());
+      // A damaged header: the entry is named when its path could be read, and the next one is tried.
+      std::string path = header != nullptr ? detail::NormalizePath(detail::EntryPathUtf8(header)) : std::string();
+      if (path.empty() || detail::IsSelected(params.Items, path)) damaged.push_back(path.empty() ? reader.ErrorText() : path);
       continue;
     }
     bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
@@ -176,9 +189,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
             op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
             if (reader.FailedOnUnreadableEncryption()) throw unreadable();
-            if (rd == ARCHIVE_FATAL)
-              throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
-            throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());
+            throw DamagedEntry{path, rd == ARCHIVE_FATAL};
           }
           if (size > 0) file->WriteAt(offset, block, size);
           end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
@@ -199,6 +210,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       skipped.push_back(rawPath);
     } catch (const detail::EntryError& e) {
       entryFailed(e.what());
+    } catch (const DamagedEntry& e) {
+      // The partly written file goes with its PendingFile; the entries after it are still read.
+      damaged.push_back(e.path);
+      if (e.fatal) break;
     }
   }
   // A pass of its own, which reads and writes nothing: it reports as it goes, which shows the run alive.
@@ -219,6 +234,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   if (params.ExtensionCountList) *params.ExtensionCountList = counts;
   if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
   if (params.Renamed) *params.Renamed = {destination.RenamedCount(), destination.FirstRenamed()};
+  if (params.DamagedEntries) *params.DamagedEntries = std::move(damaged);
   if (failedEntries > 0) {
     throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
                                    " not extracted; the first: " + firstFailure);

@@ -5,8 +5,11 @@
 #include "workflow/engine/TarvolinProvider.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <mutex>
 #include <utility>
 
@@ -18,6 +21,7 @@
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/archive/StreamArchiveInput.h"
+#include "platform/archive/VolumeSet.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
@@ -25,6 +29,7 @@
 #include "platform/storage/RandomAccessStreamAdapter.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
+#include "workflow/models/File.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/ShareProvider.h"
 
@@ -109,7 +114,85 @@ RationalCustom Convert(const engine::Rational& rational) {
 }
 
 ArchiveProgressCustom Convert(const engine::ArchiveProgress& progress) {
-  return {Convert(progress.Entry), Convert(progress.EntryProgress), Convert(progress.FileBytesProgress)};
+  return {Convert(progress.Entry), Convert(progress.EntryProgress), Convert(progress.FileBytesProgress), {}};
+}
+
+/// Follows a run's reports (one at each entry's start, more within a large one) to the bytes of the
+/// whole run: the sizes of the entries finished plus the current entry's bytes, against the run's total.
+/// Used on the one thread that reports.
+class ByteCounter {
+ public:
+  /// `total` is asked once, at the first report (on the engine's thread, not the caller's).
+  explicit ByteCounter(std::function<std::uint64_t()> total) : totalOf_(std::move(total)) {}
+
+  RationalCustom Update(const engine::ArchiveProgress& progress) {
+    if (!known_) {
+      total_ = totalOf_ ? totalOf_() : 0;
+      known_ = true;
+    }
+    if (!started_ || progress.EntryProgress.Numerator != entry_) {
+      Finish();
+      started_ = true;
+      entry_ = progress.EntryProgress.Numerator;
+      current_ = progress.Entry.IsDir ? 0 : progress.Entry.Size;
+    }
+    std::uint64_t done = finished_ + std::min(progress.FileBytesProgress.Numerator, current_);
+    if (total_ == 0) return {};
+    // Never full before the end: a format that does its work when the archive is closed (7z compresses
+    // then) or entries larger than listed would otherwise show a full bar while the run goes on.
+    std::uint64_t shown = std::min(done, total_ - (total_ + 99) / 100);
+    return {total_, shown, static_cast<double>(shown) / static_cast<double>(total_)};
+  }
+
+ private:
+  void Finish() {
+    if (started_) finished_ += current_;
+  }
+
+  std::function<std::uint64_t()> totalOf_;
+  bool known_ = false;
+  bool started_ = false;
+  std::uint64_t total_ = 0;
+  std::uint64_t entry_ = 0;
+  std::uint64_t current_ = 0;
+  std::uint64_t finished_ = 0;
+};
+
+/// The bytes of the files and folders to be packed, as the packer will read them (links not followed).
+std::uint64_t SizeOnDisk(const std::vector<std::filesystem::path>& items) {
+  std::uint64_t total = 0;
+  std::error_code error;
+  for (const auto& item : items) {
+    auto status = std::filesystem::symlink_status(item, error);
+    if (error) continue;
+    if (std::filesystem::is_regular_file(status)) total += std::filesystem::file_size(item, error);
+    if (!std::filesystem::is_directory(status)) continue;
+    for (std::filesystem::recursive_directory_iterator it(item, std::filesystem::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+      std::error_code kind;
+      if (it->is_regular_file(kind) && !it->is_symlink(kind)) total += it->file_size(kind);
+    }
+  }
+  return total;
+}
+
+/// The bytes of the chosen entries of a tree: a file's size, a folder's whole subtree.
+std::uint64_t SizeOf(const std::shared_ptr<IFile>& item) {
+  if (!item) return 0;
+  auto folder = std::dynamic_pointer_cast<Directory>(item);
+  if (!folder) {
+    auto file = std::dynamic_pointer_cast<File>(item);
+    return file ? file->Size() : 0;
+  }
+  std::uint64_t total = 0;
+  std::vector<const Directory*> pending{folder.get()};
+  while (!pending.empty()) {
+    const Directory* next = pending.back();
+    pending.pop_back();
+    for (const auto& file : next->Files()) total += file->Size();
+    for (const auto& child : next->Directories()) pending.push_back(child.get());
+  }
+  return total;
 }
 
 /// Thousandths of a fraction, clamped; an unknown denominator counts as nothing done.
@@ -123,8 +206,9 @@ std::uint64_t Permille(const engine::Rational& fraction) {
 /// current entry's bytes, moved by at least a thousandth. Used on the one thread that reports.
 class ProgressCoalescer {
  public:
-  bool ShouldRaise(const engine::ArchiveProgress& progress) {
-    auto key = std::make_pair(Permille(progress.EntryProgress), Permille(progress.FileBytesProgress));
+  bool ShouldRaise(const engine::ArchiveProgress& progress, const RationalCustom& bytes = {}) {
+    auto key = std::make_tuple(Permille(progress.EntryProgress), Permille(progress.FileBytesProgress),
+                               Permille(engine::Rational::Of(bytes.Numerator, bytes.Denominator)));
     if (raised_ && key == last_) return false;
     raised_ = true;
     last_ = key;
@@ -133,7 +217,7 @@ class ProgressCoalescer {
 
  private:
   bool raised_ = false;
-  std::pair<std::uint64_t, std::uint64_t> last_;
+  std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> last_;
 };
 
 /// Starts `op` with its handlers attached first and completes with its final status. A cancelled
@@ -280,7 +364,8 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
   try {
     if (multiparts.empty()) throw platform::ArgumentException("No volume was given.", "multiparts");
     if (!multiparts.front()) throw platform::ArgumentNullException("multiparts");
-    archiveName = multiparts.front()->DisplayName();
+    // The tree is named after the whole archive ("vol.7z"), not after one of its parts.
+    archiveName = engine::VolumeArchiveName(multiparts.front()->Name());
     for (const auto& file : multiparts) {
       auto path = PathOf(file);
       parts.push_back({engine::FileArchiveInput::Open(path), path.string()});
@@ -376,7 +461,7 @@ void LogSkippedEntries(const std::vector<std::string>& skipped) {
 
 Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vector<engine::ArchiveEntry> entries,
                         std::shared_ptr<platform::storage::StorageFolder> outputFodler,
-                        std::shared_ptr<CancellationTokenSource> cancellationToken) {
+                        std::shared_ptr<CancellationTokenSource> cancellationToken, std::uint64_t selectedBytes) {
   auto archive = core->CurrentArchive();
   // After a wrong password the engine must ask again rather than reuse the remembered one.
   if (archive && archive->LastExceptionErrorCode() == engine::ArchiveError::BAD_PASSWORD) core->callback->Reset();
@@ -386,14 +471,19 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   auto counts = std::make_shared<engine::ExtensionCountMap>();
   auto skipped = std::make_shared<std::vector<std::string>>();
   auto renamed = std::make_shared<engine::RenamedEntries>();
+  auto damaged = std::make_shared<std::vector<std::string>>();
   auto destination = PathOf(outputFodler);
-  auto op = archive->Unpack({std::move(entries), destination, counts, skipped, renamed});
+  auto op = archive->Unpack({std::move(entries), destination, counts, skipped, renamed, damaged});
   auto coalescer = std::make_shared<ProgressCoalescer>();
+  auto bytes = std::make_shared<ByteCounter>([selectedBytes] { return selectedBytes; });
   std::weak_ptr<TarvolinProvider::Core> weak = core;
-  auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
+  auto forward = [weak, coalescer, bytes](const engine::ArchiveProgress& progress) {
+    auto done = bytes->Update(progress);
     auto core = weak.lock();
-    if (!core || !coalescer->ShouldRaise(progress) || !core->archiveProgress.HasHandlers()) return;
-    core->archiveProgress.Invoke(std::any(), ArchiveProgressEventArgs(Convert(progress)));
+    if (!core || !coalescer->ShouldRaise(progress, done) || !core->archiveProgress.HasHandlers()) return;
+    auto converted = Convert(progress);
+    converted.BytesProgress = done;
+    core->archiveProgress.Invoke(std::any(), ArchiveProgressEventArgs(converted));
   };
   auto run = RunToCompletion(op, StopTokens(cancellationToken, core->shutdown), forward);
   auto status = co_await run;
@@ -403,6 +493,7 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   placement.RenamedEntries = renamed->Count;
   if (renamed->Count > 0) placement.FirstRenamedPath = (destination / renamed->First).string();
   ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size(), std::move(placement));
+  result.SetDamagedEntries(std::move(*damaged));
   op->Close();
   co_return result;
 }
@@ -429,14 +520,20 @@ Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiv
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
   auto placed = std::make_shared<std::filesystem::path>();
+  // The packer reads the items' bytes once: their size on disk is the run's total, found at its first
+  // report on the engine's thread, where walking a large folder holds up nothing on screen.
+  auto bytes = std::make_shared<ByteCounter>([items] { return SizeOnDisk(items); });
   auto op = engine::ArchiveFactory::CreateArchive(std::move(items), saveFolder / settings.SaveName(), std::move(options),
                                                   counts, placed);
   auto coalescer = std::make_shared<ProgressCoalescer>();
   std::weak_ptr<TarvolinProvider::Core> weak = core;
-  auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
+  auto forward = [weak, coalescer, bytes](const engine::ArchiveProgress& progress) {
+    auto done = bytes->Update(progress);
     auto core = weak.lock();
-    if (!core || !coalescer->ShouldRaise(progress) || !core->packingProgressChanged.HasHandlers()) return;
-    core->packingProgressChanged.Invoke(std::any(), ArchiveProgressEventArgs(Convert(progress)));
+    if (!core || !coalescer->ShouldRaise(progress, done) || !core->packingProgressChanged.HasHandlers()) return;
+    auto converted = Convert(progress);
+    converted.BytesProgress = done;
+    core->packingProgressChanged.Invoke(std::any(), ArchiveProgressEventArgs(converted));
   };
   auto run = RunToCompletion(op, StopTokens(cancelTokenSource, core->shutdown), forward);
   auto status = co_await run;
@@ -470,16 +567,24 @@ Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiv
 
 Task<ResultInfo> TarvolinProvider::UnpackAll(std::shared_ptr<platform::storage::StorageFolder> outputFodler,
                                              std::shared_ptr<CancellationTokenSource> cancellationToken) {
-  return Unpack(core_, {engine::ArchiveEntry::Root()}, std::move(outputFodler), std::move(cancellationToken));
+  std::uint64_t total = 0;
+  if (auto archive = core_->CurrentArchive())
+    for (std::size_t i = 0; i < archive->Entries().size(); ++i)
+      if (!archive->Entries()[i].IsDir) total += archive->Entries()[i].Size;
+  return Unpack(core_, {engine::ArchiveEntry::Root()}, std::move(outputFodler), std::move(cancellationToken), total);
 }
 
 Task<ResultInfo> TarvolinProvider::UnpackSelected(
     std::vector<std::shared_ptr<IFile>> files, std::shared_ptr<platform::storage::StorageFolder> outputFodler,
     std::shared_ptr<CancellationTokenSource> cancellationToken) {
   std::vector<engine::ArchiveEntry> entries;
-  for (const auto& file : files)
-    if (file) entries.emplace_back(file->Path(), file->Name(), file->Type() == StorageType::Folder);
-  return Unpack(core_, std::move(entries), std::move(outputFodler), std::move(cancellationToken));
+  std::uint64_t total = 0;
+  for (const auto& file : files) {
+    if (!file) continue;
+    entries.emplace_back(file->Path(), file->Name(), file->Type() == StorageType::Folder);
+    total += SizeOf(file);
+  }
+  return Unpack(core_, std::move(entries), std::move(outputFodler), std::move(cancellationToken), total);
 }
 
 // ---- pack -------------------------------------------------------------------------------------------

@@ -18,8 +18,11 @@
   KEY(CopiedToClipboardLabel)                  \
   KEY(CopPathLabel)                            \
   KEY(FileNotFoundLabel)                       \
+  KEY(MissingPartPattern)                      \
+  KEY(MissingPartsPattern)                     \
   KEY(MoreAppsLabel)                           \
   KEY(NoText)                                  \
+  KEY(NotOnePartSetPattern)                    \
   KEY(PackFilesHint)                           \
   KEY(PackFilesLabel)                          \
   KEY(PackFolderLabel)                         \

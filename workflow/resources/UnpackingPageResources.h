@@ -9,7 +9,10 @@
 #include "workflow/resources/ResourceClass.h"
 
 #define TARVOLIN_UNPACKING_PAGE_RESOURCES_KEYS(KEY) \
+  KEY(AccessDeniedMessage)                          \
   KEY(CompletedMessageTitlePattern)                 \
+  KEY(CurrentUnpackingFilePattern)                  \
+  KEY(DamagedEntriesPattern)                        \
   KEY(LongPathMessage)                              \
   KEY(OKLabel)                                      \
   KEY(OutputFolderLabel)                            \
@@ -27,6 +30,8 @@
   KEY(UnpackingCanceledSuccesfullyText)             \
   KEY(UnpackingCompletedSuccesfullyText)            \
   KEY(UnpackingErrorText)                           \
+  KEY(UnpackingStoppedInFolderPattern)              \
+  KEY(UnpackingStoppedPattern)                      \
   KEY(WrongPasswordMessageText)                     \
   KEY(WrongPasswordMessageTitle)
 

@@ -4,6 +4,8 @@
 
 #include "workflow/viewmodels/PackingViewModel.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cctype>
 
@@ -127,11 +129,17 @@ PackingViewModel::~PackingViewModel() {
 
 void PackingViewModel::SetIsPasswordNeed(bool value) {
   if (isNeedAssPassword == value) return;
-  isNeedAssPassword = value;
+  // The format shown is the format written: ZIP while a password is on; turning it off gives back the
+  // format the person had chosen.
   if (value) {
+    chosenFormat = selectedFormat;
+    isNeedAssPassword = true;
     auto zip = std::find_if(formats.begin(), formats.end(),
-                            [](const ConverterExtension& f) { return f.DisplayName.find("zip") != std::string::npos; });
+                            [](const ConverterExtension& f) { return CanEncrypt(f.Extension); });
     if (zip != formats.end()) SetSelectedFormat(*zip);
+  } else {
+    isNeedAssPassword = false;
+    if (chosenFormat) SetSelectedFormat(*std::exchange(chosenFormat, std::nullopt));
   }
   RaisePropertyChanged("IsPasswordNeed");
 }
@@ -174,6 +182,12 @@ void PackingViewModel::SetOutputFolderPath(std::string value) {
 }
 
 void PackingViewModel::SetSelectedFormat(ConverterExtension value) {
+  if (isNeedAssPassword && !CanEncrypt(value.Extension)) {
+    // Chosen while a password is on: remembered for when it goes off; the list keeps showing ZIP.
+    chosenFormat = std::move(value);
+    RaisePropertyChanged("SelectedFormat");
+    return;
+  }
   if (selectedFormat == value) return;
   selectedFormat = std::move(value);
   RaisePropertyChanged("SelectedFormat");
@@ -402,6 +416,10 @@ void PackingViewModel::CheckFileName() {
 }
 
 std::string PackingViewModel::PrepareFileName(const std::string& fileName) {
+  // A name holding a folder separator, or made of dots only, names no file of its own in the folder.
+  if (fileName.find('/') != std::string::npos ||
+      fileName.find_first_not_of(". \t") == std::string::npos)
+    return {};
   std::string forbidden = "\"<>|";
   for (char c = 0; c < 32; ++c) forbidden.push_back(c);
   forbidden += ":*?\\/#";
@@ -669,7 +687,8 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
     auto life = alive;
     auto poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
       if (!*life) return;
-      SetCurrentProgress(report.EntryProgress.Ratio);
+      // By bytes read against the items' size; by entries where the size is not known.
+      SetCurrentProgress(report.BytesProgress.Denominator > 0 ? report.BytesProgress.Ratio : report.EntryProgress.Ratio);
       SetCurrentPackingFile(FormatText(PackingPageResources::CurrentPackingFilePattern(),
                                        {report.Entry.Name, std::to_string(report.EntryProgress.Numerator),
                                         std::to_string(report.EntryProgress.Denominator)}));
@@ -767,7 +786,7 @@ Task<> PackingViewModel::OnCompletedAsync(std::string archivePath) {
     listed = false;
     platform::async::ReportUnhandledError(std::current_exception());
   }
-  ShowMessageAfterCompletedPacking();
+  ShowMessageAfterCompletedPacking(std::filesystem::path(archivePath).filename().string());
   if (!listed) toastProvider->ShowToast(PackingPageResources::RecentListNotSavedText());
 }
 
@@ -795,10 +814,13 @@ void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchivePr
   if (auto poster = progressPoster) poster->Report(args.ArchiveProgress);
 }
 
-void PackingViewModel::ShowMessageAfterCompletedPacking() {
+void PackingViewModel::ShowMessageAfterCompletedPacking(const std::string& fileName) {
   // The download area is named by its real place (a path ending in a separator), so a person can find
-  // the archive: a relative name with backslashes leads nowhere here.
+  // the archive: a relative name with backslashes leads nowhere here. The archive's own file is named
+  // too: its name may carry a number the folder's other files made it take.
   std::string folderText = DownloadsFolderWrapper::IsWrapper(outputFolder) ? outputFolder->Path() : outputFolderPath;
+  if (!fileName.empty())
+    folderText = (std::filesystem::path(folderText) / fileName).string();
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
   SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));

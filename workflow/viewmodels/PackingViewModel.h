@@ -58,7 +58,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
 
   // ---- bindable state ----
   bool IsPasswordNeed() const { return isNeedAssPassword; }
-  /// Turning it on selects the ZIP format, the one that can carry a password.
+  /// Turning it on shows and selects ZIP, the format that can carry a password; turning it off gives
+  /// back the format chosen before (or while) it was on.
   void SetIsPasswordNeed(bool value);
   double CurrentProgress() const { return currentProgress; }
   /// Stores a value between 0 and 1 and announces it (also an unchanged one); others are ignored.
@@ -122,7 +123,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   platform::async::Task<> ChangeOutputFolderAsync();
   /// Returns the page to idle; a non-empty `message` is shown as a toast.
   void ResetAfterStartExecute(const std::string& message);
-  /// The name without the characters a file name cannot hold (and "#"), trimmed.
+  /// The name without the characters a file name cannot hold (and "#"), trimmed; empty for a name
+  /// holding "/" or made of dots only, which names no file of its own.
   static std::string PrepareFileName(const std::string& fileName);
   /// Bridge progress handler, public so that tests can raise it as the engine would. Engine thread.
   void OnPackingProgressChanged(const std::any& sender, const ArchiveProgressEventArgs& args);
@@ -146,7 +148,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   platform::async::Task<> AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters);
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> OnCompletedAsync(std::string archivePath);
-  void ShowMessageAfterCompletedPacking();
+  /// `fileName`: the created archive's file, named in the message after its folder.
+  void ShowMessageAfterCompletedPacking(const std::string& fileName);
   void AddItem(std::shared_ptr<IFile> item, std::shared_ptr<platform::storage::IStorageItem> storageItem, bool atTop);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
@@ -178,6 +181,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   bool hasLeftPage = false;  // a navigation came after the page was shown
   std::shared_ptr<IInputPasswordDialog> inputDialog;
   bool isNeedAssPassword = false;
+  // The format the person chose, kept while a password shows ZIP in its place.
+  std::optional<ConverterExtension> chosenFormat;
   bool isCanSelectAll = false;
   bool isFileNameChanged = false;
   bool isCanOpenFileExplorer = false;

@@ -12,6 +12,7 @@
 #include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
+#include "platform/archive/VolumeSet.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
@@ -74,6 +75,17 @@ Task<std::shared_ptr<StorageFolder>> AsStorageFolder(std::shared_ptr<platform::s
   auto found = StorageFolder::GetFolderFromPathAsync(folder->Path());
   auto result = co_await found;
   co_return result;
+}
+
+/// The files in a folder and its sub-folders (links and folders not counted, links not followed).
+std::size_t FilesBelow(const std::string& folder) {
+  std::size_t files = 0;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind) && !it->is_symlink(kind)) ++files;
+  }
+  return files;
 }
 
 void PostToUi(std::function<void()> work) {
@@ -174,6 +186,12 @@ void UnpackingViewModel::SetProgress(double value) {
   RaisePropertyChanged("Progress");
 }
 
+void UnpackingViewModel::SetCurrentUnpackingFile(std::string value) {
+  if (currentUnpackingFile == value) return;
+  currentUnpackingFile = std::move(value);
+  RaisePropertyChanged("CurrentUnpackingFile");
+}
+
 void UnpackingViewModel::SetIsUnpackingNow(bool value) {
   if (isUnpackingNow == value) return;
   isUnpackingNow = value;
@@ -261,7 +279,14 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
       try {
         auto fetching = futureAccess->GetFileAsync(token);
         unpackingFile = co_await fetching;
-        if (unpackingFile) {
+        // Any one part of a multi-part archive opens the whole archive from the parts beside it.
+        auto set = unpackingFile ? platform::archive::FindVolumeSet(unpackingFile->Path()) : std::nullopt;
+        if (set && !set->Missing.empty()) {
+          RefuseOpening(MissingPartsText(set->Missing));
+        } else if (set) {
+          auto opening = OpenVolumesAsync(set->Parts, set->ArchiveName);
+          co_await opening;
+        } else if (unpackingFile) {
           OpenArchiveResultInfo result(AsyncStatus::Error, 0);
           do {
             auto opening = unpackingFile->OpenReadAsync();
@@ -292,19 +317,31 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
         // A volume that is gone is left out; the others are opened.
       }
     }
-    // Volumes may come in any order; the first by name is the one the archive is named after.
-    std::stable_sort(volumes.begin(), volumes.end(),
-                     [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+    // Files picked together open as one archive only when they are parts of one (the parts beside them
+    // join in); unrelated archives are refused by name, never merged into one.
+    std::optional<platform::archive::VolumeSet> set;
+    std::vector<std::string> names;
+    bool oneArchive = !volumes.empty();
+    for (const auto& volume : volumes) {
+      names.push_back(volume->Name());
+      auto found = platform::archive::FindVolumeSet(volume->Path());
+      if (!found || (set && (found->Parts != set->Parts || found->Missing != set->Missing))) oneArchive = false;
+      if (!set) set = std::move(found);
+    }
     if (volumes.empty()) {
-      toastProvider->ShowToast(MainPageResources::CantOpenArchive());
-      GoBackFromPage();
+      RefuseOpening(MainPageResources::CantOpenArchive());
+    } else if (!oneArchive || !set) {
+      RefuseOpening(FormatText(MainPageResources::NotOnePartSetPattern(), {NameList(names)}));
+    } else if (!set->Missing.empty()) {
+      RefuseOpening(MissingPartsText(set->Missing));
     } else {
-      savedSubFolderName = volumes.front()->DisplayName();
-      unpackingFile = volumes.front();
-      auto open = tarvolinProvider->OpenMultipartArchive(volumes);
-      rootFolder = co_await open;
-      isUnpackMultiPartArchive = true;
-      if (rootFolder && !currentDisplayingFolder) currentDisplayingFolder = rootFolder;
+      try {
+        auto opening = OpenVolumesAsync(set->Parts, set->ArchiveName);
+        co_await opening;
+      } catch (const platform::FileNotFoundException&) {
+        // A part went between the look and the open: the engine's own open failure is not reached.
+        RefuseOpening(MainPageResources::CantOpenArchive());
+      }
     }
   }
   if (hasLeftPage) {
@@ -330,6 +367,34 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
     auto run = UnpackAsync();
     platform::async::FireAndForget(run);
   }
+}
+
+Task<> UnpackingViewModel::OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName) {
+  auto keep = KeepAlive(this);
+  std::vector<std::shared_ptr<StorageFile>> volumes;
+  for (const auto& part : parts) {
+    auto getting = StorageFile::GetFileFromPathAsync(part.string());
+    volumes.push_back(co_await getting);
+  }
+  if (volumes.empty() || hasLeftPage) co_return;
+  savedSubFolderName = volumes.front()->DisplayName();
+  unpackingFile = volumes.front();
+  volumeFiles = volumes;
+  multiPartArchiveName = std::move(archiveName);
+  auto open = tarvolinProvider->OpenMultipartArchive(volumes);
+  rootFolder = co_await open;
+  isUnpackMultiPartArchive = true;
+  if (rootFolder && !currentDisplayingFolder) currentDisplayingFolder = rootFolder;
+}
+
+std::string UnpackingViewModel::MissingPartsText(const std::vector<std::string>& missing) {
+  return FormatText(missing.size() == 1 ? MainPageResources::MissingPartPattern() : MainPageResources::MissingPartsPattern(),
+                    {NameList(missing)});
+}
+
+void UnpackingViewModel::RefuseOpening(const std::string& message) {
+  toastProvider->ShowToast(message);
+  GoBackFromPage();
 }
 
 void UnpackingViewModel::OnOpenArchiveErrorOccured(const platform::EventArgs& e) {
@@ -536,6 +601,7 @@ void UnpackingViewModel::StopExecute() {
   SetIsUnpackingNow(false);
   SetIsNeedShowCompletedMessage(false);
   SetProgress(0.0);
+  SetCurrentUnpackingFile("");
   RaiseGoUp();
 }
 
@@ -675,16 +741,41 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
     savedSubFolder = nullptr;
     passwordAskedInRun = false;
     runInProgress = true;
-    if (isUnpackToSubFolder) {
-      auto creating =
-          savedFolder->CreateFolderAsync(BuildSubFolderName(), platform::storage::CreationCollisionOption::GenerateUniqueName);
-      savedSubFolder = co_await creating;
+    bool accessDenied = false;
+    try {
+      if (isUnpackToSubFolder) {
+        auto creating = savedFolder->CreateFolderAsync(BuildSubFolderName(),
+                                                       platform::storage::CreationCollisionOption::GenerateUniqueName);
+        savedSubFolder = co_await creating;
+      } else {
+        // Nothing is made before the engine writes here: a folder made and removed at once tells whether
+        // the folder takes anything at all, before the run starts.
+        auto probing = savedFolder->CreateFolderAsync(".tarvolin-write-check",
+                                                      platform::storage::CreationCollisionOption::GenerateUniqueName);
+        auto probe = co_await probing;
+        auto removing = probe->DeleteAsync(platform::storage::StorageDeleteOption::PermanentDelete);
+        co_await removing;
+      }
+    } catch (const platform::UnauthorizedAccessException&) {
+      accessDenied = true;
+    }
+    if (accessDenied) {
+      releaseRun();
+      toastProvider->ShowToast(UnpackingPageResources::AccessDeniedMessage());
+      SetIsUnpackingNow(false);
+      endRun();
+      co_return;
     }
     auto subFolder = savedSubFolder;
 
     auto life = alive;
+    SetProgress(0.0);
+    SetCurrentUnpackingFile("");
     poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
-      if (*life) SetProgress(report.EntryProgress.Ratio);
+      if (!*life || !isUnpackingNow) return;
+      // By bytes written against the selection's size; by entries where the sizes are not known.
+      SetProgress(report.BytesProgress.Denominator > 0 ? report.BytesProgress.Ratio : report.EntryProgress.Ratio);
+      SetCurrentUnpackingFile(FormatText(UnpackingPageResources::CurrentUnpackingFilePattern(), {report.Entry.Name}));
     });
     progressPoster = poster;
     progressToken = AddBridgeHandler(tarvolinProvider->ArchiveProgress(), [poster](const std::any&, const ArchiveProgressEventArgs& e) {
@@ -718,12 +809,21 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
 
     switch (result.Status()) {
       case AsyncStatus::Completed: {
+        SetProgress(1.0);  // full only now: the reports stop short of it while the run goes
         auto succeeding = OnSuccessAsync(result);
         co_await succeeding;
         break;
       }
       case AsyncStatus::Canceled:
-        toastProvider->ShowToast(UnpackingPageResources::UnpackingCanceledSuccesfullyText());
+        // What the stopped run left is kept, and the person is told where, and how much where the run
+        // had a folder of its own: the engine may have written more than it reported before the stop
+        // reached it, so only the folder itself can tell.
+        if (isUnpackToSubFolder && subFolder)
+          toastProvider->ShowToast(FormatText(UnpackingPageResources::UnpackingStoppedPattern(),
+                                              {std::to_string(FilesBelow(subFolder->Path())), subFolder->Path()}));
+        else
+          toastProvider->ShowToast(
+              FormatText(UnpackingPageResources::UnpackingStoppedInFolderPattern(), {savedFolder->Path()}));
         break;
       case AsyncStatus::Error:
         switch (result.Error()) {
@@ -810,11 +910,19 @@ Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
     std::exception_ptr failure;
     try {
       auto operation = std::make_shared<Operation>();
-      operation->SetName(unpackingFile->Name());
+      // A multi-part archive is one archive: its name without the part's suffix, and all parts' size.
+      operation->SetName(isUnpackMultiPartArchive && !multiPartArchiveName.empty() ? multiPartArchiveName
+                                                                                     : unpackingFile->Name());
       operation->SetPath(path);
-      auto reading = unpackingFile->GetBasicPropertiesAsync();
-      auto properties = co_await reading;
-      operation->SetSize(std::to_string(properties.Size));
+      std::uint64_t size = 0;
+      auto parts = isUnpackMultiPartArchive && !volumeFiles.empty() ? volumeFiles
+                                                                     : std::vector<std::shared_ptr<StorageFile>>{unpackingFile};
+      for (const auto& part : parts) {
+        auto reading = part->GetBasicPropertiesAsync();
+        auto properties = co_await reading;
+        size += properties.Size;
+      }
+      operation->SetSize(std::to_string(size));
       operation->SetFileToken(token);
       operation->SetType(OperationType::Unpack);
       operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
@@ -947,6 +1055,9 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
   std::string text =
       isCanOpenFileExplorer ? CommonResources::PressToOpenLabel() : PackingPageResources::CompletedMessageText();
+  if (!result.DamagedEntries().empty())
+    text += "\n" + FormatText(UnpackingPageResources::DamagedEntriesPattern(),
+                              {std::to_string(result.DamagedEntries().size()), NameList(result.DamagedEntries())});
   if (result.SkippedEntries() > 0)
     text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(result.SkippedEntries())});
   // Files that were there are never replaced: what the person finds under a new name is said.
@@ -975,6 +1086,7 @@ void UnpackingViewModel::RegisterBindings() {
     Accessors::Register<VM, std::string>("CurrentDirectorySnappedPath",
                                          [](VM& vm) { return vm.CurrentDirectorySnappedPath(); });
     Accessors::Register<VM, double>("Progress", [](VM& vm) { return vm.Progress(); });
+    Accessors::Register<VM, std::string>("CurrentUnpackingFile", [](VM& vm) { return vm.CurrentUnpackingFile(); });
     Accessors::Register<VM, bool>("IsUnpackingNow", [](VM& vm) { return vm.IsUnpackingNow(); });
     Accessors::Register<VM, bool>("IsCanSelectAll", [](VM& vm) { return vm.IsCanSelectAll(); });
     Accessors::Register<VM, bool>(

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <any>
+#include <filesystem>
 #include <optional>
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   double Progress() const { return progress; }
   /// Stores and announces only a changed value between 0 and 1; anything else is ignored.
   void SetProgress(double value);
+  /// The entry being unpacked, as the progress line under the bar says it.
+  const std::string& CurrentUnpackingFile() const { return currentUnpackingFile; }
+  void SetCurrentUnpackingFile(std::string value);
   bool IsUnpackingNow() const { return isUnpackingNow; }
   void SetIsUnpackingNow(bool value);
   bool IsCanSelectAll() const { return isCanSelectAll; }
@@ -166,10 +170,15 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   platform::async::Task<> CheckDefaultFolder();
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer);
-  /// `skippedEntries`: the entries the run left out as unsafe, named in the completion message.
+  /// `result`'s skipped, renamed and damaged entries are told in the completion message.
   platform::async::Task<> OnSuccessAsync(ResultInfo result);
   void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, const ResultInfo& result);
   std::string BuildSubFolderName() const;
+  /// Opens the parts of a multi-part archive (full paths, in volume order) as one archive.
+  platform::async::Task<> OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName);
+  static std::string MissingPartsText(const std::vector<std::string>& missing);
+  /// Tells why the archive is not opened and leaves the page.
+  void RefuseOpening(const std::string& message);
   void OnOpenArchiveErrorOccured(const platform::EventArgs& e);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
@@ -195,6 +204,7 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   std::string currentDirectoryPath;
   std::string currentDirectorySnappedPath;
   double progress = 0.0;
+  std::string currentUnpackingFile;
   bool isUnpackingNow = false;
   std::shared_ptr<Directory> currentDisplayingFolder;
   std::shared_ptr<Directory> rootFolder;
@@ -208,6 +218,9 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   bool isUnpackMultiPartArchive = false;
   bool isCanOpenFileExplorer = false;
   std::string savedSubFolderName;
+  // The parts of the open multi-part archive and the archive's own name ("vol.7z" for "vol.7z.001").
+  std::vector<std::shared_ptr<platform::storage::StorageFile>> volumeFiles;
+  std::string multiPartArchiveName;
 
   std::shared_ptr<RelayCommand> unpackCommand;
   std::shared_ptr<RelayCommand> changeSavedFolderCommand;

@@ -294,6 +294,8 @@ class Session {
   /// The entries placed under another name, and where a pack placed its archive (once completed).
   RenamedEntries Renamed() const { return result_ ? result_->renamed : RenamedEntries{}; }
   std::string Placed() const { return result_ ? result_->placed : std::string(); }
+  /// The entries a damaged archive kept from the worker (once the run has completed).
+  std::vector<std::string> Damaged() const { return result_ ? result_->damaged : std::vector<std::string>{}; }
   /// Whether the worker's decoded copy holds the whole decoded archive (once the run has completed).
   bool CopyWhole() const { return result_ && result_->copyWhole; }
 
@@ -470,6 +472,8 @@ class Session {
         }
         n = in.U32();
         for (std::uint32_t i = 0; i < n; ++i) result.skipped.push_back(in.Str());
+        n = in.U32();
+        for (std::uint32_t i = 0; i < n; ++i) result.damaged.push_back(in.Str());
         result.copyWhole = in.U8() != 0;
         EngineWorker::CountDecodedBytes(in.U64());
         result.renamed.Count = in.U64();
@@ -518,6 +522,7 @@ class Session {
     std::string message;
     ExtensionCountMap counts;
     std::vector<std::string> skipped;
+    std::vector<std::string> damaged;
     bool copyWhole = false;
     RenamedEntries renamed;
     std::string placed;
@@ -617,6 +622,7 @@ void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArc
   if (params.ExtensionCountList) *params.ExtensionCountList = std::move(counts);
   if (params.SkippedEntries) *params.SkippedEntries = session.Skipped();
   if (params.Renamed) *params.Renamed = session.Renamed();
+  if (params.DamagedEntries) *params.DamagedEntries = session.Damaged();
 }
 
 void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, const fs::path& target,

@@ -156,13 +156,16 @@ class Inbox {
 void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,
                 const std::string& message, const ExtensionCountMap& counts,
                 const std::vector<std::string>& skipped = {}, bool copyWhole = false,
-                const RenamedEntries& renamed = {}, const std::string& placed = {}) {
+                const RenamedEntries& renamed = {}, const std::string& placed = {},
+                const std::vector<std::string>& damaged = {}) {
   FrameBuilder frame(MessageType::Result);
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
   for (const auto& [extension, count] : counts) frame.Str(extension).I32(count);
   frame.U32(static_cast<std::uint32_t>(skipped.size()));
   for (const auto& path : skipped) frame.Str(path);
+  frame.U32(static_cast<std::uint32_t>(damaged.size()));
+  for (const auto& path : damaged) frame.Str(path);
   frame.U8(copyWhole ? 1 : 0).U64(EngineWorker::DecodedBytes());
   frame.U64(renamed.Count).Str(renamed.First).Str(placed);
   channel.Send(frame, true);
@@ -347,6 +350,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     auto skipped = std::make_shared<std::vector<std::string>>();
     auto renamed = std::make_shared<RenamedEntries>();
     auto placed = std::make_shared<fs::path>();
+    auto damaged = std::make_shared<std::vector<std::string>>();
     auto callback = std::make_shared<ArchivePasswordCallback>();
     callback->AddPasswordAsked([&channel, &inbox] {
       auto answer = inbox.ExpectPassword();
@@ -388,6 +392,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       params.ExtensionCountList = counts;
       params.SkippedEntries = skipped;
       params.Renamed = renamed;
+      params.DamagedEntries = damaged;
       // The destination is made here, before the worker may write only below it.
       std::error_code ignored;
       fs::create_directories(params.Dest, ignored);
@@ -465,7 +470,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       }
     }
     SendResult(channel, status, code, hresult, message, *counts, *skipped, status == AsyncStatus::Completed && copyWhole,
-               *renamed, placed->string());
+               *renamed, placed->string(), *damaged);
   } catch (const ArchiveException& e) {
     SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
   } catch (const std::bad_alloc&) {

@@ -313,7 +313,7 @@ TEST(ArchiveFactoryTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   EXPECT_EQ(Snapshot(home / "dest" / "sample"), Snapshot(source));
 }
 
-TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatFailsCleanly) {
+TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatUnpacksWholeFilesOnly) {
   auto home = TestHome();
   auto source = MakeSampleTree(home / "src");
   auto expected = Snapshot(source);
@@ -330,9 +330,15 @@ TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatFailsCleanly) {
     auto opened = OpenFile(cut);
     auto dest = home / ("dest" + ext);
     if (opened.status == AsyncStatus::Completed) {
-      auto unpack = UnpackOp(opened.archive, dest);
-      EXPECT_EQ(RunToEnd(unpack), AsyncStatus::Error);
-      EXPECT_EQ(opened.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+      // What precedes the cut comes out; the entry it cuts is named as damaged, or the run fails where
+      // the format cannot go on (a central directory that is gone).
+      auto damaged = std::make_shared<std::vector<std::string>>();
+      auto unpack = opened.archive->Unpack({{engine::ArchiveEntry::Root()}, dest, nullptr, nullptr, damaged});
+      auto status = RunToEnd(unpack);
+      EXPECT_TRUE(status == AsyncStatus::Completed || status == AsyncStatus::Error) << static_cast<int>(status);
+      if (status == AsyncStatus::Error) {
+        EXPECT_EQ(opened.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+      }
     } else {
       EXPECT_EQ(opened.status, AsyncStatus::Error);
     }
@@ -414,7 +420,8 @@ TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompl
          WriteFile(p, CpioMember("a.txt", 0100644, "hello\n") + CpioMember("l", 0120777, std::string((1 << 20) + 5, 'x')) +
                           CpioMember("b.txt", 0100644, "bye\n") + CpioMember("TRAILER!!!", 0, ""));
        },
-       false},
+       // What precedes the damaged header is listed and unpacked, as cpio itself recovers it.
+       true, {"a.txt"}, {"a.txt"}, 0},
   };
   // The application's own temporary folder, where compressed archives are decoded into unnamed files,
   // is there before: what the runs leave there shows too.
@@ -644,7 +651,7 @@ TEST(ArchiveFactoryTests, AnMtreeManifestIsListedButNoFileDataIsCopiedFromThisMa
   for (const auto& [path, content] : Snapshot(dest)) EXPECT_EQ(content, "<dir>") << path;
 }
 
-TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneFailsWithoutAPartialFile) {
+TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneKeepsItsWholeFilesWithoutAPartialOne) {
   auto home = TestHome();
   std::string big(300000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 11);
@@ -667,8 +674,11 @@ TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneFailsWithoutAPartialF
   WriteFile(home / "cut.rar", bytes.substr(0, bytes.size() - big.size() / 2));
   auto cut = OpenFile(home / "cut.rar");
   if (cut.status == AsyncStatus::Completed) {
-    EXPECT_EQ(RunToEnd(UnpackOp(cut.archive, home / "cut")), AsyncStatus::Error);
-    EXPECT_EQ(cut.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+    auto damaged = std::make_shared<std::vector<std::string>>();
+    ASSERT_EQ(RunToEnd(cut.archive->Unpack({{engine::ArchiveEntry::Root()}, home / "cut", nullptr, nullptr, damaged})),
+              AsyncStatus::Completed);
+    EXPECT_EQ(*damaged, std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(ReadFile(home / "cut" / "docs" / "readme.txt"), "read me\n");
   }
   EXPECT_FALSE(fs::exists(home / "cut" / "big.bin"));
   EXPECT_TRUE(LeftoverTemporaries(home / "cut").empty());

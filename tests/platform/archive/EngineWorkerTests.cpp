@@ -109,7 +109,15 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
     if (c.needsCap && !capped) continue;
     EngineWorker::SetFaultForTesting(c.fault);
     auto op = OpenOp(c.archive);
-    ASSERT_EQ(RunMovingTheClock(op), AsyncStatus::Error);
+    auto status = RunMovingTheClock(op);
+    if (status == AsyncStatus::Completed && std::string(c.fault).empty()) {
+      // Entries before the damage are listed; their unpack ends in bounded time too.
+      auto unpack = UnpackOp(op->GetResults(), TestHome() / "hostile-dest");
+      auto unpacked = RunMovingTheClock(unpack);
+      EXPECT_TRUE(unpacked == AsyncStatus::Completed || unpacked == AsyncStatus::Error);
+      continue;
+    }
+    ASSERT_EQ(status, AsyncStatus::Error);
     auto message = MessageOf(op);
     EXPECT_TRUE(message.find("damaged") != std::string::npos || message.find("memory") != std::string::npos)
         << message;

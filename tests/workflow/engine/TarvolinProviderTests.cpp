@@ -426,7 +426,7 @@ TEST_F(TarvolinProviderTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   provider_->OpenArchiveErrorOccurred().Add([&](const std::any&, const platform::EventArgs&) { ++raised; });
   auto root = provider_->OpenMultipartArchive(parts).Get();
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->Name(), "split.7z");  // the display name of the first file given
+  EXPECT_EQ(root->Name(), "split.7z");  // the whole archive's name, whichever part came first
   ASSERT_EQ(UnpackAll(home_ / "dest").Status(), AsyncStatus::Completed);
   EXPECT_EQ(TreeContents(home_ / "dest" / "sample"), TreeContents(source_));
 

@@ -51,8 +51,11 @@ std::vector<TextClass> TextClasses() {
         "CopiedToClipboardLabel",
         "CopPathLabel",
         "FileNotFoundLabel",
+        "MissingPartPattern",
+        "MissingPartsPattern",
         "MoreAppsLabel",
         "NoText",
+        "NotOnePartSetPattern",
         "PackFilesHint",
         "PackFilesLabel",
         "PackFolderLabel",
@@ -73,7 +76,10 @@ std::vector<TextClass> TextClasses() {
         "UpdatedText",
         "WarningTitle",
         "YesText"},
-       {{"UpdatedHeaderPattern", {"{0}"}}}},
+       {{"MissingPartPattern", {"{0}"}},
+        {"MissingPartsPattern", {"{0}"}},
+        {"NotOnePartSetPattern", {"{0}"}},
+        {"UpdatedHeaderPattern", {"{0}"}}}},
       {"PackingPageResources",
        &PackingPageResources::Keys,
        &PackingPageResources::GetString,
@@ -131,14 +137,20 @@ std::vector<TextClass> TextClasses() {
       {"UnpackingPageResources",
        &UnpackingPageResources::Keys,
        &UnpackingPageResources::GetString,
-       {"CompletedMessageTitlePattern", "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
-        "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel", "SkippedEntriesPattern", "StartLabel",
+       {"AccessDeniedMessage", "CompletedMessageTitlePattern", "CurrentUnpackingFilePattern", "DamagedEntriesPattern",
+        "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
+        "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel",
+        "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
-        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "WrongPasswordMessageText",
+        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingStoppedInFolderPattern", "UnpackingStoppedPattern", "WrongPasswordMessageText",
         "WrongPasswordMessageTitle"},
        {{"CompletedMessageTitlePattern", {"{0}"}},
+        {"CurrentUnpackingFilePattern", {"{0}"}},
+        {"DamagedEntriesPattern", {"{0}", "{1}"}},
         {"RenamedEntriesPattern", {"{0}", "{1}"}},
-        {"SkippedEntriesPattern", {"{0}"}}}},
+        {"SkippedEntriesPattern", {"{0}"}},
+        {"UnpackingStoppedInFolderPattern", {"{0}"}},
+        {"UnpackingStoppedPattern", {"{0}", "{1}"}}}},
   };
 }
 
@@ -164,9 +176,10 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  // The given texts and ours: the counts of skipped unsafe and of renamed entries, the recent list
-  // that could not be saved, the open-folder failure and the clear-list question.
-  EXPECT_EQ(total, 121u);
+  // The given texts and ours: the skipped, renamed, damaged and unpacked-before-stop counts, the missing
+  // parts of a multi-part archive, files of several archives, the current entry, an unwritable output
+  // folder, the recent list that could not be saved, the open-folder failure and the clear-list question.
+  EXPECT_EQ(total, 999u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

@@ -239,7 +239,7 @@ TEST_F(PackingViewModelTests, AnArchiveInTheDownloadAreaIsNamedByItsRealPlace) {
   auto area = home / "Downloads" / platform::appmodel::Package::Current()->DisplayName();
   EXPECT_TRUE(fs::exists(area / "zero.zip"));
   EXPECT_EQ(vm->CompletedMessageTitle(),
-            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {area.string() + "/"}));
+            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {(area / "zero.zip").string()}));
 }
 
 TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTokensGoOnBack) {
@@ -317,13 +317,20 @@ TEST_F(PackingViewModelTests, TheListShowsTheItemsFoldersFirstInNaturalNameOrder
   EXPECT_EQ(vm->PackingObjects()->Size(), 4u);  // the packing items themselves keep their own order
 }
 
-TEST_F(PackingViewModelTests, APasswordSelectsZipAndTurningItOffKeepsTheFormat) {
+TEST_F(PackingViewModelTests, APasswordShowsZipAndTurningItOffGivesBackThePersonsFormat) {
   auto vm = Show();
   vm->SetSelectedFormat(Format(*vm, ".7z"));
   vm->SetIsPasswordNeed(true);
   EXPECT_EQ(vm->SelectedFormat().Extension, ".zip");
   vm->SetIsPasswordNeed(false);
+  EXPECT_EQ(vm->SelectedFormat().Extension, ".7z");
+
+  // A format chosen while the password is on is what comes back; until then ZIP stays shown.
+  vm->SetIsPasswordNeed(true);
+  vm->SetSelectedFormat(Format(*vm, ".xz"));
   EXPECT_EQ(vm->SelectedFormat().Extension, ".zip");
+  vm->SetIsPasswordNeed(false);
+  EXPECT_EQ(vm->SelectedFormat().Extension, ".xz");
 }
 
 TEST_F(PackingViewModelTests, FileNamesAreCleanedOfForbiddenCharactersAndBlanks) {
@@ -333,6 +340,12 @@ TEST_F(PackingViewModelTests, FileNamesAreCleanedOfForbiddenCharactersAndBlanks)
       {"photos", "photos"},
       {"tab\tinside", "tabinside"},
       {"Ünïcødé 日本", "Ünïcødé 日本"},
+      // A separator or dots alone name no file of its own: refused, not turned into a hidden name.
+      {"../escape/x", ""},
+      {"a/b", ""},
+      {"..", ""},
+      {" ... ", ""},
+      {"v1.2", "v1.2"},
   };
   for (const auto& [name, cleaned] : cases) EXPECT_EQ(PackingViewModel::PrepareFileName(name), cleaned) << name;
 }
@@ -402,8 +415,8 @@ TEST_F(PackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessageA
   EXPECT_EQ(toasts.Toasts()[0]->Text(0), PackingPageResources::ArchivingCompletedSuccesfullyText());
   EXPECT_EQ(toasts.Toasts()[0]->Text(1), workflow::CommonResources::ClickToOpenFolderLabel());
   EXPECT_EQ(ClipboardTexts(), std::vector<std::string>{output.string()});
-  EXPECT_EQ(vm->CompletedMessageTitle(),
-            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {output.string()}));
+  EXPECT_EQ(vm->CompletedMessageTitle(), workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(),
+                                                             {(output / "photos (2).7z").string()}));
   EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::PressToOpenLabel());
   EXPECT_TRUE(vm->IsPackingNow());  // the completion message holds the page until stop or back
 
