@@ -58,6 +58,8 @@ struct ReaderOptions {
   bool decoded = false;
   /// When the single input turns out to be compressed, its decoded bytes are written here as they are read.
   DecodedCopy* copy = nullptr;
+  /// A ZIP is read as a stream, from its local headers, rather than from its central directory.
+  bool zipStream = false;
 };
 
 class Reader {
