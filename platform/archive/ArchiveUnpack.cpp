@@ -94,7 +94,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
       if (reader.FailedOnUnreadableEncryption()) throw unreadable();
-      throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+      throw reader.Failure("The archive is damaged or incomplete: ");
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     if (r == ARCHIVE_FAILED) {
@@ -192,7 +192,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
             if (reader.FailedOnUnreadableEncryption()) throw unreadable();
             if (rd == ARCHIVE_FATAL)
-              throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+              throw reader.Failure("The archive is damaged or incomplete: ");
             throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());
           }
           if (size > 0) file->WriteAt(offset, block, size);

@@ -26,6 +26,8 @@
   KEY(UnpackingCanceledSuccesfullyText)             \
   KEY(UnpackingCompletedSuccesfullyText)            \
   KEY(UnpackingErrorText)                           \
+  KEY(UnpackingMemoryLimitPattern)                  \
+  KEY(UnpackingTimeLimitPattern)                    \
   KEY(WrongPasswordMessageText)                     \
   KEY(WrongPasswordMessageTitle)
 

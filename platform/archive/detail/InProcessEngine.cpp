@@ -61,7 +61,7 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
       if (passwords.refused) throw ArchiveException::MissingPassword();
       if (passwords.given) throw ArchiveException::BadPassword();
       if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
-      throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
+      throw reader.Failure("The archive is damaged or cannot be read: ");
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     std::string_view path;

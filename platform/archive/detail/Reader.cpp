@@ -359,6 +359,12 @@ std::string Reader::ErrorText() const {
   return text != nullptr ? text : "unknown error";
 }
 
+ArchiveException Reader::Failure(const std::string& damaged) const {
+  if (archive_ != nullptr && archive_errno(archive_) == ENOMEM)
+    return ArchiveException::MemoryLimit("The archive needs more memory than the engine may use: " + ErrorText());
+  return ArchiveException::Failed(damaged + ErrorText());
+}
+
 bool Reader::IsPlainFile() const {
   int format = archive_format(archive_);
   if (format == ARCHIVE_FORMAT_EMPTY) return true;

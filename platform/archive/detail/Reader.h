@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/archive/ArchiveEntry.h"
+#include "platform/archive/ArchiveException.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/IArchiveInput.h"
 #include "platform/async/Cancellation.h"
@@ -84,6 +85,9 @@ class Reader {
   bool FinishCopy(const std::function<void()>& checkCanceled);
   /// libarchive's message for the last failure.
   std::string ErrorText() const;
+  /// The exception for a read that failed: `damaged` followed by libarchive's message, or the engine's
+  /// memory limit when libarchive ran out of memory.
+  ArchiveException Failure(const std::string& damaged) const;
   /// True when the archive turned out to be no archive at all (an empty or unknown file read raw).
   bool IsPlainFile() const;
   /// True when the format reader can decrypt entry data.

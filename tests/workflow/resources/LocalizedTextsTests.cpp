@@ -45,6 +45,8 @@ std::vector<TextClass> TextClasses() {
        {"CancelOperationMessage",
         "CancelText",
         "CantOpenArchive",
+        "CantOpenArchiveMemoryLimitPattern",
+        "CantOpenArchiveTimeLimitPattern",
         "CantOpenEncryptedArchive",
         "ContactLabel",
         "CopiedToClipboardLabel",
@@ -72,7 +74,9 @@ std::vector<TextClass> TextClasses() {
         "UpdatedText",
         "WarningTitle",
         "YesText"},
-       {{"UpdatedHeaderPattern", {"{0}"}}}},
+       {{"CantOpenArchiveMemoryLimitPattern", {"{0}"}},
+        {"CantOpenArchiveTimeLimitPattern", {"{0}"}},
+        {"UpdatedHeaderPattern", {"{0}"}}}},
       {"PackingPageResources",
        &PackingPageResources::Keys,
        &PackingPageResources::GetString,
@@ -132,9 +136,12 @@ std::vector<TextClass> TextClasses() {
        {"CompletedMessageTitlePattern", "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
         "PasswordMessageText", "PasswordMessageTitle", "SelectAllLabel", "SelectLabel", "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
-        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "WrongPasswordMessageText",
-        "WrongPasswordMessageTitle"},
-       {{"CompletedMessageTitlePattern", {"{0}"}}, {"SkippedEntriesPattern", {"{0}"}}}},
+        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingMemoryLimitPattern",
+        "UnpackingTimeLimitPattern", "WrongPasswordMessageText", "WrongPasswordMessageTitle"},
+       {{"CompletedMessageTitlePattern", {"{0}"}},
+        {"SkippedEntriesPattern", {"{0}"}},
+        {"UnpackingMemoryLimitPattern", {"{0}"}},
+        {"UnpackingTimeLimitPattern", {"{0}"}}}},
   };
 }
 
@@ -160,7 +167,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 117u);  // the given texts and one of ours: the count of skipped unsafe entries
+  // The given texts and five of ours: the count of skipped unsafe entries, and the engine's limits
+  // (time without progress, memory) when they stop an open or an unpack.
+  EXPECT_EQ(total, 121u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
