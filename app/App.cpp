@@ -44,6 +44,7 @@
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationMapper.h"
+#include "workflow/providers/FolderOpener.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/ShareProvider.h"
 #include "workflow/providers/ToastProvider.h"
@@ -334,7 +335,8 @@ async::Task<> App::RouteLaunchAsync(std::shared_ptr<appmodel::LaunchActivatedEve
   if (!list->ContainsItem(*token)) co_return;
   auto lookup = list->GetFolderAsync(*token);
   auto folder = co_await lookup;
-  if (folder) FireAndForget(platform::system::Launcher::LaunchFolderAsync(folder->Path()));
+  if (folder)
+    FireAndForget(workflow::OpenFolderOrSayAsync(folder->Path(), Factory::CommonFactory().GetInstance<workflow::IToastProvider>()));
 }
 
 void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {

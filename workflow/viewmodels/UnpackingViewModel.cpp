@@ -25,6 +25,7 @@
 #include "workflow/dialogs/INotificationDialog.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/RecentProvider.h"
@@ -526,7 +527,7 @@ Task<> UnpackingViewModel::OpenOutputFolderAsync() {
         isUnpackToSubFolder && savedSubFolder ? std::static_pointer_cast<platform::storage::IStorageItem>(savedSubFolder)
                                               : std::static_pointer_cast<platform::storage::IStorageItem>(savedFolder);
     if (folder) {
-      auto launch = platform::system::Launcher::LaunchFolderAsync(folder->Path());
+      auto launch = OpenFolderOrSayAsync(folder->Path(), toastProvider);
       platform::async::FireAndForget(launch);
     }
     co_return;

@@ -34,11 +34,11 @@ std::vector<TextClass> TextClasses() {
       {"CommonResources",
        &CommonResources::Keys,
        &CommonResources::GetString,
-       {"CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
+       {"CannotOpenFolderPattern", "CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
         "InformationLabel", "OkLabel", "OpenFolderLabel", "OutputFolderLabel", "PackSystemRestrictionMessage",
         "PleaseNoteLabel", "PressToOpenLabel", "SelectOutputFolderText", "SkipLabel",
         "UnpackSystemRestrictionMessage"},
-       {}},
+       {{"CannotOpenFolderPattern", {"{0}"}}}},
       {"MainPageResources",
        &MainPageResources::Keys,
        &MainPageResources::GetString,
@@ -167,9 +167,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  // The given texts and five of ours: the count of skipped unsafe entries, and the engine's limits
-  // (time without progress, memory) when they stop an open or an unpack.
-  EXPECT_EQ(total, 121u);
+  // The given texts and six of ours: the count of skipped unsafe entries, a folder that cannot be
+  // opened, and the engine's limits (time without progress, memory) when they stop an open or an unpack.
+  EXPECT_EQ(total, 122u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
