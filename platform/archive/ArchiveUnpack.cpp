@@ -57,7 +57,11 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   detail::ThreadUtf8Locale utf8;
 
   detail::PasswordSession passwords{callback_.get(), op.Token()};
-  detail::Reader reader(inputs, &passwords, {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_});
+  // A ZIP whose links are encrypted is read as a stream: its links come out as files whose data, the
+  // target, is decrypted; the central directory tells them apart.
+  bool zipStream = !inputsDecoded_ && detail::ZipHasEncryptedLinks(inputs);
+  detail::Reader reader(inputs, &passwords,
+                        {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_, nullptr, zipStream});
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();
   // Encryption the engine cannot read stops the run at the first encrypted entry; what it made until
@@ -99,9 +103,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       if (auto e = passwordFailure(false)) throw *e;
       if (reader.FailedOnUnreadableEncryption()) throw unreadable();
       // Damage after entries were read (a cut archive): what came before it is written, as the listing
-      // showed it; only damage before any entry makes the archive unusable.
-      if (done > 0) break;
-      throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+      // showed it; only damage before any entry makes the archive unusable. Running out of memory is
+      // no damage: the run ends at the engine's limit.
+      if (done > 0 && !reader.OutOfMemory()) break;
+      throw reader.Failure("The archive is damaged or incomplete: ");
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     if (r == ARCHIVE_FAILED) {
@@ -124,7 +129,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     mode_t type = archive_entry_filetype(header);
     if (type == 0) type = AE_IFREG;  // some ar writers store no file type: such an entry is a plain file
     if (!zipModes)
-      zipModes = inputs.size() > 1 && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP
+      zipModes = (inputs.size() > 1 || zipStream) && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP
                      ? detail::ReadZipUnixModes(inputs)
                      : std::map<std::string, mode_t>{};
     mode_t perm = archive_entry_perm(header);
@@ -161,8 +166,17 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         made.push_back(destination.MakeHardlink(*segments, *target));
       } else if (type == AE_IFLNK) {
         // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
-        if (archive_entry_is_data_encrypted(header)) throw detail::EntryError(EncryptedLinkRefusal(path));
-        std::string fromData = linkInData ? ReadLinkTargetData(a, path) : std::string();
+        if (archive_entry_is_data_encrypted(header) && !linkInData) throw detail::EntryError(EncryptedLinkRefusal(path));
+        std::string fromData;
+        if (linkInData) {
+          try {
+            fromData = ReadLinkTargetData(a, path);
+          } catch (const detail::EntryError&) {
+            op.ThrowIfCanceled();
+            if (auto e = passwordFailure(archive_entry_is_data_encrypted(header) != 0)) throw *e;
+            throw;
+          }
+        }
         const char* target = linkInData ? fromData.c_str() : archive_entry_symlink_utf8(header);
         if (target == nullptr) target = archive_entry_symlink(header);
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
@@ -189,6 +203,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
             op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
             if (reader.FailedOnUnreadableEncryption()) throw unreadable();
+            if (reader.OutOfMemory()) throw reader.Failure("");
             throw DamagedEntry{path, rd == ARCHIVE_FATAL};
           }
           if (size > 0) file->WriteAt(offset, block, size);

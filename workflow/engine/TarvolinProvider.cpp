@@ -49,6 +49,7 @@ struct TarvolinProvider::Core {
   std::shared_ptr<engine::ArchivePasswordCallback> callback = std::make_shared<engine::ArchivePasswordCallback>();
   platform::EventToken passwordToken = 0;
   std::shared_ptr<engine::Archive> currentArchive;
+  std::string currentArchiveName;  // as the person knows it, for the log
   // Counts the clears: an open that a later open or clear has overtaken must not install its archive.
   std::uint64_t clears = 0;
   std::shared_ptr<IFileExplorerProvider> explorer;
@@ -69,6 +70,10 @@ struct TarvolinProvider::Core {
     std::lock_guard lock(mutex);
     return currentArchive;
   }
+  std::string CurrentArchiveName() {
+    std::lock_guard lock(mutex);
+    return currentArchiveName;
+  }
 
   /// Raised on the engine's thread; no handler, or none that answers, counts as refused.
   Task<std::string> AskPassword() {
@@ -84,8 +89,8 @@ struct TarvolinProvider::Core {
     return answer;
   }
 
-  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false) {
-    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption));
+  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false, ErrorType reason = ErrorType::Unknown) {
+    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption, reason));
   }
 
   std::shared_ptr<IFileExplorerProvider> Explorer() {
@@ -381,6 +386,25 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
 
 namespace {
 
+/// A text from an archive (or about one) as it may go into the log: control characters are masked
+/// and long texts cut, so that a hostile name can neither drive the terminal nor flood the log.
+std::string Loggable(const std::string& text) {
+  constexpr std::size_t kLongest = 512;
+  std::string out = text.substr(0, kLongest);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  if (text.size() > kLongest) out += "...";
+  return out;
+}
+
+/// The engine's reason for a failed run (what stopped it: damage, a limit, a signal) goes to standard
+/// error, the application's log, with the archive's name; the person's message says less.
+void LogEngineFailure(const char* what, const std::string& archiveName, const std::exception_ptr& error) {
+  if (!error) return;
+  std::fprintf(stderr, "tarvolin: cannot %s %s: %s\n", what, Loggable(archiveName).c_str(),
+               Loggable(platform::MessageOf(error)).c_str());
+}
+
 Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
                                        std::vector<engine::ArchivePartInput> parts, std::string archiveName,
                                        bool volumes, std::string fileType) {
@@ -392,6 +416,7 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     clears = core->clears;
   }
   bool unreadableEncryption = false;
+  std::exception_ptr failure;
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
                       : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
@@ -401,19 +426,26 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     auto run = RunToCompletion(op, StopTokens(nullptr, core->shutdown), ignore);
     auto status = co_await run;
     result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
+    failure = op->Error();
     unreadableEncryption = op->Error() && platform::MessageOf(op->Error()) ==
                                               engine::ArchiveException::kUnreadableEncryptionMessage;
     archive = op->GetResults();  // throws unless the open completed
     std::lock_guard lock(core->mutex);
     // A provider dropped meanwhile keeps no archive open, and an open overtaken by a later one (two
     // pages opening at once) leaves that one's archive in place: runs unpack what the page shows.
-    if (core->owner && core->clears == clears) core->currentArchive = archive;
+    if (core->owner && core->clears == clears) {
+      core->currentArchive = archive;
+      core->currentArchiveName = archiveName;
+    }
   } catch (const std::exception&) {
     archive = nullptr;
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).
     bool password = result.Error() == ErrorType::BadEnteredPassword ||
                     result.Error() == ErrorType::CancelEnteringPassword;
-    if (volumes || !password) core->RaiseOpenArchiveErrorOccurred(unreadableEncryption);
+    if (!password && result.Status() != AsyncStatus::Canceled) LogEngineFailure("open", archiveName, failure);
+    if (volumes || !password)
+      core->RaiseOpenArchiveErrorOccurred(unreadableEncryption,
+                                          ResultInfo(AsyncStatus::Error, failure, platform::MessageOf(failure)).Error());
   }
   if (archive) {
     try {
@@ -445,17 +477,11 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
 }
 
 /// Names the entries a run left out as unsafe on standard error, the application's log (the completion
-/// message gives only their count). Names come from the archive: control characters are masked and
-/// long names cut, so that a hostile name can neither drive the terminal nor flood the log.
+/// message gives only their count).
 void LogSkippedEntries(const std::vector<std::string>& skipped) {
-  constexpr std::size_t kNamed = 100, kLongest = 512;
-  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
-    std::string name = skipped[i].substr(0, kLongest);
-    for (char& c : name)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    if (skipped[i].size() > kLongest) name += "...";
-    std::fprintf(stderr, "tarvolin: skipped an unsafe entry: %s\n", name.c_str());
-  }
+  constexpr std::size_t kNamed = 100;
+  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i)
+    std::fprintf(stderr, "tarvolin: skipped an unsafe entry: %s\n", Loggable(skipped[i]).c_str());
   if (skipped.size() > kNamed) std::fprintf(stderr, "tarvolin: and %zu more unsafe entries\n", skipped.size() - kNamed);
 }
 
@@ -494,6 +520,9 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   if (renamed->Count > 0) placement.FirstRenamedPath = (destination / renamed->First).string();
   ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size(), std::move(placement));
   result.SetDamagedEntries(std::move(*damaged));
+  if (status == AsyncStatus::Error && result.Error() != ErrorType::BadEnteredPassword &&
+      result.Error() != ErrorType::CancelEnteringPassword)
+    LogEngineFailure("unpack", core->CurrentArchiveName(), op->Error());
   op->Close();
   co_return result;
 }

@@ -8,11 +8,15 @@ namespace tarvolin::workflow {
 
 class OpenArchiveErrorEventArgs : public platform::EventArgs {
  public:
-  explicit OpenArchiveErrorEventArgs(bool unreadableEncryption) : unreadableEncryption_(unreadableEncryption) {}
+  explicit OpenArchiveErrorEventArgs(bool unreadableEncryption, ErrorType reason = ErrorType::Unknown)
+      : unreadableEncryption_(unreadableEncryption), reason_(reason) {}
   bool IsUnreadableEncryption() const { return unreadableEncryption_; }
+  /// Why the open failed, as far as the application tells failures apart (the engine's limits).
+  ErrorType Reason() const { return reason_; }
 
  private:
   bool unreadableEncryption_;
+  ErrorType reason_;
 };
 
 }  // namespace tarvolin::workflow

@@ -19,6 +19,8 @@ ErrorType ResultInfo::DetermineErrorType(const std::exception_ptr& error, const 
   if (!error) return ErrorType::None;
   auto hresult = platform::HResultOf(error);
   if (hresult == HResultForNotEnoughSpaceOnDiskError) return ErrorType::NotEnoughSpaceOnDisk;
+  if (hresult == platform::hresult::Timeout) return ErrorType::EngineTimeLimit;
+  if (hresult == platform::hresult::OutOfMemory) return ErrorType::EngineMemoryLimit;
   if (message == platform::archive::ArchiveException::kUnreadableEncryptionMessage) return ErrorType::UnreadableEncryption;
   if (hresult == HResultForPasswordError) {
     if (message == messageBadPassword) return ErrorType::BadEnteredPassword;

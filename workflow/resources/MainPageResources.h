@@ -12,6 +12,8 @@
   KEY(CancelOperationMessage)                  \
   KEY(CancelText)                              \
   KEY(CantOpenArchive)                         \
+  KEY(CantOpenArchiveMemoryLimitPattern)       \
+  KEY(CantOpenArchiveTimeLimitPattern)         \
   KEY(CantOpenEncryptedArchive)                \
   KEY(ClearRecentQuestion)                     \
   KEY(ContactLabel)                            \

@@ -32,6 +32,8 @@
   KEY(UnpackingErrorText)                           \
   KEY(UnpackingStoppedInFolderPattern)              \
   KEY(UnpackingStoppedPattern)                      \
+  KEY(UnpackingMemoryLimitPattern)                  \
+  KEY(UnpackingTimeLimitPattern)                    \
   KEY(WrongPasswordMessageText)                     \
   KEY(WrongPasswordMessageTitle)
 

@@ -13,6 +13,7 @@
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/archive/VolumeSet.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
@@ -67,6 +68,14 @@ struct PasswordAnswer {
 };
 
 namespace {
+
+/// The engine's limits as the messages name them.
+std::string EngineTimeLimitText() {
+  return std::to_string(platform::archive::EngineWorker::SilenceLimit.count()) + " seconds";
+}
+std::string EngineMemoryLimitText() {
+  return std::to_string(platform::archive::EngineWorker::AddressSpaceLimit() >> 20) + " MiB";
+}
 
 /// The folder as the engine bridge takes it: the folder itself, or the real folder at its path.
 Task<std::shared_ptr<StorageFolder>> AsStorageFolder(std::shared_ptr<platform::storage::IStorageFolder> folder) {
@@ -399,9 +408,15 @@ void UnpackingViewModel::RefuseOpening(const std::string& message) {
 
 void UnpackingViewModel::OnOpenArchiveErrorOccured(const platform::EventArgs& e) {
   // An archive encrypted in a way the engine cannot read is not damaged: the person is told which.
+  // A run the engine stopped at one of its limits says which.
   auto details = dynamic_cast<const OpenArchiveErrorEventArgs*>(&e);
+  auto reason = details ? details->Reason() : ErrorType::Unknown;
   toastProvider->ShowToast(details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
-                                                                        : MainPageResources::CantOpenArchive());
+                           : reason == ErrorType::EngineTimeLimit
+                               ? FormatText(MainPageResources::CantOpenArchiveTimeLimitPattern(), {EngineTimeLimitText()})
+                           : reason == ErrorType::EngineMemoryLimit
+                               ? FormatText(MainPageResources::CantOpenArchiveMemoryLimitPattern(), {EngineMemoryLimitText()})
+                               : MainPageResources::CantOpenArchive());
   GoBackFromPage();
 }
 
@@ -861,9 +876,13 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
             break;
           }
           default: {
-            toastProvider->ShowToast(result.Error() == ErrorType::UnreadableEncryption
-                                         ? MainPageResources::CantOpenEncryptedArchive()
-                                         : UnpackingPageResources::UnpackingErrorText());
+            toastProvider->ShowToast(
+                result.Error() == ErrorType::UnreadableEncryption ? MainPageResources::CantOpenEncryptedArchive()
+                : result.Error() == ErrorType::EngineTimeLimit
+                    ? FormatText(UnpackingPageResources::UnpackingTimeLimitPattern(), {EngineTimeLimitText()})
+                : result.Error() == ErrorType::EngineMemoryLimit
+                    ? FormatText(UnpackingPageResources::UnpackingMemoryLimitPattern(), {EngineMemoryLimitText()})
+                    : UnpackingPageResources::UnpackingErrorText());
             auto cleaning = cleanup();
             co_await cleaning;
             break;

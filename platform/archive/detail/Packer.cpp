@@ -142,15 +142,98 @@ la_ssize_t WriteCallback(struct ::archive* a, void* data, const void* buffer, si
   return static_cast<la_ssize_t>(size);
 }
 
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// How much of the data to pack compresses, from a few samples spread evenly over its bytes, each
+// compressed quickly with gzip: the samples' compressed size over their size (1 or more for data
+// that does not compress at all).
+constexpr std::uint64_t kSampledAbove = 8u << 20;
+constexpr std::size_t kSamples = 16;
+constexpr std::size_t kSampleSize = 128u << 10;
+
+double SampledRatio(const std::vector<Item>& items) {
+  std::uint64_t total = 0;
+  for (const auto& item : items)
+    if (S_ISREG(item.st.st_mode)) total += static_cast<std::uint64_t>(item.st.st_size);
+  if (total < kSampledAbove) return 0;  // small: however it compresses, it is quick
+  std::string samples;
+  std::uint64_t start = 0;
+  std::size_t next = 0;
+  for (const auto& item : items) {
+    if (!S_ISREG(item.st.st_mode)) continue;
+    auto size = static_cast<std::uint64_t>(item.st.st_size);
+    Descriptor file(::open(item.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // The samples that fall into this file.
+    for (; next < kSamples && total / kSamples * next < start + size; ++next) {
+      if (file.Get() < 0) continue;
+      std::uint64_t at = total / kSamples * next - start;
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kSampleSize, size - at));
+      std::string sample(want, '\0');
+      ssize_t n = ::pread(file.Get(), sample.data(), want, static_cast<off_t>(at));
+      if (n > 0) samples.append(sample.data(), static_cast<std::size_t>(n));
+    }
+    start += size;
+  }
+  if (samples.empty()) return 0;
+  std::string packed(samples.size() + (samples.size() >> 4) + 4096, '\0');
+  std::size_t used = 0;
+  struct ::archive* a = archive_write_new();
+  if (a == nullptr) throw std::bad_alloc();
+  struct ::archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "sample");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_size(entry, static_cast<la_int64_t>(samples.size()));
+  bool ok = archive_write_set_format_raw(a) == ARCHIVE_OK && archive_write_add_filter_gzip(a) == ARCHIVE_OK &&
+            archive_write_set_options(a, "gzip:compression-level=1") == ARCHIVE_OK &&
+            archive_write_open_memory(a, packed.data(), packed.size(), &used) == ARCHIVE_OK &&
+            archive_write_header(a, entry) == ARCHIVE_OK &&
+            archive_write_data(a, samples.data(), samples.size()) == static_cast<la_ssize_t>(samples.size()) &&
+            archive_write_close(a) == ARCHIVE_OK;
+  archive_entry_free(entry);
+  archive_write_free(a);
+  return ok ? static_cast<double>(used) / static_cast<double>(samples.size()) : 0;
+}
+
+// libarchive's 7z writer compresses on one core (7-Zip on two or more), at liblzma's level 6 unless
+// told otherwise, which costs 7-Zip's -mx=5 time about three times over. LZMA2 at level 4 (the
+// quickest of liblzma's normal modes) packs text as small as 7-Zip does and other data within a few
+// percent, in about 1.3 times 7-Zip's time on two cores. Data that does not compress (media,
+// archives, encrypted files) is stored as it is, as 7-Zip's result is: LZMA2 gains nothing on it and
+// works through it more slowly than through anything else.
+std::string SevenZipCompression(const std::vector<Item>& items) {
+  constexpr double kIncompressible = 0.97;
+  return SampledRatio(items) >= kIncompressible ? "7zip:compression=copy"
+                                                : "7zip:compression=lzma2,7zip:compression-level=4";
+}
+
 class Writer {
  public:
-  Writer(const Format& format, const WriteOptions& options, Output* out) : out_(out) {
+  Writer(const Format& format, const WriteOptions& options, Output* out, const std::string& sevenZipOptions = {})
+      : out_(out) {
     a_ = archive_write_new();
     if (a_ == nullptr) throw std::bad_alloc();
     Check(format.setFormat(a_), "cannot select the format");
     if (format.addFilter != nullptr) Check(format.addFilter(a_), "cannot select the compression");
     archive_write_set_bytes_in_last_block(a_, 1);
-    if (std::string(format.extension) == ".7z") Check(archive_write_set_options(a_, "7zip:compression=lzma2"), "");
+    if (std::string(format.extension) == ".7z")
+      Check(archive_write_set_options(a_, sevenZipOptions.empty() ? "7zip:compression=lzma2" : sevenZipOptions.c_str()), "");
     // One compressing thread per core this process may run on; the stream is still one plain .xz (in
     // several blocks) that every reader reads.
     if (std::string(format.extension) == ".xz") {
@@ -199,24 +282,6 @@ class Writer {
   Output* out_;
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-  void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // The GNU ar string table: every name longer than 15 bytes, each ended by "/\n". It is written as the
 // archive's first member, before the members that refer to it by offset.
@@ -361,7 +426,8 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
   }
 
   Output output{out.Get(), 0};
-  Writer writer(*format, options, &output);
+  bool sevenZip = std::string(format->extension) == ".7z";
+  Writer writer(*format, options, &output, sevenZip ? SevenZipCompression(walk.items) : std::string());
   if (walk.flat) WriteArNameTable(writer, walk.items);
   std::vector<char> buffer(kBlock);
   ExtensionCountMap found;

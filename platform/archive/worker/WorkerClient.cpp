@@ -493,17 +493,24 @@ class Session {
       RemoveUnfinished(request.leftovers, request.leftoversRecursive, start_);
     if (killedForCancel_ || (op_.IsCancellationRequested() && abnormal)) throw OperationCanceledException();
     if (killedForSilence_)
-      ThrowDamaged("it kept the engine busy for " + std::to_string(EngineWorker::SilenceLimit.count()) +
-                   " seconds without any progress.");
+      throw ArchiveException::TimeLimit("The archive engine was stopped: it made no progress for " +
+                                        std::to_string(EngineWorker::SilenceLimit.count()) +
+                                        " seconds. The archive may be damaged.");
     if (protocolError_) ThrowDamaged("the engine sent a malformed message.");
     if (!result_) {
-      if (WIFSIGNALED(status))
+      // Killed from outside (the system's memory killer), or ended as libarchive ends when an
+      // allocation fails: memory, most likely.
+      bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      if (WIFSIGNALED(status) && !killed)
         ThrowDamaged(std::string("the engine stopped on signal ") + std::to_string(WTERMSIG(status)) + " (" +
                      strsignal(WTERMSIG(status)) + ").");
       if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         throw ArchiveException::Failed("The archive engine " + EngineWorker::Executable().string() + " cannot be started.");
-      ThrowDamaged("the engine ended (exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
-                   ") without a result, most likely out of memory.");
+      throw ArchiveException::MemoryLimit(
+          "The archive engine ended without a result (" +
+          (killed ? std::string("killed") : "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)) +
+          "), most likely because the archive needs more than the " +
+          std::to_string(EngineWorker::AddressSpaceLimit() >> 20) + " MiB of memory the engine may use.");
     }
     switch (result_->status) {
       case AsyncStatus::Completed:

@@ -300,6 +300,11 @@ void ActOutFault(const std::string& fault) {
   ProbeReach(fault);
 }
 
+std::string OutOfMemoryMessage(std::uint64_t addressSpace) {
+  return "The archive needs more memory than the engine may use" +
+         (addressSpace > 0 ? " (" + std::to_string(addressSpace >> 20) + " MiB)." : std::string("."));
+}
+
 void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
   inbox.Watch(op);
   op->Start();
@@ -466,6 +471,9 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
         std::rethrow_exception(op->Error());
       } catch (const ArchiveException& e) {
         code = e.Code();
+      } catch (const std::bad_alloc&) {
+        hresult = hresult::OutOfMemory;
+        message = OutOfMemoryMessage(addressSpace);
       } catch (...) {
       }
     }
@@ -474,8 +482,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
   } catch (const ArchiveException& e) {
     SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
   } catch (const std::bad_alloc&) {
-    SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::Fail,
-               "The archive needs more memory than the engine may use.", {});
+    SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::OutOfMemory, OutOfMemoryMessage(0), {});
   } catch (const std::exception& e) {
     SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::Fail, e.what(), {});
   }

@@ -296,7 +296,8 @@ TEST(ArchiveFactoryTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   auto home = TestHome();
   auto source = MakeSampleTree(home / "src");
   auto whole = home / "whole.7z";
-  ASSERT_EQ(RunToEnd(PackOp({source}, whole, ".7z")), AsyncStatus::Completed);
+  auto pack = PackOp({source}, whole, ".7z");
+  ASSERT_EQ(RunToEnd(pack), AsyncStatus::Completed) << platform::MessageOf(pack->Error());
   std::string bytes = ReadFile(whole);
   std::vector<engine::ArchivePartInput> parts;
   std::size_t third = bytes.size() / 3 + 1;

@@ -121,6 +121,14 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
     auto message = MessageOf(op);
     EXPECT_TRUE(message.find("damaged") != std::string::npos || message.find("memory") != std::string::npos)
         << message;
+    // A run stopped at one of the engine's limits says which, under that limit's code; one that grows
+    // memory meets the cap or, while the clock is moved this fast, the watchdog first.
+    if (c.needsCap) {
+      auto code = op->ErrorCode();
+      EXPECT_TRUE(code == platform::hresult::OutOfMemory || code == platform::hresult::Timeout) << message;
+      std::string said = code == platform::hresult::OutOfMemory ? "512 MiB" : "no progress";
+      EXPECT_NE(message.find(said), std::string::npos) << message;
+    }
   }
   // The application's process is unharmed: the next archive opens as always.
   EngineWorker::SetFaultForTesting({});
@@ -181,7 +189,9 @@ TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
   auto dest = home_ / "dest";
   auto unpack = UnpackOp(opened.archive, dest);
   EXPECT_EQ(RunMovingTheClock(unpack), AsyncStatus::Error);
-  EXPECT_NE(MessageOf(unpack).find("without any progress"), std::string::npos) << MessageOf(unpack);
+  // The limit that stopped the run is said, and told apart from damage by its code.
+  EXPECT_NE(MessageOf(unpack).find("made no progress for 10 seconds"), std::string::npos) << MessageOf(unpack);
+  EXPECT_EQ(unpack->ErrorCode(), platform::hresult::Timeout);
   EXPECT_FALSE(fs::exists(dest / "big" / "data.bin"));
   EXPECT_TRUE(LeftoverTemporaries(dest).empty());
 

@@ -45,6 +45,8 @@ std::vector<TextClass> TextClasses() {
        {"CancelOperationMessage",
         "CancelText",
         "CantOpenArchive",
+        "CantOpenArchiveMemoryLimitPattern",
+        "CantOpenArchiveTimeLimitPattern",
         "CantOpenEncryptedArchive",
         "ClearRecentQuestion",
         "ContactLabel",
@@ -76,7 +78,9 @@ std::vector<TextClass> TextClasses() {
         "UpdatedText",
         "WarningTitle",
         "YesText"},
-       {{"MissingPartPattern", {"{0}"}},
+       {{"CantOpenArchiveMemoryLimitPattern", {"{0}"}},
+        {"CantOpenArchiveTimeLimitPattern", {"{0}"}},
+        {"MissingPartPattern", {"{0}"}},
         {"MissingPartsPattern", {"{0}"}},
         {"NotOnePartSetPattern", {"{0}"}},
         {"UpdatedHeaderPattern", {"{0}"}}}},
@@ -142,15 +146,18 @@ std::vector<TextClass> TextClasses() {
         "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel",
         "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
-        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingStoppedInFolderPattern", "UnpackingStoppedPattern", "WrongPasswordMessageText",
-        "WrongPasswordMessageTitle"},
+        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingMemoryLimitPattern",
+        "UnpackingStoppedInFolderPattern", "UnpackingStoppedPattern", "UnpackingTimeLimitPattern",
+        "WrongPasswordMessageText", "WrongPasswordMessageTitle"},
        {{"CompletedMessageTitlePattern", {"{0}"}},
         {"CurrentUnpackingFilePattern", {"{0}"}},
         {"DamagedEntriesPattern", {"{0}", "{1}"}},
         {"RenamedEntriesPattern", {"{0}", "{1}"}},
         {"SkippedEntriesPattern", {"{0}"}},
+        {"UnpackingMemoryLimitPattern", {"{0}"}},
         {"UnpackingStoppedInFolderPattern", {"{0}"}},
-        {"UnpackingStoppedPattern", {"{0}", "{1}"}}}},
+        {"UnpackingStoppedPattern", {"{0}", "{1}"}},
+        {"UnpackingTimeLimitPattern", {"{0}"}}}},
   };
 }
 
@@ -178,7 +185,8 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   }
   // The given texts and ours: the skipped, renamed, damaged and unpacked-before-stop counts, the missing
   // parts of a multi-part archive, files of several archives, the current entry, an unwritable output
-  // folder, the recent list that could not be saved, the open-folder failure and the clear-list question.
+  // folder, the recent list that could not be saved, the open-folder failure, the clear-list question,
+  // and the engine's limits (time without progress, memory) when they stop an open or an unpack.
   EXPECT_EQ(total, 999u);
 }
 

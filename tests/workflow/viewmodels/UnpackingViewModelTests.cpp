@@ -16,6 +16,7 @@
 #include "foundation/application/IApplicationInfo.h"
 #include "foundation/extensions/ByteSize.h"
 #include "platform/archive/VolumeSet.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/ui/InputEventArgs.h"
@@ -791,6 +792,22 @@ TEST_F(UnpackingViewModelTests, AFullDiskWhileExtractingShowsTheMessageAndRemove
   EXPECT_TRUE(SubFolders().empty());
   EXPECT_TRUE(Recent().empty());
   EXPECT_FALSE(vm->IsUnpackingNow());
+}
+
+// A run the engine stops at one of its limits says which limit, with its figure, on the open and on
+// the unpack (the worker here ends without a result, as one that ran out of memory does).
+TEST_F(UnpackingViewModelTests, AnEngineStoppedAtItsMemoryLimitSaysSoWithTheLimit) {
+  auto limit = std::to_string(platform::archive::EngineWorker::AddressSpaceLimit() >> 20) + " MiB";
+  auto said = [&](std::string pattern) { return pattern.replace(pattern.find("{0}"), 3, limit); };
+  auto archive = Zip("memory.zip");
+  auto vm = Open({archive});
+  platform::archive::EngineWorker::SetFaultForTesting("exit");
+  Wait(vm->UnpackAsync());
+  EXPECT_EQ(ToastTexts().back(), said(UnpackingPageResources::UnpackingMemoryLimitPattern()));
+  EXPECT_FALSE(vm->IsUnpackingNow());
+  Open({archive});
+  platform::archive::EngineWorker::SetFaultForTesting({});
+  EXPECT_EQ(ToastTexts().back(), said(MainPageResources::CantOpenArchiveMemoryLimitPattern()));
 }
 
 TEST_F(UnpackingViewModelTests, ARunThatFailsLeavesNoFlagBusyCountOrHandlerBehind) {
