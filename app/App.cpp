@@ -44,6 +44,7 @@
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationMapper.h"
+#include "workflow/providers/FolderOpener.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/ShareProvider.h"
 #include "workflow/providers/ToastProvider.h"
@@ -334,7 +335,8 @@ async::Task<> App::RouteLaunchAsync(std::shared_ptr<appmodel::LaunchActivatedEve
   if (!list->ContainsItem(*token)) co_return;
   auto lookup = list->GetFolderAsync(*token);
   auto folder = co_await lookup;
-  if (folder) FireAndForget(platform::system::Launcher::LaunchFolderAsync(folder->Path()));
+  if (folder)
+    FireAndForget(workflow::OpenFolderOrSayAsync(folder->Path(), Factory::CommonFactory().GetInstance<workflow::IToastProvider>()));
 }
 
 void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
@@ -343,14 +345,18 @@ void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
     NavigateToMainPageWhenEmpty();
     return;
   }
-  auto list = storage::StorageApplicationPermissions::FutureAccessList();
+  // Every item is remembered in one write of the access list: a large selection opened at once would
+  // otherwise cost a write each.
+  std::vector<std::shared_ptr<storage::IStorageItem>> present;
+  for (const auto& item : items)
+    if (item) present.push_back(item);
+  auto tokens = storage::StorageApplicationPermissions::FutureAccessList()->AddMany(present);
   std::vector<workflow::FileInfo> files;
-  for (const auto& item : items) {
-    if (!item) continue;
+  for (std::size_t i = 0; i < present.size(); ++i) {
     workflow::FileInfo info;
-    info.Token = list->Add(item);
-    info.Type = item->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
-                                                                : workflow::StorageType::Folder;
+    info.Token = tokens[i];
+    info.Type = present[i]->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
+                                                                      : workflow::StorageType::Folder;
     files.push_back(std::move(info));
   }
   if (files.empty()) return;
@@ -373,8 +379,9 @@ bool App::IsArchiveType(std::string type) const {
   for (const auto& extension : archivingFileTypes_)
     if (extension == type) return true;
   // A tar archive by its own suffix, or a compressed one by a short suffix (".tgz" is a gzip-compressed
-  // tar): the same formats as ".gz", ".bz2" and the rest, which the desktop entry hands over too.
-  static const std::set<std::string> tarNames{".tar", ".tgz", ".taz", ".tbz", ".tbz2", ".tb2", ".txz", ".tlz", ".tzo"};
+  // tar): the same formats as ".gz", ".bz2" and the rest, which the desktop entry hands over too; and
+  // a tar compressed with compress (".tar.Z", ".taz").
+  static const std::set<std::string> tarNames{".tar", ".tgz", ".taz", ".tbz", ".tbz2", ".tb2", ".txz", ".tlz", ".tzo", ".z"};
   return tarNames.count(type) > 0;
 }
 

@@ -1,5 +1,7 @@
 // The application's entry point: reads the command line, answers --help and --version, and runs the
 // application through the presenter.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
       return 2;
     case CommandLine::Mode::Run:
       break;
+  }
+  // An archive in many volumes holds a descriptor per volume open (split -b 20k of a few megabytes
+  // makes hundreds): the soft limit on open files goes up to what the system allows this process.
+  if (struct rlimit files {}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
   }
   return tarvolin::app::Program(std::move(commandLine)).Run();
 }

@@ -3,7 +3,8 @@
 // operation is handed out unstarted: attach the handlers, then Start(); the work runs on a worker thread.
 //
 // Read: ".zip", ".iso", ".gz", ".7z", ".xz", ".lzma", ".bz2", ".lzip", ".lzop", ".lz4", ".cpio", ".ar",
-// ".mtree", ".rar" (RAR4 and RAR5), recognised by content, with no other format's reader enabled; the
+// ".mtree", ".rar" (RAR4 and RAR5), and tars compressed with zstd or compress (".tar.zst", ".tar.Z"),
+// recognised by content, with no other format's reader enabled; the
 // mtree manifest reader only for an input named ".mtree" (or, where the name says nothing, opened as
 // ".mtree"), since it takes almost any text for a list of entries. A compressed file that holds no tar
 // is read as one entry named after the archive without its last extension. Write: ".zip", ".7z", ".iso",

@@ -20,6 +20,7 @@ namespace tarvolin::platform::archive {
 namespace {
 
 constexpr std::uint64_t kProgressBytes = 4u << 20;
+constexpr std::size_t kFoldersPerReport = 256;
 
 // A link's target read from the entry's data (how ZIP stores it); targets are short.
 std::string ReadLinkTargetData(struct ::archive* a, const std::string& path) {
@@ -83,7 +84,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   struct ::archive_entry* header = nullptr;
   for (;;) {
     op.ThrowIfCanceled();
-    int r = archive_read_next_header(a, &header);
+    int r = reader.NextHeader(&header);
+    a = reader.Handle();
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
@@ -201,7 +203,15 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       entryFailed(e.what());
     }
   }
+  // A pass of its own, which reads and writes nothing: it reports as it goes, which shows the run alive.
+  std::size_t timed = 0;
   for (const auto& [folder, mtime] : folderTimes) {
+    op.ThrowIfCanceled();
+    if (++timed % kFoldersPerReport == 0) {
+      std::string path = detail::JoinSegments(folder);
+      op.ReportProgress({ArchiveEntry(path, folder.back(), true, 0), Rational::Of(done, std::max(done, selectedCount)),
+                         Rational::Of(timed, folderTimes.size())});
+    }
     try {
       destination.SetFolderTime(folder, mtime);
     } catch (const detail::EntryError&) {

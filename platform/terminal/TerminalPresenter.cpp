@@ -174,6 +174,11 @@ void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
     case Kind::PointerRelease: input->PointerReleased(in.Position, in.Button, in.Modifiers); break;
     case Kind::Wheel: input->PointerWheel(in.Position, in.Notches, in.Modifiers); break;
     case Kind::Resize: Resize(); break;
+    case Kind::Redraw:
+      // Ctrl+L, as in every terminal program: the whole screen is cleared and drawn anew.
+      screen.ForgetShown();
+      full = true;
+      break;
     case Kind::Quit: quitRequested = true; break;
     case Kind::Suspend: Suspend(); break;
     case Kind::None: break;
@@ -183,6 +188,8 @@ void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
 
 void TerminalPresenter::Impl::Resize() {
   screen.UpdateSize();
+  // What the terminal shows after a resize is its own reflow of the old frame: nothing of it is kept.
+  screen.ForgetShown();
   frame.Resize(screen.Columns(), screen.Rows());
   input->Resize({screen.Columns() * ui::render::CellGrid::kCellWidth, screen.Rows() * ui::render::CellGrid::kCellHeight});
   full = true;

@@ -12,9 +12,12 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/Utf8.h"
 
@@ -109,12 +112,85 @@ TerminalInput FromKeyCode(int code) {
       {KEY_SRIGHT, {VirtualKey::Right, VirtualKeyModifiers::Shift}},
       {KEY_SHOME, {VirtualKey::Home, VirtualKeyModifiers::Shift}},
       {KEY_SEND, {VirtualKey::End, VirtualKeyModifiers::Shift}},
+      // What some terminals' descriptions call the keys of the editing pad and the keypad.
+      {KEY_FIND, {VirtualKey::Home, VirtualKeyModifiers::None}},
+      {KEY_SELECT, {VirtualKey::End, VirtualKeyModifiers::None}},
+      {KEY_A1, {VirtualKey::Home, VirtualKeyModifiers::None}},
+      {KEY_C1, {VirtualKey::End, VirtualKeyModifiers::None}},
+      {KEY_A3, {VirtualKey::PageUp, VirtualKeyModifiers::None}},
+      {KEY_C3, {VirtualKey::PageDown, VirtualKeyModifiers::None}},
+      {KEY_SPREVIOUS, {VirtualKey::PageUp, VirtualKeyModifiers::Shift}},
+      {KEY_SNEXT, {VirtualKey::PageDown, VirtualKeyModifiers::Shift}},
+      {KEY_SDC, {VirtualKey::Delete, VirtualKeyModifiers::Shift}},
   };
   if (auto found = keys.find(code); found != keys.end()) return KeyInput(found->second.first, found->second.second);
   if (code >= KEY_F(1) && code <= KEY_F(12))
     return KeyInput(static_cast<VirtualKey>(static_cast<int>(VirtualKey::F1) + (code - KEY_F(1))));
   return {};
 }
+
+VirtualKey FunctionKey(int number) { return static_cast<VirtualKey>(static_cast<int>(VirtualKey::F1) + number - 1); }
+
+/// The modifiers of an xterm-style parameter ("1;5" is Ctrl): 1 + Shift(1) + Alt(2) + Ctrl(4).
+VirtualKeyModifiers ModifiersOfParameter(int value) {
+  auto modifiers = VirtualKeyModifiers::None;
+  if (value <= 1) return modifiers;
+  int bits = value - 1;
+  if (bits & 1) modifiers = modifiers | VirtualKeyModifiers::Shift;
+  if (bits & 2) modifiers = modifiers | VirtualKeyModifiers::Menu;
+  if (bits & 4) modifiers = modifiers | VirtualKeyModifiers::Control;
+  return modifiers;
+}
+
+}  // namespace
+
+TerminalInput DecodeEscapeSequence(std::string_view sequence) {
+  // `sequence` is what followed the escape: "[" or "O", parameters, and a final character.
+  if (sequence.size() < 2 || (sequence[0] != '[' && sequence[0] != 'O')) return {};
+  char last = sequence.back();
+  auto body = sequence.substr(1, sequence.size() - 2);
+  std::vector<int> numbers;
+  int value = -1;
+  for (char ch : body) {
+    if (ch >= '0' && ch <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (ch - '0');
+    } else if (ch == ';') {
+      numbers.push_back(value < 0 ? 1 : value);
+      value = -1;
+    } else {
+      return {};  // private markers and intermediates: nothing a key sends
+    }
+  }
+  if (value >= 0) numbers.push_back(value);
+  auto modifiers = ModifiersOfParameter(numbers.size() >= 2 ? numbers[1] : 1);
+  switch (last) {
+    case 'A': return KeyInput(VirtualKey::Up, modifiers);
+    case 'B': return KeyInput(VirtualKey::Down, modifiers);
+    case 'C': return KeyInput(VirtualKey::Right, modifiers);
+    case 'D': return KeyInput(VirtualKey::Left, modifiers);
+    case 'H': return KeyInput(VirtualKey::Home, modifiers);
+    case 'F': return KeyInput(VirtualKey::End, modifiers);
+    case 'P': return KeyInput(FunctionKey(1), modifiers);
+    case 'Q': return KeyInput(FunctionKey(2), modifiers);
+    case 'R': return KeyInput(FunctionKey(3), modifiers);
+    case 'S': return KeyInput(FunctionKey(4), modifiers);
+    case 'Z': return KeyInput(VirtualKey::Tab, VirtualKeyModifiers::Shift);
+    case '~': break;
+    default: return {};
+  }
+  if (numbers.empty()) return {};
+  static const std::map<int, VirtualKey> tilde = {
+      {1, VirtualKey::Home},   {7, VirtualKey::Home},   {4, VirtualKey::End},     {8, VirtualKey::End},
+      {2, VirtualKey::Insert}, {3, VirtualKey::Delete}, {5, VirtualKey::PageUp},  {6, VirtualKey::PageDown},
+      {11, FunctionKey(1)},    {12, FunctionKey(2)},    {13, FunctionKey(3)},     {14, FunctionKey(4)},
+      {15, FunctionKey(5)},    {17, FunctionKey(6)},    {18, FunctionKey(7)},     {19, FunctionKey(8)},
+      {20, FunctionKey(9)},    {21, FunctionKey(10)},   {23, FunctionKey(11)},    {24, FunctionKey(12)},
+  };
+  auto found = tilde.find(numbers[0]);
+  return found == tilde.end() ? TerminalInput{} : KeyInput(found->second, modifiers);
+}
+
+namespace {
 
 /// A character: control characters are keys, the rest typed text.
 TerminalInput FromCharacter(wint_t c) {
@@ -125,6 +201,7 @@ TerminalInput FromCharacter(wint_t c) {
     case 8:
     case 127: return KeyInput(VirtualKey::Back);
     case 27: return KeyInput(VirtualKey::Escape);
+    case 12: return Only(TerminalInput::Kind::Redraw);
     case 17: return Only(TerminalInput::Kind::Quit);
     case 26: return Only(TerminalInput::Kind::Suspend);
     default: break;
@@ -200,6 +277,11 @@ void TerminalScreen::Resume() {
   shown_.Resize(0, 0);
   clearok(curscr, TRUE);
   refresh();
+}
+
+void TerminalScreen::ForgetShown() {
+  shown_.Resize(0, 0);
+  if (started_) clearok(curscr, TRUE);
 }
 
 int TerminalScreen::Columns() const { return COLS; }
@@ -368,8 +450,68 @@ void TerminalScreen::ReadInput(const std::function<void(const TerminalInput&)>& 
       paste_ += c == '\r' ? std::string("\n") : Utf8(c);
       continue;
     }
+    if (c == 27) {
+      ReadAfterEscape(sink);
+      continue;
+    }
     auto input = FromCharacter(c);
     if (input.Type != TerminalInput::Kind::None) sink(input);
+  }
+}
+
+void TerminalScreen::ReadAfterEscape(const std::function<void(const TerminalInput&)>& sink) {
+  // ncurses decodes every sequence the terminal's description names and hands back a lone escape
+  // only after the escape delay. What follows an escape here came with it: a sequence the
+  // description doesn't name (decoded here, or dropped when unknown) or Alt with a key. Only an
+  // escape with nothing after it is the Escape key.
+  wint_t next = 0;
+  int kind = get_wch(&next);
+  if (kind == ERR) {
+    sink(KeyInput(VirtualKey::Escape));
+    return;
+  }
+  if (kind == KEY_CODE_YES) {
+    // Alt with a key ncurses decoded: the key, held with Alt.
+    auto input = FromKeyCode(static_cast<int>(next));
+    input.Modifiers = input.Modifiers | VirtualKeyModifiers::Menu;
+    if (input.Type != TerminalInput::Kind::None) sink(input);
+    return;
+  }
+  if (next == '[' || next == 'O') {
+    std::string sequence(1, static_cast<char>(next));
+    // Parameters and intermediates, then one final character (an SS3 sequence has only the final).
+    for (int read = 0; read < 32; ++read) {
+      wint_t ch = 0;
+      if (get_wch(&ch) != OK) break;
+      if (ch > 0x7e) break;
+      sequence += static_cast<char>(ch);
+      bool ends = ch >= 0x40 && ch <= 0x7e && !(next == '[' && sequence.size() == 2 && ch == '[');
+      if (ends) break;
+    }
+    // An old-style mouse report ("[M" and three bytes) ncurses did not take: its bytes are dropped.
+    if (sequence == "[M")
+      for (int i = 0; i < 3; ++i) {
+        wint_t ignored = 0;
+        if (get_wch(&ignored) != OK) break;
+      }
+    auto input = DecodeEscapeSequence(sequence);
+    if (input.Type != TerminalInput::Kind::None) sink(input);
+    return;
+  }
+  if (next == 27) {
+    // Escape pressed twice in a row: two presses.
+    sink(KeyInput(VirtualKey::Escape));
+    unget_wch(next);
+    return;
+  }
+  // Alt with a character: a key held with Alt, never the Escape key.
+  auto input = FromCharacter(next);
+  if (input.Type == TerminalInput::Kind::Text && input.Text.size() == 1 && std::isalnum(static_cast<unsigned char>(input.Text[0]))) {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(input.Text[0])));
+    sink(KeyInput(static_cast<VirtualKey>(letter), VirtualKeyModifiers::Menu));
+  } else if (input.Type == TerminalInput::Kind::Key) {
+    input.Modifiers = input.Modifiers | VirtualKeyModifiers::Menu;
+    sink(input);
   }
 }
 

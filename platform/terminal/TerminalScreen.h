@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/Point.h"
 #include "platform/ui/VirtualKey.h"
@@ -21,7 +22,7 @@ namespace tarvolin::platform::terminal {
 
 /// One piece of input read from the terminal.
 struct TerminalInput {
-  enum class Kind { None, Key, Text, Paste, PointerMove, PointerPress, PointerRelease, Wheel, Resize, Quit, Suspend };
+  enum class Kind { None, Key, Text, Paste, PointerMove, PointerPress, PointerRelease, Wheel, Resize, Redraw, Quit, Suspend };
   Kind Type = Kind::None;
   ui::VirtualKey Key = ui::VirtualKey::None;
   ui::VirtualKeyModifiers Modifiers = ui::VirtualKeyModifiers::None;
@@ -30,6 +31,10 @@ struct TerminalInput {
   ui::input::PointerButton Button = ui::input::PointerButton::Left;
   double Notches = 0;
 };
+
+/// The key of an escape sequence ncurses did not decode, given what followed the escape ("[1~",
+/// "OH", "[1;5A"); Kind::None for a sequence that is no key.
+TerminalInput DecodeEscapeSequence(std::string_view sequence);
 
 /// The terminal colour for `color`: -1 for a transparent one (the terminal's own default); with
 /// `direct` colours (terminfo's RGB flag) its 24-bit RGB value; else its nearest entry in a palette of
@@ -56,6 +61,9 @@ class TerminalScreen {
   int Rows() const;
   /// Asks the terminal for its size again after SIGWINCH.
   void UpdateSize();
+  /// Takes nothing the terminal shows for granted: the next Present clears the screen and writes
+  /// every cell (after a resize, or Ctrl+L when something else wrote over the screen).
+  void ForgetShown();
 
   /// Puts `grid` on the terminal; returns how many cells were written. `full` rewrites every cell.
   std::size_t Present(const ui::render::CellGrid& grid, bool full);
@@ -71,6 +79,7 @@ class TerminalScreen {
 
  private:
   int PairOf(ui::Color foreground, ui::Color background);
+  void ReadAfterEscape(const std::function<void(const TerminalInput&)>& sink);
 
   bool started_ = false;
   bool pasting_ = false;

@@ -79,6 +79,45 @@ std::any ItemsControl::ItemFromContainer(const UIElement* container) const {
   return index < 0 ? std::any() : ItemAt(static_cast<std::size_t>(index));
 }
 
+int ItemsControl::IndexFromElement(const UIElement* element) const {
+  for (auto* e = element; e && e != this; e = e->VisualParent())
+    if (e->VisualParent() == panel_.get()) return IndexFromContainer(e);
+  return -1;
+}
+
+std::shared_ptr<UIElement> ItemsControl::ScrollIntoView(std::size_t index) {
+  if (index >= ItemCount()) return nullptr;
+  BuildPanel();
+  auto stack = std::dynamic_pointer_cast<ItemsStackPanel>(panel_);
+  if (scrollViewer_ && stack && Virtualizing() && stack->ItemHeight() > 0) {
+    // Rows all have the first row's height: where the item lies is known without its container.
+    double height = stack->ItemHeight();
+    double top = static_cast<double>(index) * height;
+    double offset = scrollViewer_->VerticalOffset();
+    double viewport = scrollViewer_->ViewportHeight();
+    if (top < offset) scrollViewer_->ChangeView(std::nullopt, top);
+    else if (top + height > offset + viewport) scrollViewer_->ChangeView(std::nullopt, top + height - viewport);
+  }
+  UpdateLayout();
+  auto container = ContainerFromIndex(index);
+  if (!container) {
+    // Not laid out yet (a control that was never measured): make it now.
+    container = Realize(index);
+    UpdateLayout();
+  }
+  if (scrollViewer_ && container) scrollViewer_->BringIntoView(*container);
+  return container;
+}
+
+std::size_t ItemsControl::ItemsPerPage() const {
+  double viewport = scrollViewer_ ? scrollViewer_->ViewportHeight() : RenderSize().Height;
+  double height = 0;
+  if (auto stack = std::dynamic_pointer_cast<ItemsStackPanel>(panel_)) height = stack->ItemHeight();
+  if (height <= 0 && !containers_.empty()) height = containers_.begin()->second->RenderSize().Height;
+  if (height <= 0 || viewport <= 0) return 1;
+  return std::max<std::size_t>(1, static_cast<std::size_t>(viewport / height));
+}
+
 std::shared_ptr<Panel> ItemsControl::DefaultItemsPanel() const { return std::make_shared<StackPanel>(); }
 
 bool ItemsControl::IsItemItsOwnContainerOverride(const std::any& item) const {

@@ -79,6 +79,15 @@ class ItemsControl : public Control {
   std::any ItemFromContainer(const UIElement* container) const;
   /// The panel holding the containers.
   std::shared_ptr<Panel> ItemsPanelRoot() const { return panel_; }
+  /// Scrolls the view (when the control scrolls) until the item at `index` is wholly in view, lays
+  /// the control out so that the item has its container, and returns that container (null when
+  /// `index` is past the end).
+  std::shared_ptr<UIElement> ScrollIntoView(std::size_t index);
+  /// The index of the item whose container holds `element` (the container itself or anything inside
+  /// it); -1 when it is in none.
+  int IndexFromElement(const UIElement* element) const;
+  /// How many items one view of the list shows (at least 1): what PageUp and PageDown move by.
+  std::size_t ItemsPerPage() const;
   /// The scroll viewer around the panel, for controls that scroll; null otherwise.
   std::shared_ptr<ui::ScrollViewer> ScrollViewer() const { return scrollViewer_; }
 

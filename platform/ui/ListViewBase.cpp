@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ItemsStackPanel.h"
 #include "platform/ui/ItemsWrapGrid.h"
+#include "platform/ui/Window.h"
 
 namespace tarvolin::platform::ui {
 
@@ -51,7 +52,35 @@ void SelectedItemCollection::Clear() {
 
 // --- ListViewBase ---
 
-ListViewBase::ListViewBase() : selected_(*this) {}
+ListViewBase::ListViewBase() : selected_(*this) {
+  KeyDown.Add([this](const std::any&, KeyRoutedEventArgs& e) { OnNavigationKey(e); });
+}
+
+void ListViewBase::OnNavigationKey(KeyRoutedEventArgs& e) {
+  if (e.Handled || e.Modifiers != VirtualKeyModifiers::None) return;
+  auto window = OwningWindow();
+  if (!window) return;
+  int at = IndexFromElement(window->FocusedElement().get());
+  std::size_t count = ItemCount();
+  if (at < 0 || count == 0) return;
+  auto current = static_cast<std::size_t>(at);
+  std::size_t page = ItemsPerPage();
+  std::size_t target;
+  switch (e.Key) {
+    case VirtualKey::Up: target = current > 0 ? current - 1 : 0; break;
+    case VirtualKey::Down: target = std::min(current + 1, count - 1); break;
+    case VirtualKey::PageUp: target = current > page ? current - page : 0; break;
+    case VirtualKey::PageDown: target = std::min(current + page, count - 1); break;
+    case VirtualKey::Home: target = 0; break;
+    case VirtualKey::End: target = count - 1; break;
+    default: return;
+  }
+  // The keys move by item index, whatever order the containers were made in; the item moved to is
+  // brought into view (and so gets its container) before it takes the focus. At the ends they stop.
+  e.Handled = true;
+  if (target == current) return;
+  if (auto container = ScrollIntoView(target)) container->Focus(FocusState::Keyboard);
+}
 
 const DependencyProperty* ListViewBase::SelectionModeProperty() {
   static auto p = DependencyProperty::Register<ListViewSelectionMode, ListViewBase>("SelectionMode",

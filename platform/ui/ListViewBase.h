@@ -2,7 +2,8 @@
 // Space on the focused item) either raises ItemClick (IsItemClickEnabled) or changes the selection by
 // SelectionMode: Single selects the item, Multiple toggles it, Extended selects just it. SelectedItems
 // is the live list of selected items; changing it (allowed in Multiple and Extended mode only) changes
-// the selection. Every change raises SelectionChanged once with what was added and removed.
+// the selection. The arrows, PageUp, PageDown, Home and End move the focus from item to item, by
+// index, scrolling the item reached into view. Every change raises SelectionChanged once with what was added and removed.
 #pragma once
 
 #include <any>
@@ -78,6 +79,8 @@ class ListViewBase : public ItemsControl {
  private:
   friend class SelectedItemCollection;
   void CheckMultiple() const;
+  /// Up, Down, PageUp, PageDown, Home and End on an item move the focus through the items.
+  void OnNavigationKey(KeyRoutedEventArgs& e);
   /// Replaces the selection with `items` and announces the difference.
   void ApplySelection(std::vector<std::any> items);
   void SyncContainersAndProperties();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ItemsStackPanel.h"
 #include "platform/ui/Panel.h"
 
 namespace tarvolin::platform::ui {
@@ -73,6 +74,66 @@ void ScrollViewer::UpdateScrollInfo(Size extent, Size viewport) {
   // Content that shrank pulls the view back inside it.
   if (HorizontalOffset() > scrollableW || VerticalOffset() > scrollableH)
     ChangeView(std::min(HorizontalOffset(), scrollableW), std::min(VerticalOffset(), scrollableH));
+}
+
+ScrollBarGeometry ScrollViewer::Bar(bool vertical) const {
+  ScrollBarGeometry bar;
+  double extent = vertical ? ExtentHeight() : ExtentWidth();
+  double viewport = vertical ? ViewportHeight() : ViewportWidth();
+  double offset = vertical ? VerticalOffset() : HorizontalOffset();
+  auto visibility = vertical ? VerticalScrollBarVisibility() : HorizontalScrollBarVisibility();
+  if (visibility == ScrollBarVisibility::Disabled || visibility == ScrollBarVisibility::Hidden) return bar;
+  if (extent <= viewport) return bar;
+  Size size = RenderSize();
+  double length = vertical ? size.Height : size.Width;
+  double thumb = extent > 0 ? std::max(length * viewport / extent, std::min(length, 16.0)) : length;
+  double at = (length - thumb) * offset / (extent - viewport);
+  bar.Shown = true;
+  if (vertical) {
+    bar.Track = {size.Width - kBarThickness, 0, kBarThickness, size.Height};
+    bar.Thumb = {size.Width - kBarThickness, at, kBarThickness, thumb};
+  } else {
+    bar.Track = {0, size.Height - 16, size.Width, 16};
+    bar.Thumb = {at, size.Height - 16, thumb, 16};
+  }
+  return bar;
+}
+
+void ScrollViewer::ScrollToThumb(bool vertical, double thumbStart) {
+  auto bar = Bar(vertical);
+  if (!bar.Shown) return;
+  double room = vertical ? bar.Track.Height - bar.Thumb.Height : bar.Track.Width - bar.Thumb.Width;
+  double scrollable = vertical ? ScrollableHeight() : ScrollableWidth();
+  double offset = room > 0 ? std::clamp(thumbStart, 0.0, room) * scrollable / room : 0;
+  if (vertical) ChangeView(std::nullopt, offset);
+  else ChangeView(offset, std::nullopt);
+}
+
+double ScrollViewer::LineHeight(double fallback) const {
+  auto panel = std::dynamic_pointer_cast<ItemsStackPanel>(ContentElement());
+  return panel && panel->ItemHeight() > 0 ? panel->ItemHeight() : fallback;
+}
+
+bool ScrollViewer::BringIntoView(const UIElement& descendant) {
+  bool inside = false;
+  for (auto* e = descendant.VisualParent(); e && !inside; e = e->VisualParent()) inside = e == this;
+  if (!inside) return false;
+  Point at = descendant.TransformToVisual(this).Transform({0, 0});
+  Size size = descendant.RenderSize();
+  // The needed move along one axis: the far edge into view first, then the near one wins.
+  auto shift = [](double start, double length, double viewport) {
+    double move = 0;
+    if (start + length > viewport) move = start + length - viewport;
+    if (start - move < 0) move = start;
+    return move;
+  };
+  std::optional<double> h, v;
+  if (HorizontalScrollBarVisibility() != ScrollBarVisibility::Disabled)
+    if (double move = shift(at.X, size.Width, ViewportWidth()); move != 0) h = HorizontalOffset() + move;
+  if (VerticalScrollBarVisibility() != ScrollBarVisibility::Disabled)
+    if (double move = shift(at.Y, size.Height, ViewportHeight()); move != 0) v = VerticalOffset() + move;
+  if (!h && !v) return false;
+  return ChangeView(h, v);
 }
 
 bool ScrollViewer::ChangeView(std::optional<double> horizontalOffset, std::optional<double> verticalOffset) {

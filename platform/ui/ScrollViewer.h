@@ -10,10 +10,19 @@
 
 #include "platform/core/Event.h"
 #include "platform/ui/ContentControl.h"
+#include "platform/ui/Rect.h"
 
 namespace tarvolin::platform::ui {
 
 enum class ScrollBarVisibility { Disabled = 0, Auto = 1, Hidden = 2, Visible = 3 };
+
+/// Where a scroll bar lies in its viewer (viewer coordinates): the track along the edge and the thumb
+/// in it. A bar shows only while there is something to scroll; it lies over the content's edge.
+struct ScrollBarGeometry {
+  bool Shown = false;
+  Rect Track;
+  Rect Thumb;
+};
 
 class ScrollViewer : public ContentControl {
  public:
@@ -49,6 +58,20 @@ class ScrollViewer : public ContentControl {
   /// Scrolls to the given offsets (each clamped to 0..scrollable; an empty one stays); true when the
   /// view moved.
   bool ChangeView(std::optional<double> horizontalOffset, std::optional<double> verticalOffset);
+
+  /// How thick a scroll bar is (view pixels).
+  static constexpr double kBarThickness = 8;
+  /// Where the vertical (or horizontal) bar and its thumb are now.
+  ScrollBarGeometry Bar(bool vertical) const;
+  /// Scrolls so that the vertical (or horizontal) thumb starts at `thumbStart` along its track.
+  void ScrollToThumb(bool vertical, double thumbStart);
+
+  /// The height of one row of the content: a list's row height, else `fallback` (a line of text).
+  double LineHeight(double fallback) const;
+
+  /// Scrolls as little as needed for `descendant` (an element inside the content) to be wholly in
+  /// view, or its top-left part when it is larger than the view; true when the view moved.
+  bool BringIntoView(const UIElement& descendant);
 
   /// The room the viewer was offered at its last measure: what a virtualizing panel inside can show.
   Size MeasuredViewport() const { return measuredViewport_; }

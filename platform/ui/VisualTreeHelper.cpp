@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Popup.h"
+#include "platform/ui/ScrollViewer.h"
 #include "platform/ui/Window.h"
 
 namespace tarvolin::platform::ui {
@@ -64,8 +65,18 @@ std::vector<std::shared_ptr<UIElement>> VisualTreeHelper::FindElementsInHostCoor
     if (!toRoot.HasInverse()) return;
     Point local = toRoot.Inverse().Transform(point);
     auto size = e.RenderSize();
-    if (local.X >= 0 && local.Y >= 0 && local.X < size.Width && local.Y < size.Height)
-      hits.push_back(std::static_pointer_cast<UIElement>(const_cast<UIElement&>(e).SharedFromThis()));
+    if (!(local.X >= 0 && local.Y >= 0 && local.X < size.Width && local.Y < size.Height)) return;
+    // A scroll viewer shows its content only inside itself: what is scrolled out of it is not there.
+    for (auto* outer = e.VisualParent(); outer; outer = outer->VisualParent()) {
+      if (dynamic_cast<const Popup*>(outer)) break;  // a popup's child is drawn above, unclipped
+      if (!dynamic_cast<const ScrollViewer*>(outer)) continue;
+      Matrix viewerToRoot = outer->TransformToRoot();
+      if (!viewerToRoot.HasInverse()) return;
+      Point inViewer = viewerToRoot.Inverse().Transform(point);
+      auto viewport = outer->RenderSize();
+      if (inViewer.X < 0 || inViewer.Y < 0 || inViewer.X >= viewport.Width || inViewer.Y >= viewport.Height) return;
+    }
+    hits.push_back(std::static_pointer_cast<UIElement>(const_cast<UIElement&>(e).SharedFromThis()));
   };
   if (subtree) {
     VisitInDrawingOrder(*subtree, test);

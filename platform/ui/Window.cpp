@@ -10,6 +10,7 @@
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/InputPane.h"
 #include "platform/ui/Popup.h"
+#include "platform/ui/ScrollViewer.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/detail/WindowArea.h"
 #include "platform/ui/render/TextMeasurer.h"
@@ -263,9 +264,10 @@ void CollectFocusable(UIElement& e, std::vector<std::shared_ptr<UIElement>>& fou
 
 /// The child of the topmost of `popups` (in drawing order) that holds something to focus; a popup
 /// that holds nothing to focus (a toast) leaves the keyboard to what is under it.
-std::shared_ptr<UIElement> TopmostHoldingFocusable(const std::vector<std::shared_ptr<Popup>>& popups) {
+std::shared_ptr<UIElement> TopmostHoldingFocusable(const std::vector<std::shared_ptr<Popup>>& popups,
+                                                   bool modalOnly = false) {
   for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
-    if (!(*it)->IsOpen()) continue;
+    if (!(*it)->IsOpen() || (modalOnly && (*it)->IsLightDismissEnabled())) continue;
     auto child = (*it)->Child();
     if (!child || !child->IsLive()) continue;
     std::vector<std::shared_ptr<UIElement>> found;
@@ -276,16 +278,50 @@ std::shared_ptr<UIElement> TopmostHoldingFocusable(const std::vector<std::shared
 }
 }  // namespace
 
+std::shared_ptr<UIElement> Window::ShownModalElement() const {
+  for (auto it = modalElements_.rbegin(); it != modalElements_.rend(); ++it) {
+    auto element = it->lock();
+    if (!element || element->OwningWindow() != this) continue;
+    bool shown = true;
+    for (UIElement* e = element.get(); e && shown; e = e->VisualParent()) shown = e->Visibility() == Visibility::Visible;
+    std::vector<std::shared_ptr<UIElement>> found;
+    if (shown) CollectFocusable(*element, found, true);
+    if (!found.empty()) return element;
+  }
+  return nullptr;
+}
+
+void Window::AddModalElement(const std::shared_ptr<UIElement>& element) {
+  if (!element) return;
+  RemoveModalElement(element.get());
+  modalElements_.push_back(element);
+}
+
+void Window::RemoveModalElement(const UIElement* element) {
+  std::erase_if(modalElements_, [element](const std::weak_ptr<UIElement>& weak) {
+    auto e = weak.lock();
+    return !e || e.get() == element;
+  });
+}
+
 std::shared_ptr<UIElement> Window::FocusScope() const {
-  if (openPopups_ == 0) return nullptr;
-  return TopmostHoldingFocusable(VisualTreeHelper::GetOpenPopups(*this));
+  if (openPopups_ > 0)
+    if (auto scope = TopmostHoldingFocusable(VisualTreeHelper::GetOpenPopups(*this))) return scope;
+  return ShownModalElement();
+}
+
+std::shared_ptr<UIElement> Window::ModalScope() const {
+  if (openPopups_ > 0)
+    if (auto scope = TopmostHoldingFocusable(VisualTreeHelper::GetOpenPopups(*this), true)) return scope;
+  return ShownModalElement();
 }
 
 bool Window::SetFocusedElement(UIElement* element, FocusState state) {
-  // The popups over the whole window (the presenter's dialogs and pickers) are modal: an element
-  // beneath the topmost one can't take the focus, whoever asks.
-  if (element && openPopups_ > 0) {
-    if (auto scope = TopmostHoldingFocusable(rootPopups_)) {
+  // Dialogs are modal, whether the presenter's over the whole window, a page's own in a popup, or a
+  // message standing over a page: an element beneath the topmost one can't take the focus, whoever
+  // asks (a page that comes up while a dialog shows, a button that was pressed before it opened).
+  if (element) {
+    if (auto scope = ModalScope()) {
       bool inside = false;
       for (UIElement* e = element; e && !inside; e = e->VisualParent()) inside = e == scope.get();
       if (!inside) return false;
@@ -308,6 +344,11 @@ bool Window::SetFocusedElement(UIElement* element, FocusState state) {
     next->SetFocusState(state);
     RoutedEventArgs got(next.get());
     next->Bubble<RoutedEventArgs>(got, &UIElement::GotFocus, nullptr);
+    // What the keyboard reaches is always in sight: each scroll viewer around it scrolls to it. A
+    // pointer's target is where the person pointed, so in view already.
+    if (state != FocusState::Pointer && focused_.lock() == next)
+      for (auto* e = next->VisualParent(); e; e = e->VisualParent())
+        if (auto viewer = dynamic_cast<ScrollViewer*>(e)) viewer->BringIntoView(*next);
   }
   return true;
 }

@@ -129,8 +129,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// own dialog after a picker came up over it, is refused.
   bool SetFocusedElement(UIElement* element, FocusState state);
   /// What the focus is kept inside: the child of the topmost open popup that holds something to
-  /// focus (a dialog), or null when no such popup is open.
+  /// focus (a dialog), else the last shown modal element (below), or null when there is neither.
   std::shared_ptr<UIElement> FocusScope() const;
+  /// Makes `element`, a part of the content that stands over the rest of it (a message drawn over a
+  /// page), a dialog while it is shown: Tab and focus requests stay inside it, as with a dialog's popup.
+  void AddModalElement(const std::shared_ptr<UIElement>& element);
+  void RemoveModalElement(const UIElement* element);
   /// Moves the focus to the next (or previous) focusable element, as Tab and Shift+Tab do: elements
   /// in TabIndex order, then in tree order, wrapping around. While a popup is open, only the last
   /// opened popup's elements take part, so focus stays inside an open dialog. False when none can.
@@ -181,6 +185,11 @@ class Window : public std::enable_shared_from_this<Window> {
   std::vector<std::shared_ptr<Popup>> rootPopups_;
   std::size_t openPopups_ = 0;
   std::weak_ptr<UIElement> focused_;
+  std::vector<std::weak_ptr<UIElement>> modalElements_;
+  /// The scope that refuses focus requests from beneath it: the topmost open popup that holds
+  /// something to focus and is not dismissed by a click elsewhere (a flyout is), else a modal element.
+  std::shared_ptr<UIElement> ModalScope() const;
+  std::shared_ptr<UIElement> ShownModalElement() const;
   bool activated_ = false;
   bool visible_ = true;
   bool dirty_ = false;

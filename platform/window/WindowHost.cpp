@@ -26,7 +26,6 @@ namespace tarvolin::platform::window {
 namespace {
 
 constexpr gint64 FrameIntervalMicros = 33'000;  // about 30 frames a second
-constexpr double PixelsPerNotch = 48;           // a touchpad's scroll of this many pixels is one wheel notch
 
 ui::VirtualKeyModifiers ModifiersOf(unsigned state) {
   auto modifiers = ui::VirtualKeyModifiers::None;
@@ -532,14 +531,18 @@ int WindowHost::OnScroll(void* controller, double dx, double dy, void* self) {
   auto* me = static_cast<WindowHost*>(self);
   detail::RunGuarded([&] {
     auto* scroll = GTK_EVENT_CONTROLLER_SCROLL(controller);
-    double scale =
-        gtk_event_controller_scroll_get_unit(scroll) == GDK_SCROLL_UNIT_SURFACE ? 1 / PixelsPerNotch : 1;
+    // The desktop's smooth scrolling gives pixels, which move the content as far; a wheel gives notches.
+    bool smooth = gtk_event_controller_scroll_get_unit(scroll) == GDK_SCROLL_UNIT_SURFACE;
     auto modifiers =
         ModifiersOf(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)));
     ui::Point at = me->input_->LastPointerPosition();
-    if (dy != 0) me->input_->PointerWheel(at, dy * scale, modifiers);
+    auto scrolled = [&](double amount, ui::VirtualKeyModifiers with) {
+      if (smooth) me->input_->PointerScroll(at, amount, with);
+      else me->input_->PointerWheel(at, amount, with);
+    };
+    if (dy != 0) scrolled(dy, modifiers);
     // Sideways scrolling is the wheel with Shift held, as the input layer reads it.
-    if (dx != 0) me->input_->PointerWheel(at, dx * scale, modifiers | ui::VirtualKeyModifiers::Shift);
+    if (dx != 0) scrolled(dx, modifiers | ui::VirtualKeyModifiers::Shift);
     me->RequestFrame();
   });
   return TRUE;

@@ -141,9 +141,13 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
   WriteFile(home_ / "photos" / "p1.bin", SampleData(70000, 5));
 
   {
-    // An unpack from the command line, then back to the start page: the run is already listed.
+    // An unpack from the command line, then back to the start page: the run is already listed. The
+    // first Escape closes only the completion message; the second leaves the page.
     PtyApp app(TARVOLIN_APP_BINARY, Run({(work / "opened.zip").string()}));
     ASSERT_TRUE(app.WaitForScreen("The files were unpacked to")) << app.Screen().Text();
+    app.Send("\x1b");
+    ASSERT_TRUE(app.WaitForScreenWithout("The files were unpacked to")) << app.Screen().Text();
+    EXPECT_TRUE(app.Screen().Contains("F5 Start")) << app.Screen().Text();
     app.Send("\x1b");
     ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForScreen("opened.zip")) << app.Screen().Text();
@@ -188,6 +192,9 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
     app.Send(keys::Enter);
     ASSERT_TRUE(app.WaitForScreen("Your archive was saved to")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
+    app.Send("\x1b");  // closes the message, and only the message
+    ASSERT_TRUE(app.WaitForScreenWithout("Your archive was saved to")) << app.Screen().Text();
+    EXPECT_TRUE(app.Screen().Contains("F5 Pack")) << app.Screen().Text();
     app.Send("\x1b");
     ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
     app.Send(keys::CtrlQ);

@@ -51,7 +51,7 @@ LoopbackHttpServer::LoopbackHttpServer() {
   // Recorded after the handler (the body has been read by then) and before the answer is written,
   // so a client that has its answer finds its request recorded.
   server_.set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-    RecordedRequest record{request.method, request.path, request.headers, request.body};
+    RecordedRequest record{request.method, request.path, request.headers, request.body, request.target};
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(record));
   });

@@ -22,6 +22,8 @@ struct RecordedRequest {
   std::string path;
   httplib::Headers headers;
   std::string body;
+  /// The request target as sent: the path with its query.
+  std::string target;
 
   std::string Header(const std::string& name) const {
     auto it = headers.find(name);

@@ -7,6 +7,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/UserControl.h"
+#include "ui/shell/LayoutPage.h"
 
 namespace tarvolin::ui::shell {
 
@@ -82,7 +83,8 @@ std::map<const FrameworkElement*, std::vector<KeyCommand>>& Tables() {
 }  // namespace
 
 void KeyCommands::Handle(FrameworkElement& page, KeyRoutedEventArgs& e) {
-  if (e.Handled) return;
+  // While a dialog shows, the keys are its own: the page's commands wait until it closed.
+  if (e.Handled || LayoutPage::IsDialogOpen()) return;
   auto it = Tables().find(&page);
   if (it == Tables().end()) return;
   bool control = IsControlDown(e);

@@ -23,35 +23,12 @@ bool IsInside(const UIElement* element, const UIElement* scope) {
   return false;
 }
 
-bool HoldsFocusable(UIElement& element) {
-  if (element.Visibility() == Visibility::Collapsed) return false;
-  if (element.IsFocusable()) return true;
-  for (std::size_t i = 0; i < element.VisualChildrenCount(); ++i)
-    if (auto child = element.VisualChild(i); child && HoldsFocusable(*child)) return true;
-  return false;
-}
-
 ListViewItem* EnclosingItem(UIElement* element) {
   for (auto* e = element; e; e = e->VisualParent())
     if (auto item = dynamic_cast<ListViewItem*>(e)) return item;
   return nullptr;
 }
 
-// The next (or previous) entry of the list that holds `item` that can take the focus.
-bool FocusSiblingItem(ListViewItem& item, bool forward) {
-  auto* panel = item.VisualParent();
-  if (!panel) return false;
-  std::size_t count = panel->VisualChildrenCount();
-  std::size_t at = 0;
-  while (at < count && panel->VisualChild(at).get() != &item) ++at;
-  if (at == count) return false;
-  for (std::size_t i = at; forward ? i + 1 < count : i > 0;) {
-    i = forward ? i + 1 : i - 1;
-    auto sibling = panel->VisualChild(i);
-    if (sibling && sibling->Focus(FocusState::Keyboard)) return true;
-  }
-  return false;
-}
 }  // namespace
 
 LayoutPage::LayoutPage() {
@@ -64,6 +41,7 @@ LayoutPage::LayoutPage() {
   Loaded.Add([this](const std::any&, const RoutedEventArgs&) {
     auto window = Window::Current();
     if (!window || IsInside(window->FocusedElement().get(), this)) return;
+    if (IsDialogOpen()) return;  // the dialog keeps the keys; the page takes them once it closed
     if (!FocusMain()) window->MoveFocus(true);
   });
   KeyDown.Add([this](const std::any&, KeyRoutedEventArgs& e) { OnArrowKey(e); });
@@ -84,19 +62,24 @@ LayoutPage::LayoutPage() {
     auto dispatcher = platform::async::Dispatcher::ForCurrentThread();
     if (!dispatcher) return;
     std::weak_ptr<DependencyObject> weak = SharedFromThis();
-    dispatcher->Post([weak] {
+    std::weak_ptr<DependencyObject> weakList = list ? list->SharedFromThis() : nullptr;
+    bool lost = focused == nullptr;
+    dispatcher->Post([weak, weakList, lost] {
       auto self = std::static_pointer_cast<LayoutPage>(weak.lock());
-      if (self && self->IsLive()) self->FocusMain();
+      if (!self || !self->IsLive()) return;
+      // The focus may have found its place meanwhile (a list that scrolled to a far entry dropped
+      // the row that had it, then focused the entry it scrolled to): it stays there.
+      auto now = Window::Current() ? Window::Current()->FocusedElement() : nullptr;
+      auto list = std::dynamic_pointer_cast<UIElement>(weakList.lock());
+      if (now && ((lost && IsInside(now.get(), self.get())) || (list && IsInside(now.get(), list.get())))) return;
+      self->FocusMain();
     });
   });
 }
 
 bool LayoutPage::IsDialogOpen() {
   auto window = Window::Current();
-  if (!window) return false;
-  for (const auto& popup : VisualTreeHelper::GetOpenPopups(*window))
-    if (auto child = popup->Child(); child && HoldsFocusable(*child)) return true;
-  return false;
+  return window && window->FocusScope() != nullptr;
 }
 
 bool LayoutPage::FocusFirstIn(UIElement& scope) {
@@ -120,9 +103,8 @@ void LayoutPage::OnArrowKey(KeyRoutedEventArgs& e) {
   auto window = Window::Current();
   if (!window) return;
   bool forward = e.Key == VirtualKey::Down;
-  if (auto* item = EnclosingItem(window->FocusedElement().get())) {
-    // Within a list the arrows stay on its entries; at its ends they stop.
-    FocusSiblingItem(*item, forward);
+  if (EnclosingItem(window->FocusedElement().get())) {
+    // Within a list the list moves the focus through its entries; at its ends they stop.
     e.Handled = true;
     return;
   }

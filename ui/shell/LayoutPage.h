@@ -20,7 +20,8 @@ class LayoutPage : public platform::ui::Page {
   /// Gives the keyboard focus to the first entry of the page's main list, else to the first control
   /// of the page that can take it. False when nothing could.
   bool FocusMain();
-  /// Whether a dialog (an open popup with something to focus, not a toast) is over the window.
+  /// Whether a dialog (an open popup with something to focus, not a toast, or a message the window
+  /// holds modal) is over the window.
   static bool IsDialogOpen();
   /// Gives the keyboard focus to the first element inside `scope` that can take it.
   static bool FocusFirstIn(platform::ui::UIElement& scope);

@@ -2,6 +2,7 @@
 
 #include "foundation/injection/Factory.h"
 #include "platform/ui/Window.h"
+#include "ui/controls/ReportControls.h"
 #include "ui/controls/SelectionListener.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 
@@ -49,6 +50,19 @@ void OperationPage::WatchCompletedMessage() {
   auto completed = FindName("CompletedControl");
   if (!completed) return;
   completed_ = completed;
+  // Escape on the message closes it as its OK button does, and nothing else.
+  std::weak_ptr<FrameworkElement> weak = completed;
+  completed->KeyDown.Add([weak](const std::any&, KeyRoutedEventArgs& e) {
+    auto message = weak.lock();
+    if (e.Handled || e.Key != VirtualKey::Escape || !message) return;
+    e.Handled = true;
+    auto command = message->GetValue(ui::CompletedControl::TapMessageCommandProperty());
+    if (auto* run = std::any_cast<std::shared_ptr<platform::ICommand>>(&command); run && *run && (*run)->CanExecute({}))
+      (*run)->Execute({});
+  });
+  Unloaded.Add([weak](const std::any&, const RoutedEventArgs&) {
+    if (auto message = weak.lock(); message && Window::Current()) Window::Current()->RemoveModalElement(message.get());
+  });
   completed->RegisterPropertyChangedCallback(
       UIElement::VisibilityProperty(),
       [this](DependencyObject&, const DependencyProperty*) { OnCompletedMessageVisibilityChanged(); });
@@ -59,11 +73,14 @@ void OperationPage::OnCompletedMessageVisibilityChanged() {
   auto window = Window::Current();
   if (!completed || !window || !IsLive()) return;
   if (completed->Visibility() == Visibility::Visible) {
-    // Enter closes the message; the page's controls behind it are not where the keys go.
+    // The message is a dialog over the page: the focus stays inside it until it closes. Enter
+    // closes it; the page's controls behind it are not where the keys go.
+    window->AddModalElement(completed);
     auto accept = completed->FindName("AcceptButton");
     if (!accept || !FocusFirstIn(*accept)) FocusFirstIn(*completed);
     return;
   }
+  window->RemoveModalElement(completed.get());
   bool focusWasInMessage = false;
   for (auto* e = window->FocusedElement().get(); e; e = e->VisualParent())
     if (e == completed.get()) focusWasInMessage = true;

@@ -62,6 +62,11 @@ RootControl::RootControl()
   // Escape is the one back key; a dialog or a focused control that uses it marks it handled first.
   keyToken_ = KeyDown.Add([](const std::any&, KeyRoutedEventArgs& e) {
     if (e.Handled || e.Key != VirtualKey::Escape) return;
+    // Escape over a dialog is the dialog's: it closes the dialog or does nothing, never leaves the page.
+    if (LayoutPage::IsDialogOpen()) {
+      e.Handled = true;
+      return;
+    }
     if (SystemNavigationManager::GetForCurrentView().AppViewBackButtonVisibility() !=
         AppViewBackButtonVisibility::Visible)
       return;

@@ -79,8 +79,8 @@ struct TarvolinProvider::Core {
     return answer;
   }
 
-  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false) {
-    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption));
+  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false, bool listingTooLarge = false) {
+    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption, listingTooLarge));
   }
 
   std::shared_ptr<IFileExplorerProvider> Explorer() {
@@ -306,7 +306,7 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     std::lock_guard lock(core->mutex);
     clears = core->clears;
   }
-  bool unreadableEncryption = false;
+  bool unreadableEncryption = false, listingTooLarge = false;
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
                       : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
@@ -316,8 +316,9 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     auto run = RunToCompletion(op, StopTokens(nullptr, core->shutdown), ignore);
     auto status = co_await run;
     result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
-    unreadableEncryption = op->Error() && platform::MessageOf(op->Error()) ==
-                                              engine::ArchiveException::kUnreadableEncryptionMessage;
+    auto message = op->Error() ? platform::MessageOf(op->Error()) : std::string();
+    unreadableEncryption = message == engine::ArchiveException::kUnreadableEncryptionMessage;
+    listingTooLarge = message == engine::ArchiveException::kListingTooLargeMessage;
     archive = op->GetResults();  // throws unless the open completed
     std::lock_guard lock(core->mutex);
     // A provider dropped meanwhile keeps no archive open, and an open overtaken by a later one (two
@@ -328,7 +329,7 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).
     bool password = result.Error() == ErrorType::BadEnteredPassword ||
                     result.Error() == ErrorType::CancelEnteringPassword;
-    if (volumes || !password) core->RaiseOpenArchiveErrorOccurred(unreadableEncryption);
+    if (volumes || !password) core->RaiseOpenArchiveErrorOccurred(unreadableEncryption, listingTooLarge);
   }
   if (archive) {
     try {

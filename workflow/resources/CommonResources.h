@@ -9,6 +9,7 @@
 #include "workflow/resources/ResourceClass.h"
 
 #define TARVOLIN_COMMON_RESOURCES_KEYS(KEY) \
+  KEY(CannotOpenFolderPattern)              \
   KEY(CheckInternetMessage)                 \
   KEY(ClickToOpenFolderLabel)               \
   KEY(CloseLabel)                           \

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/archive/ArchiveFactory.h"
@@ -26,6 +27,7 @@
 #include "workflow/models/File.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/RecentProvider.h"
@@ -361,7 +363,9 @@ Task<> PackingViewModel::RemoveAsync() {
   auto keep = KeepAlive(this);
   auto message = selectedFiles->Size() <= 1 ? PackingPageResources::RemoveItemText()
                                             : PackingPageResources::RemoveItemsText();
-  auto asking = MessageBoxProvider()->ShowAsync(message, "Brimlet", YesNoButtons());
+  // The question is titled with the name the person knows the application by.
+  auto info = foundation::Factory::CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
+  auto asking = MessageBoxProvider()->ShowAsync(message, info->ApplicationInternalName(), YesNoButtons());
   auto chosen = co_await asking;
   if (!chosen || chosen->Name != MainPageResources::YesText()) co_return;
   auto selection = selectedFiles->Items();
@@ -456,7 +460,7 @@ Task<> PackingViewModel::OpenOutputFolderAsync() {
   BusyScope busy(*this);
   if (isCanOpenFileExplorer) {
     if (outputFolder) {
-      auto launch = platform::system::Launcher::LaunchFolderAsync(outputFolder->Path());
+      auto launch = OpenFolderOrSayAsync(outputFolder->Path(), toastProvider);
       platform::async::FireAndForget(launch);
     }
     co_return;

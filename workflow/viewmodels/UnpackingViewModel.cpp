@@ -24,6 +24,7 @@
 #include "workflow/dialogs/INotificationDialog.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/RecentProvider.h"
@@ -335,8 +336,9 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
 void UnpackingViewModel::OnOpenArchiveErrorOccured(const platform::EventArgs& e) {
   // An archive encrypted in a way the engine cannot read is not damaged: the person is told which.
   auto details = dynamic_cast<const OpenArchiveErrorEventArgs*>(&e);
-  toastProvider->ShowToast(details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
-                                                                        : MainPageResources::CantOpenArchive());
+  toastProvider->ShowToast(details && details->IsListingTooLarge()        ? MainPageResources::CantHoldArchiveListing()
+                           : details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
+                                                                          : MainPageResources::CantOpenArchive());
   GoBackFromPage();
 }
 
@@ -511,7 +513,7 @@ Task<> UnpackingViewModel::OpenOutputFolderAsync() {
         isUnpackToSubFolder && savedSubFolder ? std::static_pointer_cast<platform::storage::IStorageItem>(savedSubFolder)
                                               : std::static_pointer_cast<platform::storage::IStorageItem>(savedFolder);
     if (folder) {
-      auto launch = platform::system::Launcher::LaunchFolderAsync(folder->Path());
+      auto launch = OpenFolderOrSayAsync(folder->Path(), toastProvider);
       platform::async::FireAndForget(launch);
     }
     co_return;

@@ -161,11 +161,18 @@ Destination::~Destination() {
 }
 
 int Destination::OpenParent(const std::vector<std::string>& segments, bool create) {
-  std::vector<std::string> parentPath(segments.begin(), segments.end() - (segments.empty() ? 0 : 1));
-  if (cachedFd_ >= 0 && parentPath == cachedPath_) return cachedFd_;
-  int fd = ::fcntl(root_, F_DUPFD_CLOEXEC, 0);
+  std::size_t depth = segments.empty() ? 0 : segments.size() - 1;
+  // The folder last opened serves again when it is this one, and as the start of the walk when it
+  // is one of its ancestors: entries of a deep tree come one level deeper at a time, and each is one
+  // step from the last rather than a walk from the destination.
+  bool ancestor = cachedFd_ >= 0 && cachedPath_.size() <= depth &&
+                  std::equal(cachedPath_.begin(), cachedPath_.end(), segments.begin());
+  if (ancestor && cachedPath_.size() == depth) return cachedFd_;
+  std::vector<std::string> parentPath(segments.begin(), segments.begin() + static_cast<std::ptrdiff_t>(depth));
+  std::size_t start = ancestor ? cachedPath_.size() : 0;
+  int fd = ::fcntl(ancestor ? cachedFd_ : root_, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ThrowWriteError(errno, "cannot open the destination");
-  for (std::size_t i = 0; i < parentPath.size(); ++i) {
+  for (std::size_t i = start; i < parentPath.size(); ++i) {
     const auto& segment = parentPath[i];
     int next = OpenFolderAt(fd, segment);
     if (next < 0 && errno == ENOENT && create) {

@@ -49,7 +49,8 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
   struct ::archive_entry* header = nullptr;
   for (;;) {
     op.ThrowIfCanceled();
-    int r = archive_read_next_header(a, &header);
+    int r = reader.NextHeader(&header);
+    a = reader.Handle();
     if (r == ARCHIVE_EOF) break;
     // An entry libarchive only warns about is kept. One whose header failed is damage the listing would
     // otherwise hide until the unpack; only an encrypted entry (a ZIP link whose target is encrypted)

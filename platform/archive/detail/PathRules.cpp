@@ -31,22 +31,43 @@ std::size_t Number(std::string_view s) {
 
 }  // namespace
 
-std::vector<std::string> SplitSegments(std::string_view path) {
-  std::vector<std::string> segments;
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+/// Calls `each` with every segment of `path` other than empty and "." ones, in one pass.
+template <typename Each>
+void ForEachSegment(std::string_view path, Each&& each) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-      std::string_view piece = path.substr(start, i - start);
-      if (!piece.empty() && piece != ".") segments.emplace_back(piece);
-      start = i + 1;
-    }
+    if (i != path.size() && !IsSeparator(path[i])) continue;
+    std::string_view piece = path.substr(start, i - start);
+    if (!piece.empty() && piece != ".") each(piece);
+    start = i + 1;
   }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitSegments(std::string_view path) {
+  std::vector<std::string> segments;
+  ForEachSegment(path, [&](std::string_view piece) { segments.emplace_back(piece); });
   return segments;
 }
 
 std::string NormalizePath(std::string_view path) {
   std::string out;
-  for (const auto& segment : SplitSegments(path)) {
+  out.reserve(path.size());
+  ForEachSegment(path, [&](std::string_view piece) {
+    if (!out.empty()) out += '/';
+    out += piece;
+  });
+  return out;
+}
+
+std::string JoinSegments(const std::vector<std::string>& segments) {
+  std::string out;
+  for (const auto& segment : segments) {
     if (!out.empty()) out += '/';
     out += segment;
   }

@@ -16,8 +16,11 @@ namespace tarvolin::platform::archive::detail {
 /// The segments of a path, split at "/" and "\", without empty and "." segments.
 std::vector<std::string> SplitSegments(std::string_view path);
 
-/// The segments joined by "/" ("" for the archive's root).
+/// The segments joined by "/" ("" for the archive's root), in one pass over the path.
 std::string NormalizePath(std::string_view path);
+
+/// Segments joined by "/".
+std::string JoinSegments(const std::vector<std::string>& segments);
 
 /// The segments of an entry path that may be created under a destination; nullopt for an absolute
 /// path (leading separator or drive letter) or one with a ".." segment.

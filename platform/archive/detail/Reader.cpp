@@ -59,21 +59,55 @@ la_int64_t SeekCallback(struct ::archive*, void* data, la_int64_t offset, int wh
   return target;
 }
 
-int SwitchCallback(struct ::archive*, void*, void* next) {
-  if (next != nullptr) {
-    static_cast<Reader::Node*>(next)->position = 0;
-    static_cast<Reader::Node*>(next)->nextRead = 0;
+// The volumes of a multi-part archive as the one stream they were cut from. libarchive is handed a
+// single input: its own joining of several inputs loses bytes where a read ahead crosses a volume
+// boundary (a tar cut into volumes of under about 50 KB came out corrupted), and a joined stream is
+// all any format reader needs.
+class JoinedInput final : public IArchiveInput {
+ public:
+  explicit JoinedInput(std::vector<std::shared_ptr<IArchiveInput>> parts) : parts_(std::move(parts)) {
+    starts_.reserve(parts_.size());
+    for (const auto& part : parts_) {
+      starts_.push_back(size_);
+      size_ += part->Size();
+    }
   }
-  return ARCHIVE_OK;
-}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
+    std::size_t done = 0;
+    char* out = static_cast<char*>(buffer);
+    while (done < size && offset < size_) {
+      // The last volume that starts at or before the offset (empty volumes are passed over).
+      auto index = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+      std::uint64_t within = offset - starts_[index];
+      std::uint64_t left = parts_[index]->Size() - within;
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, left));
+      std::size_t n = want == 0 ? 0 : parts_[index]->ReadAt(within, out + done, want);
+      // A volume that came up shorter than its size (cut while open) ends the stream there.
+      if (n == 0) break;
+      done += n;
+      offset += n;
+    }
+    return done;
+  }
+  std::string Name() const override { return parts_.front()->Name(); }
+
+ private:
+  std::vector<std::shared_ptr<IArchiveInput>> parts_;
+  std::vector<std::uint64_t> starts_;
+  std::uint64_t size_ = 0;
+};
 
 const char* PassphraseCallback(struct ::archive*, void* data) {
   return static_cast<PasswordSession*>(data)->NextPassphrase();
 }
 
-// What the fourteen types the application opens need, and nothing more: a file named ".zip" that holds
-// some other format's data must not reach that format's reader.
+// What the types the application opens need, and nothing more: a file named ".zip" that holds some
+// other format's data must not reach that format's reader. Besides the compressions of the fourteen
+// types, tars compressed with zstd (".tar.zst") and compress (".tar.Z"), which common tools write.
 void EnableFilters(struct ::archive* a) {
+  archive_read_support_filter_zstd(a);
+  archive_read_support_filter_compress(a);
   archive_read_support_filter_gzip(a);
   archive_read_support_filter_bzip2(a);
   archive_read_support_filter_xz(a);
@@ -135,6 +169,13 @@ void DecodedCopy::Append(const void* data, std::size_t n, std::int64_t offset) {
   size += n;
 }
 
+void DecodedCopy::Restart() {
+  if (abandoned) return;
+  size = 0;
+  while (::ftruncate(fd, 0) != 0 && errno == EINTR) {
+  }
+}
+
 void DecodedCopy::Abandon() {
   if (abandoned) return;
   abandoned = true;
@@ -168,19 +209,26 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
                ReaderOptions options)
     : buffer_(kReadBlock), options_(options) {
   if (parts.empty()) throw ArchiveException::Failed("No archive input was given.");
-  nodes_.reserve(parts.size());
-  for (const auto& part : parts) {
+  for (const auto& part : parts)
     if (!part) throw ArchiveException::Failed("An archive input is missing.");
-    nodes_.push_back(Node{part, 0, this, 0});
-    totalSize_ += part->Size();
-  }
-  bool copying = options_.copy != nullptr && nodes_.size() == 1 && OpenDecoder();
+  node_ = Node{parts.size() == 1 ? parts.front() : std::make_shared<JoinedInput>(parts), 0, this, 0};
+  totalSize_ = node_.input->Size();
+  single_ = parts.size() == 1;
+  session_ = session;
+  Open(false);
+}
+
+void Reader::Open(bool rawOnly) {
+  bool copying = options_.copy != nullptr && single_ && OpenDecoder();
   archive_ = archive_read_new();
   if (archive_ == nullptr) throw std::bad_alloc();
   // The decoder has taken every layer of compression off already; a decoded copy has none left.
   if (!copying && !options_.decoded) EnableFilters(archive_);
-  EnableFormats(archive_, options_.manifest);
-  if (session != nullptr) archive_read_set_passphrase_callback(archive_, session, PassphraseCallback);
+  if (rawOnly)
+    archive_read_support_format_raw(archive_);
+  else
+    EnableFormats(archive_, options_.manifest);
+  if (session_ != nullptr) archive_read_set_passphrase_callback(archive_, session_, PassphraseCallback);
   if (copying) {
     archive_read_set_read_callback(archive_, ReadDecoded);
     archive_read_set_callback_data(archive_, this);
@@ -190,10 +238,7 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
     // A decoded copy is read as the stream it was decoded from, which could not seek: its formats
     // are recognised and read exactly as when it was listed.
     if (!options_.decoded) archive_read_set_seek_callback(archive_, SeekCallback);
-    archive_read_set_switch_callback(archive_, SwitchCallback);
-    archive_read_set_callback_data(archive_, &nodes_[0]);
-    for (std::size_t i = 1; i < nodes_.size(); ++i)
-      archive_read_append_callback_data(archive_, &nodes_[i]);
+    archive_read_set_callback_data(archive_, &node_);
   }
   if (archive_read_open1(archive_) != ARCHIVE_OK) {
     std::string message = ErrorText();
@@ -203,13 +248,70 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
   }
 }
 
+int Reader::NextHeader(struct ::archive_entry** header) {
+  int r = archive_read_next_header(archive_, header);
+  if (headers_++ > 0 || r != ARCHIVE_EOF || rawOnly_ || archive_format(archive_) == ARCHIVE_FORMAT_EMPTY) return r;
+  bool compressed = decoder_ != nullptr || options_.decoded || archive_filter_count(archive_) > 1;
+  if (!compressed || HoldsEmptyTar()) return r;
+  // The tar reader takes a leading block of zeros for the end of an empty tar: a compressed file
+  // whose content merely starts that way is the one file that was compressed.
+  rawOnly_ = true;
+  Close();
+  node_.position = 0;
+  node_.nextRead = 0;
+  if (options_.copy != nullptr) options_.copy->Restart();
+  Open(true);
+  return archive_read_next_header(archive_, header);
+}
+
+bool Reader::HoldsEmptyTar() {
+  // An empty tar is its end blocks and the zeros that fill its last record: nothing but zeros, and
+  // no longer than the largest record tar writes.
+  constexpr std::uint64_t kLargestRecord = 1u << 20;
+  Node node{node_.input, 0, this, 0};
+  struct ::archive* a = archive_read_new();
+  if (a == nullptr) throw std::bad_alloc();
+  if (!options_.decoded) EnableFilters(a);
+  archive_read_support_format_raw(a);
+  archive_read_set_read_callback(a, ReadCallback);
+  archive_read_set_callback_data(a, &node);
+  struct ::archive_entry* header = nullptr;
+  bool empty = archive_read_open1(a) == ARCHIVE_OK && archive_read_next_header(a, &header) == ARCHIVE_OK;
+  std::uint64_t total = 0;
+  while (empty) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(a, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) break;
+    // Damage past the zeros is found again by the reading that follows.
+    if (r < ARCHIVE_WARN) break;
+    const char* bytes = static_cast<const char*>(block);
+    total += size;
+    empty = total <= kLargestRecord && std::all_of(bytes, bytes + size, [](char c) { return c == 0; });
+  }
+  archive_read_free(a);
+  return empty;
+}
+
+void Reader::Close() {
+  struct ::archive* decoding = decoder_ != nullptr                                      ? decoder_
+                               : archive_ != nullptr && archive_filter_count(archive_) > 1 ? archive_
+                                                                                        : nullptr;
+  if (decoding != nullptr) EngineWorker::CountDecodedBytes(static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(decoding, 0), 0)));
+  if (archive_ != nullptr) archive_read_free(archive_);
+  if (decoder_ != nullptr) archive_read_free(decoder_);
+  archive_ = nullptr;
+  decoder_ = nullptr;
+}
+
 bool Reader::OpenDecoder() {
   decoder_ = archive_read_new();
   if (decoder_ == nullptr) throw std::bad_alloc();
   EnableFilters(decoder_);
   archive_read_support_format_raw(decoder_);
   archive_read_set_read_callback(decoder_, ReadCallback);
-  archive_read_set_callback_data(decoder_, &nodes_[0]);
+  archive_read_set_callback_data(decoder_, &node_);
   struct ::archive_entry* header = nullptr;
   if (archive_read_open1(decoder_) == ARCHIVE_OK && archive_filter_count(decoder_) > 1 &&
       archive_read_next_header(decoder_, &header) == ARCHIVE_OK)
@@ -217,19 +319,12 @@ bool Reader::OpenDecoder() {
   // Not compressed (or not even that far readable): read as any other input, from its start.
   archive_read_free(decoder_);
   decoder_ = nullptr;
-  nodes_[0].position = 0;
-  nodes_[0].nextRead = 0;
+  node_.position = 0;
+  node_.nextRead = 0;
   return false;
 }
 
-Reader::~Reader() {
-  struct ::archive* decoding = decoder_ != nullptr                                      ? decoder_
-                               : archive_ != nullptr && archive_filter_count(archive_) > 1 ? archive_
-                                                                                        : nullptr;
-  if (decoding != nullptr) EngineWorker::CountDecodedBytes(static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(decoding, 0), 0)));
-  if (archive_ != nullptr) archive_read_free(archive_);
-  if (decoder_ != nullptr) archive_read_free(decoder_);
-}
+Reader::~Reader() { Close(); }
 
 std::uint64_t Reader::Position() const {
   la_int64_t n = archive_filter_bytes(decoder_ != nullptr ? decoder_ : archive_, -1);

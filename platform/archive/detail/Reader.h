@@ -46,6 +46,8 @@ struct DecodedCopy {
 
   void Append(const void* data, std::size_t size, std::int64_t offset);
   void Abandon();
+  /// Empties the copy for the stream to be written again from its start.
+  void Restart();
 };
 
 struct ReaderOptions {
@@ -67,7 +69,11 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
+  /// The libarchive reader; it may be replaced by NextHeader's first call.
   struct ::archive* Handle() const { return archive_; }
+  /// archive_read_next_header, except that a compressed file that only looks like an empty tar (its
+  /// content starts with a block of zeros) is read as the one file it is.
+  int NextHeader(struct ::archive_entry** header);
   std::uint64_t TotalSize() const { return totalSize_; }
   /// Bytes of the input consumed so far.
   std::uint64_t Position() const;
@@ -95,10 +101,19 @@ class Reader {
   /// Over a compressed input whose decoded bytes are copied: the decompressing reader of the input,
   /// which feeds the archive reader above it.
   bool OpenDecoder();
+  void Open(bool rawOnly);
+  void Close();
+  /// Whether the whole (decoded) input is an empty tar: zeros only, no longer than one tar record.
+  bool HoldsEmptyTar();
 
   struct ::archive* archive_ = nullptr;
-  std::vector<Node> nodes_;
+  /// The one input libarchive reads: the single input, or the volumes joined.
+  Node node_;
   std::uint64_t totalSize_ = 0;
+  bool single_ = true;
+  bool rawOnly_ = false;
+  std::uint64_t headers_ = 0;
+  PasswordSession* session_ = nullptr;
 
  public:
   std::vector<char> buffer_;

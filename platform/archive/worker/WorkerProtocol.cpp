@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -127,32 +128,37 @@ bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
-bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& fds) {
-  if (fds.empty()) return SendAll(fd, bytes);
-  std::vector<char> control(CMSG_SPACE(sizeof(int) * fds.size()));
+namespace {
+
+// The kernel passes at most 253 descriptors with one message: more go in several batches, each riding
+// on a byte of its own ahead of the frame, which says whether another batch follows.
+constexpr std::size_t kDescriptorBatch = 250;
+constexpr char kMoreBatches = 'm';
+constexpr char kLastBatch = 'l';
+
+bool SendBatch(int fd, char marker, const int* fds, std::size_t count) {
+  std::vector<char> control(CMSG_SPACE(sizeof(int) * std::max<std::size_t>(count, 1)));
   struct iovec io {};
-  io.iov_base = const_cast<char*>(bytes.data());
+  io.iov_base = &marker;
   io.iov_len = 1;
   struct msghdr msg {};
   msg.msg_iov = &io;
   msg.msg_iovlen = 1;
-  msg.msg_control = control.data();
-  msg.msg_controllen = control.size();
-  struct cmsghdr* header = CMSG_FIRSTHDR(&msg);
-  header->cmsg_level = SOL_SOCKET;
-  header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
-  std::memcpy(CMSG_DATA(header), fds.data(), sizeof(int) * fds.size());
+  if (count > 0) {
+    msg.msg_control = control.data();
+    msg.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+    struct cmsghdr* header = CMSG_FIRSTHDR(&msg);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int) * count);
+    std::memcpy(CMSG_DATA(header), fds, sizeof(int) * count);
+  }
   for (;;) {
     ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n != 1) return false;
-    break;
+    return n == 1;
   }
-  return SendAll(fd, bytes.substr(1));
 }
-
-namespace {
 
 bool ReceiveExactly(int fd, char* data, std::size_t size) {
   std::size_t done = 0;
@@ -165,25 +171,23 @@ bool ReceiveExactly(int fd, char* data, std::size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool ReceiveWithDescriptors(int fd, std::string& frame, std::vector<int>& fds, std::size_t maxFrame) {
-  // The descriptors ride on the frame's first byte.
-  char first = 0;
-  char control[CMSG_SPACE(sizeof(int) * 64)];
+/// Receives one batch; its marker, or 0 when the peer is gone.
+char ReceiveBatch(int fd, std::vector<int>& fds) {
+  char marker = 0;
+  std::vector<char> control(CMSG_SPACE(sizeof(int) * 253));
   struct iovec io {};
-  io.iov_base = &first;
+  io.iov_base = &marker;
   io.iov_len = 1;
   struct msghdr msg {};
   msg.msg_iov = &io;
   msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
+  msg.msg_control = control.data();
+  msg.msg_controllen = control.size();
   ssize_t n;
   do {
     n = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
   } while (n < 0 && errno == EINTR);
-  if (n != 1) return false;
+  if (n != 1) return 0;
   for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -193,9 +197,30 @@ bool ReceiveWithDescriptors(int fd, std::string& frame, std::vector<int>& fds, s
       fds.push_back(received);
     }
   }
+  return marker;
+}
+
+}  // namespace
+
+bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& fds) {
+  std::size_t sent = 0;
+  do {
+    std::size_t count = std::min(kDescriptorBatch, fds.size() - sent);
+    bool last = sent + count == fds.size();
+    if (!SendBatch(fd, last ? kLastBatch : kMoreBatches, fds.data() + sent, count)) return false;
+    sent += count;
+  } while (sent < fds.size());
+  return SendAll(fd, bytes);
+}
+
+bool ReceiveWithDescriptors(int fd, std::string& frame, std::vector<int>& fds, std::size_t maxFrame) {
+  for (;;) {
+    char marker = ReceiveBatch(fd, fds);
+    if (marker == kLastBatch) break;
+    if (marker != kMoreBatches) return false;
+  }
   char prefix[4];
-  prefix[0] = first;
-  if (!ReceiveExactly(fd, prefix + 1, 3)) return false;
+  if (!ReceiveExactly(fd, prefix, sizeof prefix)) return false;
   std::uint32_t length;
   std::memcpy(&length, prefix, sizeof length);
   if (length == 0 || length > maxFrame) return false;

@@ -2,7 +2,7 @@
 // that carries them: each frame is a 32-bit length followed by a type byte and the fields, written in
 // host order (both ends are the same build on the same machine). Only names, paths, counts and
 // progress cross: the worker reads the archive and writes the files itself. The opening request
-// carries the descriptors of the archive's inputs alongside (SCM_RIGHTS).
+// carries the descriptors of the archive's inputs ahead of it (SCM_RIGHTS, in batches of at most 250).
 //
 // A frame from the worker is untrusted input: FrameReader refuses oversized frames and Fields throws
 // ProtocolError on any field that runs past its frame.
@@ -88,7 +88,7 @@ class FrameReader {
 
 /// Writes all of `bytes`, retrying on EINTR; false when the peer is gone.
 bool SendAll(int fd, const std::string& bytes);
-/// Sends one frame with descriptors attached to its first byte.
+/// Sends one frame with any number of descriptors, which go ahead of it in batches the kernel can carry.
 bool SendWithDescriptors(int fd, const std::string& bytes, const std::vector<int>& fds);
 /// Receives exactly one frame and the descriptors sent with it; false when the peer is gone.
 bool ReceiveWithDescriptors(int fd, std::string& frame, std::vector<int>& fds, std::size_t maxFrame);

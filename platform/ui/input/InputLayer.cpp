@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
@@ -16,8 +17,9 @@
 namespace tarvolin::platform::ui::input {
 
 namespace {
-// How far one wheel notch scrolls: three lines of 16-pixel text.
-constexpr double kWheelStep = 48;
+// How far one wheel notch scrolls: three rows of a list, or three lines of 16-pixel text.
+constexpr double kWheelRows = 3;
+constexpr double kLineHeight = 16;
 
 std::shared_ptr<UIElement> TopElementAt(Point point) {
   auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
@@ -76,17 +78,66 @@ void InputLayer::UpdateHover(Point point) {
   }
 }
 
-void InputLayer::PointerMoved(Point point) { UpdateHover(point); }
+void InputLayer::PointerMoved(Point point) {
+  UpdateHover(point);
+  if (auto viewer = dragged_.lock()) {
+    Point local = viewer->TransformToRoot().Inverse().Transform(point);
+    viewer->ScrollToThumb(dragVertical_, (dragVertical_ ? local.Y : local.X) - dragGrab_);
+  }
+}
+
+bool InputLayer::PressScrollBar(Point point) {
+  for (auto e = TopElementAt(point).get(); e; e = e->VisualParent()) {
+    auto viewer = dynamic_cast<ScrollViewer*>(e);
+    if (!viewer) continue;
+    Matrix toRoot = viewer->TransformToRoot();
+    if (!toRoot.HasInverse()) return false;
+    Point local = toRoot.Inverse().Transform(point);
+    for (bool vertical : {true, false}) {
+      auto bar = viewer->Bar(vertical);
+      auto inside = [&](const Rect& r) {
+        return local.X >= r.X && local.Y >= r.Y && local.X < r.X + r.Width && local.Y < r.Y + r.Height;
+      };
+      if (!bar.Shown || !inside(bar.Track)) continue;
+      double along = vertical ? local.Y : local.X;
+      double thumbStart = vertical ? bar.Thumb.Y : bar.Thumb.X;
+      double thumbLength = vertical ? bar.Thumb.Height : bar.Thumb.Width;
+      if (inside(bar.Thumb)) {
+        // The thumb follows the pointer from where it was taken.
+        dragged_ = std::static_pointer_cast<ScrollViewer>(viewer->SharedFromThis());
+        dragVertical_ = vertical;
+        dragGrab_ = along - thumbStart;
+      } else {
+        // The track pages toward the pointer.
+        double page = vertical ? viewer->ViewportHeight() : viewer->ViewportWidth();
+        double offset = vertical ? viewer->VerticalOffset() : viewer->HorizontalOffset();
+        double next = along < thumbStart ? offset - page : along >= thumbStart + thumbLength ? offset + page : offset;
+        if (vertical) viewer->ChangeView(std::nullopt, next);
+        else viewer->ChangeView(next, std::nullopt);
+      }
+      return true;
+    }
+  }
+  return false;
+}
 
 void InputLayer::PointerPressed(Point point, PointerButton button, VirtualKeyModifiers) {
   UpdateHover(point);
   if (button != PointerButton::Left) return;
+  // A press on a scroll bar scrolls; it presses nothing under the bar.
+  if (PressScrollBar(point)) {
+    pressed_.reset();
+    onBar_ = true;
+    return;
+  }
   pressed_ = TopElementAt(point);
 }
 
 void InputLayer::PointerReleased(Point point, PointerButton button, VirtualKeyModifiers) {
   UpdateHover(point);
   if (button != PointerButton::Left) return;
+  dragged_.reset();
+  if (std::exchange(onBar_, false)) return;
   auto pressed = pressed_.lock();
   pressed_.reset();
   auto top = TopElementAt(point);
@@ -108,6 +159,14 @@ void InputLayer::PointerLeft() {
 }
 
 void InputLayer::PointerWheel(Point point, double notches, VirtualKeyModifiers modifiers) {
+  Scroll(point, notches, 0, modifiers);
+}
+
+void InputLayer::PointerScroll(Point point, double pixels, VirtualKeyModifiers modifiers) {
+  Scroll(point, 0, pixels, modifiers);
+}
+
+void InputLayer::Scroll(Point point, double notches, double pixels, VirtualKeyModifiers modifiers) {
   UpdateHover(point);
   bool horizontal = HasModifier(modifiers, VirtualKeyModifiers::Shift);
   for (auto e = TopElementAt(point).get(); e; e = e->VisualParent()) {
@@ -115,13 +174,21 @@ void InputLayer::PointerWheel(Point point, double notches, VirtualKeyModifiers m
     if (!viewer) continue;
     double room = horizontal ? viewer->ScrollableWidth() : viewer->ScrollableHeight();
     if (room <= 0) continue;
-    if (horizontal) viewer->ChangeView(viewer->HorizontalOffset() + notches * kWheelStep, std::nullopt);
-    else viewer->ChangeView(std::nullopt, viewer->VerticalOffset() + notches * kWheelStep);
+    // A notch scrolls three rows of a list (three lines of text elsewhere); smooth scrolling moves
+    // by the pixels the device gave.
+    double rows = kWheelRows * notches;
+    double move = pixels + rows * (horizontal ? kLineHeight : viewer->LineHeight(kLineHeight));
+    if (horizontal) viewer->ChangeView(viewer->HorizontalOffset() + move, std::nullopt);
+    else viewer->ChangeView(std::nullopt, viewer->VerticalOffset() + move);
     return;
   }
 }
 
 bool InputLayer::KeyDown(VirtualKey key, VirtualKeyModifiers modifiers, bool repeat) {
+  // While a dialog shows, keys go to the dialog only: a focus left behind it (on the page, or
+  // nowhere) moves into the dialog first.
+  if (auto scope = window_->FocusScope(); scope && !Contains(scope.get(), window_->FocusedElement().get()))
+    if (window_->MoveFocus(true) && key == VirtualKey::Tab) return true;  // that Tab's move was into it
   // Enter and Space press what has the focus; a held one whose press closed a dialog must not go on
   // to press what the focus went back to. Held arrows and Tab keep moving the focus, as they should.
   if (key == VirtualKey::Enter || key == VirtualKey::Space) {

@@ -21,6 +21,7 @@
 #include "platform/ui/VirtualKey.h"
 
 namespace tarvolin::platform::ui {
+class ScrollViewer;
 class UIElement;
 class Window;
 }  // namespace tarvolin::platform::ui
@@ -46,7 +47,11 @@ class InputLayer {
   /// The pointer left the window: the element under it gets PointerExited.
   void PointerLeft();
   /// Wheel notches at `point`: positive rolls toward the person (content moves up, as scrolling down).
+  /// A notch scrolls three rows of a list (three lines elsewhere); fractions of notches scroll as far.
   void PointerWheel(Point point, double notches, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
+  /// Smooth scrolling (a touchpad's, a precise wheel's): the content moves by `pixels`, positive as
+  /// a notch toward the person.
+  void PointerScroll(Point point, double pixels, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
 
   // --- keyboard ---
   /// A key went down; true when an element (or the layer's own Tab handling) handled it. A held Enter's
@@ -76,11 +81,19 @@ class InputLayer {
 
  private:
   void UpdateHover(Point point);
+  void Scroll(Point point, double notches, double pixels, VirtualKeyModifiers modifiers);
+  /// A press on a scroll bar: the thumb is taken to be dragged, or the track pages. False when the
+  /// press was on no bar.
+  bool PressScrollBar(Point point);
 
   std::shared_ptr<Window> window_;
   std::weak_ptr<UIElement> hovered_;
   std::weak_ptr<UIElement> pressed_;
   std::weak_ptr<UIElement> heldKeyTarget_;  // where the last Enter's or Space's press went
+  std::weak_ptr<ScrollViewer> dragged_;     // whose thumb the held button drags
+  bool dragVertical_ = true;
+  double dragGrab_ = 0;  // where along the thumb it was taken
+  bool onBar_ = false;   // the held button went down on a scroll bar
   Point lastPointer_{};
   bool hasPointer_ = false;
 };

@@ -34,7 +34,6 @@ struct Renderer::Inherited {
 };
 
 namespace {
-constexpr double kScrollBarWidth = 8;
 constexpr double kCheckBoxSize = 24;
 
 bool BrushColor(const std::shared_ptr<Brush>& brush, Color& color) {
@@ -151,24 +150,10 @@ void Renderer::DrawChildren(const UIElement& element, DrawingContext& context, c
   if (!viewer) return;
   context.PopClip();
   auto bar = [&](bool vertical) {
-    double extent = vertical ? viewer->ExtentHeight() : viewer->ExtentWidth();
-    double viewport = vertical ? viewer->ViewportHeight() : viewer->ViewportWidth();
-    double offset = vertical ? viewer->VerticalOffset() : viewer->HorizontalOffset();
-    auto visibility = vertical ? viewer->VerticalScrollBarVisibility() : viewer->HorizontalScrollBarVisibility();
-    if (visibility == ScrollBarVisibility::Disabled || visibility == ScrollBarVisibility::Hidden) return;
-    // Like the platform's scroll indicators, a bar shows only while there is something to scroll; it
-    // lies over the content's edge.
-    if (extent <= viewport) return;
-    double length = vertical ? size.Height : size.Width;
-    double thumb = extent > 0 ? std::max(length * viewport / extent, std::min(length, 16.0)) : length;
-    double at = extent > viewport ? (length - thumb) * offset / (extent - viewport) : 0;
-    if (vertical) {
-      context.FillRectangle({size.Width - kScrollBarWidth, 0, kScrollBarWidth, size.Height}, theme_.Track);
-      context.FillRectangle({size.Width - kScrollBarWidth, at, kScrollBarWidth, thumb}, theme_.InputBorder);
-    } else {
-      context.FillRectangle({0, size.Height - 16, size.Width, 16}, theme_.Track);
-      context.FillRectangle({at, size.Height - 16, thumb, 16}, theme_.InputBorder);
-    }
+    auto geometry = viewer->Bar(vertical);
+    if (!geometry.Shown) return;
+    context.FillRectangle(geometry.Track, theme_.Track);
+    context.FillRectangle(geometry.Thumb, theme_.InputBorder);
   };
   bar(true);
   bar(false);

@@ -405,6 +405,67 @@ TEST(ArchiveFactoryTests, ASingleCompressedFileOpensAsOneEntryNamedAfterTheArchi
   }
 }
 
+// The tar reader takes a block of zeros at the start for the end of an empty tar; only a stream that
+// is nothing but such an end is one.
+TEST(ArchiveFactoryTests, ACompressedFileStartingWithZerosIsOneEntryAndOnlyAnEmptyTarIsEmpty) {
+  auto home = TestHome();
+  std::string zeroStart = std::string(512, '\0') + "and then the content\n";
+  WriteFile(home / "zero-start.bin", zeroStart);
+  WriteFile(home / "zeros.img", std::string(2u << 20, '\0'));
+  ASSERT_EQ(Shell(home, "gzip -k zero-start.bin && xz -k zero-start.bin && zstd -q zero-start.bin && gzip -k zeros.img"), 0);
+  ASSERT_EQ(Shell(home, "tar -czf void.tgz -T /dev/null"), 0);
+  struct Case {
+    const char* file;
+    const char* entry;  // "" for an empty archive
+    std::string content;
+  } cases[] = {{"zero-start.bin.gz", "zero-start.bin", zeroStart},
+               {"zero-start.bin.xz", "zero-start.bin", zeroStart},
+               {"zero-start.bin.zst", "zero-start.bin", zeroStart},
+               {"zeros.img.gz", "zeros.img", std::string(2u << 20, '\0')},
+               {"void.tgz", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto opened = OpenFile(home / c.file);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+    if (std::string(c.entry).empty()) {
+      EXPECT_TRUE(opened.archive->Entries().empty());
+      continue;
+    }
+    ASSERT_EQ(opened.archive->Entries().size(), 1u);
+    EXPECT_EQ(opened.archive->Entries()[0].Path, c.entry);
+    auto dest = home / ("dest-" + std::string(c.file));
+    ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, dest)), AsyncStatus::Completed);
+    EXPECT_EQ(ReadFile(dest / c.entry), c.content);
+  }
+}
+
+// Compress (.Z) and zstd, which common tools write, are read like the other compressions.
+TEST(ArchiveFactoryTests, TarsCompressedWithZstdOrCompressUnpackExactly) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  struct Case {
+    const char* tool;
+    const char* command;  // run in "src"
+    const char* file;
+  } cases[] = {{"zstd", "tar --zstd -cf ../gnu.tar.zst sample", "gnu.tar.zst"},
+               {"zstd", "tar -cf - sample | zstd -q -o ../piped.tzst", "piped.tzst"},
+               {"bsdtar", "bsdtar --zstd -cf ../bsd.tar.zst sample", "bsd.tar.zst"},
+               {"bsdtar", "bsdtar -cZf ../old.tar.Z sample", "old.tar.Z"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (!HasTool(c.tool)) {
+      ADD_FAILURE() << c.tool << " is not installed";
+      continue;
+    }
+    ASSERT_EQ(Shell(home / "src", c.command), 0);
+    auto opened = OpenFile(home / c.file);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+    auto dest = home / ("dest-" + std::string(c.file));
+    ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, dest)), AsyncStatus::Completed);
+    EXPECT_EQ(Snapshot(dest / "sample"), Snapshot(source));
+  }
+}
+
 TEST(ArchiveFactoryTests, TheTypeGivenToTheOpenNamesTheEntryOfACompressedFileWhenTheNameCannot) {
   auto home = TestHome();
   struct Case {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <archive.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -58,6 +59,7 @@ class EngineWorkerTests : public ::testing::Test {
     EngineWorker::SetAddressSpaceLimit(0);
     EngineWorker::SetFaultForTesting({});
     EngineWorker::SetStartedForTesting(nullptr);
+    EngineWorker::SetListingLimit(0);
   }
 
   /// Runs the operation to its end, moving the watchdog's clock on a second at a time while it waits
@@ -192,6 +194,25 @@ TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
   EXPECT_EQ(DescriptorsInto(EngineWorker::DecodedCopyFolder()), held);
 }
 
+// A tree two thousand folders deep: every folder is written and gets its time, each entry one step
+// from the last, and the pass that sets the folder times shows the run alive to the watchdog.
+TEST_F(EngineWorkerTests, ADeepFolderTreeUnpacksWholeWithItsFolderTimes) {
+  constexpr int kDepth = 2040;
+  ASSERT_EQ(Shell(home_, "p=t; for i in $(seq " + std::to_string(kDepth) + "); do p=$p/d; done; mkdir -p $p && "
+                         "touch $p/leaf.txt && find t -exec touch -h -d @981173106 {} + && tar -czf deep.tar.gz t"),
+            0);
+  auto open = OpenOp(home_ / "deep.tar.gz");
+  ASSERT_EQ(RunMovingTheClock(open), AsyncStatus::Completed) << MessageOf(open);
+  auto unpack = UnpackOp(open->GetResults(), home_ / "dest");
+  ASSERT_EQ(RunMovingTheClock(unpack), AsyncStatus::Completed) << MessageOf(unpack);
+  auto count = [&](const std::string& test) {
+    return Shell(home_ / "dest", "test $(find t " + test + " | wc -l) -eq " + std::to_string(kDepth + 1));
+  };
+  EXPECT_EQ(count("-type d"), 0) << "not every folder was made";
+  EXPECT_EQ(count("-type d ! -newermt @981173107"), 0) << "a folder lacks its time from the archive";
+  EXPECT_EQ(Shell(home_ / "dest", "test $(find t -name leaf.txt | wc -l) -eq 1"), 0);
+}
+
 TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {
   auto support = EngineWorker::KernelSupport();
   if (support.landlockAbi == 0) GTEST_SKIP() << "the kernel offers no Landlock";
@@ -249,6 +270,34 @@ TEST_F(EngineWorkerTests, AWorkerThatAsksForAPasswordAgainAndAgainGetsOnePromptA
     EXPECT_EQ(prompts, 1);
     EXPECT_NE(MessageOf(op).find("damaged"), std::string::npos) << MessageOf(op);
   }
+}
+
+TEST_F(EngineWorkerTests, AListingPastTheLimitEndsTheOpenStopsTheWorkerAndLeavesNothing) {
+  // A small archive of many entries with long names, made here: its listing is far larger than itself.
+  auto many = home_ / "many.tar.gz";
+  std::vector<FixtureEntry> entries;
+  std::string folder = std::string(200, 'd') + "/";
+  for (int i = 0; i < 5000; ++i) entries.push_back({folder + std::string(800, 'n') + std::to_string(i), 'f', "", 0644});
+  WriteTar(many, entries, archive_write_add_filter_gzip);
+  ASSERT_LT(fs::file_size(many), 1u << 20);
+
+  EngineWorker::SetListingLimit(2u << 20);
+  int worker = 0;
+  EngineWorker::SetStartedForTesting([&worker](int pid) { worker = pid; });
+  int held = DescriptorsInto(EngineWorker::DecodedCopyFolder());
+  auto op = OpenOp(many);
+  EXPECT_EQ(RunMovingTheClock(op), AsyncStatus::Error);
+  EXPECT_EQ(MessageOf(op), engine::ArchiveException::kListingTooLargeMessage);
+  // The worker was stopped, and nothing of the open is left: no list, no decoded copy.
+  ASSERT_NE(worker, 0);
+  EXPECT_NE(::kill(worker, 0), 0);
+  EXPECT_EQ(DescriptorsInto(EngineWorker::DecodedCopyFolder()), held);
+
+  // Within the machine's own limit, the same archive opens.
+  EngineWorker::SetListingLimit(0);
+  auto opened = OpenFile(many);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  EXPECT_EQ(opened.archive->Entries().size(), entries.size());
 }
 
 /// A listening local socket at a path (or, with a leading '@', an abstract name), closed at the end.

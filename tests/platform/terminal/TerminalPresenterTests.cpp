@@ -234,6 +234,57 @@ TEST(TerminalPresenterTest, ShiftedCaretKeysAndCtrlAFromTheTerminalSelectInAText
   }
 }
 
+TEST(TerminalPresenterTest, EveryKeySequenceIsReadAsItsKeyAndOnlyALoneEscapeIsEscape) {
+  // Each key the window receives is reported as one mark: H Home, E End, U PageUp, D PageDown,
+  // a Alt+A, x Escape, ? anything else.
+  PresenterChild child([](presenter::PresenterOptions& options, std::function<void()>&, PresenterChild::Report report) {
+    options.Started = [report] {
+      auto text = std::make_shared<ui::TextBlock>("ready");
+      text->KeyDown.Add([report](const std::any&, ui::KeyRoutedEventArgs& e) {
+        using ui::VirtualKey;
+        bool alt = ui::HasModifier(e.Modifiers, ui::VirtualKeyModifiers::Menu);
+        char mark = e.Key == VirtualKey::Home       ? 'H'
+                    : e.Key == VirtualKey::End      ? 'E'
+                    : e.Key == VirtualKey::PageUp   ? 'U'
+                    : e.Key == VirtualKey::PageDown ? 'D'
+                    : e.Key == VirtualKey::Escape   ? 'x'
+                    : e.Key == VirtualKey::A && alt ? 'a'
+                                                    : '?';
+        report(mark);
+      });
+      ui::Window::Current()->SetContent(text);
+      report('r');
+    };
+  });
+  ASSERT_EQ(child.AwaitMarks(1), "r");
+  struct Case {
+    const char* name;
+    const char* sent;
+    const char* marks;  // reported after it
+  };
+  const std::vector<Case> cases = {
+      {"Home and End of xterm's cursor keys", "\x1b[H\x1b[F", "HE"},
+      {"Home and End of the editing pad", "\x1b[1~\x1b[4~", "HE"},
+      {"Home and End of rxvt", "\x1b[7~\x1b[8~", "HE"},
+      {"Home and End in application mode", "\x1bOH\x1bOF", "HE"},
+      {"PageUp and PageDown", "\x1b[5~\x1b[6~", "UD"},
+      {"Alt+a", "\x1b" "a", "a"},
+      {"an unknown sequence does nothing", "\x1b[99~\x1b[?5x", ""},
+  };
+  std::string expected = "r";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expected += c.marks;
+    // A lone escape after each case: what came before it was read whole, and only this is Escape.
+    child.Send(c.sent);
+    child.Send("\x1b");
+    expected += "x";
+    EXPECT_EQ(child.AwaitMarks(expected.size()), expected);
+  }
+  child.Send("\x11");
+  EXPECT_EQ(child.Finish(), 0) << child.Output();
+}
+
 TEST(TerminalPresenterTest, TheTerminalIsRestoredAfterAnUnhandledError) {
   struct Case {
     const char* name;

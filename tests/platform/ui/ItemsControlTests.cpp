@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollViewer.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/input/InputLayer.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace tarvolin::platform::ui {
@@ -250,6 +251,98 @@ TEST_F(ItemsControlTest, AListViewKeepsContainersOnlyForTheRowsInView) {
   EXPECT_EQ(built, 1);                             // only the row pushed into the few kept above the view
   EXPECT_EQ(list->ContainerFromIndex(5001), row);  // the rows in view shifted down by one, kept
   EXPECT_EQ(viewer->ExtentHeight(), 2000040);
+}
+
+// A list of `count` 20-pixel rows in a 400 x 300 window (15 rows in view), and the input layer a person
+// drives it through.
+class ListNavigationTest : public ItemsControlTest {
+ protected:
+  void Show(int count) {
+    list->SetItemTemplate(CountingTemplate(built));
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("entry " + std::to_string(i));
+    list->SetItemsSource(std::make_shared<ObservableCollection<std::string>>(names));
+    ui.window->SetContent(list);
+    ui.Pump();
+  }
+  int Focused() const { return list->IndexFromElement(ui.window->FocusedElement().get()); }
+  // Whether the item's row lies wholly inside the list's view.
+  bool InView(int index) const {
+    auto row = list->ContainerFromIndex(static_cast<std::size_t>(index));
+    if (!row) return false;
+    double top = row->TransformToVisual(list->ScrollViewer().get()).Transform({0, 0}).Y;
+    return top >= 0 && top + row->RenderSize().Height <= list->ScrollViewer()->ViewportHeight();
+  }
+  void Press(VirtualKey key, int times = 1) {
+    for (int i = 0; i < times; ++i) input.KeyPress(key);
+    ui.Pump();
+  }
+
+  std::shared_ptr<ListView> list = std::make_shared<ListView>();
+  int built = 0;
+  input::InputLayer input{ui.window};
+};
+
+TEST_F(ListNavigationTest, KeysMoveTheFocusByItemIndexAndTheFocusedItemIsAlwaysInView) {
+  Show(1000);
+  ASSERT_TRUE(list->ContainerFromIndex(0)->Focus(FocusState::Keyboard));
+  struct Step {
+    VirtualKey key;
+    int times;
+    int expected;
+  };
+  // Down past the last row in view, down past the rows kept beyond it, a page down and up, the ends.
+  const std::vector<Step> steps = {
+      {VirtualKey::Down, 14, 14}, {VirtualKey::Down, 12, 26},  {VirtualKey::PageDown, 1, 41},
+      {VirtualKey::PageUp, 2, 11}, {VirtualKey::End, 1, 999},  {VirtualKey::Down, 1, 999},
+      {VirtualKey::Up, 3, 996},    {VirtualKey::Home, 1, 0},   {VirtualKey::Up, 1, 0},
+  };
+  for (const auto& step : steps) {
+    Press(step.key, step.times);
+    SCOPED_TRACE(step.expected);
+    EXPECT_EQ(Focused(), step.expected);
+    EXPECT_TRUE(InView(step.expected));
+  }
+  EXPECT_LE(list->RealizedContainers().size(), 25u);  // still only the rows in view have containers
+}
+
+TEST_F(ListNavigationTest, DownFromAClickedRowAfterScrollingGoesToTheNextItem) {
+  Show(100000);
+  for (int i = 0; i < 10; ++i) input.PointerWheel({100, 100}, 1);
+  ui.Pump();
+  EXPECT_EQ(list->ScrollViewer()->VerticalOffset(), 10 * 3 * 20);  // a notch is three rows
+  // The row drawn at y 50 is item 30 + 2; a click there takes it, then Down goes on from it.
+  input.PointerPressed({100, 50}, input::PointerButton::Left);
+  input.PointerReleased({100, 50}, input::PointerButton::Left);
+  ui.Pump();
+  EXPECT_EQ(Focused(), 32);
+  Press(VirtualKey::Down, 20);
+  EXPECT_EQ(Focused(), 52);
+  EXPECT_TRUE(InView(52));
+}
+
+TEST_F(ListNavigationTest, TheScrollBarsThumbDragsAndItsTrackPages) {
+  Show(1000);
+  auto viewer = list->ScrollViewer();
+  auto bar = viewer->Bar(true);
+  ASSERT_TRUE(bar.Shown);
+  Point onThumb{bar.Thumb.X + 2, bar.Thumb.Y + 2};
+  input.PointerPressed(onThumb, input::PointerButton::Left);
+  input.PointerMoved({onThumb.X, onThumb.Y + (bar.Track.Height - bar.Thumb.Height) / 2});
+  ui.Pump();
+  EXPECT_NEAR(viewer->VerticalOffset(), viewer->ScrollableHeight() / 2, 1);
+  input.PointerMoved({onThumb.X, 10000});  // dragged past the end: the end
+  input.PointerReleased({onThumb.X, 10000}, input::PointerButton::Left);
+  ui.Pump();
+  EXPECT_EQ(viewer->VerticalOffset(), viewer->ScrollableHeight());
+  EXPECT_EQ(ui.window->FocusedElement(), nullptr);  // the press took no row under the bar
+
+  // A press on the track above the thumb pages up by one view.
+  double before = viewer->VerticalOffset();
+  input.PointerPressed({bar.Track.X + 2, 5}, input::PointerButton::Left);
+  input.PointerReleased({bar.Track.X + 2, 5}, input::PointerButton::Left);
+  ui.Pump();
+  EXPECT_EQ(viewer->VerticalOffset(), before - viewer->ViewportHeight());
 }
 
 }  // namespace

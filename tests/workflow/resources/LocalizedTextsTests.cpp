@@ -34,11 +34,11 @@ std::vector<TextClass> TextClasses() {
       {"CommonResources",
        &CommonResources::Keys,
        &CommonResources::GetString,
-       {"CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
+       {"CannotOpenFolderPattern", "CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
         "InformationLabel", "OkLabel", "OpenFolderLabel", "OutputFolderLabel", "PackSystemRestrictionMessage",
         "PleaseNoteLabel", "PressToOpenLabel", "SelectOutputFolderText", "SkipLabel",
         "UnpackSystemRestrictionMessage"},
-       {}},
+       {{"CannotOpenFolderPattern", {"{0}"}}}},
       {"MainPageResources",
        &MainPageResources::Keys,
        &MainPageResources::GetString,
@@ -160,7 +160,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 117u);  // the given texts and one of ours: the count of skipped unsafe entries
+  EXPECT_EQ(total, 118u);  // the given texts and one of ours: the count of skipped unsafe entries
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

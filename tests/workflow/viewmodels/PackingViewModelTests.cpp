@@ -278,7 +278,7 @@ TEST_F(PackingViewModelTests, RemovingAsksWithTheRightTextAndOnlyYesRemoves) {
   user.Script({MainPageResources::NoText(), {}});
   Wait(vm->RemoveAsync());
   EXPECT_EQ(user.Shown("message").back().Text, PackingPageResources::RemoveItemText());
-  EXPECT_EQ(user.Shown("message").back().Title, "Brimlet");
+  EXPECT_EQ(user.Shown("message").back().Title, "Tarvolin");  // the display name, never an internal one
   EXPECT_EQ(Names(*vm).size(), 3u);
 
   vm->SelectedFiles()->Append(vm->PackingObjects()->Items()[0]);

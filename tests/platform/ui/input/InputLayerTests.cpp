@@ -294,6 +294,82 @@ TEST_F(InputLayerTest, TheWheelScrollsTheScrollViewerUnderThePointer) {
   EXPECT_EQ(viewer->VerticalOffset(), 0);
 }
 
+TEST_F(InputLayerTest, ClicksReachOnlyWhatAScrollViewerShows) {
+  // Ten 40-pixel buttons in a 100-pixel viewer at y 300, scrolled down by 300: row 7 is cut by its
+  // top edge, rows 0 to 6 lie above it, out of sight, row 0 where the page's own buttons are.
+  auto viewer = std::make_shared<ScrollViewer>();
+  auto rows = std::make_shared<StackPanel>();
+  std::vector<int> clicked;
+  for (int i = 0; i < 10; ++i) {
+    auto row = std::make_shared<Button>("row " + std::to_string(i));
+    row->SetHeight(40);
+    row->Click.Add([&clicked, i](const std::any&, const RoutedEventArgs&) { clicked.push_back(i); });
+    rows->Children().Append(row);
+  }
+  viewer->SetContent(std::static_pointer_cast<UIElement>(rows));
+  viewer->SetHeight(100);
+  viewer->SetVerticalAlignment(VerticalAlignment::Top);
+  viewer->SetMargin({0, 300, 0, 0});
+  root->Children().Append(viewer);
+  int firstClicks = 0;
+  first->Click.Add([&](const std::any&, const RoutedEventArgs&) { ++firstClicks; });
+  ui.Pump();
+  viewer->ChangeView(std::nullopt, 300.0);
+  ui.Pump();
+
+  auto click = [&](Point at) {
+    input.PointerPressed(at, PointerButton::Left);
+    input.PointerReleased(at, PointerButton::Left);
+    ui.Pump();
+  };
+  click({10, 10});   // the page's button, with row 0 scrolled over it
+  click({10, 290});  // just above the viewer: the hidden part of row 7
+  EXPECT_EQ(firstClicks, 1);
+  EXPECT_TRUE(clicked.empty());
+  EXPECT_EQ(ui.window->FocusedElement(), first);
+  click({10, 310});  // the shown part of row 7
+  EXPECT_EQ(clicked, std::vector<int>{7});
+}
+
+TEST_F(InputLayerTest, KeysGoOnlyToAnOpenDialogOrAMessageHeldModal) {
+  Log(*first, "first");
+  ui.window->SetFocusedElement(first.get(), FocusState::Keyboard);
+  // A dialog in a popup of the tree (as a page's own dialogs are) opens while the page has the focus.
+  auto popup = std::make_shared<Popup>();
+  auto ok = std::make_shared<Button>("Ok");
+  Log(*ok, "ok");
+  popup->SetChild(ok);
+  root->Children().Append(popup);
+  popup->SetIsOpen(true);
+  ui.Pump();
+  input.KeyPress(VirtualKey::A);
+  EXPECT_EQ(ui.window->FocusedElement(), ok);
+  EXPECT_FALSE(ui.window->SetFocusedElement(second.get(), FocusState::Programmatic));  // a page's request
+  popup->SetIsOpen(false);
+  ui.Pump();
+
+  // A message standing over the page, held modal while shown: Tab stays inside it.
+  auto message = std::make_shared<StackPanel>();
+  auto open = std::make_shared<Button>("Open folder");
+  auto accept = std::make_shared<Button>("OK");
+  message->Children().Append(open);
+  message->Children().Append(accept);
+  root->Children().Append(message);
+  ui.Pump();
+  ui.window->SetFocusedElement(second.get(), FocusState::Keyboard);
+  ui.window->AddModalElement(message);
+  std::vector<std::shared_ptr<UIElement>> visited;
+  for (int i = 0; i < 3; ++i) {
+    input.KeyPress(VirtualKey::Tab);
+    visited.push_back(ui.window->FocusedElement());
+  }
+  EXPECT_EQ(visited, (std::vector<std::shared_ptr<UIElement>>{open, accept, open}));
+  message->SetVisibility(Visibility::Collapsed);  // closed: the page takes the keys again
+  ui.Pump();
+  EXPECT_TRUE(ui.window->SetFocusedElement(first.get(), FocusState::Keyboard));
+  EXPECT_EQ(log, (std::vector<std::string>{"preview ok", "down ok", "up ok"}));
+}
+
 TEST_F(InputLayerTest, DroppedPathsReachTheElementThereOrThePageDropTarget) {
   auto file = testing::TestHome() / "dropped.zip";
   std::ofstream(file) << "x";
