@@ -27,7 +27,8 @@ struct Listed {
 
 std::size_t InUse() {
   malloc_trim(0);
-  return mallinfo2().uordblks;
+  auto info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // small blocks, and the large ones mapped on their own
 }
 
 // Ordinary entries: 20 files per folder, folders three deep, names of 10 to 20 bytes.
