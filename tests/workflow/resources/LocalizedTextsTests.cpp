@@ -44,6 +44,7 @@ std::vector<TextClass> TextClasses() {
        &MainPageResources::GetString,
        {"CancelOperationMessage",
         "CancelText",
+        "CantHoldArchiveListing",
         "CantOpenArchive",
         "CantOpenEncryptedArchive",
         "ContactLabel",
@@ -160,7 +161,8 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 118u);  // the given texts and one of ours: the count of skipped unsafe entries
+  // The given texts and two of ours: the count of skipped unsafe entries, and a listing too large to hold.
+  EXPECT_EQ(total, 119u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
