@@ -27,6 +27,7 @@
 #include "platform/ui/markup/XamlReader.h"
 #include "services/promotion/Distributor.h"
 #include "services/push/PushNotificationProvider.h"
+#include "services/support/SupportProvider.h"
 #include "ui/background/BackgroundTaskInitializer.h"
 #include "ui/controls/SelectionListener.h"
 #include "ui/dialogs/InputDialog.h"
@@ -102,6 +103,7 @@ App::App() {
   factory.Bind<workflow::IToastProvider, workflow::ToastProvider>(LifetimeMode::Singleton);
   factory.Bind<workflow::ITarvolinProvider, workflow::TarvolinProvider>(LifetimeMode::Singleton);
   factory.Bind<workflow::IFileExplorerProvider, workflow::FileExplorerProvider>(LifetimeMode::Singleton);
+  factory.Bind<workflow::ISupportProvider, services::support::SupportProvider>(LifetimeMode::Singleton);
   // The view models ask for a new dialog each time they need one.
   factory.Bind<workflow::IInputDialog, ui::InputDialog>(LifetimeMode::PerRequest);
   factory.Bind<workflow::IInputPasswordDialog, ui::InputPasswordDialog>(LifetimeMode::PerRequest);
@@ -111,7 +113,7 @@ App::App() {
   factory.GetInstance<foundation::application::IApplicationInfo>()->SetApplicationInternalName(
       displayName.empty() ? FallbackInternalName : displayName);
 
-  services::push::PushNotificationProvider::Instance().InitializePushNotifications();
+  FireAndForget(services::push::PushNotificationProvider::Instance().InitializePushNotifications());
   extensionManager_->RegisterSchemeHandler(SchemeHandlerClassName, BackgroundMediaScheme, {});
   platform::system::TelemetryClient::Initialize(
       "", {TelemetryCollector::Metadata, TelemetryCollector::Session, TelemetryCollector::PageView,

@@ -16,6 +16,7 @@ namespace tarvolin::services::common {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 using foundation::serialization::TypeDescriptor;
 using foundation::serialization::ValueKind;
 
@@ -214,7 +215,8 @@ class ServiceJsonReader {
   }
 };
 
-json WriteJson(const TypeDescriptor& type, const void* v) {
+// Members are written in the order the type declares them.
+ordered_json WriteJson(const TypeDescriptor& type, const void* v) {
   switch (type.Kind) {
     case ValueKind::Boolean: return *static_cast<const bool*>(v);
     case ValueKind::SByte: return *static_cast<const std::int8_t*>(v);
@@ -230,29 +232,29 @@ json WriteJson(const TypeDescriptor& type, const void* v) {
     case ValueKind::Char: return std::string(1, static_cast<char>(*static_cast<const char16_t*>(v)));
     case ValueKind::String: return *static_cast<const std::string*>(v);
     case ValueKind::Bytes: return *static_cast<const std::vector<std::uint8_t>*>(v);
-    case ValueKind::Chars: return json::array();
+    case ValueKind::Chars: return ordered_json::array();
     case ValueKind::DateTime:
       return foundation::serialization::detail::FormatIsoDate(*static_cast<const platform::DateTime*>(v));
     case ValueKind::Guid: return static_cast<const platform::Guid*>(v)->ToString();
     case ValueKind::Enum: return type.EnumToNumber(v);
     case ValueKind::Optional: {
       const void* inner = type.OptionalValue(v);
-      return inner ? WriteJson(type.Element(), inner) : json(nullptr);
+      return inner ? WriteJson(type.Element(), inner) : ordered_json(nullptr);
     }
     case ValueKind::Sequence: {
-      json items = json::array();
+      ordered_json items = ordered_json::array();
       const TypeDescriptor& element = type.Element();
       type.ForEach(v, [&](const void* item) { items.push_back(WriteJson(element, item)); });
       return items;
     }
     case ValueKind::Map: {
-      json entries = json::object();
+      ordered_json entries = ordered_json::object();
       const TypeDescriptor& element = type.Element();
       type.ForEachEntry(v, [&](const std::string& key, const void* item) { entries[key] = WriteJson(element, item); });
       return entries;
     }
     case ValueKind::Object: {
-      json object = json::object();
+      ordered_json object = ordered_json::object();
       for (const auto& member : type.Members) {
         const TypeDescriptor& memberType = member->Type();
         member->Get(v, [&](const void* value) { object[member->Name()] = WriteJson(memberType, value); });
@@ -262,7 +264,7 @@ json WriteJson(const TypeDescriptor& type, const void* v) {
     case ValueKind::Pointer: {
       std::type_index runtime = typeid(void);
       const void* target = type.PointerTarget(v, &runtime);
-      return target ? WriteJson(type.Element(), target) : json(nullptr);
+      return target ? WriteJson(type.Element(), target) : ordered_json(nullptr);
     }
     case ValueKind::Any: {
       const auto& box = *static_cast<const std::any*>(v);
@@ -294,7 +296,7 @@ void ServiceJson::ReadValue(std::string_view text, const TypeDescriptor& type, v
 }
 
 std::string ServiceJson::WriteValue(const TypeDescriptor& type, const void* value) {
-  return WriteJson(type, value).dump(-1, ' ', false, json::error_handler_t::replace);
+  return WriteJson(type, value).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 }  // namespace tarvolin::services::common

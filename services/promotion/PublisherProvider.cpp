@@ -3,6 +3,9 @@
 
 #include "services/promotion/PublisherProvider.h"
 
+#include "platform/async/TaskCompletionSource.h"
+#include "platform/async/Tasks.h"
+
 #include <nlohmann/json.hpp>
 
 #include "foundation/serialization/JsonSerializer.h"
@@ -97,11 +100,17 @@ void PublisherProvider::SetInstance(std::shared_ptr<PublisherProvider> provider)
 }
 
 Task<InformationPtr> PublisherProvider::GetPublisherInformation() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (publisherInformation_) return Task<InformationPtr>::FromResult(publisherInformation_);
   // A load that failed (a file that doesn't deserialize) is tried again by the next caller.
-  if (!loading_ || loading_->IsFaulted() || loading_->IsCanceled()) loading_ = LoadAsync();
-  return *loading_;
+  if (loading_ && !loading_->IsFaulted() && !loading_->IsCanceled()) return *loading_;
+  // The load starts once the lock is released: it runs inline up to its first wait, and where the
+  // file is at hand it takes the same lock to keep what it read.
+  platform::async::TaskCompletionSource<InformationPtr> load;
+  loading_ = load.GetTask();
+  lock.unlock();
+  platform::async::detail::Propagate(LoadAsync(), load);
+  return load.GetTask();
 }
 
 Task<InformationPtr> PublisherProvider::LoadAsync() {

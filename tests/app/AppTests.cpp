@@ -32,6 +32,7 @@
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/input/InputLayer.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/window/CairoDrawingContext.h"
 #include "platform/window/PangoTextMeasurer.h"
@@ -42,6 +43,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/dialogs/MessageBoxProvider.h"
+#include "ui/navigation/NavigationStorableFrame.h"
 #include "ui/shell/MainPage.h"
 #include "ui/shell/PackingPage.h"
 #include "ui/shell/RootControl.h"
@@ -50,6 +52,7 @@
 #include "workflow/engine/FileExplorerProvider.h"
 #include "workflow/engine/TarvolinProvider.h"
 #include "workflow/navigation/ApplicationNavigationProvider.h"
+#include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
@@ -77,15 +80,16 @@ class RecordingLauncher : public sys::ILauncher {
     return async::Task<bool>::FromResult(true);
   }
   async::Task<bool> LaunchUriAsync(const std::string& uri) override {
+    uris.push_back(uri);
     return async::Task<bool>::FromResult(true);
   }
   std::vector<std::string> folders;
+  std::vector<std::string> uris;
 };
 
 struct AppFixture : ::testing::Test {
   AppFixture() {
     foundation::SynchronizationContextProvider::ResetForTests();
-    services::push::PushNotificationProvider::Instance().ResetCalls();
     services::promotion::Distributor::Instance().ResetCount();
     sys::Launcher::SetLauncher(launcher);
     app = std::make_unique<tarvolin::app::App>();
@@ -178,8 +182,6 @@ TEST_F(AppTests, ConstructionBindsEveryServiceToItsClassAndStartsTheOutsideServi
   EXPECT_EQ(schemes[0].ActivatableClassId, "BackgroundHelpers.BgSchemeHandler");
   EXPECT_EQ(schemes[0].Scheme, "custom-bg-task:");
   EXPECT_TRUE(schemes[0].Configuration.empty());
-  auto calls = services::push::PushNotificationProvider::Instance().Calls();
-  EXPECT_EQ(calls, std::vector<std::string>{"InitializePushNotifications"});
   // Nothing is shown before the first activation.
   EXPECT_EQ(ui.window->Content(), nullptr);
 }
@@ -280,11 +282,16 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
   auto opened = Folder("out");
   auto token = storage::StorageApplicationPermissions::FutureAccessList()->Add(opened);
+  const std::string json = R"({"pushId":"p1","OptionalParameter":"https://example.com/news"})";
+  const std::string payload = platform::Base64::Encode(
+      std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
   struct Case {
     std::string arguments;
     std::vector<std::string> folders;
-    std::vector<std::string> pushCalls;
+    std::vector<std::string> uris;
   };
+  // Arguments without a folder token go to the push handling: an address or a push payload is
+  // opened (once the window is up), anything else is nothing.
   const std::vector<Case> cases = {
       {"", {}, {}},
       {"   ", {}, {}},
@@ -292,16 +299,19 @@ TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
       {"other=1&folderToken=" + token, {opened->Path()}, {}},
       {"folderToken=", {}, {}},
       {"folderToken=unknown", {}, {}},
-      {"FolderToken=" + token, {}, {"ApplicationLaunch:FolderToken=" + token}},
-      {"payload=%zz&x", {}, {"ApplicationLaunch:payload=%zz&x"}},
+      {"FolderToken=" + token, {}, {}},
+      {"payload=%zz&x", {}, {}},
+      {"https://example.com/offer", {}, {"https://example.com/offer"}},
+      {payload, {}, {"https://example.com/news"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     launcher->folders.clear();
-    services::push::PushNotificationProvider::Instance().ResetCalls();
+    launcher->uris.clear();
     Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(c.arguments));
+    ui.Pump();
     EXPECT_EQ(launcher->folders, c.folders);
-    EXPECT_EQ(services::push::PushNotificationProvider::Instance().Calls(), c.pushCalls);
+    EXPECT_EQ(launcher->uris, c.uris);
     EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
   }
   // The promotion service starts with the first launch only.
@@ -450,4 +460,56 @@ TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelI
     EXPECT_GT(inked, 10) << "no text drawn in the label's box";
   }
   cairo_surface_destroy(image);
+}
+
+namespace {
+struct RecordingSupport : workflow::ISupportProvider {
+  void SeeMoreApps() override { calls.push_back("SeeMoreApps"); }
+  void SendFeedbackEmail() override { calls.push_back("SendFeedbackEmail"); }
+  static inline std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesOnlyThePanel) {
+  Factory::CommonFactory().Bind<workflow::ISupportProvider, RecordingSupport>(foundation::LifetimeMode::Singleton);
+  RecordingSupport::calls.clear();
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  ASSERT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  ASSERT_TRUE(page);
+  pui::input::InputLayer input(ui.window);
+  auto press = [&](pui::VirtualKey key) {
+    input.KeyPress(key);
+    ui.Pump();
+  };
+  const auto f1 = pui::VirtualKey(112);
+
+  press(f1);
+  ASSERT_TRUE(page->About() && page->About()->IsOpen());
+  press(pui::VirtualKey::Escape);
+  EXPECT_FALSE(page->About()->IsOpen());
+  EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+
+  // The links in order: Rate, More apps, Send feedback, Close; each closes the panel.
+  struct Case {
+    int tabs;
+    std::vector<std::string> calls;
+  };
+  for (const Case& c : {Case{1, {"SeeMoreApps"}}, Case{2, {"SeeMoreApps", "SendFeedbackEmail"}},
+                        Case{3, {"SeeMoreApps", "SendFeedbackEmail"}}}) {
+    press(f1);
+    for (int i = 0; i < c.tabs; ++i) press(pui::VirtualKey::Tab);
+    press(pui::VirtualKey::Enter);
+    EXPECT_FALSE(page->About()->IsOpen());
+    EXPECT_EQ(RecordingSupport::calls, c.calls);
+  }
+
+  // Rate shows the rating panel; Esc closes it and leaves the page where it was.
+  press(f1);
+  press(pui::VirtualKey::Enter);
+  EXPECT_TRUE(page->About()->IsRatingOpen());
+  press(pui::VirtualKey::Escape);
+  EXPECT_FALSE(page->About()->IsRatingOpen());
+  EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
 }

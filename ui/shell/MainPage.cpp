@@ -1,5 +1,6 @@
 #include "ui/shell/MainPage.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
@@ -22,9 +23,12 @@ MainPage::MainPage() {
   (void)pageRegistered;
   InitializeComponent("ms-appx:///Views/MainPage.xaml");
   Loaded.Add([this](const std::any&, const RoutedEventArgs&) { OnMainPageLoaded(); });
+  if (auto about = std::dynamic_pointer_cast<Button>(FindName("HamburgerButton")))
+    about->Click.Add([this](const std::any&, const RoutedEventArgs&) { OpenAbout(); });
   if (auto area = FindName("StartArea"))
     area->SizeChanged.Add([this](const std::any&, const SizeChangedEventArgs&) { ArrangeStartButtons(); });
   KeyCommands::Attach(*this, {
+                                 {VirtualKey(112), false, {"HamburgerButton"}},        // F1
                                  {VirtualKey(113), false, {"PackFilesButton"}},        // F2
                                  {VirtualKey(114), false, {"PackFolderButton"}},       // F3
                                  {VirtualKey(115), false, {"UnpackButton"}},           // F4
@@ -52,6 +56,11 @@ void MainPage::ArrangeStartButtons() {
   if (shown > 1) row += panel->Spacing() * (shown - 1);
   auto orientation = row <= area->ActualWidth() ? Orientation::Horizontal : Orientation::Vertical;
   if (panel->Orientation() != orientation) panel->SetOrientation(orientation);
+}
+
+void MainPage::OpenAbout() {
+  if (!about_) about_ = std::make_unique<AboutPanel>();
+  about_->Open();
 }
 
 void MainPage::OnMainPageLoaded() {

@@ -5,6 +5,9 @@
 // back button when it is loaded.
 #pragma once
 
+#include <memory>
+
+#include "ui/shell/AboutPanel.h"
 #include "ui/shell/LayoutPage.h"
 
 namespace tarvolin::ui::shell {
@@ -15,11 +18,16 @@ class MainPage : public LayoutPage {
   MainPage();
 
   void OnMainPageLoaded();
+  /// The about panel, made when first opened (F1 or its button).
+  AboutPanel* About() const { return about_.get(); }
 
  private:
   // The start buttons stand in a row where it fits the page's width (which depends on the font: the
   // desktop's, or the terminal's cells) and one under the other where it would not.
   void ArrangeStartButtons();
+  void OpenAbout();
+
+  std::unique_ptr<AboutPanel> about_;
 };
 
 }  // namespace tarvolin::ui::shell
