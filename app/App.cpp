@@ -379,14 +379,18 @@ void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
     NavigateToMainPageWhenEmpty();
     return;
   }
-  auto list = storage::StorageApplicationPermissions::FutureAccessList();
+  // Every item is remembered in one write of the access list: a large selection opened at once would
+  // otherwise cost a write each.
+  std::vector<std::shared_ptr<storage::IStorageItem>> present;
+  for (const auto& item : items)
+    if (item) present.push_back(item);
+  auto tokens = storage::StorageApplicationPermissions::FutureAccessList()->AddMany(present);
   std::vector<workflow::FileInfo> files;
-  for (const auto& item : items) {
-    if (!item) continue;
+  for (std::size_t i = 0; i < present.size(); ++i) {
     workflow::FileInfo info;
-    info.Token = list->Add(item);
-    info.Type = item->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
-                                                                : workflow::StorageType::Folder;
+    info.Token = tokens[i];
+    info.Type = present[i]->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
+                                                                      : workflow::StorageType::Folder;
     files.push_back(std::move(info));
   }
   if (files.empty()) return;

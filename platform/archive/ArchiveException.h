@@ -37,6 +37,11 @@ class ArchiveException : public Exception {
   static ArchiveException UnreadableEncryption() { return Failed(kUnreadableEncryptionMessage); }
   static constexpr const char* kUnreadableEncryptionMessage =
       "The archive is encrypted in a way this application cannot read.";
+  /// An open whose listing would take more of the application's memory than it may (see
+  /// EngineWorker::ListingLimit).
+  static constexpr const char* kListingTooLargeMessage =
+      "The archive lists more entries than this computer can hold: listing them would take more memory than "
+      "Tarvolin may use for one archive.";
 
  private:
   ArchiveError code_;

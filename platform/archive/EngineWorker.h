@@ -46,6 +46,12 @@ class EngineWorker {
   static std::uint64_t AddressSpaceLimit();
   static void SetAddressSpaceLimit(std::uint64_t bytes);
 
+  /// The most memory the listing of one open archive may take in the application (its entry list and
+  /// what is built over it): a quarter of the machine's memory, at most 2 GiB, unless set (0 restores
+  /// the default). An open whose listing grows past it ends with ListingTooLargeMessage.
+  static std::uint64_t ListingLimit();
+  static void SetListingLimit(std::uint64_t bytes);
+
   /// Whether workers confine themselves where the kernel allows it (on by default).
   static bool Confined();
   static void SetConfined(bool confined);

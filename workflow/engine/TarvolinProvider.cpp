@@ -89,8 +89,9 @@ struct TarvolinProvider::Core {
     return answer;
   }
 
-  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false, ErrorType reason = ErrorType::Unknown) {
-    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption, reason));
+  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false, ErrorType reason = ErrorType::Unknown,
+                                     bool listingTooLarge = false) {
+    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption, reason, listingTooLarge));
   }
 
   std::shared_ptr<IFileExplorerProvider> Explorer() {
@@ -415,7 +416,7 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     std::lock_guard lock(core->mutex);
     clears = core->clears;
   }
-  bool unreadableEncryption = false;
+  bool unreadableEncryption = false, listingTooLarge = false;
   std::exception_ptr failure;
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
@@ -427,8 +428,9 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     auto status = co_await run;
     result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
     failure = op->Error();
-    unreadableEncryption = op->Error() && platform::MessageOf(op->Error()) ==
-                                              engine::ArchiveException::kUnreadableEncryptionMessage;
+    auto message = failure ? platform::MessageOf(failure) : std::string();
+    unreadableEncryption = message == engine::ArchiveException::kUnreadableEncryptionMessage;
+    listingTooLarge = message == engine::ArchiveException::kListingTooLargeMessage;
     archive = op->GetResults();  // throws unless the open completed
     std::lock_guard lock(core->mutex);
     // A provider dropped meanwhile keeps no archive open, and an open overtaken by a later one (two
@@ -445,7 +447,8 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     if (!password && result.Status() != AsyncStatus::Canceled) LogEngineFailure("open", archiveName, failure);
     if (volumes || !password)
       core->RaiseOpenArchiveErrorOccurred(unreadableEncryption,
-                                          ResultInfo(AsyncStatus::Error, failure, platform::MessageOf(failure)).Error());
+                                          ResultInfo(AsyncStatus::Error, failure, platform::MessageOf(failure)).Error(),
+                                          listingTooLarge);
   }
   if (archive) {
     try {

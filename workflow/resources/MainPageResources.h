@@ -11,6 +11,7 @@
 #define TARVOLIN_MAIN_PAGE_RESOURCES_KEYS(KEY) \
   KEY(CancelOperationMessage)                  \
   KEY(CancelText)                              \
+  KEY(CantHoldArchiveListing)                  \
   KEY(CantOpenArchive)                         \
   KEY(CantOpenArchiveMemoryLimitPattern)       \
   KEY(CantOpenArchiveTimeLimitPattern)         \

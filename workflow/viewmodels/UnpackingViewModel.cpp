@@ -411,7 +411,8 @@ void UnpackingViewModel::OnOpenArchiveErrorOccured(const platform::EventArgs& e)
   // A run the engine stopped at one of its limits says which.
   auto details = dynamic_cast<const OpenArchiveErrorEventArgs*>(&e);
   auto reason = details ? details->Reason() : ErrorType::Unknown;
-  toastProvider->ShowToast(details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
+  toastProvider->ShowToast(details && details->IsListingTooLarge()        ? MainPageResources::CantHoldArchiveListing()
+                           : details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
                            : reason == ErrorType::EngineTimeLimit
                                ? FormatText(MainPageResources::CantOpenArchiveTimeLimitPattern(), {EngineTimeLimitText()})
                            : reason == ErrorType::EngineMemoryLimit

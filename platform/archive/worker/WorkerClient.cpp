@@ -590,6 +590,10 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     request.extra.push_back(copy.Get());
   }
   ArchiveEntryList entries;
+  // What the application keeps of the listing: the list itself, and the browsing tree built over it, a
+  // node per entry holding its name and path.
+  constexpr std::uint64_t kTreeNodeBytes = 128;
+  std::uint64_t listingLimit = EngineWorker::ListingLimit(), treeBytes = 0;
   Session session(op, callback.get());
   session.Run(request, [&](Fields& in) {
     std::string path = in.Str(), name = in.Str();
@@ -597,6 +601,9 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     std::uint64_t size = in.U64();
     std::uint64_t position = in.U64(), total = in.U64();
     entries.Add(path, name, isDir, size);
+    treeBytes += kTreeNodeBytes + name.size() + path.size();
+    // Ends the open: the worker is stopped, and the list goes with this call.
+    if (entries.Bytes() + treeBytes > listingLimit) throw ArchiveException::Failed(ArchiveException::kListingTooLargeMessage);
     op.ReportProgress({ArchiveEntry(std::move(path), std::move(name), isDir, size), Rational::Of(entries.size(), 0),
                        Rational::Of(position, total)});
   });

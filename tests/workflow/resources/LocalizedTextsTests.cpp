@@ -44,6 +44,7 @@ std::vector<TextClass> TextClasses() {
        &MainPageResources::GetString,
        {"CancelOperationMessage",
         "CancelText",
+        "CantHoldArchiveListing",
         "CantOpenArchive",
         "CantOpenArchiveMemoryLimitPattern",
         "CantOpenArchiveTimeLimitPattern",
