@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/EventArgs.h"
+#include "workflow/models/ErrorType.h"
 
 namespace tarvolin::workflow {
 
