@@ -217,7 +217,9 @@ TEST(ArchiveFactoryTests, AKilledPackLeavesNoArchiveAndItsScratchFolderIsSweptAt
   // The worker the child starts is handed to this process when the child dies, so its end can be waited for.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  // The child runs one test by its name: a shard's settings inherited from the runner would leave it out.
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("GTEST_", 0) != 0) environment.emplace_back(*e);
   environment.push_back("TMPDIR=" + temporary.string());
   environment.push_back("TARVOLIN_TEST_KILL_SOURCE=" + source.string());
   environment.push_back("TARVOLIN_TEST_KILL_TARGET=" + (out / "big.7z").string());
