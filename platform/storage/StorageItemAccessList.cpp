@@ -246,7 +246,7 @@ std::vector<std::string> StorageItemAccessList::AddMany(const std::vector<std::s
     if (!item) throw ArgumentNullException("file");
     if (item->Path().empty()) throw ArgumentException("The item has no path to remember.", "file");
     tokens.push_back(NewToken());
-    added.push_back(Entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), {}});
+    added.push_back(Entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), {}, NowMilliseconds(), ThisProcess()});
   }
   if (tokens.empty()) return tokens;
   std::lock_guard lock(mutex_);
