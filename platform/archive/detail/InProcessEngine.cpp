@@ -79,7 +79,7 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
       normalized = NormalizePath(stored);
       // An absolute path keeps its leading separator, so that the listing shows where it leads; the
       // unpack, which never writes it, compares paths without it.
-      if (!normalized.empty() && (stored[0] == '/' || stored[0] == '\\')) normalized.insert(0, "/");
+      if (!normalized.empty() && (stored[0] == '/' || stored[0] == '\\')) normalized.insert(normalized.begin(), '/');
       path = normalized;
     }
     if (path.empty()) continue;

@@ -336,7 +336,7 @@ TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatUnpacksWholeFilesOnly) {
       // What precedes the cut comes out; the entry it cuts is named as damaged, or the run fails where
       // the format cannot go on (a central directory that is gone).
       auto damaged = std::make_shared<std::vector<std::string>>();
-      auto unpack = opened.archive->Unpack({{engine::ArchiveEntry::Root()}, dest, nullptr, nullptr, damaged});
+      auto unpack = opened.archive->Unpack({{engine::ArchiveEntry::Root()}, dest, nullptr, nullptr, nullptr, damaged});
       auto status = RunToEnd(unpack);
       EXPECT_TRUE(status == AsyncStatus::Completed || status == AsyncStatus::Error) << static_cast<int>(status);
       if (status == AsyncStatus::Error) {
@@ -678,7 +678,7 @@ TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneKeepsItsWholeFilesWit
   auto cut = OpenFile(home / "cut.rar");
   if (cut.status == AsyncStatus::Completed) {
     auto damaged = std::make_shared<std::vector<std::string>>();
-    ASSERT_EQ(RunToEnd(cut.archive->Unpack({{engine::ArchiveEntry::Root()}, home / "cut", nullptr, nullptr, damaged})),
+    ASSERT_EQ(RunToEnd(cut.archive->Unpack({{engine::ArchiveEntry::Root()}, home / "cut", nullptr, nullptr, nullptr, damaged})),
               AsyncStatus::Completed);
     EXPECT_EQ(*damaged, std::vector<std::string>{"big.bin"});
     EXPECT_EQ(ReadFile(home / "cut" / "docs" / "readme.txt"), "read me\n");

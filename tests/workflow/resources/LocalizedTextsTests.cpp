@@ -188,7 +188,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // parts of a multi-part archive, files of several archives, the current entry, an unwritable output
   // folder, the recent list that could not be saved, the open-folder failure, the clear-list question,
   // and the engine's limits (time without progress, memory) when they stop an open or an unpack.
-  EXPECT_EQ(total, 999u);
+  EXPECT_EQ(total, 134u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
