@@ -103,9 +103,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       if (auto e = passwordFailure(false)) throw *e;
       if (reader.FailedOnUnreadableEncryption()) throw unreadable();
       // Damage after entries were read (a cut archive): what came before it is written, as the listing
-      // showed it; only damage before any entry makes the archive unusable. Running out of memory is
-      // no damage: the run ends at the engine's limit.
-      if (done > 0 && !reader.OutOfMemory()) break;
+      // showed it; only damage before any entry makes the archive unusable.
+      if (done > 0) break;
       throw reader.Failure("The archive is damaged or incomplete: ");
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");

@@ -63,9 +63,8 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
       if (passwords.given) throw ArchiveException::BadPassword();
       if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
       // Damage after readable entries (a cut download, a bad block): what precedes it is listed, as tar
-      // and unzip recover it, and the unpack names the entries it cannot read. Running out of memory is
-      // no damage: the open ends at the engine's limit.
-      if (listed > 0 && !reader.OutOfMemory()) break;
+      // and unzip recover it, and the unpack names the entries it cannot read.
+      if (listed > 0) break;
       throw reader.Failure("The archive is damaged or cannot be read: ");
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
