@@ -553,6 +553,8 @@ bool PackingViewModel::IsRunGoing() const { return isPackingNow && !IsNeedShowCo
 
 Task<bool> PackingViewModel::AskToStopRunAsync() {
   auto keep = KeepAlive(this);
+  // A run the person already stopped is ending: closing waits for it without asking again.
+  if (cancellationTokenSource && cancellationTokenSource->IsCancellationRequested()) co_return true;
   auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
   bool yes = co_await asking;
   if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});

@@ -651,6 +651,8 @@ bool UnpackingViewModel::IsRunGoing() const { return isUnpackingNow && !IsNeedSh
 
 Task<bool> UnpackingViewModel::AskToStopRunAsync() {
   auto keep = KeepAlive(this);
+  // A run the person already stopped is ending: closing waits for it without asking again.
+  if (cancellationToken && cancellationToken->IsCancellationRequested()) co_return true;
   auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
   bool yes = co_await asking;
   if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
