@@ -553,8 +553,9 @@ bool PackingViewModel::IsRunGoing() const { return isPackingNow && !IsNeedShowCo
 
 Task<bool> PackingViewModel::AskToStopRunAsync() {
   auto keep = KeepAlive(this);
-  // A run the person already stopped is ending: closing waits for it without asking again.
-  if (cancellationTokenSource && cancellationTokenSource->IsCancellationRequested()) co_return true;
+  // A run the person already stopped is ending, or the engine is done and only the bookkeeping goes:
+  // closing waits for it without asking.
+  if (engineEnded || (cancellationTokenSource && cancellationTokenSource->IsCancellationRequested())) co_return true;
   auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
   bool yes = co_await asking;
   if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
@@ -678,6 +679,7 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
     auto format = selectedFormat;
     cts = std::make_shared<platform::async::CancellationTokenSource>();
     cancellationTokenSource = cts;
+    engineEnded = false;
     // Nothing is made under the archive's name before it is whole: the engine writes it unseen and gives
     // it this name, or the next free one, when it is complete.
     createArchiveSettings->SetSaveTarget(outputFolder, name + format.Extension);
@@ -703,6 +705,7 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
 
     auto archiving = tarvolinProvider->Archiving(settings, cts, password);
     auto result = co_await archiving;
+    engineEnded = true;
     // No more reports come from this run; its handler goes whatever happens next.
     runProgressToken();
     poster->Detach();

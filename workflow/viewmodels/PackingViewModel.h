@@ -175,6 +175,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   bool isPackingNow = false;
   std::string currentPackingFile;
   std::shared_ptr<platform::async::CancellationTokenSource> cancellationTokenSource;
+  // The engine has returned this run's result: what remains of the run is bookkeeping.
+  bool engineEnded = false;
   std::vector<std::string> tokens;
   bool isCanManipulationWithItems = false;
   LeavePageQuestion leaveQuestion;

@@ -651,8 +651,9 @@ bool UnpackingViewModel::IsRunGoing() const { return isUnpackingNow && !IsNeedSh
 
 Task<bool> UnpackingViewModel::AskToStopRunAsync() {
   auto keep = KeepAlive(this);
-  // A run the person already stopped is ending: closing waits for it without asking again.
-  if (cancellationToken && cancellationToken->IsCancellationRequested()) co_return true;
+  // A run the person already stopped is ending, or the engine is done and only the bookkeeping goes:
+  // closing waits for it without asking.
+  if (engineEnded || (cancellationToken && cancellationToken->IsCancellationRequested())) co_return true;
   auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
   bool yes = co_await asking;
   if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
@@ -756,6 +757,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       co_return;
     }
     cancellationToken = cts;
+    engineEnded = false;
     savedSubFolder = nullptr;
     passwordAskedInRun = false;
     runInProgress = true;
@@ -813,6 +815,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       auto extracting = tarvolinProvider->UnpackAll(target, cts);
       result = co_await extracting;
     }
+    engineEnded = true;
     releaseRun();
 
     auto cleanup = [this, subFolder]() -> Task<> {

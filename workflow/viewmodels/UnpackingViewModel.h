@@ -245,6 +245,8 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   bool hasLeftPage = false;
   bool passwordAskedInRun = false;
   bool runInProgress = false;
+  // The engine has returned this run's result: what remains of the run is bookkeeping.
+  bool engineEnded = false;
   platform::async::Task<> runTask;
   std::shared_ptr<ProgressPoster> progressPoster;
   BridgeUnsubscribe progressToken;
