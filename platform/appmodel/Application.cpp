@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
@@ -10,6 +11,8 @@ namespace tarvolin::platform::appmodel {
 
 namespace {
 std::atomic<Application*> current{nullptr};
+std::mutex exitMutex;
+std::function<void()> exitHandler;
 thread_local bool reportingError = false;
 
 std::string MessageOf(const std::exception_ptr& error) {
@@ -50,6 +53,18 @@ Application::~Application() {
 }
 
 Application* Application::Current() { return current.load(); }
+
+void Application::Exit() {
+  // The handler runs under the lock (it only posts), so once a presenter has removed its handler no
+  // call of it is still under way on another thread.
+  std::lock_guard lock(exitMutex);
+  if (exitHandler) exitHandler();
+}
+
+void Application::SetExitHandler(std::function<void()> handler) {
+  std::lock_guard lock(exitMutex);
+  exitHandler = std::move(handler);
+}
 
 void Application::Activate(std::shared_ptr<IActivatedEventArgs> args) {
   if (!args) return;

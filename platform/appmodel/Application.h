@@ -8,6 +8,7 @@
 
 #include <any>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,14 @@ class Application {
 
   /// The process's application object, or null before one exists.
   static Application* Current();
+
+  /// Ends the application the way the person's own quit (Ctrl+Q, closing the window) does: the running
+  /// presenter takes the suspending path once (history and settings saved), then the process ends.
+  /// Callable from any thread; returns at once. With no presenter running nothing happens.
+  static void Exit();
+  /// Installed by a presenter while it runs: what Exit asks it to do; it must only post and return, as
+  /// it runs under Exit's lock. An empty function removes it; after that, no call of it is under way.
+  static void SetExitHandler(std::function<void()> handler);
 
   /// Delivers an activation on the UI thread: a launch to OnLaunched, a file activation to
   /// OnFileActivated, anything else to OnActivated.

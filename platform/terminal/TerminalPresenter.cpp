@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/appmodel/Application.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
 #include "platform/system/Clipboard.h"
@@ -297,6 +298,11 @@ int TerminalPresenter::Run() {
   auto redraw = d.window->RedrawRequested.Add([&d](const std::any&, const EventArgs&) { d.dirty = true; });
   d.Resize();
   int exitCode = 0;
+  // Application::Exit ends the run as Ctrl+Q does: the loop stops, the suspending path runs once.
+  appmodel::Application::SetExitHandler([&d] {
+    d.quitRequested = true;
+    d.dispatcher->Post([] {});
+  });
   try {
     if (d.options.Started) d.options.Started();
     if (!d.window->IsActivated()) d.window->Activate();
@@ -345,6 +351,7 @@ int TerminalPresenter::Run() {
     std::fprintf(stderr, "Tarvolin stopped after an unexpected error: %s\n", error.what());
     exitCode = 1;
   }
+  appmodel::Application::SetExitHandler(nullptr);
   {
     std::lock_guard lock(d.mutex);
     d.stopping = true;

@@ -3,12 +3,14 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/appmodel/Application.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/StartupTrace.h"
@@ -186,6 +188,16 @@ int RunWindowPresenter(WindowPresenterOptions options) {
     if (!options.Presenter.Closing) return closing.Start();
     closing.Ask(options.Presenter.Closing);
   };
+  // Exit may come from any thread; the closing starts on the loop's own, while the loop runs.
+  auto exitTarget = std::make_shared<std::atomic<Closing*>>(&closing);
+  appmodel::Application::SetExitHandler([exitTarget] {
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer target) -> gboolean {
+      if (auto* closing = static_cast<std::shared_ptr<std::atomic<Closing*>>*>(target)->get()->load()) closing->Start();
+      return G_SOURCE_REMOVE;
+    }, new std::shared_ptr<std::atomic<Closing*>>(exitTarget), [](gpointer target) {
+      delete static_cast<std::shared_ptr<std::atomic<Closing*>>*>(target);
+    });
+  });
   std::vector<guint> signals;
   for (int signal : {SIGTERM, SIGHUP, SIGINT})
     signals.push_back(g_unix_signal_add(signal, [](gpointer closing) -> gboolean {
@@ -211,6 +223,8 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   takeBackRenderer();
   g_main_loop_run(loop);
 
+  appmodel::Application::SetExitHandler(nullptr);
+  exitTarget->store(nullptr);
   for (guint id : signals) g_source_remove(id);
   if (closing.limit) g_source_remove(closing.limit);
   application.FilesOpened = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "platform/appmodel/Application.h"
 #include "platform/async/Dispatcher.h"
@@ -91,4 +92,16 @@ TEST(ApplicationTests, FailuresNobodyAwaitsReachUnhandledExceptionOnce) {
   EXPECT_EQ(messages, (std::vector<std::string>{"posted", "forgotten"}));
   EXPECT_FALSE(
       RecordingApplication().RaiseUnhandledException(std::make_exception_ptr(std::runtime_error("x"))));
+}
+
+TEST(ApplicationTests, ExitReachesOnlyTheRunningPresenter) {
+  // Nothing runs: nothing happens (a promotion message's Close in a test, say).
+  Application::Exit();
+  int asked = 0;
+  Application::SetExitHandler([&asked] { ++asked; });
+  std::thread([] { Application::Exit(); }).join();
+  EXPECT_EQ(asked, 1);
+  Application::SetExitHandler(nullptr);
+  Application::Exit();
+  EXPECT_EQ(asked, 1);
 }

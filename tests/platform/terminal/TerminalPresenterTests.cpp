@@ -18,8 +18,10 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/appmodel/Application.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/system/Clipboard.h"
 #include "platform/system/TerminalClipboard.h"
@@ -334,6 +336,43 @@ TEST(TerminalPresenterTest, TheTerminalIsRestoredAfterAnUnhandledError) {
     if (c.said) {
       EXPECT_NE(child.Output().find(c.said), std::string::npos) << child.Output();
     }
+  }
+}
+
+TEST(TerminalPresenterTest, ApplicationExitEndsTheRunThroughTheSuspendingPathOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> exit;
+  };
+  std::vector<Case> cases = {
+      // As a message's Close button does, on the UI thread; a second call changes nothing.
+      {"on the UI thread", [] {
+         appmodel::Application::Exit();
+         appmodel::Application::Exit();
+       }},
+      {"from another thread", [] { std::thread([] { appmodel::Application::Exit(); }).join(); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto exit = c.exit;
+    PresenterChild child([exit](presenter::PresenterOptions& options, std::function<void()>&, PresenterChild::Report report) {
+      options.Started = [exit] {
+        auto shown = std::make_shared<ui::TextBlock>("ready");
+        shown->KeyDown.Add([exit](const std::any&, ui::KeyRoutedEventArgs&) { exit(); });
+        ui::Window::Current()->SetContent(shown);
+      };
+      // An exit asked for while saving does not start the saving again.
+      options.Suspending = [report] {
+        report('S');
+        appmodel::Application::Exit();
+        return async::CompletedTask();
+      };
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << child.Output();
+    child.Send("x");
+    EXPECT_EQ(child.Finish(), 0) << child.Output();
+    EXPECT_EQ(child.Marks(), "S");
+    ExpectRestoredAfter(child, "ready");
   }
 }
 

@@ -8,16 +8,26 @@
 // As the primary instance it shows a toast, waits for the bus to have answered whatever that sent, and
 // prints "shown"; its error output goes to its standard output, so the test sees anything GLib printed:
 //   tarvolin_window_testpeer ID toast
+// As the primary instance it shows a window and ends it through Application::Exit, asked for once from
+// the window's loop and twice from another thread; it prints "suspending" each time the suspending path
+// runs and "ended" with the presenter's status after the window is gone:
+//   tarvolin_window_testpeer ID exit
 #include <gio/gio.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/appmodel/Application.h"
+#include "platform/async/Tasks.h"
 #include "platform/system/ToastNotification.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/Window.h"
 #include "platform/window/DesktopApplication.h"
 #include "platform/window/NotificationPresenter.h"
+#include "platform/window/WindowPresenter.h"
 
 namespace {
 
@@ -55,12 +65,40 @@ int ShowToast(tarvolin::platform::window::DesktopApplication& application) {
   return 0;
 }
 
+int ExitThroughTheApplication(const std::string& id) {
+  using tarvolin::platform::appmodel::Application;
+  tarvolin::platform::window::WindowPresenterOptions options;
+  options.ApplicationId = id;
+  options.Title = "Exit test";
+  options.Presenter.Started = [] {
+    tarvolin::platform::ui::Window::Current()->SetContent(std::make_shared<tarvolin::platform::ui::TextBlock>("ready"));
+    g_idle_add([](gpointer) -> gboolean {
+      Application::Exit();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+    std::thread([] {
+      Application::Exit();
+      Application::Exit();
+    }).join();
+  };
+  options.Presenter.Suspending = [] {
+    std::printf("suspending\n");
+    std::fflush(stdout);
+    Application::Exit();
+    return tarvolin::platform::async::CompletedTask();
+  };
+  int status = tarvolin::platform::window::RunWindowPresenter(std::move(options));
+  std::printf("ended %d\n", status);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   std::string what = argv[2];
   if (what == "offers") return PrintOffers(argv[1], argv + 3, argc - 3);
+  if (what == "exit") return ExitThroughTheApplication(argv[1]);
   if (what == "toast") dup2(STDOUT_FILENO, STDERR_FILENO);
   tarvolin::platform::window::DesktopApplication application(argv[1]);
   bool primary = application.Register();
