@@ -2,6 +2,7 @@
 // teaser's own buttons and the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include "foundation/storage/StorageProvider.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/core/Guid.h"
+#include "platform/storage/AppDataPaths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/UserControl.h"
