@@ -1,8 +1,11 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <set>
+#include <filesystem>
+
+#include "app/ArchiveRouting.h"
 
 #include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/DeriziVazovizFactoryInitializer.h"
@@ -376,14 +379,18 @@ void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
     NavigateToMainPageWhenEmpty();
     return;
   }
-  auto list = storage::StorageApplicationPermissions::FutureAccessList();
+  // Every item is remembered in one write of the access list: a large selection opened at once would
+  // otherwise cost a write each.
+  std::vector<std::shared_ptr<storage::IStorageItem>> present;
+  for (const auto& item : items)
+    if (item) present.push_back(item);
+  auto tokens = storage::StorageApplicationPermissions::FutureAccessList()->AddMany(present);
   std::vector<workflow::FileInfo> files;
-  for (const auto& item : items) {
-    if (!item) continue;
+  for (std::size_t i = 0; i < present.size(); ++i) {
     workflow::FileInfo info;
-    info.Token = list->Add(item);
-    info.Type = item->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
-                                                                : workflow::StorageType::Folder;
+    info.Token = tokens[i];
+    info.Type = present[i]->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
+                                                                      : workflow::StorageType::Folder;
     files.push_back(std::move(info));
   }
   if (files.empty()) return;
@@ -393,11 +400,14 @@ void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
   auto provider = NavigationProvider();
   while (provider->BackStackDepth() > 1) provider->RemoveBackEntry();
   provider->Navigate(NavigationSource::MainPage);
-  bool isArchive = false;
-  if (files.size() == 1) {
-    if (auto file = std::dynamic_pointer_cast<storage::StorageFile>(items.front()))
-      isArchive = IsArchiveType(file->FileType());
-  }
+  // One archive (or one part of a multi-part archive), or the parts of one archive, are unpacked;
+  // anything else is packed.
+  std::vector<std::filesystem::path> paths;
+  for (const auto& item : items)
+    if (auto file = std::dynamic_pointer_cast<storage::StorageFile>(item); file && !file->Path().empty())
+      paths.emplace_back(file->Path());
+  bool isArchive = paths.size() == items.size() &&
+                   (paths.size() == 1 ? OpensForUnpacking(paths.front()) : ArePartsOfOneArchive(paths));
   provider->Navigate(isArchive ? NavigationSource::UnpackingPage : NavigationSource::PackingPage, parameters);
 }
 
@@ -405,10 +415,9 @@ bool App::IsArchiveType(std::string type) const {
   for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const auto& extension : archivingFileTypes_)
     if (extension == type) return true;
-  // A tar archive by its own suffix, or a compressed one by a short suffix (".tgz" is a gzip-compressed
-  // tar): the same formats as ".gz", ".bz2" and the rest, which the desktop entry hands over too.
-  static const std::set<std::string> tarNames{".tar", ".tgz", ".taz", ".tbz", ".tbz2", ".tb2", ".txz", ".tlz", ".tzo"};
-  return tarNames.count(type) > 0;
+  // The aliases (".tgz", ".zst", ".lz"...) the desktop entry hands over too.
+  const auto& routed = UnpackingTypes();
+  return std::any_of(routed.begin(), routed.end(), [&type](const RoutedType& t) { return t.Suffix == type; });
 }
 
 void App::OnCurrentActivated() {

@@ -9,6 +9,7 @@
 
 #include "foundation/injection/Factory.h"
 #include "platform/appmodel/BackgroundTask.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/async/Tasks.h"
 #include "platform/async/Runtime.h"
 #include "platform/core/StartupTrace.h"
@@ -19,6 +20,7 @@
 #include "platform/window/WindowPresenter.h"
 #include "workflow/dialogs/IMessageBoxProvider.h"
 #include "workflow/resources/MainPageResources.h"
+#include "workflow/viewmodels/RunningPages.h"
 
 namespace tarvolin::app {
 
@@ -74,6 +76,8 @@ async::Task<> Program::ActivateAsync(CommandLine commandLine) {
 }
 
 int Program::Run() {
+  // Runs of the engine cut off by a kill or a crash leave their scratch folders behind.
+  platform::archive::EngineWorker::SweepLeftovers();
   platform::presenter::PresenterOptions options;
   if (commandLine_.Terminal) options.Choice = platform::presenter::BackEnd::Terminal;
   options.Started = [this] {
@@ -89,6 +93,10 @@ int Program::Run() {
   options.Resuming = [this] {
     if (app_) app_->Resume();
   };
+  // A pack or an unpack going: closing asks the question the page asks before it is left, and any exit
+  // stops the run as the Stop command does, and waits for it to clean up, before the process ends.
+  options.Closing = [] { return workflow::RunningPages::ConfirmCloseAsync(); };
+  options.Ending = [] { return workflow::RunningPages::StopAllAsync(); };
   int status = platform::window::WindowUnavailable;
   if (!commandLine_.Terminal && platform::window::HasDisplay()) {
     namespace window = platform::window;

@@ -26,7 +26,7 @@ void UnpackInProcess(Archive&, ArchiveOperation&, const std::vector<std::shared_
 }
 
 void PackInProcess(ArchiveOperation&, const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                   const WriteOptions&, ExtensionCountMap*) {
+                   const WriteOptions&, ExtensionCountMap*, std::filesystem::path*) {
   Refuse();
 }
 

@@ -81,14 +81,12 @@ int BridgeChild(const std::string& verb, int argc, char** argv) {
   if (verb == "pack" && argc == 3) {
     auto start = Clock::now();
     std::filesystem::path target = argv[2];
-    // The packing page creates the file first, then hands it to the bridge.
+    // As the packing page does: the bridge gets the folder and the name; an old archive goes first.
     auto folder = StorageFolder::GetFolderFromPathAsync(target.parent_path().string()).Get();
+    std::filesystem::remove(target);
     workflow::CreateArchiveSettings settings;
     settings.ItemsForCompression().push_back(StorageFolder::GetFolderFromPathAsync(argv[1]).Get());
-    settings.SetSaveFile(folder
-                             ->CreateFileAsync(target.filename().string(),
-                                               platform::storage::CreationCollisionOption::ReplaceExisting)
-                             .Get());
+    settings.SetSaveTarget(folder, target.filename().string());
     settings.SetExtensions(argv[0]);
     auto result = provider.Archiving(settings, cancel, "").Get();
     if (result.Status() != platform::AsyncStatus::Completed) throw std::runtime_error("pack failed");

@@ -181,8 +181,8 @@ class Bench {
     fs::remove(target);
     workflow::CreateArchiveSettings settings;
     settings.ItemsForCompression().push_back(platform::storage::StorageFolder::GetFolderFromPathAsync(tree.string()).Get());
-    WriteBytes(target, "");
-    settings.SetSaveFile(platform::storage::StorageFile::GetFileFromPathAsync(target.string()).Get());
+    settings.SetSaveTarget(platform::storage::StorageFolder::GetFolderFromPathAsync(target.parent_path().string()).Get(),
+                           target.filename().string());
     settings.SetExtensions(".zip");
     auto start = Clock::now();
     auto result = Wait(bridge_->Archiving(settings, std::make_shared<platform::async::CancellationTokenSource>(), {}));

@@ -32,6 +32,13 @@ struct ArchiveAccess;
 /// Files per lower-case extension with its dot (".txt"); files without an extension are not counted.
 using ExtensionCountMap = std::map<std::string, std::int32_t>;
 
+/// The entries an unpack placed under another name because theirs was taken.
+struct RenamedEntries {
+  std::uint64_t Count = 0;
+  /// Where the first of them went: its path from the destination folder, "/"-separated.
+  std::string First;
+};
+
 struct ArchiveUnpackParams {
   /// What to extract: ArchiveEntry::Root() for everything, folders with their subtrees, files.
   std::vector<ArchiveEntry> Items;
@@ -41,6 +48,11 @@ struct ArchiveUnpackParams {
   std::shared_ptr<ExtensionCountMap> ExtensionCountList;
   /// Filled with the paths of the entries left out as unsafe, in archive order (may be null).
   std::shared_ptr<std::vector<std::string>> SkippedEntries = nullptr;
+  /// Filled with the entries placed beside a file of their name, which is never replaced (may be null).
+  std::shared_ptr<RenamedEntries> Renamed = nullptr;
+  /// Filled with the paths of the entries that could not be read because the archive is damaged there,
+  /// in archive order (may be null). Such damage does not fail the run: every readable entry is written.
+  std::shared_ptr<std::vector<std::string>> DamagedEntries = nullptr;
 };
 
 class Archive : public std::enable_shared_from_this<Archive> {
@@ -57,9 +69,11 @@ class Archive : public std::enable_shared_from_this<Archive> {
 
   /// An unstarted extraction run: attach handlers, then Start(). Unsafe entries (paths leading out of
   /// the destination or longer than the system allows, links pointing out, devices, FIFOs and sockets)
-  /// are left out and named in SkippedEntries, and the run can still complete. Entries that could not
-  /// be written are skipped and make the run end with an error once the rest is done; a full disk, a
-  /// password failure or an unusable archive end it at once.
+  /// are left out and named in SkippedEntries, and the run can still complete. Entries whose data is
+  /// damaged are named in DamagedEntries and the run goes on (after damage that ends the archive's
+  /// stream, with what was written before it). Entries that could not be written are skipped and make
+  /// the run end with an error once the rest is done; a full disk, a password failure or an archive
+  /// unusable from its start end it at once.
   std::shared_ptr<ArchiveOperation> Unpack(ArchiveUnpackParams params);
 
   /// The entries listed when the archive was opened, in archive order; kept until the archive is dropped.

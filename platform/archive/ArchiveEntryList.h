@@ -69,6 +69,9 @@ class ArchiveEntryList {
   /// Gives back the room kept for entries still to come.
   void ShrinkToFit();
 
+  /// The bytes the entries take: their records and their texts.
+  std::uint64_t Bytes() const { return records_.size() * sizeof(Record) + text_.size(); }
+
   std::size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
   const View operator[](std::size_t index) const;

@@ -1,5 +1,6 @@
-// The failure an engine run ends with: a message, an HRESULT (0x80070070 for a full disk, 0x80004005
-// for password failures and other engine failures) and the engine's own ArchiveError code. Password
+// The failure an engine run ends with: a message, an HRESULT (0x80070070 for a full disk, 0x80131505
+// and 0x8007000E for the engine's limits on time without progress and on memory, 0x80004005 for
+// password failures and other engine failures) and the engine's own ArchiveError code. Password
 // failures carry exactly "BAD_PASSWORD" or "MISSING_PASSWORD" as their message.
 #pragma once
 
@@ -22,11 +23,25 @@ class ArchiveException : public Exception {
     return {message, ArchiveError::FAILED, hresult::DiskFull};
   }
   static ArchiveException Failed(const std::string& message) { return {message, ArchiveError::FAILED}; }
+  /// The run was stopped at one of the engine's limits; the message says which. Time: the engine went
+  /// on for too long without any progress (hresult::Timeout). Memory: the archive needs more memory
+  /// than the engine may use (hresult::OutOfMemory).
+  static ArchiveException TimeLimit(const std::string& message) {
+    return {message, ArchiveError::FAILED, hresult::Timeout};
+  }
+  static ArchiveException MemoryLimit(const std::string& message) {
+    return {message, ArchiveError::FAILED, hresult::OutOfMemory};
+  }
   /// The archive (its data or its list of entries) is encrypted with a method the engine cannot decrypt:
   /// no password would help, and the archive is not damaged.
   static ArchiveException UnreadableEncryption() { return Failed(kUnreadableEncryptionMessage); }
   static constexpr const char* kUnreadableEncryptionMessage =
       "The archive is encrypted in a way this application cannot read.";
+  /// An open whose listing would take more of the application's memory than it may (see
+  /// EngineWorker::ListingLimit).
+  static constexpr const char* kListingTooLargeMessage =
+      "The archive lists more entries than this computer can hold: listing them would take more memory than "
+      "Tarvolin may use for one archive.";
 
  private:
   ArchiveError code_;

@@ -95,14 +95,15 @@ bool ArchiveFactory::SupportsEncryption(const std::string& extension) {
 
 std::shared_ptr<ArchiveOperation> ArchiveFactory::CreateArchive(std::vector<std::filesystem::path> items,
                                                                 std::filesystem::path saveFile, WriteOptions options,
-                                                                std::shared_ptr<ExtensionCountMap> extensionCounts) {
-  return ArchiveOperation::Create([items = std::move(items), saveFile = std::move(saveFile),
-                                   options = std::move(options), counts = std::move(extensionCounts)](ArchiveOperation& op) {
+                                                                std::shared_ptr<ExtensionCountMap> extensionCounts,
+                                                                std::shared_ptr<std::filesystem::path> placedAs) {
+  return ArchiveOperation::Create([items = std::move(items), saveFile = std::move(saveFile), options = std::move(options),
+                                   counts = std::move(extensionCounts), placedAs = std::move(placedAs)](ArchiveOperation& op) {
     try {
       if (EngineWorker::InProcess())
-        detail::PackInProcess(op, items, saveFile, options, counts.get());
+        detail::PackInProcess(op, items, saveFile, options, counts.get(), placedAs.get());
       else
-        worker::PackInWorker(op, items, saveFile, options, counts.get());
+        worker::PackInWorker(op, items, saveFile, options, counts.get(), placedAs.get());
     } catch (const ArchiveException&) {
       throw;
     } catch (const OperationCanceledException&) {

@@ -52,10 +52,13 @@ class ArchiveFactory {
 
   /// Packs `items` (files and folders, each under its own name at the archive's root) into
   /// `saveFile`; fills `extensionCounts` with the packed files per extension when it completes. The
-  /// archive appears under its name only complete and synced to disk. ".xz" compresses on every core.
+  /// archive appears under its name only complete and synced to disk, and never replaces anything:
+  /// when the name is taken by then, it gets the next free one ("name (2).ext"), which `placedAs`
+  /// (may be null) receives. ".xz" compresses on every core.
   static std::shared_ptr<ArchiveOperation> CreateArchive(std::vector<std::filesystem::path> items,
                                                          std::filesystem::path saveFile, WriteOptions options,
-                                                         std::shared_ptr<ExtensionCountMap> extensionCounts);
+                                                         std::shared_ptr<ExtensionCountMap> extensionCounts,
+                                                         std::shared_ptr<std::filesystem::path> placedAs = nullptr);
 
   /// Whether the engine writes that format (one of WriteExtensions()).
   static bool IsWritable(const std::string& extension);

@@ -37,6 +37,13 @@ std::string ReadLinkTargetData(struct ::archive* a, const std::string& path) {
   return target;
 }
 
+/// An entry whose data cannot be read because the archive is damaged there; `fatal` when the damage
+/// ends the archive's stream, so nothing after it can be read.
+struct DamagedEntry {
+  std::string path;
+  bool fatal;
+};
+
 std::string EncryptedLinkRefusal(const std::string& path) {
   return "refused the link " + path + ": its target is encrypted, and the application cannot decrypt a link's target";
 }
@@ -50,7 +57,11 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   detail::ThreadUtf8Locale utf8;
 
   detail::PasswordSession passwords{callback_.get(), op.Token()};
-  detail::Reader reader(inputs, &passwords, {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_});
+  // A ZIP whose links are encrypted is read as a stream: its links come out as files whose data, the
+  // target, is decrypted; the central directory tells them apart.
+  bool zipStream = !inputsDecoded_ && detail::ZipHasEncryptedLinks(inputs);
+  detail::Reader reader(inputs, &passwords,
+                        {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_, nullptr, zipStream});
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader.Handle();
   // Encryption the engine cannot read stops the run at the first encrypted entry; what it made until
@@ -68,6 +79,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (failedEntries++ == 0) firstFailure = what;
   };
   std::vector<std::string> skipped;
+  std::vector<std::string> damaged;
   auto passwordFailure = [&](bool encrypted) -> std::optional<ArchiveException> {
     if (passwords.refused) return ArchiveException::MissingPassword();
     // ZipCrypt's check lets about one wrong password in 256 through: such a password then shows up as
@@ -90,7 +102,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
       if (reader.FailedOnUnreadableEncryption()) throw unreadable();
-      throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
+      // Damage after entries were read (a cut archive): what came before it is written, as the listing
+      // showed it; only damage before any entry makes the archive unusable.
+      if (done > 0) break;
+      throw reader.Failure("The archive is damaged or incomplete: ");
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     if (r == ARCHIVE_FAILED) {
@@ -100,7 +115,9 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (!path.empty() && detail::IsSelected(params.Items, path)) entryFailed(EncryptedLinkRefusal(path));
         continue;
       }
-      entryFailed(reader.ErrorText());
+      // A damaged header: the entry is named when its path could be read, and the next one is tried.
+      std::string path = header != nullptr ? detail::NormalizePath(detail::EntryPathUtf8(header)) : std::string();
+      if (path.empty() || detail::IsSelected(params.Items, path)) damaged.push_back(path.empty() ? reader.ErrorText() : path);
       continue;
     }
     bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
@@ -111,7 +128,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     mode_t type = archive_entry_filetype(header);
     if (type == 0) type = AE_IFREG;  // some ar writers store no file type: such an entry is a plain file
     if (!zipModes)
-      zipModes = inputs.size() > 1 && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP
+      zipModes = (inputs.size() > 1 || zipStream) && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP
                      ? detail::ReadZipUnixModes(inputs)
                      : std::map<std::string, mode_t>{};
     mode_t perm = archive_entry_perm(header);
@@ -145,18 +162,25 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       } else if (hardlink != nullptr && !hasData) {
         auto target = detail::SafeSegments(hardlink);
         if (!target || target->empty()) throw detail::UnsafeEntry("refused the hard link " + path + ": it points outside");
-        destination.MakeHardlink(*segments, *target);
-        made.push_back(*segments);
+        made.push_back(destination.MakeHardlink(*segments, *target));
       } else if (type == AE_IFLNK) {
         // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
-        if (archive_entry_is_data_encrypted(header)) throw detail::EntryError(EncryptedLinkRefusal(path));
-        std::string fromData = linkInData ? ReadLinkTargetData(a, path) : std::string();
+        if (archive_entry_is_data_encrypted(header) && !linkInData) throw detail::EntryError(EncryptedLinkRefusal(path));
+        std::string fromData;
+        if (linkInData) {
+          try {
+            fromData = ReadLinkTargetData(a, path);
+          } catch (const detail::EntryError&) {
+            op.ThrowIfCanceled();
+            if (auto e = passwordFailure(archive_entry_is_data_encrypted(header) != 0)) throw *e;
+            throw;
+          }
+        }
         const char* target = linkInData ? fromData.c_str() : archive_entry_symlink_utf8(header);
         if (target == nullptr) target = archive_entry_symlink(header);
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
           throw detail::UnsafeEntry("refused the link " + path + ": it points outside the destination");
-        destination.MakeSymlink(*segments, target);
-        made.push_back(*segments);
+        made.push_back(destination.MakeSymlink(*segments, target));
       } else if (type == AE_IFREG) {
         // An mtree manifest names files without holding their data; libarchive would copy whatever
         // files of those names it finds on this machine, so nothing is written for them.
@@ -178,9 +202,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
             op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
             if (reader.FailedOnUnreadableEncryption()) throw unreadable();
-            if (rd == ARCHIVE_FATAL)
-              throw ArchiveException::Failed("The archive is damaged or incomplete: " + reader.ErrorText());
-            throw detail::EntryError("cannot read " + path + ": " + reader.ErrorText());
+            if (reader.OutOfMemory()) throw reader.Failure("");
+            throw DamagedEntry{path, rd == ARCHIVE_FATAL};
           }
           if (size > 0) file->WriteAt(offset, block, size);
           end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
@@ -192,8 +215,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           }
           op.ThrowIfCanceled();
         }
-        file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header));
-        made.push_back(*segments);
+        made.push_back(
+            file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header)));
         auto extension = detail::ExtensionOf(segments->back());
         if (!extension.empty()) ++counts[extension];
       }
@@ -201,6 +224,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       skipped.push_back(rawPath);
     } catch (const detail::EntryError& e) {
       entryFailed(e.what());
+    } catch (const DamagedEntry& e) {
+      // The partly written file goes with its PendingFile; the entries after it are still read.
+      damaged.push_back(e.path);
+      if (e.fatal) break;
     }
   }
   // A pass of its own, which reads and writes nothing: it reports as it goes, which shows the run alive.
@@ -220,6 +247,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   }
   if (params.ExtensionCountList) *params.ExtensionCountList = counts;
   if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
+  if (params.Renamed) *params.Renamed = {destination.RenamedCount(), destination.FirstRenamed()};
+  if (params.DamagedEntries) *params.DamagedEntries = std::move(damaged);
   if (failedEntries > 0) {
     throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
                                    " not extracted; the first: " + firstFailure);

@@ -9,6 +9,7 @@
 
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/worker/Confinement.h"
+#include "platform/archive/worker/WorkerClient.h"
 #include "platform/storage/AppDataPaths.h"
 
 namespace tarvolin::platform::archive {
@@ -20,6 +21,7 @@ struct Settings {
   std::filesystem::path executable;
   std::shared_ptr<async::Clock> clock;
   std::uint64_t addressSpace = 0;
+  std::uint64_t listingLimit = 0;
   std::filesystem::path copyFolder;
   std::uint64_t copyLimit = 0;
   bool confined = true;
@@ -47,6 +49,8 @@ std::filesystem::path EngineWorker::Executable() {
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return (error ? std::filesystem::path() : self.parent_path()) / "tarvolin-engine";
 }
+
+void EngineWorker::SweepLeftovers() { worker::SweepLeftovers(); }
 
 void EngineWorker::SetExecutable(std::filesystem::path path) {
   std::lock_guard lock(Current().mutex);
@@ -77,15 +81,34 @@ void EngineWorker::SetClock(std::shared_ptr<async::Clock> clock) {
   Current().clock = std::move(clock);
 }
 
+namespace {
+constexpr std::uint64_t GiB = 1ull << 30;
+
+std::uint64_t PhysicalMemory() {
+  long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 2 * GiB;
+}
+}  // namespace
+
 std::uint64_t EngineWorker::AddressSpaceLimit() {
   {
     std::lock_guard lock(Current().mutex);
     if (Current().addressSpace != 0) return Current().addressSpace;
   }
-  constexpr std::uint64_t GiB = 1ull << 30;
-  long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  std::uint64_t physical = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 2 * GiB;
-  return std::clamp<std::uint64_t>(physical / 2, GiB, 4 * GiB);
+  return std::clamp<std::uint64_t>(PhysicalMemory() / 2, GiB, 4 * GiB);
+}
+
+std::uint64_t EngineWorker::ListingLimit() {
+  {
+    std::lock_guard lock(Current().mutex);
+    if (Current().listingLimit != 0) return Current().listingLimit;
+  }
+  return std::min<std::uint64_t>(PhysicalMemory() / 4, 2 * GiB);
+}
+
+void EngineWorker::SetListingLimit(std::uint64_t bytes) {
+  std::lock_guard lock(Current().mutex);
+  Current().listingLimit = bytes;
 }
 
 void EngineWorker::SetAddressSpaceLimit(std::uint64_t bytes) {

@@ -46,6 +46,12 @@ class EngineWorker {
   static std::uint64_t AddressSpaceLimit();
   static void SetAddressSpaceLimit(std::uint64_t bytes);
 
+  /// The most memory the listing of one open archive may take in the application (its entry list and
+  /// what is built over it): a quarter of the machine's memory, at most 2 GiB, unless set (0 restores
+  /// the default). An open whose listing grows past it ends with ListingTooLargeMessage.
+  static std::uint64_t ListingLimit();
+  static void SetListingLimit(std::uint64_t bytes);
+
   /// Whether workers confine themselves where the kernel allows it (on by default).
   static bool Confined();
   static void SetConfined(bool confined);
@@ -70,6 +76,10 @@ class EngineWorker {
     bool seccomp = false;
   };
   static Support KernelSupport();
+
+  /// Removes what killed runs of this or an earlier process left in the temporary folder (the scratch
+  /// folders of packs); what runs still going use stays. Called at start and before each pack.
+  static void SweepLeftovers();
 
   /// Tests only: a fault the next workers act out instead of (or before) their work: "spin",
   /// "allocate", "exit", "crash", "stall-writing" (hang after the first block written),

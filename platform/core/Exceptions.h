@@ -22,6 +22,7 @@ inline constexpr std::int32_t FileNotFound = static_cast<std::int32_t>(0x8007000
 inline constexpr std::int32_t PathNotFound = static_cast<std::int32_t>(0x80070003);
 inline constexpr std::int32_t SharingViolation = static_cast<std::int32_t>(0x80070020);
 inline constexpr std::int32_t DiskFull = static_cast<std::int32_t>(0x80070070);
+inline constexpr std::int32_t OutOfMemory = static_cast<std::int32_t>(0x8007000E);
 inline constexpr std::int32_t AlreadyExists = static_cast<std::int32_t>(0x800700B7);
 inline constexpr std::int32_t FileExists = static_cast<std::int32_t>(0x80070050);
 inline constexpr std::int32_t InvalidOperation = static_cast<std::int32_t>(0x80131509);

@@ -22,7 +22,31 @@ struct PresenterOptions {
   std::function<async::Task<>()> Suspending;
   /// Runs on the UI thread after the application came back from a suspension.
   std::function<void()> Resuming;
+  /// Asked on the UI thread when the person closes the application (the window's close button,
+  /// Ctrl+Q): completes with whether to end. Not asked when the session ends the process (a signal).
+  /// Null: always end.
+  std::function<async::Task<bool>()> Closing;
+  /// Runs on the UI thread before the suspending path of an exit (not of Ctrl+Z): finish or stop what
+  /// must not be cut off. The same few seconds bound both.
+  std::function<async::Task<>()> Ending;
 };
+
+/// The exit's work: `Ending`, then `Suspending`, whichever are set (a failure of the first does not
+/// keep the second from running). The options must outlive the task.
+inline async::Task<> EndAndSuspend(const PresenterOptions& options) {
+  if (options.Ending) {
+    try {
+      auto ending = options.Ending();
+      co_await ending;
+    } catch (...) {
+      // What could not be finished is not the saving's concern.
+    }
+  }
+  if (options.Suspending) {
+    auto saving = options.Suspending();
+    co_await saving;
+  }
+}
 
 /// Runs the user interface on the calling thread; returns the process exit code (non-zero, with a
 /// message on standard error, when no back end can run here).

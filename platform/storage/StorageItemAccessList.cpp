@@ -239,6 +239,23 @@ std::string StorageItemAccessList::Add(const std::shared_ptr<IStorageItem>& item
   return token;
 }
 
+std::vector<std::string> StorageItemAccessList::AddMany(const std::vector<std::shared_ptr<IStorageItem>>& items) {
+  std::vector<std::string> tokens;
+  std::vector<Entry> added;
+  for (const auto& item : items) {
+    if (!item) throw ArgumentNullException("file");
+    if (item->Path().empty()) throw ArgumentException("The item has no path to remember.", "file");
+    tokens.push_back(NewToken());
+    added.push_back(Entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), {}, NowMilliseconds(), ThisProcess()});
+  }
+  if (tokens.empty()) return tokens;
+  std::lock_guard lock(mutex_);
+  Change([&](auto& entries) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) entries[tokens[i]] = added[i];
+  });
+  return tokens;
+}
+
 void StorageItemAccessList::AddOrReplace(const std::string& token, const std::shared_ptr<IStorageItem>& item,
                                          const std::string& metadata) {
   if (!item) throw ArgumentNullException("file");

@@ -57,6 +57,9 @@ class StorageItemAccessList {
 
   /// Remembers `item` under a new token and returns the token.
   std::string Add(const std::shared_ptr<IStorageItem>& item, const std::string& metadata = {});
+  /// Remembers each of `items` under a new token, all in one write; returns the tokens in the items'
+  /// order. Many files opened at once cost one write, not one each.
+  std::vector<std::string> AddMany(const std::vector<std::shared_ptr<IStorageItem>>& items);
   /// Remembers `item` under `token`, replacing what the token named before.
   void AddOrReplace(const std::string& token, const std::shared_ptr<IStorageItem>& item,
                     const std::string& metadata = {});

@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/appmodel/Application.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
+#include "platform/system/Clipboard.h"
+#include "platform/system/TerminalClipboard.h"
 #include "platform/terminal/TerminalScreen.h"
 #include "platform/terminal/TerminalTextMeasurer.h"
 #include "platform/ui/Window.h"
@@ -92,12 +95,29 @@ struct TerminalPresenter::Impl {
   Steady::time_point lastAnimationStep{};
   std::vector<async::Task<bool>> drops;
   std::function<void()> stopProcess;
+  bool askingToClose = false;
+
+  async::Task<> AskToClose() {
+    bool close = true;
+    try {
+      auto asked = options.Closing();
+      close = co_await asked;
+    } catch (...) {
+      // A question that cannot be asked does not keep the person from leaving.
+    }
+    askingToClose = false;
+    if (close) {
+      quitRequested = true;
+      dispatcher->Post([] {});
+    }
+  }
 
   void ReadLoop();
   void Handle(const TerminalInput& in);
   void Frame();
   void Resize();
-  void Suspending();
+  /// The suspending path; at the exit (`ending`) the application's Ending runs first.
+  void Suspending(bool ending = false);
   void Suspend();
   void Settle();
 };
@@ -180,7 +200,15 @@ void TerminalPresenter::Impl::Handle(const TerminalInput& in) {
       screen.ForgetShown();
       full = true;
       break;
-    case Kind::Quit: quitRequested = true; break;
+    case Kind::Quit:
+      // Put to the application first (a run going asks whether to stop it); signals end at once.
+      if (!options.Closing) {
+        quitRequested = true;
+      } else if (!askingToClose) {
+        askingToClose = true;
+        async::FireAndForget(AskToClose());
+      }
+      break;
     case Kind::Suspend: Suspend(); break;
     case Kind::None: break;
   }
@@ -215,10 +243,10 @@ void TerminalPresenter::Impl::Settle() {
   }
 }
 
-void TerminalPresenter::Impl::Suspending() {
-  if (!options.Suspending) return;
+void TerminalPresenter::Impl::Suspending(bool ending) {
+  if (!options.Suspending && !(ending && options.Ending)) return;
   try {
-    auto task = options.Suspending();
+    auto task = ending ? presenter::EndAndSuspend(options) : options.Suspending();
     auto deadline = Steady::now() + kSuspendingLimit;
     while (!task.IsCompleted() && Steady::now() < deadline)
       if (!dispatcher->RunOne()) dispatcher->WaitForWork(std::chrono::milliseconds(50));
@@ -257,6 +285,13 @@ int TerminalPresenter::Run() {
   d.screen.Start();
   signal(SIGPIPE, SIG_IGN);
 
+  // Copies reach the person's clipboard through the terminal (OSC 52): tmux and most terminals take
+  // it, also over SSH, where no desktop clipboard is at hand.
+  auto clipboard = std::make_shared<system::TerminalClipboard>([](std::string_view bytes) {
+    auto ignored = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    (void)ignored;
+  });
+  system::Clipboard::AddClipboard(clipboard);
   d.window = ui::Window::Current();
   d.window->SetTextMeasurer(std::make_shared<TerminalTextMeasurer>());
   d.input = std::make_unique<ui::input::InputLayer>(d.window);
@@ -310,7 +345,7 @@ int TerminalPresenter::Run() {
       if (wait && *wait <= std::chrono::nanoseconds::zero()) continue;
       d.dispatcher->WaitForWork(wait);
     }
-    d.Suspending();
+    d.Suspending(true);
   } catch (const std::exception& error) {
     d.screen.Stop();
     std::fprintf(stderr, "Tarvolin stopped after an unexpected error: %s\n", error.what());
@@ -326,6 +361,7 @@ int TerminalPresenter::Run() {
   (void)ignored;
   if (d.reader.joinable()) d.reader.join();
   d.window->RedrawRequested.Remove(redraw);
+  system::Clipboard::RemoveClipboard(clipboard);
   d.screen.Stop();
   for (int s : kHandledSignals) signal(s, SIG_DFL);
   return exitCode;

@@ -41,6 +41,10 @@ class ApplicationView {
   /// rest (the desktop window), the line would only repeat them.
   bool ShowsKeyLine() const { return showsKeyLine_; }
   void SetShowsKeyLine(bool value) { showsKeyLine_ = value; }
+  /// Whether the presenter draws pictures (the desktop window does; a terminal shows a shaded block).
+  /// The pages show their banners only where pictures are drawn.
+  bool DrawsPictures() const { return drawsPictures_; }
+  void SetDrawsPictures(bool value) { drawsPictures_ = value; }
 
   /// Raised on the UI thread with this view (ApplicationView*) as sender.
   Event<const std::any&, const EventArgs&> VisibleBoundsChanged;
@@ -53,6 +57,7 @@ class ApplicationView {
   Size preferredMinSize_;
   bool systemTitleBar_ = false;
   bool showsKeyLine_ = true;
+  bool drawsPictures_ = false;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -101,6 +101,13 @@ void Window::Activate() {
   Activated.Invoke(std::any(this), args);
 }
 
+void Window::SetPointerCursor(CoreCursorType cursor) {
+  if (cursor_ == cursor) return;
+  cursor_ = cursor;
+  EventArgs args;
+  PointerCursorChanged(std::any(this), args);
+}
+
 void Window::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;

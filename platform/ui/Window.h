@@ -51,6 +51,9 @@ class VisibilityChangedEventArgs : public EventArgs {
   bool Handled = false;
 };
 
+/// The pointer's shape over the window.
+enum class CoreCursorType { Arrow = 0, Hand = 3 };
+
 enum class WindowActivationState { CodeActivated = 0, Deactivated = 1, PointerActivated = 2 };
 
 class WindowActivatedEventArgs : public EventArgs {
@@ -160,6 +163,13 @@ class Window : public std::enable_shared_from_this<Window> {
   /// thread with the window (Window*) as sender.
   Event<const std::any&, KeyRoutedEventArgs&> CoreKeyDown;
 
+  // --- pointer ---
+  /// The pointer's shape over the window, which the desktop back end shows (a terminal has none).
+  CoreCursorType PointerCursor() const { return cursor_; }
+  /// Raises PointerCursorChanged when the shape changes.
+  void SetPointerCursor(CoreCursorType cursor);
+  Event<const std::any&, const EventArgs&> PointerCursorChanged;
+
   // --- popups without a parent ---
   std::vector<std::shared_ptr<Popup>> RootPopups() const { return rootPopups_; }
   /// How many popups in the tree are open (a drawing walk with none to find can skip looking).
@@ -191,6 +201,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::shared_ptr<UIElement> ModalScope() const;
   std::shared_ptr<UIElement> ShownModalElement() const;
   bool activated_ = false;
+  CoreCursorType cursor_ = CoreCursorType::Arrow;
   bool visible_ = true;
   bool dirty_ = false;
   bool scheduled_ = false;

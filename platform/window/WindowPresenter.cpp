@@ -12,6 +12,7 @@
 
 #include "platform/appmodel/Application.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/async/Tasks.h"
 #include "platform/core/StartupTrace.h"
 #include "platform/storage/Pickers.h"
 #include "platform/system/DesktopIntegration.h"
@@ -40,7 +41,26 @@ struct Closing {
   GMainLoop* loop = nullptr;
   std::function<async::Task<>()> suspending;
   bool started = false;
+  bool asking = false;
   guint limit = 0;
+
+  /// Asks whether to close (one question at a time); starts the closing on yes.
+  void Ask(const std::function<async::Task<bool>()>& question) {
+    if (started || asking) return;
+    asking = true;
+    async::FireAndForget(AskAsync(question));
+  }
+  async::Task<> AskAsync(std::function<async::Task<bool>()> question) {
+    bool close = true;
+    try {
+      auto asked = question();
+      close = co_await asked;
+    } catch (...) {
+      // A question that cannot be asked does not keep the person from leaving.
+    }
+    asking = false;
+    if (close) Start();
+  }
 
   void Start() {
     if (started) return;
@@ -161,8 +181,13 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   presenter::InstallDialogs();
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  Closing closing{loop, options.Presenter.Suspending};
-  host->CloseRequested = [&closing] { closing.Start(); };
+  Closing closing{loop, [&options] { return presenter::EndAndSuspend(options.Presenter); }};
+  // A close the person asks for is put to the application first (a run going asks whether to stop it);
+  // the signals below end at once.
+  host->CloseRequested = [&closing, &options] {
+    if (!options.Presenter.Closing) return closing.Start();
+    closing.Ask(options.Presenter.Closing);
+  };
   // Exit may come from any thread; the closing starts on the loop's own, while the loop runs.
   auto exitTarget = std::make_shared<std::atomic<Closing*>>(&closing);
   appmodel::Application::SetExitHandler([exitTarget] {

@@ -2,6 +2,9 @@
 // screen read back, on archives made by the usual outside tools, and the results checked on disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -45,6 +48,20 @@ std::vector<fs::path> NewFolders(const fs::path& folder, const std::vector<fs::p
     if (entry.is_directory() && std::find(before.begin(), before.end(), entry.path()) == before.end())
       found.push_back(entry.path());
   return found;
+}
+
+// The packing page first offers to choose an output folder instead of the download area; cancelling
+// the picker keeps the download area.
+::testing::AssertionResult KeepTheDownloadArea(PtyApp& app) {
+  auto failed = [&app](const char* step) { return ::testing::AssertionFailure() << step << "\n" << app.Screen().Text(); };
+  if (!app.WaitForScreen("Until you choose an output folder")) return failed("no output folder notice");
+  if (!app.WaitForFocus("OK")) return failed("the notice's OK not focused");
+  app.Send(keys::Enter);
+  if (!app.WaitForScreen("Select Folder")) return failed("no folder picker");
+  if (!app.WaitForFocus("../")) return failed("the picker not focused");
+  app.Send("\x1b");
+  if (!app.WaitForScreenWithout("Select Folder")) return failed("the picker stayed");
+  return ::testing::AssertionSuccess();
 }
 
 class AppEndToEndTest : public ::testing::Test {
@@ -103,8 +120,12 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     app.Send(keys::Enter);
     ASSERT_TRUE(app.WaitForScreen(std::string(c.archive) + "/docs")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("deep/")) << app.Screen().Text();
+    EXPECT_TRUE(app.Screen().Contains("Enter open folder")) << app.Screen().Text();
     app.Send(keys::F6);
     ASSERT_TRUE(app.WaitForScreen("Clear selection")) << app.Screen().Text();
+    // In the selection mode the key line says what Enter does then.
+    EXPECT_TRUE(app.WaitForScreen("Enter select")) << app.Screen().Text();
+    EXPECT_FALSE(app.Screen().Contains("Enter open folder")) << app.Screen().Text();
     ASSERT_TRUE(app.MoveFocusTo(keys::Down, "blob.bin")) << app.Screen().Text();
     app.Send(keys::Space);
 
@@ -158,15 +179,7 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
     ASSERT_TRUE(app.WaitForScreen("Open files")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();
     app.Send("\x1b");
-    // The page first offers to choose an output folder instead of the download area; cancelling the
-    // picker keeps the download area.
-    ASSERT_TRUE(app.WaitForScreen("Until you choose an output folder")) << app.Screen().Text();
-    ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
-    app.Send(keys::Enter);
-    ASSERT_TRUE(app.WaitForScreen("Select Folder")) << app.Screen().Text();
-    ASSERT_TRUE(app.WaitForFocus("../")) << app.Screen().Text();
-    app.Send("\x1b");
-    ASSERT_TRUE(app.WaitForScreenWithout("Select Folder")) << app.Screen().Text();
+    ASSERT_TRUE(KeepTheDownloadArea(app));
     ASSERT_TRUE(app.WaitForScreen("F2 Add file")) << app.Screen().Text();
     // The items come as a person pastes (or drops) their paths over the list.
     app.Send("\x1b[<35;10;7M");
@@ -236,6 +249,58 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
   EXPECT_TRUE(again.WaitForScreen("opened.zip")) << again.Screen().Text();
   again.Send(keys::CtrlQ);
   EXPECT_EQ(again.Finish(), 0);
+}
+
+TEST_F(AppEndToEndTest, AResizeAndCtrlLDrawTheWholeScreenAgain) {
+  PtyApp app(TARVOLIN_APP_BINARY, Run({}, 30, 100));
+  ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+  app.ReadUntil("\x1b[2J");  // the first frame's clear, before anything was asked
+  for (auto [rows, columns] : {std::pair{24, 80}, std::pair{30, 100}}) {
+    app.Resize(rows, columns);  // the terminal tells the program (SIGWINCH)
+    // Everything is drawn anew: the screen is cleared first, then the title and the start row.
+    ASSERT_TRUE(app.ReadUntil("\x1b[2J")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+    EXPECT_TRUE(app.Screen().Contains("Tarvolin")) << app.Screen().Text();
+  }
+  // Ctrl+L clears and draws everything again, as in every terminal program.
+  app.Send("\x0c");
+  ASSERT_TRUE(app.ReadUntil("\x1b[2J")) << app.Screen().Text();
+  ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+  app.Send(keys::CtrlQ);
+  EXPECT_EQ(app.Finish(), 0);
+}
+
+TEST_F(AppEndToEndTest, ClosingDuringAPackAsksFirstAndTheSessionEndingItLeavesNoArchiveOrEngineFolder) {
+  auto big = home_ / "big";
+  for (int i = 0; i < 6; ++i) WriteFile(big / ("part" + std::to_string(i) + ".bin"), SampleData(32u << 20, i));
+  auto temporary = MakeScratchFolder("tmp");
+  const char* saved = std::getenv("TMPDIR");
+  std::string previous = saved ? saved : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    PtyApp app(TARVOLIN_APP_BINARY, Run({big.string()}));
+    ASSERT_TRUE(KeepTheDownloadArea(app));
+    ASSERT_TRUE(app.WaitForScreen("big/")) << app.Screen().Text();
+    app.Send(keys::F5);
+    ASSERT_TRUE(app.WaitForScreen("F8 Stop")) << app.Screen().Text();
+    // Closing asks what leaving the page asks; No keeps the run going.
+    app.Send(keys::CtrlQ);
+    ASSERT_TRUE(app.WaitForScreen("The operation is still running")) << app.Screen().Text();
+    app.Send("\x1b");
+    ASSERT_TRUE(app.WaitForScreenWithout("The operation is still running")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForScreen("F8 Stop")) << app.Screen().Text();
+    // The session ends the process mid-run: the run is stopped and cleaned up before the exit.
+    ::kill(app.Pid(), signal);
+    EXPECT_EQ(app.Finish(), 0) << app.Screen().Text();
+    std::vector<std::string> left;
+    if (fs::exists(Downloads()))
+      for (const auto& e : fs::directory_iterator(Downloads())) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_TRUE(fs::is_empty(temporary)) << fs::directory_iterator(temporary)->path();
+  }
+  if (saved) ::setenv("TMPDIR", previous.c_str(), 1);
+  else ::unsetenv("TMPDIR");
 }
 
 }  // namespace

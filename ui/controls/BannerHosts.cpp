@@ -31,8 +31,8 @@ const DependencyProperty* BannerControl::IsBannerVisibleProperty() {
 BannerControl::BannerControl() {
   InitializeComponent("ms-appx:///Controls/BannerControl.xaml");
   banner_ = Part<FrameworkElement>("banner");
-  // The strip starts hidden: no ads are shown before they are known to be active.
-  CheckBannerState();
+  // No flag is applied here: the strip keeps its own default until a flag changes, or the page that
+  // places the host applies both (CheckBannerState).
 }
 
 void BannerControl::CheckBannerState() {

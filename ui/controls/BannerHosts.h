@@ -19,7 +19,7 @@ class BannerControl : public MarkupUserControl {
   void SetIsAdsActive(bool value) { Set(IsAdsActiveProperty(), value); }
   bool IsBannerVisible() const { return Get<bool>(IsBannerVisibleProperty()); }
   void SetIsBannerVisible(bool value) { Set(IsBannerVisibleProperty(), value); }
-  /// The strip is shown exactly when both flags allow it.
+  /// Switches the strip on exactly when both flags allow it; runs at every change of either flag.
   void CheckBannerState();
   std::shared_ptr<platform::ui::FrameworkElement> Banner() const { return banner_; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Frame.h"
 #include "platform/ui/ListViewBase.h"
+#include "platform/ui/TextBlock.h"
 #include "workflow/viewmodels/UnpackingViewModel.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "ui/shell/KeyCommands.h"
@@ -18,6 +19,14 @@ const bool unpackingPageRegistered = [] {
 const markup::XamlRegistration<UnpackingPage> unpackingPageType(UnpackingPage::PageTypeName,
                                                            [](auto& t) { t.Base("Page"); });
 }  // namespace
+
+std::string UnpackingPage::WithEnterMeaning(std::string line, bool selecting) {
+  static const std::string opens = "Enter open folder", selects = "Enter select";
+  const std::string& from = selecting ? opens : selects;
+  const std::string& to = selecting ? selects : opens;
+  if (auto at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
+  return line;
+}
 
 UnpackingPage::UnpackingPage() {
   (void)unpackingPageRegistered;
@@ -41,10 +50,13 @@ UnpackingPage::UnpackingPage() {
   auto model = std::any_cast<std::shared_ptr<workflow::UnpackingViewModel>>(&context);
   if (!list || !model || !*model) return;
   std::weak_ptr<workflow::UnpackingViewModel> weak = *model;
-  auto follow = [weak](DependencyObject& d, const DependencyProperty*) {
+  std::weak_ptr<TextBlock> keys = Part<TextBlock>("KeysText");
+  auto follow = [weak, keys](DependencyObject& d, const DependencyProperty*) {
     auto& view = static_cast<ListViewBase&>(d);
     bool selecting = view.SelectionMode() != ListViewSelectionMode::None;
     view.SetIsItemClickEnabled(!selecting);
+    // The key line says what Enter does now: it opens a folder, or in the selection mode selects.
+    if (auto line = keys.lock()) line->SetText(WithEnterMeaning(line->Text(), selecting));
     auto vm = weak.lock();
     CoupleSelection(view, selecting && vm ? vm->SelectedFiles() : nullptr);
   };

@@ -5,6 +5,8 @@
 
 #include "platform/ui/PropertyAccessors.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/converters/TextConverters.h"
+#include "workflow/models/File.h"
 #include "workflow/models/IFile.h"
 #include "workflow/models/Operation.h"
 #include "workflow/viewmodels/MainViewModel.h"
@@ -35,10 +37,10 @@ const bool viewModelAccessorsRegistered = [] {
       "ShareOperationFileCommand",
       [](RecentOperationsViewModel& m) { return m.ShareOperationFileCommand(); });
 
-  // The packing list as the list view takes it.
+  // The packing list as the list view takes it: the sorted view of the packing items.
   PropertyAccessors::Register<PackingViewModel, std::shared_ptr<platform::ui::IBindableVector>>(
       "PackingItems", [](PackingViewModel& m) -> std::shared_ptr<platform::ui::IBindableVector> {
-        return m.PackingObjects();
+        return m.ShownItems();
       });
 
   // Check boxes hold an optional flag (ticked, clear or unknown); the view models a plain one.
@@ -66,6 +68,16 @@ const bool viewModelAccessorsRegistered = [] {
   // What a list shows for an entry: a folder ends with a slash, as in a file manager.
   PropertyAccessors::Register<IFile, std::string>(
       "DisplayName", [](IFile& f) { return f.Type() == StorageType::Folder ? f.Name() + "/" : f.Name(); });
+  // The kind of an entry by a symbol, and a file's size (a folder shows none).
+  PropertyAccessors::Register<IFile, std::string>(
+      "KindSymbol", [](IFile& f) { return std::string(f.Type() == StorageType::Folder ? "\u25B8" : "\u00B7"); });
+  PropertyAccessors::Register<IFile, std::string>("SizeText", [](IFile& f) {
+    auto file = dynamic_cast<File*>(&f);
+    if (!file || f.Type() == StorageType::Folder) return std::string();
+    auto text = UlongToSizeConverter().Convert(std::any(file->Size()), typeid(std::string), {}, {});
+    auto shown = std::any_cast<std::string>(&text);
+    return shown ? *shown : std::string();
+  });
   return true;
 }();
 }  // namespace

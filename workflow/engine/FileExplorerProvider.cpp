@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,12 @@ class TreeBuilder {
 
   void Add(const ArchiveEntryView& entry) {
     const std::string_view path = entry.Path;
+    if (LeadsOutside(path)) {
+      // An absolute path, or one that climbs with "..", is never unpacked: it is listed at the top under
+      // the path it carries, and no folder is made on its way (a "../" folder would look like the way up).
+      root_->Files().push_back(std::make_shared<File>(std::string(path.substr(0, kLongestName)), std::string(path), entry.Size));
+      return;
+    }
     if (path.size() > kLongestPath) {
       // No file system takes a path this long, so the engine refuses the entry: it is listed at the top
       // under its last segment's name, and no folder is made for it (a path of 100,000 folders would
@@ -98,6 +105,20 @@ class TreeBuilder {
     std::size_t steps = 0;
     while (steps < chain_.size() && chain_[steps].end < common) ++steps;
     return steps;
+  }
+
+  static bool LeadsOutside(std::string_view path) {
+    if (path.find_first_not_of("/\\") == std::string_view::npos) return false;  // no name at all: listed as before
+    if (path[0] == '/' || path[0] == '\\') return true;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) &&
+        (path.size() == 2 || path[2] == '/' || path[2] == '\\'))
+      return true;
+    for (std::size_t at = path.find(".."); at != std::string_view::npos; at = path.find("..", at + 1)) {
+      bool starts = at == 0 || path[at - 1] == '/' || path[at - 1] == '\\';
+      bool ends = at + 2 == path.size() || path[at + 2] == '/' || path[at + 2] == '\\';
+      if (starts && ends) return true;
+    }
+    return false;
   }
 
   static std::size_t CommonPrefixLength(std::string_view a, std::string_view b) {

@@ -5,8 +5,11 @@
 #include "workflow/engine/TarvolinProvider.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <mutex>
 #include <utility>
 
@@ -18,6 +21,7 @@
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/FileArchiveInput.h"
 #include "platform/archive/StreamArchiveInput.h"
+#include "platform/archive/VolumeSet.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
@@ -25,6 +29,7 @@
 #include "platform/storage/RandomAccessStreamAdapter.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
+#include "workflow/models/File.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
 #include "workflow/providers/ShareProvider.h"
 
@@ -44,6 +49,7 @@ struct TarvolinProvider::Core {
   std::shared_ptr<engine::ArchivePasswordCallback> callback = std::make_shared<engine::ArchivePasswordCallback>();
   platform::EventToken passwordToken = 0;
   std::shared_ptr<engine::Archive> currentArchive;
+  std::string currentArchiveName;  // as the person knows it, for the log
   // Counts the clears: an open that a later open or clear has overtaken must not install its archive.
   std::uint64_t clears = 0;
   std::shared_ptr<IFileExplorerProvider> explorer;
@@ -64,6 +70,10 @@ struct TarvolinProvider::Core {
     std::lock_guard lock(mutex);
     return currentArchive;
   }
+  std::string CurrentArchiveName() {
+    std::lock_guard lock(mutex);
+    return currentArchiveName;
+  }
 
   /// Raised on the engine's thread; no handler, or none that answers, counts as refused.
   Task<std::string> AskPassword() {
@@ -79,8 +89,9 @@ struct TarvolinProvider::Core {
     return answer;
   }
 
-  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false) {
-    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption));
+  void RaiseOpenArchiveErrorOccurred(bool unreadableEncryption = false, ErrorType reason = ErrorType::Unknown,
+                                     bool listingTooLarge = false) {
+    openArchiveErrorOccurred.Invoke(Sender(), OpenArchiveErrorEventArgs(unreadableEncryption, reason, listingTooLarge));
   }
 
   std::shared_ptr<IFileExplorerProvider> Explorer() {
@@ -109,7 +120,85 @@ RationalCustom Convert(const engine::Rational& rational) {
 }
 
 ArchiveProgressCustom Convert(const engine::ArchiveProgress& progress) {
-  return {Convert(progress.Entry), Convert(progress.EntryProgress), Convert(progress.FileBytesProgress)};
+  return {Convert(progress.Entry), Convert(progress.EntryProgress), Convert(progress.FileBytesProgress), {}};
+}
+
+/// Follows a run's reports (one at each entry's start, more within a large one) to the bytes of the
+/// whole run: the sizes of the entries finished plus the current entry's bytes, against the run's total.
+/// Used on the one thread that reports.
+class ByteCounter {
+ public:
+  /// `total` is asked once, at the first report (on the engine's thread, not the caller's).
+  explicit ByteCounter(std::function<std::uint64_t()> total) : totalOf_(std::move(total)) {}
+
+  RationalCustom Update(const engine::ArchiveProgress& progress) {
+    if (!known_) {
+      total_ = totalOf_ ? totalOf_() : 0;
+      known_ = true;
+    }
+    if (!started_ || progress.EntryProgress.Numerator != entry_) {
+      Finish();
+      started_ = true;
+      entry_ = progress.EntryProgress.Numerator;
+      current_ = progress.Entry.IsDir ? 0 : progress.Entry.Size;
+    }
+    std::uint64_t done = finished_ + std::min(progress.FileBytesProgress.Numerator, current_);
+    if (total_ == 0) return {};
+    // Never full before the end: a format that does its work when the archive is closed (7z compresses
+    // then) or entries larger than listed would otherwise show a full bar while the run goes on.
+    std::uint64_t shown = std::min(done, total_ - (total_ + 99) / 100);
+    return {total_, shown, static_cast<double>(shown) / static_cast<double>(total_)};
+  }
+
+ private:
+  void Finish() {
+    if (started_) finished_ += current_;
+  }
+
+  std::function<std::uint64_t()> totalOf_;
+  bool known_ = false;
+  bool started_ = false;
+  std::uint64_t total_ = 0;
+  std::uint64_t entry_ = 0;
+  std::uint64_t current_ = 0;
+  std::uint64_t finished_ = 0;
+};
+
+/// The bytes of the files and folders to be packed, as the packer will read them (links not followed).
+std::uint64_t SizeOnDisk(const std::vector<std::filesystem::path>& items) {
+  std::uint64_t total = 0;
+  std::error_code error;
+  for (const auto& item : items) {
+    auto status = std::filesystem::symlink_status(item, error);
+    if (error) continue;
+    if (std::filesystem::is_regular_file(status)) total += std::filesystem::file_size(item, error);
+    if (!std::filesystem::is_directory(status)) continue;
+    for (std::filesystem::recursive_directory_iterator it(item, std::filesystem::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+      std::error_code kind;
+      if (it->is_regular_file(kind) && !it->is_symlink(kind)) total += it->file_size(kind);
+    }
+  }
+  return total;
+}
+
+/// The bytes of the chosen entries of a tree: a file's size, a folder's whole subtree.
+std::uint64_t SizeOf(const std::shared_ptr<IFile>& item) {
+  if (!item) return 0;
+  auto folder = std::dynamic_pointer_cast<Directory>(item);
+  if (!folder) {
+    auto file = std::dynamic_pointer_cast<File>(item);
+    return file ? file->Size() : 0;
+  }
+  std::uint64_t total = 0;
+  std::vector<const Directory*> pending{folder.get()};
+  while (!pending.empty()) {
+    const Directory* next = pending.back();
+    pending.pop_back();
+    for (const auto& file : next->Files()) total += file->Size();
+    for (const auto& child : next->Directories()) pending.push_back(child.get());
+  }
+  return total;
 }
 
 /// Thousandths of a fraction, clamped; an unknown denominator counts as nothing done.
@@ -123,8 +212,9 @@ std::uint64_t Permille(const engine::Rational& fraction) {
 /// current entry's bytes, moved by at least a thousandth. Used on the one thread that reports.
 class ProgressCoalescer {
  public:
-  bool ShouldRaise(const engine::ArchiveProgress& progress) {
-    auto key = std::make_pair(Permille(progress.EntryProgress), Permille(progress.FileBytesProgress));
+  bool ShouldRaise(const engine::ArchiveProgress& progress, const RationalCustom& bytes = {}) {
+    auto key = std::make_tuple(Permille(progress.EntryProgress), Permille(progress.FileBytesProgress),
+                               Permille(engine::Rational::Of(bytes.Numerator, bytes.Denominator)));
     if (raised_ && key == last_) return false;
     raised_ = true;
     last_ = key;
@@ -133,7 +223,7 @@ class ProgressCoalescer {
 
  private:
   bool raised_ = false;
-  std::pair<std::uint64_t, std::uint64_t> last_;
+  std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> last_;
 };
 
 /// Starts `op` with its handlers attached first and completes with its final status. A cancelled
@@ -280,7 +370,8 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
   try {
     if (multiparts.empty()) throw platform::ArgumentException("No volume was given.", "multiparts");
     if (!multiparts.front()) throw platform::ArgumentNullException("multiparts");
-    archiveName = multiparts.front()->DisplayName();
+    // The tree is named after the whole archive ("vol.7z"), not after one of its parts.
+    archiveName = engine::VolumeArchiveName(multiparts.front()->Name());
     for (const auto& file : multiparts) {
       auto path = PathOf(file);
       parts.push_back({engine::FileArchiveInput::Open(path), path.string()});
@@ -296,6 +387,25 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
 
 namespace {
 
+/// A text from an archive (or about one) as it may go into the log: control characters are masked
+/// and long texts cut, so that a hostile name can neither drive the terminal nor flood the log.
+std::string Loggable(const std::string& text) {
+  constexpr std::size_t kLongest = 512;
+  std::string out = text.substr(0, kLongest);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  if (text.size() > kLongest) out += "...";
+  return out;
+}
+
+/// The engine's reason for a failed run (what stopped it: damage, a limit, a signal) goes to standard
+/// error, the application's log, with the archive's name; the person's message says less.
+void LogEngineFailure(const char* what, const std::string& archiveName, const std::exception_ptr& error) {
+  if (!error) return;
+  std::fprintf(stderr, "tarvolin: cannot %s %s: %s\n", what, Loggable(archiveName).c_str(),
+               Loggable(platform::MessageOf(error)).c_str());
+}
+
 Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
                                        std::vector<engine::ArchivePartInput> parts, std::string archiveName,
                                        bool volumes, std::string fileType) {
@@ -306,7 +416,8 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     std::lock_guard lock(core->mutex);
     clears = core->clears;
   }
-  bool unreadableEncryption = false;
+  bool unreadableEncryption = false, listingTooLarge = false;
+  std::exception_ptr failure;
   try {
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
                       : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
@@ -316,19 +427,28 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     auto run = RunToCompletion(op, StopTokens(nullptr, core->shutdown), ignore);
     auto status = co_await run;
     result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
-    unreadableEncryption = op->Error() && platform::MessageOf(op->Error()) ==
-                                              engine::ArchiveException::kUnreadableEncryptionMessage;
+    failure = op->Error();
+    auto message = failure ? platform::MessageOf(failure) : std::string();
+    unreadableEncryption = message == engine::ArchiveException::kUnreadableEncryptionMessage;
+    listingTooLarge = message == engine::ArchiveException::kListingTooLargeMessage;
     archive = op->GetResults();  // throws unless the open completed
     std::lock_guard lock(core->mutex);
     // A provider dropped meanwhile keeps no archive open, and an open overtaken by a later one (two
     // pages opening at once) leaves that one's archive in place: runs unpack what the page shows.
-    if (core->owner && core->clears == clears) core->currentArchive = archive;
+    if (core->owner && core->clears == clears) {
+      core->currentArchive = archive;
+      core->currentArchiveName = archiveName;
+    }
   } catch (const std::exception&) {
     archive = nullptr;
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).
     bool password = result.Error() == ErrorType::BadEnteredPassword ||
                     result.Error() == ErrorType::CancelEnteringPassword;
-    if (volumes || !password) core->RaiseOpenArchiveErrorOccurred(unreadableEncryption);
+    if (!password && result.Status() != AsyncStatus::Canceled) LogEngineFailure("open", archiveName, failure);
+    if (volumes || !password)
+      core->RaiseOpenArchiveErrorOccurred(unreadableEncryption,
+                                          ResultInfo(AsyncStatus::Error, failure, platform::MessageOf(failure)).Error(),
+                                          listingTooLarge);
   }
   if (archive) {
     try {
@@ -360,23 +480,17 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
 }
 
 /// Names the entries a run left out as unsafe on standard error, the application's log (the completion
-/// message gives only their count). Names come from the archive: control characters are masked and
-/// long names cut, so that a hostile name can neither drive the terminal nor flood the log.
+/// message gives only their count).
 void LogSkippedEntries(const std::vector<std::string>& skipped) {
-  constexpr std::size_t kNamed = 100, kLongest = 512;
-  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
-    std::string name = skipped[i].substr(0, kLongest);
-    for (char& c : name)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    if (skipped[i].size() > kLongest) name += "...";
-    std::fprintf(stderr, "tarvolin: skipped an unsafe entry: %s\n", name.c_str());
-  }
+  constexpr std::size_t kNamed = 100;
+  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i)
+    std::fprintf(stderr, "tarvolin: skipped an unsafe entry: %s\n", Loggable(skipped[i]).c_str());
   if (skipped.size() > kNamed) std::fprintf(stderr, "tarvolin: and %zu more unsafe entries\n", skipped.size() - kNamed);
 }
 
 Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vector<engine::ArchiveEntry> entries,
                         std::shared_ptr<platform::storage::StorageFolder> outputFodler,
-                        std::shared_ptr<CancellationTokenSource> cancellationToken) {
+                        std::shared_ptr<CancellationTokenSource> cancellationToken, std::uint64_t selectedBytes) {
   auto archive = core->CurrentArchive();
   // After a wrong password the engine must ask again rather than reuse the remembered one.
   if (archive && archive->LastExceptionErrorCode() == engine::ArchiveError::BAD_PASSWORD) core->callback->Reset();
@@ -385,32 +499,45 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
   auto skipped = std::make_shared<std::vector<std::string>>();
-  auto op = archive->Unpack({std::move(entries), PathOf(outputFodler), counts, skipped});
+  auto renamed = std::make_shared<engine::RenamedEntries>();
+  auto damaged = std::make_shared<std::vector<std::string>>();
+  auto destination = PathOf(outputFodler);
+  auto op = archive->Unpack({std::move(entries), destination, counts, skipped, renamed, damaged});
   auto coalescer = std::make_shared<ProgressCoalescer>();
+  auto bytes = std::make_shared<ByteCounter>([selectedBytes] { return selectedBytes; });
   std::weak_ptr<TarvolinProvider::Core> weak = core;
-  auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
+  auto forward = [weak, coalescer, bytes](const engine::ArchiveProgress& progress) {
+    auto done = bytes->Update(progress);
     auto core = weak.lock();
-    if (!core || !coalescer->ShouldRaise(progress) || !core->archiveProgress.HasHandlers()) return;
-    core->archiveProgress.Invoke(std::any(), ArchiveProgressEventArgs(Convert(progress)));
+    if (!core || !coalescer->ShouldRaise(progress, done) || !core->archiveProgress.HasHandlers()) return;
+    auto converted = Convert(progress);
+    converted.BytesProgress = done;
+    core->archiveProgress.Invoke(std::any(), ArchiveProgressEventArgs(converted));
   };
   auto run = RunToCompletion(op, StopTokens(cancellationToken, core->shutdown), forward);
   auto status = co_await run;
   if (status == AsyncStatus::Completed) SendFilesFormats("Unpack", *counts);
   LogSkippedEntries(*skipped);
-  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size());
+  ResultInfo::Placement placement;
+  placement.RenamedEntries = renamed->Count;
+  if (renamed->Count > 0) placement.FirstRenamedPath = (destination / renamed->First).string();
+  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size(), std::move(placement));
+  result.SetDamagedEntries(std::move(*damaged));
+  if (status == AsyncStatus::Error && result.Error() != ErrorType::BadEnteredPassword &&
+      result.Error() != ErrorType::CancelEnteringPassword)
+    LogEngineFailure("unpack", core->CurrentArchiveName(), op->Error());
   op->Close();
   co_return result;
 }
 
 Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiveSettings settings,
                       std::shared_ptr<CancellationTokenSource> cancelTokenSource, std::string password) {
-  auto saveFile = settings.SaveFile();
   auto options = engine::ArchiveFactory::CreateWriteOptions(settings.Extensions());
   if (!password.empty()) {
     auto encrypting = options.Find<engine::OptionEnum>("encrypting");
     if (!encrypting) {
       // Never write an archive unprotected when a password was asked for: the run is refused before
-      // anything is written, and the page removes the file it created.
+      // anything is written.
       co_return ResultInfo(AsyncStatus::Error,
                            std::make_exception_ptr(platform::NotSupportedException(
                                "The format " + settings.Extensions() + " cannot be protected by a password.")));
@@ -420,29 +547,49 @@ Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiv
   }
   std::vector<std::filesystem::path> items;
   for (const auto& item : settings.ItemsForCompression()) items.push_back(PathOf(item));
-  if (!saveFile) throw platform::ArgumentNullException("SaveFile");
+  auto saveFolder = PathOf(settings.SaveFolder());
+  if (settings.SaveName().empty()) throw platform::ArgumentNullException("SaveName");
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
-  auto op = engine::ArchiveFactory::CreateArchive(std::move(items), PathOf(saveFile), std::move(options), counts);
+  auto placed = std::make_shared<std::filesystem::path>();
+  // The packer reads the items' bytes once: their size on disk is the run's total, found at its first
+  // report on the engine's thread, where walking a large folder holds up nothing on screen.
+  auto bytes = std::make_shared<ByteCounter>([items] { return SizeOnDisk(items); });
+  auto op = engine::ArchiveFactory::CreateArchive(std::move(items), saveFolder / settings.SaveName(), std::move(options),
+                                                  counts, placed);
   auto coalescer = std::make_shared<ProgressCoalescer>();
   std::weak_ptr<TarvolinProvider::Core> weak = core;
-  auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
+  auto forward = [weak, coalescer, bytes](const engine::ArchiveProgress& progress) {
+    auto done = bytes->Update(progress);
     auto core = weak.lock();
-    if (!core || !coalescer->ShouldRaise(progress) || !core->packingProgressChanged.HasHandlers()) return;
-    core->packingProgressChanged.Invoke(std::any(), ArchiveProgressEventArgs(Convert(progress)));
+    if (!core || !coalescer->ShouldRaise(progress, done) || !core->packingProgressChanged.HasHandlers()) return;
+    auto converted = Convert(progress);
+    converted.BytesProgress = done;
+    core->packingProgressChanged.Invoke(std::any(), ArchiveProgressEventArgs(converted));
   };
   auto run = RunToCompletion(op, StopTokens(cancelTokenSource, core->shutdown), forward);
   auto status = co_await run;
   if (status == AsyncStatus::Completed) SendFilesFormats("Pack", *counts);
-  ResultInfo result(status, op->Error());
+  ResultInfo::Placement placement;
+  if (status == AsyncStatus::Completed) placement.ArchivePath = placed->string();
+  ResultInfo result(status, op->Error(), {}, 0, std::move(placement));
+  // Only a finished archive is there to share, under the name it got.
+  if (status != AsyncStatus::Completed) co_return result;
+  std::shared_ptr<platform::storage::StorageFile> archiveFile;
+  try {
+    auto getting = platform::storage::StorageFile::GetFileFromPathAsync(placed->string());
+    archiveFile = co_await getting;
+  } catch (const std::exception&) {
+    co_return result;  // gone again already
+  }
 
   auto share = core->share;
   if (!share && foundation::Factory::CommonFactory().IsBindingExist<IShareArchiveHolder>())
     share = foundation::Factory::CommonFactory().GetInstance<IShareArchiveHolder>();
   if (share)
-    share->SetShareArchive(saveFile);
+    share->SetShareArchive(archiveFile);
   else
-    ShareProvider::Instance().SetShareArchive(saveFile);
+    ShareProvider::Instance().SetShareArchive(archiveFile);
   co_return result;
 }
 
@@ -452,16 +599,24 @@ Task<ResultInfo> Pack(std::shared_ptr<TarvolinProvider::Core> core, CreateArchiv
 
 Task<ResultInfo> TarvolinProvider::UnpackAll(std::shared_ptr<platform::storage::StorageFolder> outputFodler,
                                              std::shared_ptr<CancellationTokenSource> cancellationToken) {
-  return Unpack(core_, {engine::ArchiveEntry::Root()}, std::move(outputFodler), std::move(cancellationToken));
+  std::uint64_t total = 0;
+  if (auto archive = core_->CurrentArchive())
+    for (std::size_t i = 0; i < archive->Entries().size(); ++i)
+      if (!archive->Entries()[i].IsDir) total += archive->Entries()[i].Size;
+  return Unpack(core_, {engine::ArchiveEntry::Root()}, std::move(outputFodler), std::move(cancellationToken), total);
 }
 
 Task<ResultInfo> TarvolinProvider::UnpackSelected(
     std::vector<std::shared_ptr<IFile>> files, std::shared_ptr<platform::storage::StorageFolder> outputFodler,
     std::shared_ptr<CancellationTokenSource> cancellationToken) {
   std::vector<engine::ArchiveEntry> entries;
-  for (const auto& file : files)
-    if (file) entries.emplace_back(file->Path(), file->Name(), file->Type() == StorageType::Folder);
-  return Unpack(core_, std::move(entries), std::move(outputFodler), std::move(cancellationToken));
+  std::uint64_t total = 0;
+  for (const auto& file : files) {
+    if (!file) continue;
+    entries.emplace_back(file->Path(), file->Name(), file->Type() == StorageType::Folder);
+    total += SizeOf(file);
+  }
+  return Unpack(core_, std::move(entries), std::move(outputFodler), std::move(cancellationToken), total);
 }
 
 // ---- pack -------------------------------------------------------------------------------------------

@@ -18,6 +18,9 @@ struct ArchiveProgressCustom {
   ArchiveEntryCustom Entry;
   RationalCustom EntryProgress;
   RationalCustom FileBytesProgress;
+  /// The bytes of the whole run done (written while unpacking, read while packing) against its total;
+  /// short of the total until the run has ended. A denominator of 0 means the total is not known.
+  RationalCustom BytesProgress;
 };
 
 }  // namespace tarvolin::workflow

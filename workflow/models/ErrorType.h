@@ -13,6 +13,10 @@ enum class ErrorType : std::int32_t {
   BadEnteredPassword = 4,
   /// Encrypted in a way the engine cannot decrypt: no password helps, and the archive is not damaged.
   UnreadableEncryption = 5,
+  /// The engine stopped the run at one of its limits: no progress for too long, or more memory than
+  /// it may use.
+  EngineTimeLimit = 6,
+  EngineMemoryLimit = 7,
 };
 
 }  // namespace tarvolin::workflow

@@ -1,13 +1,17 @@
 // The outcome of a pack or unpack run: the engine's status (completed, canceled, error), the kind of
-// failure, worked out from the failure the engine reported and its message, and how many entries an
-// unpack left out as unsafe. Only the constructors (and
-// subclasses) set them; the view models read them to choose a toast, a message box or a retry.
+// failure, worked out from the failure the engine reported and its message, what an unpack did (the
+// entries it left out as unsafe, those it placed under another name because a file of theirs was
+// there, which is never replaced, and those a damaged archive kept from it), and where a pack put its
+// archive.
+// The constructors (and subclasses) set the outcome, the bridge the unpack's counts; the view models
+// read them to choose a toast, a message box or a retry.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/core/AsyncStatus.h"
 #include "workflow/models/ErrorType.h"
@@ -27,11 +31,27 @@ class ResultInfo {
   /// `skippedEntries` the entries the run left out as unsafe.
   ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message = {},
              std::size_t skippedEntries = 0);
+  /// Where a run put what it wrote.
+  struct Placement {
+    /// Entries an unpack wrote beside a file of their name, and the full path of the first of them.
+    std::size_t RenamedEntries = 0;
+    std::string FirstRenamedPath;
+    /// The full path a completed pack gave its archive: the chosen name, or the next free one.
+    std::string ArchivePath;
+  };
+  ResultInfo(platform::AsyncStatus status, const std::exception_ptr& error, const std::string& message,
+             std::size_t skippedEntries, Placement placement);
   virtual ~ResultInfo() = default;
 
   platform::AsyncStatus Status() const { return status_; }
   workflow::ErrorType Error() const { return error_; }
   std::size_t SkippedEntries() const { return skippedEntries_; }
+  std::size_t RenamedEntries() const { return placement_.RenamedEntries; }
+  const std::string& FirstRenamedPath() const { return placement_.FirstRenamedPath; }
+  const std::string& ArchivePath() const { return placement_.ArchivePath; }
+  /// The entries an unpack run could not write because the archive is damaged there, in archive order.
+  const std::vector<std::string>& DamagedEntries() const { return damagedEntries_; }
+  void SetDamagedEntries(std::vector<std::string> entries) { damagedEntries_ = std::move(entries); }
 
  protected:
   void SetStatus(platform::AsyncStatus status) { status_ = status; }
@@ -43,6 +63,8 @@ class ResultInfo {
   platform::AsyncStatus status_ = platform::AsyncStatus::Started;
   workflow::ErrorType error_ = workflow::ErrorType::None;
   std::size_t skippedEntries_ = 0;
+  Placement placement_;
+  std::vector<std::string> damagedEntries_;
 };
 
 }  // namespace tarvolin::workflow

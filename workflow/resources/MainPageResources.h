@@ -11,15 +11,21 @@
 #define TARVOLIN_MAIN_PAGE_RESOURCES_KEYS(KEY) \
   KEY(CancelOperationMessage)                  \
   KEY(CancelText)                              \
+  KEY(CantHoldArchiveListing)                  \
   KEY(CantOpenArchive)                         \
+  KEY(CantOpenArchiveMemoryLimitPattern)       \
+  KEY(CantOpenArchiveTimeLimitPattern)         \
   KEY(CantOpenEncryptedArchive)                \
   KEY(ClearRecentQuestion)                     \
   KEY(ContactLabel)                            \
   KEY(CopiedToClipboardLabel)                  \
   KEY(CopPathLabel)                            \
   KEY(FileNotFoundLabel)                       \
+  KEY(MissingPartPattern)                      \
+  KEY(MissingPartsPattern)                     \
   KEY(MoreAppsLabel)                           \
   KEY(NoText)                                  \
+  KEY(NotOnePartSetPattern)                    \
   KEY(PackFilesHint)                           \
   KEY(PackFilesLabel)                          \
   KEY(PackFolderLabel)                         \

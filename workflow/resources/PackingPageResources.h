@@ -44,6 +44,7 @@
   KEY(PasswordIsLongText)                         \
   KEY(PasswordIsShortText)                        \
   KEY(PasswordText)                               \
+  KEY(RecentListNotSavedText)                     \
   KEY(RemoveItemsText)                            \
   KEY(RemoveItemText)                             \
   KEY(RemoveText)                                 \

@@ -9,13 +9,17 @@
 #include "workflow/resources/ResourceClass.h"
 
 #define TARVOLIN_UNPACKING_PAGE_RESOURCES_KEYS(KEY) \
+  KEY(AccessDeniedMessage)                          \
   KEY(CompletedMessageTitlePattern)                 \
+  KEY(CurrentUnpackingFilePattern)                  \
+  KEY(DamagedEntriesPattern)                        \
   KEY(LongPathMessage)                              \
   KEY(OKLabel)                                      \
   KEY(OutputFolderLabel)                            \
   KEY(PageTitle)                                    \
   KEY(PasswordMessageText)                          \
   KEY(PasswordMessageTitle)                         \
+  KEY(RenamedEntriesPattern)                        \
   KEY(SelectAllLabel)                               \
   KEY(SelectLabel)                                  \
   KEY(SkippedEntriesPattern)                        \
@@ -26,6 +30,10 @@
   KEY(UnpackingCanceledSuccesfullyText)             \
   KEY(UnpackingCompletedSuccesfullyText)            \
   KEY(UnpackingErrorText)                           \
+  KEY(UnpackingStoppedInFolderPattern)              \
+  KEY(UnpackingStoppedPattern)                      \
+  KEY(UnpackingMemoryLimitPattern)                  \
+  KEY(UnpackingTimeLimitPattern)                    \
   KEY(WrongPasswordMessageText)                     \
   KEY(WrongPasswordMessageTitle)
 

@@ -4,6 +4,8 @@
 
 #include "workflow/viewmodels/PackingViewModel.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cctype>
 
@@ -27,6 +29,7 @@
 #include "workflow/models/File.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/models/NaturalOrder.h"
 #include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
@@ -104,7 +107,8 @@ PackingViewModel::PackingViewModel()
     platform::async::FireAndForget(opening);
   });
   packingObjectsToken = packingObjects->CollectionChanged().Add(
-      [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs&) {
+      [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs& change) {
+        FollowInShownItems(change);
         OnPackingObjectsCollectionChanged();
       });
   selectedFilesToken = selectedFiles->CollectionChanged().Add(
@@ -125,11 +129,17 @@ PackingViewModel::~PackingViewModel() {
 
 void PackingViewModel::SetIsPasswordNeed(bool value) {
   if (isNeedAssPassword == value) return;
-  isNeedAssPassword = value;
+  // The format shown is the format written: ZIP while a password is on; turning it off gives back the
+  // format the person had chosen.
   if (value) {
+    chosenFormat = selectedFormat;
+    isNeedAssPassword = true;
     auto zip = std::find_if(formats.begin(), formats.end(),
-                            [](const ConverterExtension& f) { return f.DisplayName.find("zip") != std::string::npos; });
+                            [](const ConverterExtension& f) { return CanEncrypt(f.Extension); });
     if (zip != formats.end()) SetSelectedFormat(*zip);
+  } else {
+    isNeedAssPassword = false;
+    if (chosenFormat) SetSelectedFormat(*std::exchange(chosenFormat, std::nullopt));
   }
   RaisePropertyChanged("IsPasswordNeed");
 }
@@ -172,6 +182,12 @@ void PackingViewModel::SetOutputFolderPath(std::string value) {
 }
 
 void PackingViewModel::SetSelectedFormat(ConverterExtension value) {
+  if (isNeedAssPassword && !CanEncrypt(value.Extension)) {
+    // Chosen while a password is on: remembered for when it goes off; the list keeps showing ZIP.
+    chosenFormat = std::move(value);
+    RaisePropertyChanged("SelectedFormat");
+    return;
+  }
   if (selectedFormat == value) return;
   selectedFormat = std::move(value);
   RaisePropertyChanged("SelectedFormat");
@@ -369,6 +385,27 @@ Task<> PackingViewModel::RemoveAsync() {
   selectedFiles->Clear();
 }
 
+void PackingViewModel::FollowInShownItems(const platform::ui::NotifyCollectionChangedEventArgs& change) {
+  // The list shows the items sorted, folders first, by name in natural order; an added or removed
+  // item moves only itself, so the rows the person is on stay where they are.
+  using Action = platform::ui::NotifyCollectionChangedAction;
+  auto itemOf = [](const std::any& value) {
+    auto item = std::any_cast<std::shared_ptr<IFile>>(&value);
+    return item ? *item : nullptr;
+  };
+  if (change.Action == Action::Add || change.Action == Action::Remove) {
+    for (const auto& value : change.OldItems)
+      if (auto item = itemOf(value)) shownItems->Remove(item);
+    for (const auto& value : change.NewItems)
+      if (auto item = itemOf(value)) shownItems->InsertAt(SortedPosition(shownItems->Items(), *item), item);
+    return;
+  }
+  std::vector<std::shared_ptr<IFile>> sorted(packingObjects->begin(), packingObjects->end());
+  SortFoldersFirst(sorted);
+  shownItems->Clear();
+  for (auto& item : sorted) shownItems->Append(std::move(item));
+}
+
 void PackingViewModel::OnPackingObjectsCollectionChanged() {
   CheckFileName();
   startArchivingCommand->RaiseCanExecuteChanged();
@@ -379,6 +416,10 @@ void PackingViewModel::CheckFileName() {
 }
 
 std::string PackingViewModel::PrepareFileName(const std::string& fileName) {
+  // A name holding a folder separator, or made of dots only, names no file of its own in the folder.
+  if (fileName.find('/') != std::string::npos ||
+      fileName.find_first_not_of(". \t") == std::string::npos)
+    return {};
   std::string forbidden = "\"<>|";
   for (char c = 0; c < 32; ++c) forbidden.push_back(c);
   forbidden += ":*?\\/#";
@@ -508,6 +549,27 @@ Task<> PackingViewModel::AskBeforeLeavingAsync() {
   leaveQuestion.Answered(yes, *NavigationProvider());
 }
 
+bool PackingViewModel::IsRunGoing() const { return isPackingNow && !IsNeedShowCompletedMessage(); }
+
+Task<bool> PackingViewModel::AskToStopRunAsync() {
+  auto keep = KeepAlive(this);
+  // A run the person already stopped is ending, or the engine is done and only the bookkeeping goes:
+  // closing waits for it without asking.
+  if (engineEnded || (cancellationTokenSource && cancellationTokenSource->IsCancellationRequested())) co_return true;
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
+  co_return yes;
+}
+
+Task<> PackingViewModel::StopRunAsync() {
+  auto keep = KeepAlive(this);
+  if (inputDialog) inputDialog->PressCancelButton();
+  if (IsRunGoing()) StopArchivingExecute();
+  auto ended = RunningPages::RunEndedAsync(runTask);
+  co_await ended;
+}
+
 void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
   hasLeftPage = true;
   ReleaseNavigationHandlers();
@@ -546,6 +608,7 @@ Task<> PackingViewModel::StartArchivingAsync() {
 
 Task<> PackingViewModel::RunAsync(Task<> previous) {
   auto keep = KeepAlive(this);
+  RunningPages::Add(keep);
   BusyScope busy(*this);
   auto fail = [this](const std::string& message) {
     auto shown = MessageBoxProvider()->ShowAsync(message);
@@ -583,7 +646,6 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
   }
 
   std::shared_ptr<platform::async::CancellationTokenSource> cts;
-  std::shared_ptr<StorageFile> file;
   std::exception_ptr failure;
   bool accessDenied = false;
   BridgeUnsubscribe runProgressToken;
@@ -617,10 +679,10 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
     auto format = selectedFormat;
     cts = std::make_shared<platform::async::CancellationTokenSource>();
     cancellationTokenSource = cts;
-    auto creating =
-        outputFolder->CreateFileAsync(name + format.Extension, platform::storage::CreationCollisionOption::GenerateUniqueName);
-    file = co_await creating;
-    createArchiveSettings->SetSaveFile(file);
+    engineEnded = false;
+    // Nothing is made under the archive's name before it is whole: the engine writes it unseen and gives
+    // it this name, or the next free one, when it is complete.
+    createArchiveSettings->SetSaveTarget(outputFolder, name + format.Extension);
     createArchiveSettings->SetExtensions(format.Extension);
     // The run works on its own copy: the list may change on the page while the engine reads it.
     CreateArchiveSettings settings = *createArchiveSettings;
@@ -629,7 +691,8 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
     auto life = alive;
     auto poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
       if (!*life) return;
-      SetCurrentProgress(report.EntryProgress.Ratio);
+      // By bytes read against the items' size; by entries where the size is not known.
+      SetCurrentProgress(report.BytesProgress.Denominator > 0 ? report.BytesProgress.Ratio : report.EntryProgress.Ratio);
       SetCurrentPackingFile(FormatText(PackingPageResources::CurrentPackingFilePattern(),
                                        {report.Entry.Name, std::to_string(report.EntryProgress.Numerator),
                                         std::to_string(report.EntryProgress.Denominator)}));
@@ -642,13 +705,16 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
 
     auto archiving = tarvolinProvider->Archiving(settings, cts, password);
     auto result = co_await archiving;
+    engineEnded = true;
     // No more reports come from this run; its handler goes whatever happens next.
     runProgressToken();
     poster->Detach();
 
+    // Once the engine has reported the archive complete it stays, whatever the bookkeeping after it
+    // meets. A failed or stopped run has left nothing to remove: its file never had a name.
     switch (result.Status()) {
       case AsyncStatus::Completed: {
-        auto completing = OnCompletedAsync(file);
+        auto completing = OnCompletedAsync(result.ArchivePath());
         co_await completing;
         break;
       }
@@ -657,22 +723,18 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
           auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::NotEnoughFreeMemoryMessage(),
                                                        MainPageResources::WarningTitle());
           co_await shown;
+          ResetAfterStartExecute("");
         } else {
-          toastProvider->ShowToast(PackingPageResources::ArchivingErrorText());
+          ResetAfterStartExecute(PackingPageResources::ArchivingErrorText());
         }
-        auto deleting = file->DeleteAsync();
-        co_await deleting;
-        file = nullptr;
         break;
       }
-      case AsyncStatus::Canceled: {
+      case AsyncStatus::Canceled:
         toastProvider->ShowToast(PackingPageResources::ArchivingCanceledSuccesfullyText());
-        auto deleting = file->DeleteAsync();
-        co_await deleting;
-        file = nullptr;
+        if (isPackingNow) ResetAfterStartExecute("");
         break;
-      }
       default:
+        ResetAfterStartExecute("");
         break;
     }
   } catch (const platform::UnauthorizedAccessException&) {
@@ -685,26 +747,16 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
   if (cancellationTokenSource == cts) cancellationTokenSource = nullptr;
   if (!failure) co_return;
 
-  // Whatever failed after the archive file was created takes the file with it: nothing half written
-  // is left looking like an archive.
-  if (file) {
-    try {
-      auto deleting = file->DeleteAsync();
-      co_await deleting;
-    } catch (...) {
-      // The failure below is the one to report.
-    }
-  }
   if (accessDenied) {
     ResetAfterStartExecute(PackingPageResources::AccessDeniedMessage());
     co_return;
   }
-  ResetAfterStartExecute("");
-  if (file) toastProvider->ShowToast(PackingPageResources::ArchivingErrorText());
+  // A run that could not be carried out says so; the failure itself goes to the error log.
+  ResetAfterStartExecute(PackingPageResources::ArchivingErrorText());
   std::rethrow_exception(failure);
 }
 
-Task<> PackingViewModel::OnCompletedAsync(std::shared_ptr<StorageFile> file) {
+Task<> PackingViewModel::OnCompletedAsync(std::string archivePath) {
   UnsubscribeKeyDown();
   if (isCanOpenFileExplorer)
     toastProvider->ShowConvertingToast(PackingPageResources::ArchivingCompletedSuccesfullyText(), outputFolder);
@@ -713,26 +765,34 @@ Task<> PackingViewModel::OnCompletedAsync(std::shared_ptr<StorageFile> file) {
   SetContentToClipboard(outputFolder->Path());
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event packed");
   // The run joins the recent list before its message shows: the message is where a person goes back
-  // to the start page from, and the list there must already hold it.
-  std::exception_ptr failure;
+  // to the start page from, and the list there must already hold it. None of this bookkeeping touches
+  // the archive: a failure is logged (and a recent list that could not be written is said), and the
+  // run stays a success.
+  auto operation = std::make_shared<Operation>();
+  operation->SetName(std::filesystem::path(archivePath).filename().string());
+  operation->SetPath(outputFolder->Path());
+  operation->SetType(OperationType::Pack);
+  operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
   try {
-    auto token = platform::storage::StorageApplicationPermissions::FutureAccessList()->Add(file);
-    auto operation = std::make_shared<Operation>();
-    operation->SetName(file->Name());
-    operation->SetPath(outputFolder->Path());
+    auto getting = StorageFile::GetFileFromPathAsync(archivePath);
+    auto file = co_await getting;
+    operation->SetFileToken(platform::storage::StorageApplicationPermissions::FutureAccessList()->Add(file));
     auto reading = file->GetBasicPropertiesAsync();
     auto properties = co_await reading;
     operation->SetSize(std::to_string(properties.Size));
-    operation->SetFileToken(token);
-    operation->SetType(OperationType::Pack);
-    operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
+  } catch (...) {
+    platform::async::ReportUnhandledError(std::current_exception());
+  }
+  bool listed = true;
+  try {
     auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
     co_await adding;
   } catch (...) {
-    failure = std::current_exception();
+    listed = false;
+    platform::async::ReportUnhandledError(std::current_exception());
   }
-  ShowMessageAfterCompletedPacking();
-  if (failure) std::rethrow_exception(failure);
+  ShowMessageAfterCompletedPacking(std::filesystem::path(archivePath).filename().string());
+  if (!listed) toastProvider->ShowToast(PackingPageResources::RecentListNotSavedText());
 }
 
 void PackingViewModel::StopArchivingExecute() {
@@ -759,10 +819,13 @@ void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchivePr
   if (auto poster = progressPoster) poster->Report(args.ArchiveProgress);
 }
 
-void PackingViewModel::ShowMessageAfterCompletedPacking() {
+void PackingViewModel::ShowMessageAfterCompletedPacking(const std::string& fileName) {
   // The download area is named by its real place (a path ending in a separator), so a person can find
-  // the archive: a relative name with backslashes leads nowhere here.
+  // the archive: a relative name with backslashes leads nowhere here. The archive's own file is named
+  // too: its name may carry a number the folder's other files made it take.
   std::string folderText = DownloadsFolderWrapper::IsWrapper(outputFolder) ? outputFolder->Path() : outputFolderPath;
+  if (!fileName.empty())
+    folderText = (std::filesystem::path(folderText) / fileName).string();
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
   SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));

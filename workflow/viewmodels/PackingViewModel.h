@@ -23,6 +23,7 @@
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/NotifyCollectionChangedEventArgs.h"
 #include "platform/ui/ObservableCollection.h"
+#include "workflow/viewmodels/RunningPages.h"
 #include "workflow/dialogs/IInputPasswordDialog.h"
 #include "workflow/engine/ITarvolinProvider.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
@@ -41,8 +42,13 @@ namespace tarvolin::workflow {
 
 class FilesParameters;
 
-class PackingViewModel : public ViewModel {
+class PackingViewModel : public ViewModel, public IRunningPage {
  public:
+  // ---- the run, for what ends the application ----
+  bool IsRunGoing() const override;
+  platform::async::Task<bool> AskToStopRunAsync() override;
+  platform::async::Task<> StopRunAsync() override;
+
   using ItemList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
 
   PackingViewModel();
@@ -52,7 +58,8 @@ class PackingViewModel : public ViewModel {
 
   // ---- bindable state ----
   bool IsPasswordNeed() const { return isNeedAssPassword; }
-  /// Turning it on selects the ZIP format, the one that can carry a password.
+  /// Turning it on shows and selects ZIP, the format that can carry a password; turning it off gives
+  /// back the format chosen before (or while) it was on.
   void SetIsPasswordNeed(bool value);
   double CurrentProgress() const { return currentProgress; }
   /// Stores a value between 0 and 1 and announces it (also an unchanged one); others are ignored.
@@ -82,6 +89,8 @@ class PackingViewModel : public ViewModel {
   /// The twelve formats, in the order the format list shows them.
   const std::vector<ConverterExtension>& Formats() const { return formats; }
   const std::shared_ptr<ItemList>& PackingObjects() const { return packingObjects; }
+  /// The packing items as the list shows them: folders first, then files, by name in natural order.
+  const std::shared_ptr<ItemList>& ShownItems() const { return shownItems; }
   const std::shared_ptr<ItemList>& SelectedFiles() const { return selectedFiles; }
 
   /// The folder the archive is created in (null until known).
@@ -114,7 +123,8 @@ class PackingViewModel : public ViewModel {
   platform::async::Task<> ChangeOutputFolderAsync();
   /// Returns the page to idle; a non-empty `message` is shown as a toast.
   void ResetAfterStartExecute(const std::string& message);
-  /// The name without the characters a file name cannot hold (and "#"), trimmed.
+  /// The name without the characters a file name cannot hold (and "#"), trimmed; empty for a name
+  /// holding "/" or made of dots only, which names no file of its own.
   static std::string PrepareFileName(const std::string& fileName);
   /// Bridge progress handler, public so that tests can raise it as the engine would. Engine thread.
   void OnPackingProgressChanged(const std::any& sender, const ArchiveProgressEventArgs& args);
@@ -133,11 +143,13 @@ class PackingViewModel : public ViewModel {
   void CheckFileName();
   void SelectedFilesChanged();
   void OnPackingObjectsCollectionChanged();
+  void FollowInShownItems(const platform::ui::NotifyCollectionChangedEventArgs& change);
   platform::async::Task<> OpenOutputFolderAsync();
   platform::async::Task<> AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters);
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
-  platform::async::Task<> OnCompletedAsync(std::shared_ptr<platform::storage::StorageFile> file);
-  void ShowMessageAfterCompletedPacking();
+  platform::async::Task<> OnCompletedAsync(std::string archivePath);
+  /// `fileName`: the created archive's file, named in the message after its folder.
+  void ShowMessageAfterCompletedPacking(const std::string& fileName);
   void AddItem(std::shared_ptr<IFile> item, std::shared_ptr<platform::storage::IStorageItem> storageItem, bool atTop);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
@@ -163,12 +175,16 @@ class PackingViewModel : public ViewModel {
   bool isPackingNow = false;
   std::string currentPackingFile;
   std::shared_ptr<platform::async::CancellationTokenSource> cancellationTokenSource;
+  // The engine has returned this run's result: what remains of the run is bookkeeping.
+  bool engineEnded = false;
   std::vector<std::string> tokens;
   bool isCanManipulationWithItems = false;
   LeavePageQuestion leaveQuestion;
   bool hasLeftPage = false;  // a navigation came after the page was shown
   std::shared_ptr<IInputPasswordDialog> inputDialog;
   bool isNeedAssPassword = false;
+  // The format the person chose, kept while a password shows ZIP in its place.
+  std::optional<ConverterExtension> chosenFormat;
   bool isCanSelectAll = false;
   bool isFileNameChanged = false;
   bool isCanOpenFileExplorer = false;
@@ -186,6 +202,7 @@ class PackingViewModel : public ViewModel {
   std::shared_ptr<RelayCommand> openOutputFolderCommand;
 
   std::shared_ptr<ItemList> packingObjects = std::make_shared<ItemList>();
+  std::shared_ptr<ItemList> shownItems = std::make_shared<ItemList>();
   std::shared_ptr<ItemList> selectedFiles = std::make_shared<ItemList>();
 
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);

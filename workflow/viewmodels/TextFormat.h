@@ -1,5 +1,6 @@
 // Fills the numbered places ("{0}", "{1}", ...) of a localized pattern with texts, as the pages'
-// messages need it. A place without an argument, and any other brace, is kept as it is.
+// messages need it. A place without an argument, and any other brace, is kept as it is. Also the short
+// list of names a message gives (the first few, then how many there are in all).
 #pragma once
 
 #include <string>
@@ -24,6 +25,14 @@ inline std::string FormatText(const std::string& pattern, const std::vector<std:
     }
     text += pattern[i++];
   }
+  return text;
+}
+
+/// The first `shown` names joined by ", ", followed by "… (N in all)" when there are more.
+inline std::string NameList(const std::vector<std::string>& names, std::size_t shown = 5) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < shown; ++i) text += (i ? ", " : "") + names[i];
+  if (names.size() > shown) text += " \u2026 (" + std::to_string(names.size()) + " in all)";
   return text;
 }
 

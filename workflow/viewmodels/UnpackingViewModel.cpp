@@ -12,6 +12,8 @@
 #include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
+#include "platform/archive/VolumeSet.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
@@ -24,6 +26,7 @@
 #include "workflow/dialogs/INotificationDialog.h"
 #include "workflow/models/Operation.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/models/NaturalOrder.h"
 #include "workflow/providers/FolderOpener.h"
 #include "workflow/models/DownloadsFolderWrapper.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
@@ -66,6 +69,14 @@ struct PasswordAnswer {
 
 namespace {
 
+/// The engine's limits as the messages name them.
+std::string EngineTimeLimitText() {
+  return std::to_string(platform::archive::EngineWorker::SilenceLimit.count()) + " seconds";
+}
+std::string EngineMemoryLimitText() {
+  return std::to_string(platform::archive::EngineWorker::AddressSpaceLimit() >> 20) + " MiB";
+}
+
 /// The folder as the engine bridge takes it: the folder itself, or the real folder at its path.
 Task<std::shared_ptr<StorageFolder>> AsStorageFolder(std::shared_ptr<platform::storage::IStorageFolder> folder) {
   if (!folder) co_return nullptr;
@@ -73,6 +84,17 @@ Task<std::shared_ptr<StorageFolder>> AsStorageFolder(std::shared_ptr<platform::s
   auto found = StorageFolder::GetFolderFromPathAsync(folder->Path());
   auto result = co_await found;
   co_return result;
+}
+
+/// The files in a folder and its sub-folders (links and folders not counted, links not followed).
+std::size_t FilesBelow(const std::string& folder) {
+  std::size_t files = 0;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind) && !it->is_symlink(kind)) ++files;
+  }
+  return files;
 }
 
 void PostToUi(std::function<void()> work) {
@@ -173,6 +195,12 @@ void UnpackingViewModel::SetProgress(double value) {
   RaisePropertyChanged("Progress");
 }
 
+void UnpackingViewModel::SetCurrentUnpackingFile(std::string value) {
+  if (currentUnpackingFile == value) return;
+  currentUnpackingFile = std::move(value);
+  RaisePropertyChanged("CurrentUnpackingFile");
+}
+
 void UnpackingViewModel::SetIsUnpackingNow(bool value) {
   if (isUnpackingNow == value) return;
   isUnpackingNow = value;
@@ -260,7 +288,14 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
       try {
         auto fetching = futureAccess->GetFileAsync(token);
         unpackingFile = co_await fetching;
-        if (unpackingFile) {
+        // Any one part of a multi-part archive opens the whole archive from the parts beside it.
+        auto set = unpackingFile ? platform::archive::FindVolumeSet(unpackingFile->Path()) : std::nullopt;
+        if (set && !set->Missing.empty()) {
+          RefuseOpening(MissingPartsText(set->Missing));
+        } else if (set) {
+          auto opening = OpenVolumesAsync(set->Parts, set->ArchiveName);
+          co_await opening;
+        } else if (unpackingFile) {
           OpenArchiveResultInfo result(AsyncStatus::Error, 0);
           do {
             auto opening = unpackingFile->OpenReadAsync();
@@ -291,19 +326,31 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
         // A volume that is gone is left out; the others are opened.
       }
     }
-    // Volumes may come in any order; the first by name is the one the archive is named after.
-    std::stable_sort(volumes.begin(), volumes.end(),
-                     [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+    // Files picked together open as one archive only when they are parts of one (the parts beside them
+    // join in); unrelated archives are refused by name, never merged into one.
+    std::optional<platform::archive::VolumeSet> set;
+    std::vector<std::string> names;
+    bool oneArchive = !volumes.empty();
+    for (const auto& volume : volumes) {
+      names.push_back(volume->Name());
+      auto found = platform::archive::FindVolumeSet(volume->Path());
+      if (!found || (set && (found->Parts != set->Parts || found->Missing != set->Missing))) oneArchive = false;
+      if (!set) set = std::move(found);
+    }
     if (volumes.empty()) {
-      toastProvider->ShowToast(MainPageResources::CantOpenArchive());
-      GoBackFromPage();
+      RefuseOpening(MainPageResources::CantOpenArchive());
+    } else if (!oneArchive || !set) {
+      RefuseOpening(FormatText(MainPageResources::NotOnePartSetPattern(), {NameList(names)}));
+    } else if (!set->Missing.empty()) {
+      RefuseOpening(MissingPartsText(set->Missing));
     } else {
-      savedSubFolderName = volumes.front()->DisplayName();
-      unpackingFile = volumes.front();
-      auto open = tarvolinProvider->OpenMultipartArchive(volumes);
-      rootFolder = co_await open;
-      isUnpackMultiPartArchive = true;
-      if (rootFolder && !currentDisplayingFolder) currentDisplayingFolder = rootFolder;
+      try {
+        auto opening = OpenVolumesAsync(set->Parts, set->ArchiveName);
+        co_await opening;
+      } catch (const platform::FileNotFoundException&) {
+        // A part went between the look and the open: the engine's own open failure is not reached.
+        RefuseOpening(MainPageResources::CantOpenArchive());
+      }
     }
   }
   if (hasLeftPage) {
@@ -316,9 +363,7 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   if (rootFolder) {
     SetCurrentDirectoryPath(rootFolder->Name());
     SetCurrentDirectorySnappedPath(rootFolder->Name());
-    std::vector<std::shared_ptr<IFile>> items(rootFolder->Directories().begin(), rootFolder->Directories().end());
-    SetFiles(items);
-    for (const auto& file : rootFolder->Files()) files->Append(file);
+    ShowEntriesOf(*rootFolder);
     RaisePropertyChanged("Files");
   }
 
@@ -333,11 +378,46 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   }
 }
 
+Task<> UnpackingViewModel::OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName) {
+  auto keep = KeepAlive(this);
+  std::vector<std::shared_ptr<StorageFile>> volumes;
+  for (const auto& part : parts) {
+    auto getting = StorageFile::GetFileFromPathAsync(part.string());
+    volumes.push_back(co_await getting);
+  }
+  if (volumes.empty() || hasLeftPage) co_return;
+  savedSubFolderName = volumes.front()->DisplayName();
+  unpackingFile = volumes.front();
+  volumeFiles = volumes;
+  multiPartArchiveName = std::move(archiveName);
+  auto open = tarvolinProvider->OpenMultipartArchive(volumes);
+  rootFolder = co_await open;
+  isUnpackMultiPartArchive = true;
+  if (rootFolder && !currentDisplayingFolder) currentDisplayingFolder = rootFolder;
+}
+
+std::string UnpackingViewModel::MissingPartsText(const std::vector<std::string>& missing) {
+  return FormatText(missing.size() == 1 ? MainPageResources::MissingPartPattern() : MainPageResources::MissingPartsPattern(),
+                    {NameList(missing)});
+}
+
+void UnpackingViewModel::RefuseOpening(const std::string& message) {
+  toastProvider->ShowToast(message);
+  GoBackFromPage();
+}
+
 void UnpackingViewModel::OnOpenArchiveErrorOccured(const platform::EventArgs& e) {
   // An archive encrypted in a way the engine cannot read is not damaged: the person is told which.
+  // A run the engine stopped at one of its limits says which.
   auto details = dynamic_cast<const OpenArchiveErrorEventArgs*>(&e);
-  toastProvider->ShowToast(details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
-                                                                        : MainPageResources::CantOpenArchive());
+  auto reason = details ? details->Reason() : ErrorType::Unknown;
+  toastProvider->ShowToast(details && details->IsListingTooLarge()        ? MainPageResources::CantHoldArchiveListing()
+                           : details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
+                           : reason == ErrorType::EngineTimeLimit
+                               ? FormatText(MainPageResources::CantOpenArchiveTimeLimitPattern(), {EngineTimeLimitText()})
+                           : reason == ErrorType::EngineMemoryLimit
+                               ? FormatText(MainPageResources::CantOpenArchiveMemoryLimitPattern(), {EngineMemoryLimitText()})
+                               : MainPageResources::CantOpenArchive());
   GoBackFromPage();
 }
 
@@ -352,6 +432,15 @@ void UnpackingViewModel::GoBackFromPage() {
 void UnpackingViewModel::SetFiles(const std::vector<std::shared_ptr<IFile>>& items) {
   files->Clear();
   for (const auto& item : items) files->Append(item);
+}
+
+void UnpackingViewModel::ShowEntriesOf(const Directory& folder) {
+  // The list is a sorted view of the folder's entries, folders first, by name in natural order; the
+  // tree itself keeps the order the engine read the entries in.
+  std::vector<std::shared_ptr<IFile>> items(folder.Directories().begin(), folder.Directories().end());
+  items.insert(items.end(), folder.Files().begin(), folder.Files().end());
+  SortFoldersFirst(items);
+  SetFiles(items);
 }
 
 std::string UnpackingViewModel::GetDisplayedFolderPath(bool startWithRoot) const {
@@ -373,9 +462,7 @@ void UnpackingViewModel::ShowFolder(const std::shared_ptr<Directory>& folder) {
   SetCurrentDirectoryPath(GetDisplayedFolderPath(true));
   SetCurrentDirectorySnappedPath(GetDisplayedFolderPath(false));
   RaisePropertyChanged("IsCanGoUp");
-  files->Clear();
-  for (const auto& directory : folder->Directories()) files->Append(directory);
-  for (const auto& file : folder->Files()) files->Append(file);
+  ShowEntriesOf(*folder);
   RaiseSelectionButton();
 }
 
@@ -530,6 +617,7 @@ void UnpackingViewModel::StopExecute() {
   SetIsUnpackingNow(false);
   SetIsNeedShowCompletedMessage(false);
   SetProgress(0.0);
+  SetCurrentUnpackingFile("");
   RaiseGoUp();
 }
 
@@ -557,6 +645,28 @@ Task<> UnpackingViewModel::AskBeforeLeavingAsync() {
   // The run stops first, so the navigations made again go through.
   if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
   leaveQuestion.Answered(yes, *NavigationProvider());
+}
+
+bool UnpackingViewModel::IsRunGoing() const { return isUnpackingNow && !IsNeedShowCompletedMessage(); }
+
+Task<bool> UnpackingViewModel::AskToStopRunAsync() {
+  auto keep = KeepAlive(this);
+  // A run the person already stopped is ending, or the engine is done and only the bookkeeping goes:
+  // closing waits for it without asking.
+  if (engineEnded || (cancellationToken && cancellationToken->IsCancellationRequested())) co_return true;
+  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
+  bool yes = co_await asking;
+  if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
+  co_return yes;
+}
+
+Task<> UnpackingViewModel::StopRunAsync() {
+  auto keep = KeepAlive(this);
+  // A password question holds the engine: it is answered with a refusal.
+  if (inputDialog) inputDialog->PressCancelButton();
+  if (IsRunGoing() && stopCommand->CanExecute({})) stopCommand->Execute({});
+  auto ended = RunningPages::RunEndedAsync(runTask);
+  co_await ended;
 }
 
 void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
@@ -598,6 +708,7 @@ std::string UnpackingViewModel::BuildSubFolderName() const {
 
 Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   auto keep = KeepAlive(this);
+  RunningPages::Add(keep);
   SetBusyCount(BusyCount() + 1);
   SetIsUnpackingNow(true);
   RaiseGoUp();
@@ -646,19 +757,45 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       co_return;
     }
     cancellationToken = cts;
+    engineEnded = false;
     savedSubFolder = nullptr;
     passwordAskedInRun = false;
     runInProgress = true;
-    if (isUnpackToSubFolder) {
-      auto creating =
-          savedFolder->CreateFolderAsync(BuildSubFolderName(), platform::storage::CreationCollisionOption::GenerateUniqueName);
-      savedSubFolder = co_await creating;
+    bool accessDenied = false;
+    try {
+      if (isUnpackToSubFolder) {
+        auto creating = savedFolder->CreateFolderAsync(BuildSubFolderName(),
+                                                       platform::storage::CreationCollisionOption::GenerateUniqueName);
+        savedSubFolder = co_await creating;
+      } else {
+        // Nothing is made before the engine writes here: a folder made and removed at once tells whether
+        // the folder takes anything at all, before the run starts.
+        auto probing = savedFolder->CreateFolderAsync(".tarvolin-write-check",
+                                                      platform::storage::CreationCollisionOption::GenerateUniqueName);
+        auto probe = co_await probing;
+        auto removing = probe->DeleteAsync(platform::storage::StorageDeleteOption::PermanentDelete);
+        co_await removing;
+      }
+    } catch (const platform::UnauthorizedAccessException&) {
+      accessDenied = true;
+    }
+    if (accessDenied) {
+      releaseRun();
+      toastProvider->ShowToast(UnpackingPageResources::AccessDeniedMessage());
+      SetIsUnpackingNow(false);
+      endRun();
+      co_return;
     }
     auto subFolder = savedSubFolder;
 
     auto life = alive;
+    SetProgress(0.0);
+    SetCurrentUnpackingFile("");
     poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
-      if (*life) SetProgress(report.EntryProgress.Ratio);
+      if (!*life || !isUnpackingNow) return;
+      // By bytes written against the selection's size; by entries where the sizes are not known.
+      SetProgress(report.BytesProgress.Denominator > 0 ? report.BytesProgress.Ratio : report.EntryProgress.Ratio);
+      SetCurrentUnpackingFile(FormatText(UnpackingPageResources::CurrentUnpackingFilePattern(), {report.Entry.Name}));
     });
     progressPoster = poster;
     progressToken = AddBridgeHandler(tarvolinProvider->ArchiveProgress(), [poster](const std::any&, const ArchiveProgressEventArgs& e) {
@@ -678,6 +815,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       auto extracting = tarvolinProvider->UnpackAll(target, cts);
       result = co_await extracting;
     }
+    engineEnded = true;
     releaseRun();
 
     auto cleanup = [this, subFolder]() -> Task<> {
@@ -692,12 +830,21 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
 
     switch (result.Status()) {
       case AsyncStatus::Completed: {
-        auto succeeding = OnSuccessAsync(result.SkippedEntries());
+        SetProgress(1.0);  // full only now: the reports stop short of it while the run goes
+        auto succeeding = OnSuccessAsync(result);
         co_await succeeding;
         break;
       }
       case AsyncStatus::Canceled:
-        toastProvider->ShowToast(UnpackingPageResources::UnpackingCanceledSuccesfullyText());
+        // What the stopped run left is kept, and the person is told where, and how much where the run
+        // had a folder of its own: the engine may have written more than it reported before the stop
+        // reached it, so only the folder itself can tell.
+        if (isUnpackToSubFolder && subFolder)
+          toastProvider->ShowToast(FormatText(UnpackingPageResources::UnpackingStoppedPattern(),
+                                              {std::to_string(FilesBelow(subFolder->Path())), subFolder->Path()}));
+        else
+          toastProvider->ShowToast(
+              FormatText(UnpackingPageResources::UnpackingStoppedInFolderPattern(), {savedFolder->Path()}));
         break;
       case AsyncStatus::Error:
         switch (result.Error()) {
@@ -735,9 +882,13 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
             break;
           }
           default: {
-            toastProvider->ShowToast(result.Error() == ErrorType::UnreadableEncryption
-                                         ? MainPageResources::CantOpenEncryptedArchive()
-                                         : UnpackingPageResources::UnpackingErrorText());
+            toastProvider->ShowToast(
+                result.Error() == ErrorType::UnreadableEncryption ? MainPageResources::CantOpenEncryptedArchive()
+                : result.Error() == ErrorType::EngineTimeLimit
+                    ? FormatText(UnpackingPageResources::UnpackingTimeLimitPattern(), {EngineTimeLimitText()})
+                : result.Error() == ErrorType::EngineMemoryLimit
+                    ? FormatText(UnpackingPageResources::UnpackingMemoryLimitPattern(), {EngineMemoryLimitText()})
+                    : UnpackingPageResources::UnpackingErrorText());
             auto cleaning = cleanup();
             co_await cleaning;
             break;
@@ -757,7 +908,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   endRun();
 }
 
-Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
+Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
   UnsubscribeKeyDown();
   const auto text = UnpackingPageResources::UnpackingCompletedSuccesfullyText();
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
@@ -784,11 +935,19 @@ Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
     std::exception_ptr failure;
     try {
       auto operation = std::make_shared<Operation>();
-      operation->SetName(unpackingFile->Name());
+      // A multi-part archive is one archive: its name without the part's suffix, and all parts' size.
+      operation->SetName(isUnpackMultiPartArchive && !multiPartArchiveName.empty() ? multiPartArchiveName
+                                                                                     : unpackingFile->Name());
       operation->SetPath(path);
-      auto reading = unpackingFile->GetBasicPropertiesAsync();
-      auto properties = co_await reading;
-      operation->SetSize(std::to_string(properties.Size));
+      std::uint64_t size = 0;
+      auto parts = isUnpackMultiPartArchive && !volumeFiles.empty() ? volumeFiles
+                                                                     : std::vector<std::shared_ptr<StorageFile>>{unpackingFile};
+      for (const auto& part : parts) {
+        auto reading = part->GetBasicPropertiesAsync();
+        auto properties = co_await reading;
+        size += properties.Size;
+      }
+      operation->SetSize(std::to_string(size));
       operation->SetFileToken(token);
       operation->SetType(OperationType::Unpack);
       operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
@@ -797,7 +956,7 @@ Task<> UnpackingViewModel::OnSuccessAsync(std::size_t skippedEntries) {
     } catch (...) {
       failure = std::current_exception();
     }
-    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), skippedEntries);
+    ShowMessageAfterCompletedUnpacking(intoSubFolder ? savedSubFolder->Name() : std::string(), result);
     if (failure) std::rethrow_exception(failure);
   }
   GoogleAnalyticsProvider::Instance().SendTarvolinEvent("Event unpacked");
@@ -905,7 +1064,7 @@ Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> a
 }
 
 void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& subFolderName,
-                                                             std::size_t skippedEntries) {
+                                                             const ResultInfo& result) {
   std::string shown;
   if (DownloadsFolderWrapper::IsWrapper(savedFolder)) {
     // The download area's real place, so a person can find the files (its path ends in a separator).
@@ -921,8 +1080,15 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
   std::string text =
       isCanOpenFileExplorer ? CommonResources::PressToOpenLabel() : PackingPageResources::CompletedMessageText();
-  if (skippedEntries > 0)
-    text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(skippedEntries)});
+  if (!result.DamagedEntries().empty())
+    text += "\n" + FormatText(UnpackingPageResources::DamagedEntriesPattern(),
+                              {std::to_string(result.DamagedEntries().size()), NameList(result.DamagedEntries())});
+  if (result.SkippedEntries() > 0)
+    text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(result.SkippedEntries())});
+  // Files that were there are never replaced: what the person finds under a new name is said.
+  if (result.RenamedEntries() > 0)
+    text += "\n" + FormatText(UnpackingPageResources::RenamedEntriesPattern(),
+                              {std::to_string(result.RenamedEntries()), result.FirstRenamedPath()});
   SetCompletedMessageText(std::move(text));
   SetIsNeedShowCompletedMessage(true);
   if (common) common->SetIsAppBarVisible(false);
@@ -945,6 +1111,7 @@ void UnpackingViewModel::RegisterBindings() {
     Accessors::Register<VM, std::string>("CurrentDirectorySnappedPath",
                                          [](VM& vm) { return vm.CurrentDirectorySnappedPath(); });
     Accessors::Register<VM, double>("Progress", [](VM& vm) { return vm.Progress(); });
+    Accessors::Register<VM, std::string>("CurrentUnpackingFile", [](VM& vm) { return vm.CurrentUnpackingFile(); });
     Accessors::Register<VM, bool>("IsUnpackingNow", [](VM& vm) { return vm.IsUnpackingNow(); });
     Accessors::Register<VM, bool>("IsCanSelectAll", [](VM& vm) { return vm.IsCanSelectAll(); });
     Accessors::Register<VM, bool>(

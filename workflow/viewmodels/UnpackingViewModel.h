@@ -12,6 +12,7 @@
 #pragma once
 
 #include <any>
+#include <filesystem>
 #include <optional>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/NotifyCollectionChangedEventArgs.h"
 #include "platform/ui/ObservableCollection.h"
+#include "workflow/viewmodels/RunningPages.h"
+#include "workflow/models/ResultInfo.h"
 #include "workflow/engine/ITarvolinProvider.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/models/Directory.h"
@@ -46,8 +49,13 @@ namespace tarvolin::workflow {
 
 struct PasswordAnswer;
 
-class UnpackingViewModel : public ViewModel {
+class UnpackingViewModel : public ViewModel, public IRunningPage {
  public:
+  // ---- the run, for what ends the application ----
+  bool IsRunGoing() const override;
+  platform::async::Task<bool> AskToStopRunAsync() override;
+  platform::async::Task<> StopRunAsync() override;
+
   using FileList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
 
   UnpackingViewModel();
@@ -65,6 +73,9 @@ class UnpackingViewModel : public ViewModel {
   double Progress() const { return progress; }
   /// Stores and announces only a changed value between 0 and 1; anything else is ignored.
   void SetProgress(double value);
+  /// The entry being unpacked, as the progress line under the bar says it.
+  const std::string& CurrentUnpackingFile() const { return currentUnpackingFile; }
+  void SetCurrentUnpackingFile(std::string value);
   bool IsUnpackingNow() const { return isUnpackingNow; }
   void SetIsUnpackingNow(bool value);
   bool IsCanSelectAll() const { return isCanSelectAll; }
@@ -153,14 +164,21 @@ class UnpackingViewModel : public ViewModel {
   void RaiseSelectionButton();
   void ShowFolder(const std::shared_ptr<Directory>& folder);
   void SetFiles(const std::vector<std::shared_ptr<IFile>>& items);
+  /// Shows the folder's entries in the list, folders first, by name in natural order.
+  void ShowEntriesOf(const Directory& folder);
   void SelectedFilesChanged(const platform::ui::NotifyCollectionChangedEventArgs& e);
   platform::async::Task<> CheckDefaultFolder();
   platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer);
-  /// `skippedEntries`: the entries the run left out as unsafe, named in the completion message.
-  platform::async::Task<> OnSuccessAsync(std::size_t skippedEntries);
-  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, std::size_t skippedEntries);
+  /// `result`'s skipped, renamed and damaged entries are told in the completion message.
+  platform::async::Task<> OnSuccessAsync(ResultInfo result);
+  void ShowMessageAfterCompletedUnpacking(const std::string& subFolderName, const ResultInfo& result);
   std::string BuildSubFolderName() const;
+  /// Opens the parts of a multi-part archive (full paths, in volume order) as one archive.
+  platform::async::Task<> OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName);
+  static std::string MissingPartsText(const std::vector<std::string>& missing);
+  /// Tells why the archive is not opened and leaves the page.
+  void RefuseOpening(const std::string& message);
   void OnOpenArchiveErrorOccured(const platform::EventArgs& e);
   void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
   void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
@@ -186,6 +204,7 @@ class UnpackingViewModel : public ViewModel {
   std::string currentDirectoryPath;
   std::string currentDirectorySnappedPath;
   double progress = 0.0;
+  std::string currentUnpackingFile;
   bool isUnpackingNow = false;
   std::shared_ptr<Directory> currentDisplayingFolder;
   std::shared_ptr<Directory> rootFolder;
@@ -199,6 +218,9 @@ class UnpackingViewModel : public ViewModel {
   bool isUnpackMultiPartArchive = false;
   bool isCanOpenFileExplorer = false;
   std::string savedSubFolderName;
+  // The parts of the open multi-part archive and the archive's own name ("vol.7z" for "vol.7z.001").
+  std::vector<std::shared_ptr<platform::storage::StorageFile>> volumeFiles;
+  std::string multiPartArchiveName;
 
   std::shared_ptr<RelayCommand> unpackCommand;
   std::shared_ptr<RelayCommand> changeSavedFolderCommand;
@@ -223,6 +245,8 @@ class UnpackingViewModel : public ViewModel {
   bool hasLeftPage = false;
   bool passwordAskedInRun = false;
   bool runInProgress = false;
+  // The engine has returned this run's result: what remains of the run is bookkeeping.
+  bool engineEnded = false;
   platform::async::Task<> runTask;
   std::shared_ptr<ProgressPoster> progressPoster;
   BridgeUnsubscribe progressToken;

@@ -14,6 +14,7 @@
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
+#include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -59,21 +60,30 @@ std::string TemporaryName() {
 
 int OpenUnnamed(int folder, mode_t mode) { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); }
 
-int LinkUnnamed(int fd, int folder, const std::string& name) {
-  int error = LinkByDescriptor(fd, folder, name.c_str());
-  if (error != EEXIST) return error;
-  // Replacing a file: the complete file takes a hidden name first and replaces the old one in one step.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string temporary = TemporaryName();
-    error = LinkByDescriptor(fd, folder, temporary.c_str());
-    if (error == EEXIST) continue;
-    if (error != 0) return error;
-    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return 0;
-    error = errno;
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return error;
+int LinkUnnamed(int fd, int folder, const std::string& name) { return LinkByDescriptor(fd, folder, name.c_str()); }
+
+int RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS) return error;
+  // A file system without the flag: a second name made by link (which never replaces), then the
+  // hidden one goes. linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
+  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
+  ::unlinkat(folder, from.c_str(), 0);
+  return 0;
+}
+
+int PlaceUnderFreeName(const std::string& name, const std::function<int(const std::string&)>& place,
+                       std::string& placedAs) {
+  for (int n = 1;; ++n) {
+    std::string candidate = n == 1 ? name : storage::detail::UniqueCandidate(name, n);
+    int error = place(candidate);
+    if (error == 0) {
+      placedAs = std::move(candidate);
+      return 0;
+    }
+    if (error != EEXIST || n >= storage::detail::kMaxUniqueCandidates) return error;
   }
-  return EEXIST;
 }
 
 bool UnnamedFilesWork(int folder) {
@@ -112,7 +122,7 @@ void PendingFile::WriteAt(std::int64_t offset, const void* data, std::size_t siz
   extent_ = std::max(extent_, offset);
 }
 
-void PendingFile::Commit(std::int64_t size, std::time_t mtime) {
+std::vector<std::string> PendingFile::Commit(std::int64_t size, std::time_t mtime) {
   // Sparse entries and entries whose data came up short still get their announced size.
   if (size != extent_ && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowWriteError(errno, "cannot size " + name_);
   if (mtime > 0) {
@@ -122,28 +132,26 @@ void PendingFile::Commit(std::int64_t size, std::time_t mtime) {
   int fd = fd_;
   fd_ = -1;
   if (temporary_.empty()) {
-    int error = LinkUnnamed(fd, parent_, name_);
+    std::string placed;
+    int error = PlaceUnderFreeName(name_, [&](const std::string& candidate) { return LinkUnnamed(fd, parent_, candidate); },
+                                   placed);
     if (error != 0) {
       ::close(fd);
       ThrowWriteError(error, "cannot place " + name_);
     }
     if (::close(fd) != 0) {
       error = errno;
-      ::unlinkat(parent_, name_.c_str(), 0);
+      ::unlinkat(parent_, placed.c_str(), 0);
       ThrowWriteError(error, "cannot write " + name_);
     }
-    return;
+    return owner_.Placed(segments_, placed);
   }
   if (::close(fd) != 0) {
     int error = errno;
     ::unlinkat(parent_, temporary_.c_str(), 0);
     ThrowWriteError(error, "cannot write " + name_);
   }
-  if (::renameat(parent_, temporary_.c_str(), parent_, name_.c_str()) != 0) {
-    int error = errno;
-    ::unlinkat(parent_, temporary_.c_str(), 0);
-    ThrowWriteError(error, "cannot place " + name_);
-  }
+  return owner_.PlaceTemporary(parent_, temporary_, segments_);
 }
 
 Destination::Destination(const std::filesystem::path& folder) {
@@ -247,7 +255,7 @@ std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::strin
   }
   if (unnamedFiles_) {
     int fd = OpenUnnamed(parent, mode & 0777);
-    if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(parent, {}, segments.back(), fd));
+    if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(*this, parent, {}, segments, fd));
     // A folder on another file system (a mount inside the destination) may lack unnamed files.
     if (errno != EOPNOTSUPP && errno != EISDIR) ThrowWriteError(errno, "cannot create " + segments.back());
   }
@@ -255,36 +263,57 @@ std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::strin
     std::string temporary = TemporaryName();
     int fd = ::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode & 0777);
-    if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(parent, temporary, segments.back(), fd));
+    if (fd >= 0) return std::unique_ptr<PendingFile>(new PendingFile(*this, parent, temporary, segments, fd));
     if (errno != EEXIST) ThrowWriteError(errno, "cannot create " + segments.back());
   }
   throw EntryError("cannot create a temporary file for " + segments.back());
 }
 
-void Destination::PlaceTemporary(int parent, const std::string& temporary, const std::string& name) {
-  if (::renameat(parent, temporary.c_str(), parent, name.c_str()) != 0) {
-    int error = errno;
-    ::unlinkat(parent, temporary.c_str(), 0);
-    ThrowWriteError(error, "cannot place " + name);
+std::vector<std::string> Destination::Placed(const std::vector<std::string>& segments, const std::string& finalName) {
+  std::vector<std::string> final = segments;
+  final.back() = finalName;
+  if (finalName != segments.back() && renamed_++ == 0) {
+    for (const auto& segment : final) firstRenamed_ += (firstRenamed_.empty() ? "" : "/") + segment;
   }
+  placed_[segments] = final;
+  return final;
 }
 
-void Destination::MakeSymlink(const std::vector<std::string>& segments, const std::string& target) {
+std::vector<std::string> Destination::PlaceTemporary(int parent, const std::string& temporary,
+                                                     const std::vector<std::string>& segments) {
+  std::string placed;
+  int error = PlaceUnderFreeName(
+      segments.back(), [&](const std::string& candidate) { return RenameNoReplace(parent, temporary, candidate); },
+      placed);
+  if (error != 0) {
+    ::unlinkat(parent, temporary.c_str(), 0);
+    ThrowWriteError(error, "cannot place " + segments.back());
+  }
+  return Placed(segments, placed);
+}
+
+std::vector<std::string> Destination::MakeSymlink(const std::vector<std::string>& segments, const std::string& target) {
   if (segments.empty()) throw EntryError("a link without a name");
   int parent = OpenParent(segments, true);
   std::string temporary = TemporaryName();
   if (::symlinkat(target.c_str(), parent, temporary.c_str()) != 0)
     ThrowWriteError(errno, "cannot create the link " + segments.back());
-  PlaceTemporary(parent, temporary, segments.back());
+  return PlaceTemporary(parent, temporary, segments);
 }
 
-void Destination::MakeHardlink(const std::vector<std::string>& segments,
-                               const std::vector<std::string>& targetSegments) {
+std::vector<std::string> Destination::MakeHardlink(const std::vector<std::string>& segments,
+                                                   const std::vector<std::string>& targetSegments) {
   if (segments.empty() || targetSegments.empty()) throw EntryError("a hard link without a name");
-  int targetParent = ::fcntl(OpenParent(targetSegments, false), F_DUPFD_CLOEXEC, 0);
+  // Only what this run extracted is linked to: a file of that name that was there before is a
+  // person's own, and the entry it names may have gone elsewhere.
+  auto placed = placed_.find(targetSegments);
+  if (placed == placed_.end())
+    throw EntryError("the target of the hard link " + segments.back() + " was not extracted");
+  const auto& where = placed->second;
+  int targetParent = ::fcntl(OpenParent(where, false), F_DUPFD_CLOEXEC, 0);
   if (targetParent < 0) ThrowWriteError(errno, "cannot open the folder of a link target");
   struct stat st {};
-  if (::fstatat(targetParent, targetSegments.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (::fstatat(targetParent, where.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
     ::close(targetParent);
     throw EntryError("the target of the hard link " + segments.back() + " was not extracted");
@@ -292,7 +321,7 @@ void Destination::MakeHardlink(const std::vector<std::string>& segments,
   if (S_ISLNK(st.st_mode)) {
     // The copy of a link resolves its target from its own place, where it may climb out.
     std::string target(static_cast<std::size_t>(std::min<off_t>(st.st_size, 65536)) + 1, '\0');
-    ssize_t n = ::readlinkat(targetParent, targetSegments.back().c_str(), target.data(), target.size());
+    ssize_t n = ::readlinkat(targetParent, where.back().c_str(), target.data(), target.size());
     target.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
     if (n < 0 || !IsSafeLinkTarget(segments, target)) {
       ::close(targetParent);
@@ -302,11 +331,11 @@ void Destination::MakeHardlink(const std::vector<std::string>& segments,
   int parent = OpenParent(segments, true);
   std::string temporary = TemporaryName();
   // linkat without AT_SYMLINK_FOLLOW links a link itself, never what it points to.
-  int rc = ::linkat(targetParent, targetSegments.back().c_str(), parent, temporary.c_str(), 0);
+  int rc = ::linkat(targetParent, where.back().c_str(), parent, temporary.c_str(), 0);
   int error = errno;
   ::close(targetParent);
   if (rc != 0) ThrowWriteError(error, "cannot create the hard link " + segments.back());
-  PlaceTemporary(parent, temporary, segments.back());
+  return PlaceTemporary(parent, temporary, segments);
 }
 
 void Destination::SetFolderTime(const std::vector<std::string>& segments, std::time_t mtime) {

@@ -2,8 +2,11 @@
 // the destination one folder at a time without following links (a link or a file in the way refuses
 // the entry), files are written as unnamed files linked into place only when complete (where the file
 // system has no unnamed files, under a hidden temporary name renamed into place), so that no partial
-// file is ever visible, not even after the process was killed; owners are never changed, and files keep their stored permission bits less setuid, setgid, sticky and
-// the umask. A full disk ends the run
+// file is ever visible, not even after the process was killed. Nothing that is already there is ever
+// replaced: an entry whose name is taken (by a person's file, or by an earlier entry of the same name)
+// is placed beside it under the next free name, "name (2).ext", and counted as renamed. Owners are
+// never changed, and files keep their stored permission bits less setuid, setgid, sticky and the
+// umask. A full disk ends the run
 // (ArchiveException with the disk-full HRESULT); any other failure refuses one entry (EntryError).
 #pragma once
 
@@ -12,6 +15,8 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,17 +47,21 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   void WriteAt(std::int64_t offset, const void* data, std::size_t size);
-  /// Gives the file its final size and time and links (or renames) it into place.
-  void Commit(std::int64_t size, std::time_t mtime);
+  /// Gives the file its final size and time and links (or renames) it into place under a free name;
+  /// returns the path it got, from the destination.
+  std::vector<std::string> Commit(std::int64_t size, std::time_t mtime);
 
  private:
   friend class Destination;
-  PendingFile(int parent, std::string temporary, std::string name, int fd)
-      : parent_(parent), temporary_(std::move(temporary)), name_(std::move(name)), fd_(fd) {}
+  PendingFile(Destination& owner, int parent, std::string temporary, std::vector<std::string> segments, int fd)
+      : owner_(owner), parent_(parent), temporary_(std::move(temporary)), segments_(std::move(segments)),
+        name_(segments_.back()), fd_(fd) {}
   void Abort();
 
+  Destination& owner_;
   int parent_;
   std::string temporary_;  // empty for an unnamed file
+  std::vector<std::string> segments_;
   std::string name_;
   int fd_;
   std::int64_t extent_ = 0;  // the end of the data written so far
@@ -69,20 +78,34 @@ class Destination {
   void MakeDirectory(const std::vector<std::string>& segments);
   /// The file is created with the entry's permission bits (`mode` & 0777) less the umask.
   std::unique_ptr<PendingFile> BeginFile(const std::vector<std::string>& segments, mode_t mode);
-  void MakeSymlink(const std::vector<std::string>& segments, const std::string& target);
-  /// A hard link to a symbolic link is a second link with the same target: it is refused (UnsafeEntry)
-  /// when that target leads outside from the link's own place.
-  void MakeHardlink(const std::vector<std::string>& segments, const std::vector<std::string>& targetSegments);
+  /// Makes the link under a free name; returns the path it got, from the destination.
+  std::vector<std::string> MakeSymlink(const std::vector<std::string>& segments, const std::string& target);
+  /// Links to what this run placed for the entry `targetSegments` (wherever a taken name put it); a
+  /// target the run did not extract is refused. A hard link to a symbolic link is a second link with
+  /// the same target: it is refused (UnsafeEntry) when that target leads outside from the link's own
+  /// place. Returns the path the link got, from the destination.
+  std::vector<std::string> MakeHardlink(const std::vector<std::string>& segments,
+                                        const std::vector<std::string>& targetSegments);
   /// Gives an extracted folder its stored modification time (nothing happens when it is not a folder).
   void SetFolderTime(const std::vector<std::string>& segments, std::time_t mtime);
   /// Takes back what a run made before it had to stop: the files and links at `entries`, then the
   /// folders this destination created that are empty by then, deepest first.
   void RemoveMade(const std::vector<std::vector<std::string>>& entries) noexcept;
 
+  /// How many entries were placed under another name than their own because theirs was taken, and
+  /// where the first of them went (its path from the destination, "/"-separated; empty for none).
+  std::size_t RenamedCount() const { return renamed_; }
+  const std::string& FirstRenamed() const { return firstRenamed_; }
+
  private:
+  friend class PendingFile;
+  /// Notes where the entry `segments` was placed (`finalName` in the same folder).
+  std::vector<std::string> Placed(const std::vector<std::string>& segments, const std::string& finalName);
   /// A descriptor of the folder holding the last segment (owned by the cache; do not close).
   int OpenParent(const std::vector<std::string>& segments, bool create);
-  void PlaceTemporary(int parent, const std::string& temporary, const std::string& name);
+  /// Gives the item at the hidden name `temporary` the entry's name, or the next free one.
+  std::vector<std::string> PlaceTemporary(int parent, const std::string& temporary,
+                                          const std::vector<std::string>& segments);
 
   int root_ = -1;
   bool unnamedFiles_ = true;
@@ -90,6 +113,9 @@ class Destination {
   std::vector<std::string> cachedPath_;
   int cachedFd_ = -1;
   std::vector<std::vector<std::string>> created_;  // the folders made, as paths from the destination
+  std::map<std::vector<std::string>, std::vector<std::string>> placed_;  // entry path -> where it went
+  std::size_t renamed_ = 0;
+  std::string firstRenamed_;
 };
 
 /// Throws the disk-full ArchiveException for ENOSPC/EDQUOT, an EntryError otherwise.
@@ -103,8 +129,15 @@ std::string TemporaryName();
 bool UnnamedFilesWork(int folder);
 /// An unnamed file in `folder`, open for writing; -1 with errno set when it cannot be made.
 int OpenUnnamed(int folder, mode_t mode);
-/// Gives the unnamed file `fd` the name `name` in `folder`, replacing a file of that name in one step.
-/// Returns 0, or the errno of the failure.
+/// Gives the unnamed file `fd` the name `name` in `folder`; never replaces anything (EEXIST when the
+/// name is taken). Returns 0, or the errno of the failure.
 int LinkUnnamed(int fd, int folder, const std::string& name);
+/// Renames `from` to `to` in `folder` only when `to` is free (EEXIST otherwise); 0 or the errno.
+int RenameNoReplace(int folder, const std::string& from, const std::string& to);
+/// Places something under `name` or, while that is taken, the next free name in the style the
+/// application names copies with ("name (2).ext", "name (3).ext", ...): `place(candidate)` returns 0
+/// or an errno, and only EEXIST moves on. Returns 0 with `placedAs` set, or the errno of the failure.
+int PlaceUnderFreeName(const std::string& name, const std::function<int(const std::string&)>& place,
+                       std::string& placedAs);
 
 }  // namespace tarvolin::platform::archive::detail

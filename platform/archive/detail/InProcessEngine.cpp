@@ -33,8 +33,9 @@ void UnpackInProcess(Archive& archive, ArchiveOperation& op, const std::vector<s
 }
 
 void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
-                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts) {
-  Pack(op, items, target, options, counts);
+                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts,
+                   std::filesystem::path* placed) {
+  Pack(op, items, target, options, counts, placed);
 }
 
 bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
@@ -61,7 +62,10 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
       if (passwords.refused) throw ArchiveException::MissingPassword();
       if (passwords.given) throw ArchiveException::BadPassword();
       if (reader.FailedOnUnreadableEncryption()) throw ArchiveException::UnreadableEncryption();
-      throw ArchiveException::Failed("The archive is damaged or cannot be read: " + reader.ErrorText());
+      // Damage after readable entries (a cut download, a bad block): what precedes it is listed, as tar
+      // and unzip recover it, and the unpack names the entries it cannot read.
+      if (listed > 0) break;
+      throw reader.Failure("The archive is damaged or cannot be read: ");
     }
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     std::string_view path;
@@ -70,7 +74,11 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
       if (rawName.empty()) rawName = RawEntryName(inputs.front()->Name(), fileType);
       path = rawName;
     } else {
-      normalized = NormalizePath(EntryPathUtf8(header));
+      std::string stored = EntryPathUtf8(header);
+      normalized = NormalizePath(stored);
+      // An absolute path keeps its leading separator, so that the listing shows where it leads; the
+      // unpack, which never writes it, compares paths without it.
+      if (!normalized.empty() && (stored[0] == '/' || stored[0] == '\\')) normalized.insert(normalized.begin(), '/');
       path = normalized;
     }
     if (path.empty()) continue;

@@ -47,8 +47,9 @@ std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<s
 /// Unpacks `archive` from `inputs` as `params` ask.
 void UnpackInProcess(Archive& archive, ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                      const ArchiveUnpackParams& params, std::uint64_t selectedCount);
-/// Packs `items` into `target`.
+/// Packs `items` into `target` (or the next free name; `placed` gets the path used).
 void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
-                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts);
+                   const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts,
+                   std::filesystem::path* placed);
 
 }  // namespace tarvolin::platform::archive::detail

@@ -19,6 +19,7 @@
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
+#include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -84,11 +85,8 @@ struct Walk {
 
   std::string FlatName(const std::string& name) {
     if (flatNames.insert(name).second) return name;
-    auto dot = name.rfind('.');
-    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
     for (int n = 2;; ++n) {
-      std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
+      std::string candidate = storage::detail::UniqueCandidate(name, n);
       if (flatNames.insert(candidate).second) return candidate;
     }
   }
@@ -144,15 +142,98 @@ la_ssize_t WriteCallback(struct ::archive* a, void* data, const void* buffer, si
   return static_cast<la_ssize_t>(size);
 }
 
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// How much of the data to pack compresses, from a few samples spread evenly over its bytes, each
+// compressed quickly with gzip: the samples' compressed size over their size (1 or more for data
+// that does not compress at all).
+constexpr std::uint64_t kSampledAbove = 8u << 20;
+constexpr std::size_t kSamples = 16;
+constexpr std::size_t kSampleSize = 128u << 10;
+
+double SampledRatio(const std::vector<Item>& items) {
+  std::uint64_t total = 0;
+  for (const auto& item : items)
+    if (S_ISREG(item.st.st_mode)) total += static_cast<std::uint64_t>(item.st.st_size);
+  if (total < kSampledAbove) return 0;  // small: however it compresses, it is quick
+  std::string samples;
+  std::uint64_t start = 0;
+  std::size_t next = 0;
+  for (const auto& item : items) {
+    if (!S_ISREG(item.st.st_mode)) continue;
+    auto size = static_cast<std::uint64_t>(item.st.st_size);
+    Descriptor file(::open(item.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // The samples that fall into this file.
+    for (; next < kSamples && total / kSamples * next < start + size; ++next) {
+      if (file.Get() < 0) continue;
+      std::uint64_t at = total / kSamples * next - start;
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kSampleSize, size - at));
+      std::string sample(want, '\0');
+      ssize_t n = ::pread(file.Get(), sample.data(), want, static_cast<off_t>(at));
+      if (n > 0) samples.append(sample.data(), static_cast<std::size_t>(n));
+    }
+    start += size;
+  }
+  if (samples.empty()) return 0;
+  std::string packed(samples.size() + (samples.size() >> 4) + 4096, '\0');
+  std::size_t used = 0;
+  struct ::archive* a = archive_write_new();
+  if (a == nullptr) throw std::bad_alloc();
+  struct ::archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "sample");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_size(entry, static_cast<la_int64_t>(samples.size()));
+  bool ok = archive_write_set_format_raw(a) == ARCHIVE_OK && archive_write_add_filter_gzip(a) == ARCHIVE_OK &&
+            archive_write_set_options(a, "gzip:compression-level=1") == ARCHIVE_OK &&
+            archive_write_open_memory(a, packed.data(), packed.size(), &used) == ARCHIVE_OK &&
+            archive_write_header(a, entry) == ARCHIVE_OK &&
+            archive_write_data(a, samples.data(), samples.size()) == static_cast<la_ssize_t>(samples.size()) &&
+            archive_write_close(a) == ARCHIVE_OK;
+  archive_entry_free(entry);
+  archive_write_free(a);
+  return ok ? static_cast<double>(used) / static_cast<double>(samples.size()) : 0;
+}
+
+// libarchive's 7z writer compresses on one core (7-Zip on two or more), at liblzma's level 6 unless
+// told otherwise, which costs 7-Zip's -mx=5 time about three times over. LZMA2 at level 4 (the
+// quickest of liblzma's normal modes) packs text as small as 7-Zip does and other data within a few
+// percent, in about 1.3 times 7-Zip's time on two cores. Data that does not compress (media,
+// archives, encrypted files) is stored as it is, as 7-Zip's result is: LZMA2 gains nothing on it and
+// works through it more slowly than through anything else.
+std::string SevenZipCompression(const std::vector<Item>& items) {
+  constexpr double kIncompressible = 0.97;
+  return SampledRatio(items) >= kIncompressible ? "7zip:compression=copy"
+                                                : "7zip:compression=lzma2,7zip:compression-level=4";
+}
+
 class Writer {
  public:
-  Writer(const Format& format, const WriteOptions& options, Output* out) : out_(out) {
+  Writer(const Format& format, const WriteOptions& options, Output* out, const std::string& sevenZipOptions = {})
+      : out_(out) {
     a_ = archive_write_new();
     if (a_ == nullptr) throw std::bad_alloc();
     Check(format.setFormat(a_), "cannot select the format");
     if (format.addFilter != nullptr) Check(format.addFilter(a_), "cannot select the compression");
     archive_write_set_bytes_in_last_block(a_, 1);
-    if (std::string(format.extension) == ".7z") Check(archive_write_set_options(a_, "7zip:compression=lzma2"), "");
+    if (std::string(format.extension) == ".7z")
+      Check(archive_write_set_options(a_, sevenZipOptions.empty() ? "7zip:compression=lzma2" : sevenZipOptions.c_str()), "");
     // One compressing thread per core this process may run on; the stream is still one plain .xz (in
     // several blocks) that every reader reads.
     if (std::string(format.extension) == ".xz") {
@@ -201,24 +282,6 @@ class Writer {
   Output* out_;
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-  void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // The GNU ar string table: every name longer than 15 bytes, each ended by "/\n". It is written as the
 // archive's first member, before the members that refer to it by offset.
@@ -293,7 +356,7 @@ void WriteItem(ArchiveOperation& op, Writer& writer, const Item& item, std::vect
 }  // namespace
 
 void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items, const std::filesystem::path& target,
-          const WriteOptions& options, ExtensionCountMap* counts) {
+          const WriteOptions& options, ExtensionCountMap* counts, std::filesystem::path* placed) {
   const Format* format = FindFormat(options.Extension());
   if (format == nullptr) throw ArchiveException::Failed("The format " + options.Extension() + " cannot be written.");
   auto password = options.Find<OptionString>("password");
@@ -308,20 +371,30 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
 
   Walk walk;
   walk.flat = std::string(format->extension) == ".ar";
+  // A device or a FIFO named as the target is written to as it is; anything else there keeps its name
+  // and is never followed.
   struct stat targetStat {};
-  bool direct = ::stat(target.c_str(), &targetStat) == 0 && !S_ISREG(targetStat.st_mode);
-  if (::stat(target.c_str(), &targetStat) == 0) {
+  bool direct = ::lstat(target.c_str(), &targetStat) == 0 &&
+                (S_ISCHR(targetStat.st_mode) || S_ISBLK(targetStat.st_mode) || S_ISFIFO(targetStat.st_mode));
+  if (direct) {
     walk.skipDev[0] = targetStat.st_dev;
     walk.skipIno[0] = targetStat.st_ino;
   }
 
   // The archive is written as an unnamed file, linked into place only once complete and on disk, so that
   // no partial archive is ever visible (not even after the process was killed); where the file system
-  // has no unnamed files, under a hidden temporary name renamed into place.
+  // has no unnamed files, under a hidden temporary name renamed into place. Either way it takes a name
+  // that is free at that moment: it never replaces a file.
   std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   Descriptor folderFd(direct ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!direct && folderFd.Get() < 0)
     throw ArchiveException::Failed("Cannot open the folder of " + target.string() + ": " + std::strerror(errno));
+  // A name the folder cannot hold fails now, not after all the work.
+  if (!direct) {
+    long longest = ::fpathconf(folderFd.Get(), _PC_NAME_MAX);
+    if (longest > 0 && target.filename().string().size() > static_cast<std::size_t>(longest))
+      throw ArchiveException::Failed("Cannot create " + target.string() + ": " + std::strerror(ENAMETOOLONG));
+  }
   bool unnamed = !direct && UnnamedFilesWork(folderFd.Get());
   std::string temporary = direct || unnamed ? std::string() : (folder / TemporaryName()).string();
   Descriptor out(direct    ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC)
@@ -353,7 +426,8 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
   }
 
   Output output{out.Get(), 0};
-  Writer writer(*format, options, &output);
+  bool sevenZip = std::string(format->extension) == ".7z";
+  Writer writer(*format, options, &output, sevenZip ? SevenZipCompression(walk.items) : std::string());
   if (walk.flat) WriteArNameTable(writer, walk.items);
   std::vector<char> buffer(kBlock);
   ExtensionCountMap found;
@@ -381,15 +455,29 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
   };
   // On disk before it is reported complete. A FIFO or a device written directly cannot be synced.
   if (::fsync(out.Get()) != 0 && errno != EINVAL && errno != EROFS) failed("Cannot write", errno);
+  std::string name = target.filename().string(), placedName = name;
   if (unnamed) {
-    std::string name = target.filename().string();
-    if (int error = LinkUnnamed(out.Get(), folderFd.Get(), name); error != 0) failed("Cannot place", error);
+    int fd = out.Get(), parent = folderFd.Get();
+    if (int error = PlaceUnderFreeName(
+            name, [fd, parent](const std::string& candidate) { return LinkUnnamed(fd, parent, candidate); }, placedName);
+        error != 0)
+      failed("Cannot place", error);
   }
-  if (::close(out.Release()) != 0) failed("Cannot write", errno);
+  if (::close(out.Release()) != 0) {
+    int error = errno;
+    if (unnamed) ::unlinkat(folderFd.Get(), placedName.c_str(), 0);
+    failed("Cannot write", error);
+  }
   if (!direct && !unnamed) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) failed("Cannot place", errno);
+    std::string hidden = std::filesystem::path(temporary).filename().string();
+    int parent = folderFd.Get();
+    if (int error = PlaceUnderFreeName(
+            name, [&](const std::string& candidate) { return RenameNoReplace(parent, hidden, candidate); }, placedName);
+        error != 0)
+      failed("Cannot place", error);
     temporaryGuard.path.clear();
   }
+  if (placed != nullptr) *placed = direct ? target : folder / placedName;
   // The new name itself is on disk too.
   if (folderFd.Get() >= 0) ::fsync(folderFd.Get());
   if (counts != nullptr) *counts = found;

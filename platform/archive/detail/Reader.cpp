@@ -117,8 +117,11 @@ void EnableFilters(struct ::archive* a) {
   archive_read_support_filter_lz4(a);
 }
 
-void EnableFormats(struct ::archive* a, bool manifest) {
-  archive_read_support_format_zip(a);
+void EnableFormats(struct ::archive* a, bool manifest, bool zipStream) {
+  if (zipStream)
+    archive_read_support_format_zip_streamable(a);
+  else
+    archive_read_support_format_zip(a);
   archive_read_support_format_7zip(a);
   archive_read_support_format_iso9660(a);
   archive_read_support_format_tar(a);
@@ -227,7 +230,7 @@ void Reader::Open(bool rawOnly) {
   if (rawOnly)
     archive_read_support_format_raw(archive_);
   else
-    EnableFormats(archive_, options_.manifest);
+    EnableFormats(archive_, options_.manifest, options_.zipStream);
   if (session_ != nullptr) archive_read_set_passphrase_callback(archive_, session_, PassphraseCallback);
   if (copying) {
     archive_read_set_read_callback(archive_, ReadDecoded);
@@ -354,6 +357,14 @@ bool Reader::FinishCopy(const std::function<void()>& checkCanceled) {
 std::string Reader::ErrorText() const {
   const char* text = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
   return text != nullptr ? text : "unknown error";
+}
+
+bool Reader::OutOfMemory() const { return archive_ != nullptr && archive_errno(archive_) == ENOMEM; }
+
+ArchiveException Reader::Failure(const std::string& damaged) const {
+  if (OutOfMemory())
+    return ArchiveException::MemoryLimit("The archive needs more memory than the engine may use: " + ErrorText());
+  return ArchiveException::Failed(damaged + ErrorText());
 }
 
 bool Reader::IsPlainFile() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/archive/ArchiveEntry.h"
+#include "platform/archive/ArchiveException.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/IArchiveInput.h"
 #include "platform/async/Cancellation.h"
@@ -58,6 +59,8 @@ struct ReaderOptions {
   bool decoded = false;
   /// When the single input turns out to be compressed, its decoded bytes are written here as they are read.
   DecodedCopy* copy = nullptr;
+  /// A ZIP is read as a stream, from its local headers, rather than from its central directory.
+  bool zipStream = false;
 };
 
 class Reader {
@@ -82,6 +85,11 @@ class Reader {
   bool FinishCopy(const std::function<void()>& checkCanceled);
   /// libarchive's message for the last failure.
   std::string ErrorText() const;
+  /// The exception for a read that failed: `damaged` followed by libarchive's message, or the engine's
+  /// memory limit when libarchive ran out of memory.
+  ArchiveException Failure(const std::string& damaged) const;
+  /// After a failure: whether libarchive ran out of the memory the engine may use (not damage).
+  bool OutOfMemory() const;
   /// True when the archive turned out to be no archive at all (an empty or unknown file read raw).
   bool IsPlainFile() const;
   /// True when the format reader can decrypt entry data.

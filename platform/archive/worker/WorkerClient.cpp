@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -51,6 +52,7 @@ class Descriptor {
   Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Descriptor& operator=(Descriptor&&) = delete;
   int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -161,6 +163,46 @@ void RemoveUnfinished(const fs::path& folder, bool recursive, fs::file_time_type
   }
 }
 
+constexpr std::string_view kScratchPrefix = "tarvolin-engine-";
+
+/// A folder in the temporary folder for one pack run, held under an exclusive lock (flock) until the run
+/// ends; removed with what is in it. Empty when none can be made.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::error_code error;
+    fs::path temporary = fs::temp_directory_path(error);
+    if (error) return;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      std::string pattern = (temporary / (std::string(kScratchPrefix) + "XXXXXX")).string();
+      if (::mkdtemp(pattern.data()) == nullptr) return;
+      Descriptor fd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (fd.Get() < 0) return;
+      while (::flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR) {
+      }
+      // A sweep may have taken the folder between its making and the lock: then it is made again.
+      struct stat held {}, named {};
+      if (::fstat(fd.Get(), &held) == 0 && ::lstat(pattern.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+          held.st_ino == named.st_ino) {
+        path_ = std::move(pattern);
+        fd_.Reset(fd.Release());
+        return;
+      }
+    }
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  Descriptor fd_;  // holds the lock; closed after the folder is gone
+};
+
 struct Request {
   RequestKind kind;
   FrameBuilder frame{MessageType::Request};
@@ -249,6 +291,11 @@ class Session {
 
   /// The entries the worker left out as unsafe (once the run has completed).
   std::vector<std::string> Skipped() const { return result_ ? result_->skipped : std::vector<std::string>{}; }
+  /// The entries placed under another name, and where a pack placed its archive (once completed).
+  RenamedEntries Renamed() const { return result_ ? result_->renamed : RenamedEntries{}; }
+  std::string Placed() const { return result_ ? result_->placed : std::string(); }
+  /// The entries a damaged archive kept from the worker (once the run has completed).
+  std::vector<std::string> Damaged() const { return result_ ? result_->damaged : std::vector<std::string>{}; }
   /// Whether the worker's decoded copy holds the whole decoded archive (once the run has completed).
   bool CopyWhole() const { return result_ && result_->copyWhole; }
 
@@ -425,8 +472,13 @@ class Session {
         }
         n = in.U32();
         for (std::uint32_t i = 0; i < n; ++i) result.skipped.push_back(in.Str());
+        n = in.U32();
+        for (std::uint32_t i = 0; i < n; ++i) result.damaged.push_back(in.Str());
         result.copyWhole = in.U8() != 0;
         EngineWorker::CountDecodedBytes(in.U64());
+        result.renamed.Count = in.U64();
+        result.renamed.First = in.Str();
+        result.placed = in.Str();
         result_ = std::move(result);
         return false;
       }
@@ -441,17 +493,24 @@ class Session {
       RemoveUnfinished(request.leftovers, request.leftoversRecursive, start_);
     if (killedForCancel_ || (op_.IsCancellationRequested() && abnormal)) throw OperationCanceledException();
     if (killedForSilence_)
-      ThrowDamaged("it kept the engine busy for " + std::to_string(EngineWorker::SilenceLimit.count()) +
-                   " seconds without any progress.");
+      throw ArchiveException::TimeLimit("The archive engine was stopped: it made no progress for " +
+                                        std::to_string(EngineWorker::SilenceLimit.count()) +
+                                        " seconds. The archive may be damaged.");
     if (protocolError_) ThrowDamaged("the engine sent a malformed message.");
     if (!result_) {
-      if (WIFSIGNALED(status))
+      // Killed from outside (the system's memory killer), or ended as libarchive ends when an
+      // allocation fails: memory, most likely.
+      bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      if (WIFSIGNALED(status) && !killed)
         ThrowDamaged(std::string("the engine stopped on signal ") + std::to_string(WTERMSIG(status)) + " (" +
                      strsignal(WTERMSIG(status)) + ").");
       if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         throw ArchiveException::Failed("The archive engine " + EngineWorker::Executable().string() + " cannot be started.");
-      ThrowDamaged("the engine ended (exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
-                   ") without a result, most likely out of memory.");
+      throw ArchiveException::MemoryLimit(
+          "The archive engine ended without a result (" +
+          (killed ? std::string("killed") : "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)) +
+          "), most likely because the archive needs more than the " +
+          std::to_string(EngineWorker::AddressSpaceLimit() >> 20) + " MiB of memory the engine may use.");
     }
     switch (result_->status) {
       case AsyncStatus::Completed:
@@ -470,7 +529,10 @@ class Session {
     std::string message;
     ExtensionCountMap counts;
     std::vector<std::string> skipped;
+    std::vector<std::string> damaged;
     bool copyWhole = false;
+    RenamedEntries renamed;
+    std::string placed;
   };
 
   ArchiveOperation& op_;
@@ -488,6 +550,23 @@ class Session {
 };
 
 }  // namespace
+
+void SweepLeftovers() {
+  std::error_code error;
+  fs::path temporary = fs::temp_directory_path(error);
+  if (error) return;
+  for (auto it = fs::directory_iterator(temporary, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, kScratchPrefix.size(), kScratchPrefix) != 0) continue;
+    Descriptor fd(::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    // A folder whose run still goes is locked; an unlocked one belongs to a run that has ended.
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+}
 
 bool IsUnfinishedName(const std::string& name) {
   constexpr std::string_view prefix = ".tarvolin-", suffix = ".part";
@@ -511,6 +590,10 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     request.extra.push_back(copy.Get());
   }
   ArchiveEntryList entries;
+  // What the application keeps of the listing: the list itself, and the browsing tree built over it, a
+  // node per entry holding its name and path.
+  constexpr std::uint64_t kTreeNodeBytes = 128;
+  std::uint64_t listingLimit = EngineWorker::ListingLimit(), treeBytes = 0;
   Session session(op, callback.get());
   session.Run(request, [&](Fields& in) {
     std::string path = in.Str(), name = in.Str();
@@ -518,6 +601,9 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     std::uint64_t size = in.U64();
     std::uint64_t position = in.U64(), total = in.U64();
     entries.Add(path, name, isDir, size);
+    treeBytes += kTreeNodeBytes + name.size() + path.size();
+    // Ends the open: the worker is stopped, and the list goes with this call.
+    if (entries.Bytes() + treeBytes > listingLimit) throw ArchiveException::Failed(ArchiveException::kListingTooLargeMessage);
     op.ReportProgress({ArchiveEntry(std::move(path), std::move(name), isDir, size), Rational::Of(entries.size(), 0),
                        Rational::Of(position, total)});
   });
@@ -549,24 +635,20 @@ void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArc
   auto counts = session.Run(request, nullptr);
   if (params.ExtensionCountList) *params.ExtensionCountList = std::move(counts);
   if (params.SkippedEntries) *params.SkippedEntries = session.Skipped();
+  if (params.Renamed) *params.Renamed = session.Renamed();
+  if (params.DamagedEntries) *params.DamagedEntries = session.Damaged();
 }
 
 void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, const fs::path& target,
-                  const WriteOptions& options, ExtensionCountMap* counts) {
+                  const WriteOptions& options, ExtensionCountMap* counts, fs::path* placed) {
   Request request = BeginRequest(RequestKind::Pack, 0, {});
   request.frame.U32(static_cast<std::uint32_t>(items.size()));
   for (const auto& item : items) request.frame.Str(fs::absolute(item).string());
-  // A scratch folder of this run's own for the writers that need temporary files.
-  std::error_code error;
-  std::string pattern = (fs::temp_directory_path(error) / "tarvolin-engine-XXXXXX").string();
-  std::string scratch = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  struct ScratchGuard {
-    std::string path;
-    ~ScratchGuard() {
-      std::error_code ignored;
-      if (!path.empty()) fs::remove_all(path, ignored);
-    }
-  } scratchGuard{scratch};
+  // A scratch folder of this run's own for the writers that need temporary files, locked while the
+  // run goes: one left by a killed process is unlocked, and the next sweep removes it.
+  SweepLeftovers();
+  ScratchFolder scratchFolder;
+  const std::string& scratch = scratchFolder.Path();
   request.frame.Str(target.empty() ? std::string() : fs::absolute(target).string()).Str(scratch);
   request.frame.Str(options.Extension());
   request.frame.U32(static_cast<std::uint32_t>(options.Options().size()));
@@ -583,6 +665,7 @@ void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, cons
   Session session(op, nullptr);
   auto found = session.Run(request, nullptr);
   if (counts != nullptr) *counts = std::move(found);
+  if (placed != nullptr) *placed = session.Placed();
 }
 
 }  // namespace tarvolin::platform::archive::worker

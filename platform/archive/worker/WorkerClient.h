@@ -35,7 +35,12 @@ void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArc
                     bool decoded);
 
 void PackInWorker(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
-                  const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts);
+                  const std::filesystem::path& target, const WriteOptions& options, ExtensionCountMap* counts,
+                  std::filesystem::path* placed);
+
+/// Removes the scratch folders of pack runs that have ended without removing them (their process was
+/// killed); folders of runs still going, in this process or another, stay.
+void SweepLeftovers();
 
 /// Whether `name` is the temporary name of a file the engine had not finished writing.
 bool IsUnfinishedName(const std::string& name);

@@ -155,14 +155,19 @@ class Inbox {
 
 void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,
                 const std::string& message, const ExtensionCountMap& counts,
-                const std::vector<std::string>& skipped = {}, bool copyWhole = false) {
+                const std::vector<std::string>& skipped = {}, bool copyWhole = false,
+                const RenamedEntries& renamed = {}, const std::string& placed = {},
+                const std::vector<std::string>& damaged = {}) {
   FrameBuilder frame(MessageType::Result);
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
   for (const auto& [extension, count] : counts) frame.Str(extension).I32(count);
   frame.U32(static_cast<std::uint32_t>(skipped.size()));
   for (const auto& path : skipped) frame.Str(path);
+  frame.U32(static_cast<std::uint32_t>(damaged.size()));
+  for (const auto& path : damaged) frame.Str(path);
   frame.U8(copyWhole ? 1 : 0).U64(EngineWorker::DecodedBytes());
+  frame.U64(renamed.Count).Str(renamed.First).Str(placed);
   channel.Send(frame, true);
 }
 
@@ -295,6 +300,11 @@ void ActOutFault(const std::string& fault) {
   ProbeReach(fault);
 }
 
+std::string OutOfMemoryMessage(std::uint64_t addressSpace) {
+  return "The archive needs more memory than the engine may use" +
+         (addressSpace > 0 ? " (" + std::to_string(addressSpace >> 20) + " MiB)." : std::string("."));
+}
+
 void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
   inbox.Watch(op);
   op->Start();
@@ -343,6 +353,9 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     bool copyWhole = false;
     auto counts = std::make_shared<ExtensionCountMap>();
     auto skipped = std::make_shared<std::vector<std::string>>();
+    auto renamed = std::make_shared<RenamedEntries>();
+    auto placed = std::make_shared<fs::path>();
+    auto damaged = std::make_shared<std::vector<std::string>>();
     auto callback = std::make_shared<ArchivePasswordCallback>();
     callback->AddPasswordAsked([&channel, &inbox] {
       auto answer = inbox.ExpectPassword();
@@ -383,6 +396,8 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       }
       params.ExtensionCountList = counts;
       params.SkippedEntries = skipped;
+      params.Renamed = renamed;
+      params.DamagedEntries = damaged;
       // The destination is made here, before the worker may write only below it.
       std::error_code ignored;
       fs::create_directories(params.Dest, ignored);
@@ -419,7 +434,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
         ::setenv("TMPDIR", scratch.c_str(), 1);
         rules.push_back({scratch, access::WriteTree});
       }
-      op = ArchiveFactory::CreateArchive(std::move(items), target, std::move(options), counts);
+      op = ArchiveFactory::CreateArchive(std::move(items), target, std::move(options), counts, placed);
       op->Progress.Add([&channel, &inbox](const ArchiveProgress& p) { SendProgress(channel, inbox, p); });
     } else {
       throw ProtocolError("unknown request");
@@ -456,15 +471,18 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
         std::rethrow_exception(op->Error());
       } catch (const ArchiveException& e) {
         code = e.Code();
+      } catch (const std::bad_alloc&) {
+        hresult = hresult::OutOfMemory;
+        message = OutOfMemoryMessage(addressSpace);
       } catch (...) {
       }
     }
-    SendResult(channel, status, code, hresult, message, *counts, *skipped, status == AsyncStatus::Completed && copyWhole);
+    SendResult(channel, status, code, hresult, message, *counts, *skipped, status == AsyncStatus::Completed && copyWhole,
+               *renamed, placed->string(), *damaged);
   } catch (const ArchiveException& e) {
     SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
   } catch (const std::bad_alloc&) {
-    SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::Fail,
-               "The archive needs more memory than the engine may use.", {});
+    SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::OutOfMemory, OutOfMemoryMessage(0), {});
   } catch (const std::exception& e) {
     SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::Fail, e.what(), {});
   }

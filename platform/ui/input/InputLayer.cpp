@@ -1,5 +1,6 @@
 #include "platform/ui/input/InputLayer.h"
-#include "platform/core/HexDigit.h"
+
+#include "platform/core/FileUri.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -282,31 +283,6 @@ void InputLayer::Resize(Size size) {
 }
 
 namespace {
-std::string PercentDecoded(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
-/// The local path of a file URI ("file:///p" or "file://localhost/p"), empty for anything else.
-std::string PathOfFileUri(std::string_view uri) {
-  constexpr std::string_view scheme = "file://";
-  if (uri.substr(0, scheme.size()) != scheme) return {};
-  auto rest = uri.substr(scheme.size());
-  auto slash = rest.find('/');
-  if (slash == std::string_view::npos) return {};
-  auto host = rest.substr(0, slash);
-  if (!host.empty() && host != "localhost") return {};
-  return PercentDecoded(rest.substr(slash));
-}
-
 /// Splits a line as a shell would: whitespace separates, quotes group, a backslash keeps the next
 /// character. False when a quote is left open.
 bool SplitWords(std::string_view line, std::vector<std::string>& words) {

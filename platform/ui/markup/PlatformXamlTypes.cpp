@@ -79,7 +79,14 @@ void RegisterAll() {
     t.Base("DependencyObject")
         .Properties({&UIElement::VisibilityProperty, &UIElement::OpacityProperty,
                      &UIElement::IsHitTestVisibleProperty, &UIElement::RenderTransformProperty,
-                     &UIElement::RenderTransformOriginProperty, &UIElement::AllowDropProperty});
+                     &UIElement::RenderTransformOriginProperty, &UIElement::AllowDropProperty})
+        .Event("Tapped", [](UIElement& e) -> auto& { return e.Tapped; })
+        .Event("KeyDown", [](UIElement& e) -> auto& { return e.KeyDown; })
+        .Event("KeyUp", [](UIElement& e) -> auto& { return e.KeyUp; })
+        .Event("PointerEntered", [](UIElement& e) -> auto& { return e.PointerEntered; })
+        .Event("PointerExited", [](UIElement& e) -> auto& { return e.PointerExited; })
+        .Event("GotFocus", [](UIElement& e) -> auto& { return e.GotFocus; })
+        .Event("LostFocus", [](UIElement& e) -> auto& { return e.LostFocus; });
   });
   TARVOLIN_XAML(FrameworkElement, "FrameworkElement") {
     t.Base("UIElement")
@@ -89,7 +96,10 @@ void RegisterAll() {
                      &FrameworkElement::MarginProperty, &FrameworkElement::HorizontalAlignmentProperty,
                      &FrameworkElement::VerticalAlignmentProperty, &FrameworkElement::NameProperty,
                      &FrameworkElement::DataContextProperty, &FrameworkElement::StyleProperty,
-                     &FrameworkElement::TagProperty});
+                     &FrameworkElement::TagProperty})
+        .Event("Loaded", [](FrameworkElement& e) -> auto& { return e.Loaded; })
+        .Event("Unloaded", [](FrameworkElement& e) -> auto& { return e.Unloaded; })
+        .Event("SizeChanged", [](FrameworkElement& e) -> auto& { return e.SizeChanged; });
   });
   TARVOLIN_XAML(Control, "Control") {
     t.Base("FrameworkElement")
@@ -174,7 +184,8 @@ void RegisterAll() {
   TARVOLIN_XAML(TextBox, "TextBox") {
     t.Base("Control").Properties({&TextBox::TextProperty, &TextBox::PlaceholderTextProperty,
                                   &TextBox::IsReadOnlyProperty, &TextBox::MaxLengthProperty,
-                                  &TextBox::AcceptsReturnProperty});
+                                  &TextBox::AcceptsReturnProperty})
+        .Event("TextChanged", [](TextBox& b) -> auto& { return b.TextChanged; });
   });
   TARVOLIN_XAML(PasswordBox, "PasswordBox") {
     t.Base("Control").Properties({&PasswordBox::PasswordProperty, &PasswordBox::PasswordCharProperty,
@@ -182,10 +193,15 @@ void RegisterAll() {
   });
   TARVOLIN_XAML(Button, "Button") {
     t.Base("ContentControl")
-        .Properties({&Button::CommandProperty, &Button::CommandParameterProperty, &Button::FlyoutProperty});
+        .Properties({&Button::CommandProperty, &Button::CommandParameterProperty, &Button::FlyoutProperty})
+        .Event("Click", [](Button& b) -> auto& { return b.Click; });
   });
   TARVOLIN_XAML(CheckBox, "CheckBox") {
-    t.Base("ContentControl").Properties({&CheckBox::IsCheckedProperty, &CheckBox::IsThreeStateProperty});
+    t.Base("ContentControl")
+        .Properties({&CheckBox::IsCheckedProperty, &CheckBox::IsThreeStateProperty})
+        .Event("Checked", [](CheckBox& c) -> auto& { return c.Checked; })
+        .Event("Unchecked", [](CheckBox& c) -> auto& { return c.Unchecked; })
+        .Event("Click", [](CheckBox& c) -> auto& { return c.Click; });
   });
   TARVOLIN_XAML(ScrollViewer, "ScrollViewer") {
     t.Base("ContentControl")
@@ -214,7 +230,9 @@ void RegisterAll() {
   TARVOLIN_XAML(ListViewBase, "ListViewBase") {
     t.Base("ItemsControl")
         .Properties({&ListViewBase::SelectionModeProperty, &ListViewBase::IsItemClickEnabledProperty,
-                     &ListViewBase::SelectedIndexProperty, &ListViewBase::SelectedItemProperty});
+                     &ListViewBase::SelectedIndexProperty, &ListViewBase::SelectedItemProperty})
+        .Event("SelectionChanged", [](ListViewBase& l) -> auto& { return l.SelectionChanged; })
+        .Event("ItemClick", [](ListViewBase& l) -> auto& { return l.ItemClick; });
   });
   TARVOLIN_XAML(ListView, "ListView") { t.Base("ListViewBase"); });
   TARVOLIN_XAML(GridView, "GridView") { t.Base("ListViewBase"); });
@@ -261,7 +279,9 @@ void RegisterAll() {
     t.Base("FrameworkElement")
         .Content("Child")
         .Properties({&Popup::IsOpenProperty, &Popup::ChildProperty, &Popup::IsLightDismissEnabledProperty,
-                     &Popup::HorizontalOffsetProperty, &Popup::VerticalOffsetProperty});
+                     &Popup::HorizontalOffsetProperty, &Popup::VerticalOffsetProperty})
+        .Event("Opened", [](Popup& p) -> auto& { return p.Opened; })
+        .Event("Closed", [](Popup& p) -> auto& { return p.Closed; });
   });
   TARVOLIN_XAML(Flyout, "FlyoutBase") {
     t.Base("DependencyObject").Attached({&Flyout::AttachedFlyoutProperty});
@@ -304,7 +324,8 @@ void RegisterAll() {
     t.Base("DependencyObject")
         .Properties({&Timeline::BeginTimeProperty, &Timeline::DurationProperty,
                      &Timeline::AutoReverseProperty, &Timeline::RepeatBehaviorProperty,
-                     &Timeline::FillBehaviorProperty});
+                     &Timeline::FillBehaviorProperty})
+        .Event("Completed", [](Timeline& t) -> auto& { return t.Completed; });
   });
   TARVOLIN_XAML(Storyboard, "Storyboard") {
     t.Base("Timeline")

@@ -33,6 +33,7 @@ struct Registry {
                      PairHash>
       casts;
   std::unordered_map<std::type_index, TextConverter> converters;
+  std::unordered_map<std::type_index, std::vector<std::pair<std::string, std::function<std::any()>>>> enums;
 };
 
 Registry& TheRegistry() {
@@ -46,6 +47,11 @@ namespace detail {
 
 void RegisterEnumNames(std::type_index type,
                        std::vector<std::pair<std::string, std::function<std::any()>>> values) {
+  {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.enums[type] = values;
+  }
   RegisterTextConverter(type, [values = std::move(values), type](const std::string& text) -> std::any {
     auto trimmed = Trim(text);
     for (const auto& [name, make] : values)
@@ -87,6 +93,14 @@ const XamlMember* XamlType::FindAttached(const std::string& name) const {
   for (auto type = this; type; type = type->Base()) {
     auto found = type->AttachedMembers.find(name);
     if (found != type->AttachedMembers.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+const XamlEvent* XamlType::FindEvent(const std::string& name) const {
+  for (auto type = this; type; type = type->Base()) {
+    auto found = type->Events.find(name);
+    if (found != type->Events.end()) return &found->second;
   }
   return nullptr;
 }
@@ -133,6 +147,8 @@ const XamlType* XamlTypeRegistry::Find(const std::string& fullName) {
 }
 
 const XamlType* XamlTypeRegistry::TypeOf(const std::any& object) {
+  // The object model's types are known by their type only once they are registered.
+  RegisterPlatformXamlTypes();
   std::type_index key = object.type();
   if (auto element = std::any_cast<std::shared_ptr<DependencyObject>>(&object)) {
     if (!*element) return nullptr;
@@ -192,6 +208,20 @@ std::any ConvertFromText(const std::string& text, std::type_index type) {
   if (!converter)
     throw NotSupportedException("Text cannot be turned into a value of type " + TypeNameOf(type) + ".");
   return converter(text);
+}
+
+std::optional<std::any> EnumValueByExactName(std::type_index type, const std::string& name) {
+  EnsureStandardTextConverters();
+  std::function<std::any()> make;
+  {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.enums.find(type);
+    if (found == registry.enums.end()) return std::nullopt;
+    for (const auto& [valueName, value] : found->second)
+      if (valueName == name) make = value;
+  }
+  return make ? make() : std::any();
 }
 
 std::any CastValue(const std::any& value, std::type_index type) {

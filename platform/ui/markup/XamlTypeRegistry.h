@@ -17,11 +17,13 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/ICommand.h"
 #include "platform/ui/DataTemplateSelector.h"
 #include "platform/ui/DependencyObject.h"
@@ -43,6 +45,18 @@ struct XamlMember {
   bool IsAttached = false;
   /// A member the reader handles itself ("TargetProperty" of storyboards, resolved by name at the end).
   std::string Special;
+};
+
+/// An event of a type, subscribed by its name (the promotion templates' triggers name events as text).
+/// The handler receives the sender and a pointer to the event's arguments (`const Args*` or `Args*`,
+/// valid during the call only).
+struct XamlEvent {
+  using Handler = std::function<void(const std::any& sender, const std::any& args)>;
+  std::string Name;
+  /// Subscribes `handler` to the event of `target` (in its std::any form); returns the token.
+  std::function<EventToken(const std::any& target, Handler handler)> Add;
+  /// Removes the handler added under `token` from the event of `target`.
+  std::function<void(const std::any& target, EventToken token)> Remove;
 };
 
 /// A creatable (or base) type as markup sees it.
@@ -71,6 +85,8 @@ class XamlType {
   const XamlMember* FindMember(const std::string& name) const;
   /// The attached member `name` this type owns, or null.
   const XamlMember* FindAttached(const std::string& name) const;
+  /// The event of that name on this type or its bases, or null.
+  const XamlEvent* FindEvent(const std::string& name) const;
   /// The registered base type, or null.
   const XamlType* Base() const;
   /// Whether this type is `other` or derives from it.
@@ -78,6 +94,7 @@ class XamlType {
 
   std::map<std::string, XamlMember> Members;
   std::map<std::string, XamlMember> AttachedMembers;
+  std::map<std::string, XamlEvent> Events;
 };
 
 /// Turns a value into the form a member of `type` takes (an object into one of its interfaces, an
@@ -94,6 +111,9 @@ std::any ConvertFromText(const std::string& text, std::type_index type);
 /// Registers the names of an enumeration's values for conversion from text.
 template <typename E>
 void RegisterEnum(std::initializer_list<std::pair<const char*, E>> values);
+/// For a registered enumeration `type`: the value whose name is exactly `name` (letter case counts,
+/// no blanks trimmed), or an empty value when none is; nullopt when `type` is no registered enumeration.
+std::optional<std::any> EnumValueByExactName(std::type_index type, const std::string& name);
 
 class XamlTypeRegistry {
  public:
@@ -196,6 +216,19 @@ class XamlTypeBuilder {
       add(*object, Value<V>(item));
     };
     type_.AttachedMembers[name] = std::move(member);
+    return *this;
+  }
+  /// An event of T reached through `access` (an Event or a RoutedEventHandlers member), by name.
+  template <typename Access>
+  XamlTypeBuilder& Event(const std::string& name, Access access) {
+    XamlEvent event;
+    event.Name = name;
+    event.Add = [access](const std::any& target, XamlEvent::Handler handler) -> EventToken {
+      auto self = Self(target);
+      return access(*self).Add([handler](const std::any& sender, auto& args) { handler(sender, std::any(&args)); });
+    };
+    event.Remove = [access](const std::any& target, EventToken token) { access(*Self(target)).Remove(token); };
+    type_.Events[name] = std::move(event);
     return *this;
   }
   /// T is a collection of V: element children are added with `add`.

@@ -3,12 +3,19 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "platform/archive/ArchiveException.h"
@@ -16,6 +23,8 @@
 #include "platform/async/ThreadPool.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
+
+extern char** environ;
 
 namespace tarvolin::testing::archive {
 namespace {
@@ -87,7 +96,6 @@ TEST(ArchiveFactoryTests, PackingToAFullDiskFailsWithTheDiskFullCode) {
 TEST(ArchiveFactoryTests, PackingAFolderNeverTakesInTheArchiveBeingWritten) {
   auto source = MakeSampleTree(TestHome() / "src");
   auto target = source / "inside.zip";
-  WriteFile(target, "");  // the application creates the file before packing into it
   ASSERT_EQ(RunToEnd(PackOp({source}, target, ".zip")), AsyncStatus::Completed);
   auto opened = OpenFile(target);
   ASSERT_EQ(opened.status, AsyncStatus::Completed);
@@ -146,6 +154,130 @@ TEST(ArchiveFactoryTests, CancellingAPackFromItsProgressLeavesNoArchive) {
   EXPECT_TRUE(LeftoverTemporaries(home).empty());
 }
 
+TEST(ArchiveFactoryTests, APackNeverReplacesAFileAndTakesTheNextFreeNameEvenWhenTakenMeanwhile) {
+  auto home = TestHome();
+  auto source = MakeSampleTree(home / "src");
+  auto pack = [&](const std::string& name, const std::function<void()>& whilePacking) {
+    auto placed = std::make_shared<fs::path>();
+    auto op = engine::ArchiveFactory::CreateArchive({source}, home / name, engine::ArchiveFactory::CreateWriteOptions(".zip"),
+                                                    nullptr, placed);
+    bool seen = false, taken = fs::exists(home / name);
+    op->Progress.Add([&](const engine::ArchiveProgress&) {
+      if (std::exchange(seen, true)) return;
+      // Nothing of the archive is there under its name while it is written.
+      EXPECT_EQ(fs::exists(home / name), taken);
+      whilePacking();
+    });
+    EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+    return placed->filename().string();
+  };
+  WriteFile(home / "t.zip", "mine");
+  EXPECT_EQ(pack("t.zip", [] {}), "t (2).zip");
+  // Another program takes the name while the run goes: the archive still gets a free one.
+  EXPECT_EQ(pack("u.zip", [&] { WriteFile(home / "u.zip", "another program's"); }), "u (2).zip");
+  EXPECT_EQ(ReadFile(home / "t.zip"), "mine");
+  EXPECT_EQ(ReadFile(home / "u.zip"), "another program's");
+  for (const char* name : {"t (2).zip", "u (2).zip"}) {
+    auto opened = OpenFile(home / name);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed) << name;
+    EXPECT_EQ(opened.archive->Entries().size(), 10u) << name;
+  }
+  EXPECT_TRUE(LeftoverTemporaries(home).empty());
+}
+
+// Runs only as the child process of the test below: packs what it is told and says when the run has
+// begun, then waits to be killed.
+TEST(ArchiveKilledPackChild, PacksUntilKilled) {
+  const char* source = std::getenv("TARVOLIN_TEST_KILL_SOURCE");
+  const char* target = std::getenv("TARVOLIN_TEST_KILL_TARGET");
+  const char* report = std::getenv("TARVOLIN_TEST_KILL_FD");
+  if (!source || !target || !report) GTEST_SKIP() << "run by AKilledPackLeavesNoArchiveAndItsScratchFolderIsSwept";
+  int fd = std::atoi(report);
+  std::atomic<int> worker{0};
+  engine::EngineWorker::SetStartedForTesting([&worker](int pid) { worker = pid; });
+  auto op = PackOp({fs::path(source)}, target, ".7z");
+  std::atomic<bool> told{false};
+  op->Progress.Add([&](const engine::ArchiveProgress&) {
+    int pid = worker;
+    if (!told.exchange(true)) (void)!::write(fd, &pid, sizeof pid);
+  });
+  RunToEnd(op);
+}
+
+TEST(ArchiveFactoryTests, AKilledPackLeavesNoArchiveAndItsScratchFolderIsSweptAtTheNextStart) {
+  auto home = TestHome();
+  auto source = home / "src";
+  for (int i = 0; i < 8; ++i) WriteFile(source / ("part" + std::to_string(i) + ".bin"), SampleData(8u << 20, i));
+  auto out = home / "out";
+  auto temporary = home / "tmp";
+  fs::create_directories(out);
+  fs::create_directories(temporary);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  // The worker the child starts is handed to this process when the child dies, so its end can be waited for.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::vector<std::string> environment;
+  // The child runs one test by its name: a shard's settings inherited from the runner would leave it out.
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("GTEST_", 0) != 0) environment.emplace_back(*e);
+  environment.push_back("TMPDIR=" + temporary.string());
+  environment.push_back("TARVOLIN_TEST_KILL_SOURCE=" + source.string());
+  environment.push_back("TARVOLIN_TEST_KILL_TARGET=" + (out / "big.7z").string());
+  environment.push_back("TARVOLIN_TEST_KILL_FD=" + std::to_string(pipe[1]));
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=ArchiveKilledPackChild.PacksUntilKilled";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  int worker = 0;
+  ASSERT_EQ(::read(pipe[0], &worker, sizeof worker), static_cast<ssize_t>(sizeof worker)) << "the child's pack never began";
+  ::close(pipe[0]);
+  ASSERT_GT(worker, 0);
+  ::kill(child, SIGKILL);
+  // The child, then its worker (which ends once the child's side of its socket is gone).
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+  EXPECT_TRUE(fs::is_empty(out)) << "a killed pack left something in the output folder";
+  // (The child test's own data folder is in the temporary folder too.)
+  auto engineFolders = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(temporary))
+      if (e.path().filename().string().rfind("tarvolin-engine-", 0) == 0) found.push_back(e.path().filename().string());
+    return found;
+  };
+  auto left = engineFolders();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("tarvolin-engine-", 0), 0u);
+
+  // A run still going keeps its folder (it holds the lock); the killed run's goes.
+  auto live = temporary / "tarvolin-engine-live";
+  fs::create_directories(live);
+  int held = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const char* saved = std::getenv("TMPDIR");
+  std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  engine::EngineWorker::SweepLeftovers();
+  if (previous) ::setenv("TMPDIR", previous->c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ::close(held);
+  EXPECT_EQ(engineFolders(), std::vector<std::string>{"tarvolin-engine-live"});
+}
+
 TEST(ArchiveFactoryTests, RunsGoOnTheThreadPoolAndCancelThroughTheirToken) {
   auto home = TestHome();
   auto source = MakeSampleTree(home / "src");
@@ -166,7 +298,8 @@ TEST(ArchiveFactoryTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   auto home = TestHome();
   auto source = MakeSampleTree(home / "src");
   auto whole = home / "whole.7z";
-  ASSERT_EQ(RunToEnd(PackOp({source}, whole, ".7z")), AsyncStatus::Completed);
+  auto pack = PackOp({source}, whole, ".7z");
+  ASSERT_EQ(RunToEnd(pack), AsyncStatus::Completed) << platform::MessageOf(pack->Error());
   std::string bytes = ReadFile(whole);
   std::vector<engine::ArchivePartInput> parts;
   std::size_t third = bytes.size() / 3 + 1;
@@ -183,7 +316,7 @@ TEST(ArchiveFactoryTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   EXPECT_EQ(Snapshot(home / "dest" / "sample"), Snapshot(source));
 }
 
-TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatFailsCleanly) {
+TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatUnpacksWholeFilesOnly) {
   auto home = TestHome();
   auto source = MakeSampleTree(home / "src");
   auto expected = Snapshot(source);
@@ -200,9 +333,15 @@ TEST(ArchiveFactoryTests, ATruncatedArchiveOfEachFormatFailsCleanly) {
     auto opened = OpenFile(cut);
     auto dest = home / ("dest" + ext);
     if (opened.status == AsyncStatus::Completed) {
-      auto unpack = UnpackOp(opened.archive, dest);
-      EXPECT_EQ(RunToEnd(unpack), AsyncStatus::Error);
-      EXPECT_EQ(opened.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+      // What precedes the cut comes out; the entry it cuts is named as damaged, or the run fails where
+      // the format cannot go on (a central directory that is gone).
+      auto damaged = std::make_shared<std::vector<std::string>>();
+      auto unpack = opened.archive->Unpack({{engine::ArchiveEntry::Root()}, dest, nullptr, nullptr, nullptr, damaged});
+      auto status = RunToEnd(unpack);
+      EXPECT_TRUE(status == AsyncStatus::Completed || status == AsyncStatus::Error) << static_cast<int>(status);
+      if (status == AsyncStatus::Error) {
+        EXPECT_EQ(opened.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+      }
     } else {
       EXPECT_EQ(opened.status, AsyncStatus::Error);
     }
@@ -284,7 +423,8 @@ TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompl
          WriteFile(p, CpioMember("a.txt", 0100644, "hello\n") + CpioMember("l", 0120777, std::string((1 << 20) + 5, 'x')) +
                           CpioMember("b.txt", 0100644, "bye\n") + CpioMember("TRAILER!!!", 0, ""));
        },
-       false},
+       // What precedes the damaged header is listed and unpacked, as cpio itself recovers it.
+       true, {"a.txt"}, {"a.txt"}, 0},
   };
   // The application's own temporary folder, where compressed archives are decoded into unnamed files,
   // is there before: what the runs leave there shows too.
@@ -514,7 +654,7 @@ TEST(ArchiveFactoryTests, AnMtreeManifestIsListedButNoFileDataIsCopiedFromThisMa
   for (const auto& [path, content] : Snapshot(dest)) EXPECT_EQ(content, "<dir>") << path;
 }
 
-TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneFailsWithoutAPartialFile) {
+TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneKeepsItsWholeFilesWithoutAPartialOne) {
   auto home = TestHome();
   std::string big(300000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 11);
@@ -537,8 +677,11 @@ TEST(ArchiveFactoryTests, ARarArchiveIsReadAndATruncatedOneFailsWithoutAPartialF
   WriteFile(home / "cut.rar", bytes.substr(0, bytes.size() - big.size() / 2));
   auto cut = OpenFile(home / "cut.rar");
   if (cut.status == AsyncStatus::Completed) {
-    EXPECT_EQ(RunToEnd(UnpackOp(cut.archive, home / "cut")), AsyncStatus::Error);
-    EXPECT_EQ(cut.archive->LastExceptionErrorCode(), engine::ArchiveError::FAILED);
+    auto damaged = std::make_shared<std::vector<std::string>>();
+    ASSERT_EQ(RunToEnd(cut.archive->Unpack({{engine::ArchiveEntry::Root()}, home / "cut", nullptr, nullptr, nullptr, damaged})),
+              AsyncStatus::Completed);
+    EXPECT_EQ(*damaged, std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(ReadFile(home / "cut" / "docs" / "readme.txt"), "read me\n");
   }
   EXPECT_FALSE(fs::exists(home / "cut" / "big.bin"));
   EXPECT_TRUE(LeftoverTemporaries(home / "cut").empty());

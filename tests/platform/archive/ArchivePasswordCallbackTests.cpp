@@ -171,7 +171,9 @@ TEST_F(ArchivePasswordCallbackTests, AnEncrypted7zFailsPlainlyWithoutAskingForAP
   }
 }
 
-TEST_F(ArchivePasswordCallbackTests, AnEncryptedLinkIsRefusedByNameAndNeverWrittenWrong) {
+// libarchive decrypts a file's data but not a link's target: a ZIP whose links are encrypted is read
+// from its local headers, where the link is a file whose decrypted data is the target.
+TEST_F(ArchivePasswordCallbackTests, AnEncryptedLinkIsDecryptedAndRestoredAsALink) {
   struct Case {
     const char* name;
     const char* tool;
@@ -182,23 +184,35 @@ TEST_F(ArchivePasswordCallbackTests, AnEncryptedLinkIsRefusedByNameAndNeverWritt
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!HasTool(c.tool)) continue;
+    if (!HasTool(c.tool)) {
+      ADD_FAILURE() << c.tool << " is not installed";
+      continue;
+    }
     auto folder = home_ / c.name;
     WriteFile(folder / "t" / "f", "hi\n");
+    WriteFile(folder / "t" / "sub" / "g", "deeper\n");
     fs::create_symlink("f", folder / "t" / "l");
+    fs::create_symlink("../f", folder / "t" / "sub" / "up");
+    auto source = Snapshot(folder / "t");
     ASSERT_EQ(Shell(folder, c.command), 0) << c.command;
-    callback_ = std::make_shared<engine::ArchivePasswordCallback>();
-    token_ = 0;
-    Answering("pw");
-    auto opened = OpenFile(folder / "made.zip", callback_);
-    ASSERT_EQ(opened.status, AsyncStatus::Completed);
-    auto op = UnpackOp(opened.archive, folder / "dest");
-    EXPECT_EQ(RunToEnd(op), AsyncStatus::Error);
-    auto message = platform::MessageOf(op->Error());
-    EXPECT_NE(message.find("1 entry was not extracted"), std::string::npos) << message;
-    EXPECT_NE(message.find("t/l"), std::string::npos) << message;
-    EXPECT_EQ(ReadFile(folder / "dest" / "t" / "f"), "hi\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "dest" / "t" / "l")));
+    for (const char* password : {"wrong", "pw"}) {
+      SCOPED_TRACE(password);
+      callback_ = std::make_shared<engine::ArchivePasswordCallback>();
+      token_ = 0;
+      Answering(password);
+      auto opened = OpenFile(folder / "made.zip", callback_);
+      ASSERT_EQ(opened.status, AsyncStatus::Completed);
+      auto dest = folder / (std::string("dest-") + password);
+      auto op = UnpackOp(opened.archive, dest);
+      if (std::string(password) == "wrong") {
+        EXPECT_EQ(RunToEnd(op), AsyncStatus::Error);
+        EXPECT_EQ(opened.archive->LastExceptionErrorCode(), ArchiveError::BAD_PASSWORD);
+        continue;
+      }
+      ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+      EXPECT_EQ(Snapshot(dest / "t"), source);
+      EXPECT_TRUE(fs::is_symlink(dest / "t" / "l"));
+    }
   }
 }
 

@@ -162,6 +162,60 @@ TEST(ArchiveTraversalTests, HostileEntriesAreSkippedAndNothingIsWrittenOutsideTh
   EXPECT_EQ(ReadFile(home / "dest" / "hard-link-to-link" / "ok.txt"), "fine");
 }
 
+TEST(ArchiveNoReplaceTests, UnpackingNeverReplacesAFileAndWritesEachClashUnderTheNextFreeName) {
+  auto home = TestHome();
+  auto outside = home / "outside.txt";
+  WriteFile(outside, "outside");
+  auto dest = home / "dest";
+  WriteFile(dest / "file1.txt", "edited by the person");
+  WriteFile(dest / "sub" / "deep.txt", "the person's too");
+  fs::create_symlink(outside, dest / "link.txt");  // a link at the destination is never followed
+  auto tar = home / "clash.tar";
+  WriteTar(tar, {{"file1.txt", 'f', "archive one"},
+                 {"sub", 'd', ""},
+                 {"sub/deep.txt", 'f', "archive deep"},
+                 {"twice.txt", 'f', "first"},
+                 {"twice.txt", 'f', "second"},  // two entries of one name: both are kept
+                 {"link.txt", 'f', "archive link"},
+                 {"new.txt", 'f', "new"},
+                 // A hard link to a renamed entry follows it, never reaching the person's file.
+                 {"copy.txt", 'h', "file1.txt"}});
+  auto opened = OpenFile(tar);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+  auto unpack = [&] {
+    auto renamed = std::make_shared<engine::RenamedEntries>();
+    auto op = opened.archive->Unpack({{ArchiveEntry::Root()}, dest, nullptr, nullptr, renamed});
+    EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+    return *renamed;
+  };
+
+  auto renamed = unpack();
+  std::map<std::string, std::string> expected = {
+      {"file1.txt", "edited by the person"}, {"file1 (2).txt", "archive one"},
+      {"sub/deep.txt", "the person's too"},   {"sub/deep (2).txt", "archive deep"},
+      {"twice.txt", "first"},                 {"twice (2).txt", "second"},
+      {"link (2).txt", "archive link"},       {"new.txt", "new"},
+      {"copy.txt", "archive one"}};
+  for (const auto& [path, content] : expected) EXPECT_EQ(ReadFile(dest / path), content) << path;
+  EXPECT_TRUE(fs::is_symlink(dest / "link.txt"));
+  EXPECT_EQ(ReadFile(outside), "outside");
+  EXPECT_EQ(fs::hard_link_count(dest / "file1.txt"), 1u);
+  EXPECT_EQ(renamed.Count, 4u);
+  EXPECT_EQ(renamed.First, "file1 (2).txt");
+  EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+
+  // The same archive again: every file entry lands beside what is there, nothing there changes.
+  auto before = Snapshot(dest);
+  renamed = unpack();
+  auto after = Snapshot(dest);
+  for (const auto& [path, digest] : before) EXPECT_EQ(after[path], digest) << path;
+  EXPECT_EQ(after.size(), before.size() + 7);
+  EXPECT_EQ(renamed.Count, 7u);
+  EXPECT_EQ(renamed.First, "file1 (3).txt");
+  EXPECT_EQ(ReadFile(dest / "copy (2).txt"), "archive one");
+  EXPECT_EQ(ReadFile(dest / "file1 (3).txt"), "archive one");
+}
+
 TEST(ArchivePermissionTests, ExtractedFilesKeepTheirPermissionBitsLessSetuidAndTheUmask) {
   auto home = TestHome();
   struct Case {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <archive.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -58,6 +59,7 @@ class EngineWorkerTests : public ::testing::Test {
     EngineWorker::SetAddressSpaceLimit(0);
     EngineWorker::SetFaultForTesting({});
     EngineWorker::SetStartedForTesting(nullptr);
+    EngineWorker::SetListingLimit(0);
   }
 
   /// Runs the operation to its end, moving the watchdog's clock on a second at a time while it waits
@@ -109,10 +111,26 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
     if (c.needsCap && !capped) continue;
     EngineWorker::SetFaultForTesting(c.fault);
     auto op = OpenOp(c.archive);
-    ASSERT_EQ(RunMovingTheClock(op), AsyncStatus::Error);
+    auto status = RunMovingTheClock(op);
+    if (status == AsyncStatus::Completed && std::string(c.fault).empty()) {
+      // Entries before the damage are listed; their unpack ends in bounded time too.
+      auto unpack = UnpackOp(op->GetResults(), TestHome() / "hostile-dest");
+      auto unpacked = RunMovingTheClock(unpack);
+      EXPECT_TRUE(unpacked == AsyncStatus::Completed || unpacked == AsyncStatus::Error);
+      continue;
+    }
+    ASSERT_EQ(status, AsyncStatus::Error);
     auto message = MessageOf(op);
     EXPECT_TRUE(message.find("damaged") != std::string::npos || message.find("memory") != std::string::npos)
         << message;
+    // A run stopped at one of the engine's limits says which, under that limit's code; one that grows
+    // memory meets the cap or, while the clock is moved this fast, the watchdog first.
+    if (c.needsCap) {
+      auto code = op->ErrorCode();
+      EXPECT_TRUE(code == platform::hresult::OutOfMemory || code == platform::hresult::Timeout) << message;
+      std::string said = code == platform::hresult::OutOfMemory ? "512 MiB" : "no progress";
+      EXPECT_NE(message.find(said), std::string::npos) << message;
+    }
   }
   // The application's process is unharmed: the next archive opens as always.
   EngineWorker::SetFaultForTesting({});
@@ -173,7 +191,9 @@ TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
   auto dest = home_ / "dest";
   auto unpack = UnpackOp(opened.archive, dest);
   EXPECT_EQ(RunMovingTheClock(unpack), AsyncStatus::Error);
-  EXPECT_NE(MessageOf(unpack).find("without any progress"), std::string::npos) << MessageOf(unpack);
+  // The limit that stopped the run is said, and told apart from damage by its code.
+  EXPECT_NE(MessageOf(unpack).find("made no progress for 10 seconds"), std::string::npos) << MessageOf(unpack);
+  EXPECT_EQ(unpack->ErrorCode(), platform::hresult::Timeout);
   EXPECT_FALSE(fs::exists(dest / "big" / "data.bin"));
   EXPECT_TRUE(LeftoverTemporaries(dest).empty());
 
@@ -268,6 +288,34 @@ TEST_F(EngineWorkerTests, AWorkerThatAsksForAPasswordAgainAndAgainGetsOnePromptA
     EXPECT_EQ(prompts, 1);
     EXPECT_NE(MessageOf(op).find("damaged"), std::string::npos) << MessageOf(op);
   }
+}
+
+TEST_F(EngineWorkerTests, AListingPastTheLimitEndsTheOpenStopsTheWorkerAndLeavesNothing) {
+  // A small archive of many entries with long names, made here: its listing is far larger than itself.
+  auto many = home_ / "many.tar.gz";
+  std::vector<FixtureEntry> entries;
+  std::string folder = std::string(200, 'd') + "/";
+  for (int i = 0; i < 5000; ++i) entries.push_back({folder + std::string(800, 'n') + std::to_string(i), 'f', "", 0644});
+  WriteTar(many, entries, archive_write_add_filter_gzip);
+  ASSERT_LT(fs::file_size(many), 1u << 20);
+
+  EngineWorker::SetListingLimit(2u << 20);
+  int worker = 0;
+  EngineWorker::SetStartedForTesting([&worker](int pid) { worker = pid; });
+  int held = DescriptorsInto(EngineWorker::DecodedCopyFolder());
+  auto op = OpenOp(many);
+  EXPECT_EQ(RunMovingTheClock(op), AsyncStatus::Error);
+  EXPECT_EQ(MessageOf(op), engine::ArchiveException::kListingTooLargeMessage);
+  // The worker was stopped, and nothing of the open is left: no list, no decoded copy.
+  ASSERT_NE(worker, 0);
+  EXPECT_NE(::kill(worker, 0), 0);
+  EXPECT_EQ(DescriptorsInto(EngineWorker::DecodedCopyFolder()), held);
+
+  // Within the machine's own limit, the same archive opens.
+  EngineWorker::SetListingLimit(0);
+  auto opened = OpenFile(many);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  EXPECT_EQ(opened.archive->Entries().size(), entries.size());
 }
 
 /// A listening local socket at a path (or, with a leading '@', an abstract name), closed at the end.

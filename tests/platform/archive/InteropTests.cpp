@@ -190,6 +190,40 @@ TEST(InteropTests, ASplitZipExtractsLikeTheSameZipUnsplit) {
   EXPECT_EQ(LStat(home / "dest" / "t" / "sub" / "ro.txt").st_mode & 07777, 0444u);
 }
 
+// Data that does not compress is stored in a .7z as it is (packing it as LZMA2 took several times
+// 7-Zip's time for nothing), data that does is compressed; both read back exactly in 7-Zip and bsdtar.
+TEST(InteropTests, A7zOfDataThatDoesNotCompressIsStoredAndEveryOneReadsBackIn7ZipAndBsdtar) {
+  for (const char* tool : {"7zz", "bsdtar"})
+    if (!HasTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  auto home = TestHome();
+  std::string noise(12u << 20, '\0');
+  std::mt19937 random(7);
+  for (auto& byte : noise) byte = static_cast<char>(random());
+  std::string text;
+  for (int i = 0; text.size() < (12u << 20); ++i) text += "line " + std::to_string(i % 977) + " of some text\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    bool stored;
+  } cases[] = {{"noise", noise, true}, {"text", text, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = home / c.name / "t";
+    WriteFile(tree / "data.bin", c.content);
+    WriteFile(tree / "small.txt", "small\n");
+    auto made = home / c.name / "made.7z";
+    ASSERT_EQ(RunToEnd(PackOp({tree}, made, ".7z")), AsyncStatus::Completed);
+    auto size = fs::file_size(made);
+    if (c.stored)
+      EXPECT_GE(size, c.content.size());
+    else
+      EXPECT_LT(size, c.content.size() / 4);
+    ASSERT_EQ(Shell(home / c.name, "mkdir x7 xb && 7zz x -bd -y -ox7 made.7z && bsdtar -xf made.7z -C xb"), 0);
+    EXPECT_EQ(Snapshot(home / c.name / "x7" / "t"), Snapshot(tree));
+    EXPECT_EQ(Snapshot(home / c.name / "xb" / "t"), Snapshot(tree));
+  }
+}
+
 struct ReadBackCase {
   const char* extension;
   const char* tool;

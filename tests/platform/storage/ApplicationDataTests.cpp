@@ -5,7 +5,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 #include <optional>
+#include <set>
 #include <limits>
 #include <thread>
 
@@ -163,6 +165,30 @@ TEST_F(ApplicationDataTest, TheFutureAccessListRemembersItemsAcrossARestart) {
   ApplicationData::CloseAll();
   EXPECT_FALSE(StorageApplicationPermissions::FutureAccessList()->ContainsItem(fileToken));
   EXPECT_EQ(StorageApplicationPermissions::FutureAccessList()->Entries().size(), 1u);
+}
+
+TEST_F(ApplicationDataTest, ManyItemsOpenedAtOnceAreRememberedInOneWrite) {
+  OutsideFolder outside;
+  std::vector<std::shared_ptr<IStorageItem>> items;
+  for (int i = 0; i < 2000; ++i) {
+    WriteFile(outside.Path() / ("f" + std::to_string(i) + ".txt"), "x");
+    items.push_back(StorageFile::GetFileFromPathAsync((outside.Path() / ("f" + std::to_string(i) + ".txt")).string()).Get());
+  }
+  items.push_back(StorageFolder::GetFolderFromPathAsync(outside.Path().string()).Get());
+  auto list = StorageApplicationPermissions::FutureAccessList();
+  std::atomic<int> commits{0};
+  FileSystemFaults::SetForTesting([&commits](FileOperation operation, const std::string& path) {
+    if (operation == FileOperation::Rename && path.find("FutureAccessList") != std::string::npos) ++commits;
+  });
+  auto tokens = list->AddMany(items);
+  FileSystemFaults::SetForTesting(nullptr);
+  EXPECT_EQ(commits.load(), 1);
+  ASSERT_EQ(tokens.size(), items.size());
+  EXPECT_EQ(std::set<std::string>(tokens.begin(), tokens.end()).size(), tokens.size());
+  ApplicationData::CloseAll();
+  list = StorageApplicationPermissions::FutureAccessList();
+  EXPECT_EQ(list->GetFileAsync(tokens[1234]).Get()->Path(), items[1234]->Path());
+  EXPECT_TRUE(list->GetItemAsync(tokens.back()).Get()->IsOfType(StorageItemTypes::Folder));
 }
 
 TEST_F(ApplicationDataTest, SettingsMadeJustBeforeTheProcessExitsAreOnDiskAfterwards) {

@@ -23,6 +23,8 @@
 
 #include "platform/appmodel/Application.h"
 #include "platform/async/TaskCompletionSource.h"
+#include "platform/system/Clipboard.h"
+#include "platform/system/TerminalClipboard.h"
 #include "platform/terminal/TerminalScreen.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/TextBox.h"
@@ -283,6 +285,22 @@ TEST(TerminalPresenterTest, EveryKeySequenceIsReadAsItsKeyAndOnlyALoneEscapeIsEs
     expected += "x";
     EXPECT_EQ(child.AwaitMarks(expected.size()), expected);
   }
+  child.Send("\x11");
+  EXPECT_EQ(child.Finish(), 0) << child.Output();
+}
+
+TEST(TerminalPresenterTest, ACopyReachesTheTerminalsClipboardThroughOsc52) {
+  PresenterChild child([](presenter::PresenterOptions& options, std::function<void()>&, PresenterChild::Report report) {
+    options.Started = [report] {
+      ui::Window::Current()->SetContent(std::make_shared<ui::TextBlock>("ready"));
+      system::DataPackage copy;
+      copy.SetText("/home/me/archive.zip");
+      system::Clipboard::SetContent(copy);
+      report('c');
+    };
+  });
+  ASSERT_EQ(child.AwaitMarks(1), "c");
+  EXPECT_TRUE(child.ReadUntil(system::TerminalClipboard::EscapeSequence("/home/me/archive.zip"))) << child.Output();
   child.Send("\x11");
   EXPECT_EQ(child.Finish(), 0) << child.Output();
 }

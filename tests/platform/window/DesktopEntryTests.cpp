@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -21,6 +23,8 @@ const fs::path Sources = TARVOLIN_DESKTOP_SOURCES;
 // The fourteen extensions the application opens.
 constexpr const char* Extensions[] = {".zip",  ".iso",  ".gz",  ".7z",   ".xz", ".lzma",  ".bz2",
                                       ".lzip", ".lzop", ".lz4", ".cpio", ".ar", ".mtree", ".rar"};
+// Compressed tars by their short or double names, which the application opens as archives too.
+constexpr const char* TarNames[] = {".tgz", ".tbz2", ".txz", ".tzo", ".taz", ".tar.Z"};
 
 }  // namespace
 
@@ -62,12 +66,15 @@ TEST(DesktopEntryTests, TheFileManagerOffersTheApplicationForEachOfTheFourteenEx
 
   std::vector<std::string> arguments{TARVOLIN_WINDOW_TESTPEER, DesktopId, "offers"};
   for (const char* extension : Extensions) arguments.push_back(std::string("archive") + extension);
+  for (const char* extension : TarNames) arguments.push_back(std::string("archive") + extension);
   arguments.push_back("notes.txt");
   // The entry is offered only where its program is found on the path, as once installed.
   std::string path = fs::path(TARVOLIN_PROGRAM).parent_path().string() + ":/usr/bin:/bin";
   ChildProcess peer(arguments, {"XDG_DATA_HOME=" + data.string(), "XDG_DATA_DIRS=/usr/share",
                                 "XDG_CONFIG_HOME=" + (data / "config").string(), "PATH=" + path});
-  for (const char* extension : Extensions) {
+  std::vector<const char*> offeredNames(std::begin(Extensions), std::end(Extensions));
+  offeredNames.insert(offeredNames.end(), std::begin(TarNames), std::end(TarNames));
+  for (const char* extension : offeredNames) {
     std::istringstream line(peer.ReadLine());
     std::string name, type, offered;
     line >> name >> type >> offered;

@@ -255,6 +255,10 @@ TEST_P(WindowHandOver, AnArchiveOpensInTheWindowAndALaterStartHandsItsArchiveToT
     auto shot = x->Screenshot(window);
     return EntryBar(shot, 20) && !EntryBar(shot, 200);
   })) << "the running window does not show the second archive";
+  // Closing while a run goes asks first: the window is closed once the second run has ended too.
+  ASSERT_TRUE(PrivateXServer::WaitUntil(
+      [&] { return Read(Saved("RecentsOperations")).find("second.zip") != std::string::npos; }))
+      << "the second run did not end";
 
   x->RequestClose(window);
   EXPECT_EQ(app->Wait(), 0);

@@ -21,8 +21,10 @@ TEST_F(BannerHostTest, TheHostShowsItsStripOnlyWhileAdsAreActiveAndTheBannerIsWa
   ASSERT_EQ(host->Banner(), strip);
   ui.window->SetContent(host);
   ui.Pump();
-  EXPECT_FALSE(strip->Visible()) << "the defaults (ads not active) hide the strip";
-  EXPECT_EQ(strip->Visibility(), Visibility::Collapsed);
+  EXPECT_TRUE(strip->Visible()) << "no flag is applied at construction: the strip keeps its default";
+  EXPECT_EQ(strip->Visibility(), Visibility::Collapsed) << "no banner server: nothing to show";
+  host->CheckBannerState();
+  EXPECT_FALSE(strip->Visible()) << "applied, the defaults (ads not active) switch the strip off";
   struct Step {
     bool adsActive, bannerVisible, shown;
   };
@@ -32,7 +34,9 @@ TEST_F(BannerHostTest, TheHostShowsItsStripOnlyWhileAdsAreActiveAndTheBannerIsWa
     host->SetIsAdsActive(adsActive);
     host->SetIsBannerVisible(bannerVisible);
     EXPECT_EQ(strip->Visible(), shown) << adsActive << bannerVisible;
-    EXPECT_EQ(strip->Visibility(), shown ? Visibility::Visible : Visibility::Collapsed);
+    if (!shown) {
+      EXPECT_EQ(strip->Visibility(), Visibility::Collapsed);
+    }
   }
 }
 

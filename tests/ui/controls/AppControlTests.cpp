@@ -7,7 +7,9 @@
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/PropertyAccessors.h"
 #include "platform/ui/VisualStateManager.h"
+#include "platform/ui/input/InputLayer.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/ui/controls/TestCommand.h"
 #include "ui/controls/ButtonControls.h"
@@ -117,6 +119,34 @@ TEST_F(AppControlTest, EveryControlFindsItsNamedPartsInItsMarkup) {
 
   auto icon = Shown(std::make_shared<IconButton>());
   EXPECT_FALSE(icon->Get<bool>(IconButton::IsAnimationEnabledProperty()));
+}
+
+// The page's view model as the completion message sees it: its command that opens the output folder.
+struct FinishedRun {
+  std::shared_ptr<testing::TestCommand> open = std::make_shared<testing::TestCommand>();
+};
+
+TEST_F(AppControlTest, OpenFolderOnTheCompletionMessageAndItsTextOpenTheOutputFolderWhenPressed) {
+  PropertyAccessors::Register<FinishedRun, std::shared_ptr<platform::ICommand>>(
+      "OpenOutputFolderCommand", [](FinishedRun& run) { return std::static_pointer_cast<platform::ICommand>(run.open); });
+  auto run = std::make_shared<FinishedRun>();
+  auto completed = std::make_shared<CompletedControl>();
+  completed->SetDataContext(std::any(run));
+  completed->SetValue(CompletedControl::MessageTextProperty(), std::any(std::string("Press here to open the output folder.")));
+  Shown(completed);
+  input::InputLayer input(ui.window);
+  // Pressed as a person does: a click in the middle of each.
+  auto press = [&](const UIElement& element) {
+    auto size = element.RenderSize();
+    Point centre = element.TransformToRoot().Transform({size.Width / 2, size.Height / 2});
+    input.PointerPressed(centre, input::PointerButton::Left);
+    input.PointerReleased(centre, input::PointerButton::Left);
+    ui.Pump();
+  };
+  press(*Part<TileButton>(*completed, "OpenFolderButton"));
+  EXPECT_EQ(run->open->runs.size(), 1u);
+  press(*Part<TextBlock>(*completed, "CompleteMessage"));
+  EXPECT_EQ(run->open->runs.size(), 2u);
 }
 
 TEST_F(AppControlTest, AnAboutItemLightsUpOnlyWhileThePointerIsOver) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -64,6 +65,11 @@ std::string ReferenceTree(const std::vector<ArchiveEntryCustom>& entries) {
   std::vector<std::string_view> segments;
   for (const auto& entry : entries) {
     FileExplorerProvider::SplitPath(entry.Path, segments);
+    bool absolute = !segments.empty() && (entry.Path[0] == '/' || entry.Path[0] == '\\');
+    if (absolute || std::find(segments.begin(), segments.end(), "..") != segments.end()) {
+      root->Files().push_back(std::make_shared<File>(entry.Path, entry.Path, entry.Size));  // leads outside
+      continue;
+    }
     if (segments.size() < 2) {
       if (!entry.IsDirectory) root->Files().push_back(std::make_shared<File>(entry.Name, entry.Path, entry.Size));
       else if (entry.Name != "." && !child(*root, entry.Name)) add(*root, entry.Name, entry.Path);
@@ -142,11 +148,23 @@ TEST(FileExplorerProviderTests, BuildsTheExpectedTrees) {
        {FileEntry("//", "odd"), FileEntry("", "blank")},
        "odd (1) [//]\n"
        "blank (1) []\n"},
-      {"leading, trailing and doubled separators produce nothing",
-       {FileEntry("/a//b/c.txt", "c.txt"), Dir("a/b//", "b")},
+      {"trailing and doubled separators produce nothing",
+       {FileEntry("a//b/c.txt", "c.txt"), Dir("a/b//", "b")},
        "a/ [a]\n"
        "  b/ [a/b]\n"
-       "    c.txt (1) [/a//b/c.txt]\n"},
+       "    c.txt (1) [a//b/c.txt]\n"},
+      {"paths leading outside make no folders and are listed at the top as they are",
+       {FileEntry("../x.txt", "x.txt"), Dir("../", ".."), FileEntry("/etc/passwd", "passwd"),
+        FileEntry("a/../../b", "b"), FileEntry("C:\\w.ini", "w.ini"), FileEntry("a..b/c..", "c.."),
+        Dir("\\share\\", "share")},
+       "a..b/ [a..b]\n"
+       "  c.. (1) [a..b/c..]\n"
+       "../x.txt (1) [../x.txt]\n"
+       "../ (0) [../]\n"
+       "/etc/passwd (1) [/etc/passwd]\n"
+       "a/../../b (1) [a/../../b]\n"
+       "C:\\w.ini (1) [C:\\w.ini]\n"
+       "\\share\\ (0) [\\share\\]\n"},
       {"children keep entry order, names compared exactly",
        {FileEntry("b/1", "1"), FileEntry("a/2", "2"), FileEntry("B/3", "3"), FileEntry("b/4", "4")},
        "b/ [b]\n"

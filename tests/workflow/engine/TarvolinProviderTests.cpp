@@ -115,14 +115,14 @@ class TarvolinProviderTests : public ::testing::Test {
     return StorageFile::GetFileFromPathAsync(path.string()).Get();
   }
 
-  /// Packs the sample folder into `name` the way the packing page does: the file exists first.
+  /// Packs the sample folder into `name` the way the packing page does: nothing of that name is made
+  /// before the run.
   workflow::ResultInfo Pack(
       const std::string& name, const std::string& password = {},
       std::shared_ptr<CancellationTokenSource> cancel = std::make_shared<CancellationTokenSource>()) {
-    WriteFile(home_ / name, "");
     workflow::CreateArchiveSettings settings;
     settings.ItemsForCompression().push_back(Folder(source_));
-    settings.SetSaveFile(File(home_ / name));
+    settings.SetSaveTarget(Folder(home_), name);
     settings.SetExtensions(fs::path(name).extension().string());
     return provider_->Archiving(settings, std::move(cancel), password).Get();
   }
@@ -274,7 +274,7 @@ TEST_F(TarvolinProviderTests, APasswordWithAFormatThatCannotEncryptIsRefusedBefo
   auto result = Pack("plain.7z", "s3cret");
   EXPECT_EQ(result.Status(), AsyncStatus::Error);
   EXPECT_EQ(result.Error(), ErrorType::Unknown);
-  EXPECT_EQ(fs::file_size(home_ / "plain.7z"), 0u);  // the page's empty file, which the page then removes
+  EXPECT_FALSE(fs::exists(home_ / "plain.7z"));
   for (const auto& e : fs::directory_iterator(home_))
     EXPECT_EQ(e.path().filename().string().rfind(".tarvolin-", 0), std::string::npos) << e.path();
   EXPECT_TRUE(Hits().empty());
@@ -362,14 +362,15 @@ TEST_F(TarvolinProviderTests, AFullDiskWhileUnpackingIsReportedAsNotEnoughSpace)
   EXPECT_EQ(result.Error(), ErrorType::NotEnoughSpaceOnDisk);
 }
 
-TEST_F(TarvolinProviderTests, ACancelledPackEndsCanceledAndStillHandsTheFileToSharing) {
+TEST_F(TarvolinProviderTests, ACancelledPackEndsCanceledLeavingNothingToShareAndNoFile) {
   auto cancel = std::make_shared<CancellationTokenSource>();
   provider_->PackingProgressChanged().Add(
       [&](const std::any&, const workflow::ArchiveProgressEventArgs&) { cancel->Cancel(); });
   auto result = Pack("stopped.zip", {}, cancel);
   EXPECT_EQ(result.Status(), AsyncStatus::Canceled);
-  EXPECT_EQ(share_->Files(), std::vector<std::string>{(home_ / "stopped.zip").string()});
-  EXPECT_EQ(fs::file_size(home_ / "stopped.zip"), 0u);  // never replaced by a partial archive
+  EXPECT_TRUE(share_->Files().empty());
+  EXPECT_FALSE(fs::exists(home_ / "stopped.zip"));
+  EXPECT_TRUE(result.ArchivePath().empty());
   EXPECT_TRUE(Hits().empty());
 }
 
@@ -425,7 +426,7 @@ TEST_F(TarvolinProviderTests, AMultiPartArchiveOpensFromItsVolumesInAnyOrder) {
   provider_->OpenArchiveErrorOccurred().Add([&](const std::any&, const platform::EventArgs&) { ++raised; });
   auto root = provider_->OpenMultipartArchive(parts).Get();
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->Name(), "split.7z");  // the display name of the first file given
+  EXPECT_EQ(root->Name(), "split.7z");  // the whole archive's name, whichever part came first
   ASSERT_EQ(UnpackAll(home_ / "dest").Status(), AsyncStatus::Completed);
   EXPECT_EQ(TreeContents(home_ / "dest" / "sample"), TreeContents(source_));
 

@@ -44,15 +44,21 @@ std::vector<TextClass> TextClasses() {
        &MainPageResources::GetString,
        {"CancelOperationMessage",
         "CancelText",
+        "CantHoldArchiveListing",
         "CantOpenArchive",
+        "CantOpenArchiveMemoryLimitPattern",
+        "CantOpenArchiveTimeLimitPattern",
         "CantOpenEncryptedArchive",
         "ClearRecentQuestion",
         "ContactLabel",
         "CopiedToClipboardLabel",
         "CopPathLabel",
         "FileNotFoundLabel",
+        "MissingPartPattern",
+        "MissingPartsPattern",
         "MoreAppsLabel",
         "NoText",
+        "NotOnePartSetPattern",
         "PackFilesHint",
         "PackFilesLabel",
         "PackFolderLabel",
@@ -73,7 +79,12 @@ std::vector<TextClass> TextClasses() {
         "UpdatedText",
         "WarningTitle",
         "YesText"},
-       {{"UpdatedHeaderPattern", {"{0}"}}}},
+       {{"CantOpenArchiveMemoryLimitPattern", {"{0}"}},
+        {"CantOpenArchiveTimeLimitPattern", {"{0}"}},
+        {"MissingPartPattern", {"{0}"}},
+        {"MissingPartsPattern", {"{0}"}},
+        {"NotOnePartSetPattern", {"{0}"}},
+        {"UpdatedHeaderPattern", {"{0}"}}}},
       {"PackingPageResources",
        &PackingPageResources::Keys,
        &PackingPageResources::GetString,
@@ -112,6 +123,7 @@ std::vector<TextClass> TextClasses() {
         "PasswordIsLongText",
         "PasswordIsShortText",
         "PasswordText",
+        "RecentListNotSavedText",
         "RemoveItemsText",
         "RemoveItemText",
         "RemoveText",
@@ -130,12 +142,23 @@ std::vector<TextClass> TextClasses() {
       {"UnpackingPageResources",
        &UnpackingPageResources::Keys,
        &UnpackingPageResources::GetString,
-       {"CompletedMessageTitlePattern", "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
-        "PasswordMessageText", "PasswordMessageTitle", "SelectAllLabel", "SelectLabel", "SkippedEntriesPattern", "StartLabel",
+       {"AccessDeniedMessage", "CompletedMessageTitlePattern", "CurrentUnpackingFilePattern", "DamagedEntriesPattern",
+        "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
+        "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel",
+        "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
-        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "WrongPasswordMessageText",
-        "WrongPasswordMessageTitle"},
-       {{"CompletedMessageTitlePattern", {"{0}"}}, {"SkippedEntriesPattern", {"{0}"}}}},
+        "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingMemoryLimitPattern",
+        "UnpackingStoppedInFolderPattern", "UnpackingStoppedPattern", "UnpackingTimeLimitPattern",
+        "WrongPasswordMessageText", "WrongPasswordMessageTitle"},
+       {{"CompletedMessageTitlePattern", {"{0}"}},
+        {"CurrentUnpackingFilePattern", {"{0}"}},
+        {"DamagedEntriesPattern", {"{0}", "{1}"}},
+        {"RenamedEntriesPattern", {"{0}", "{1}"}},
+        {"SkippedEntriesPattern", {"{0}"}},
+        {"UnpackingMemoryLimitPattern", {"{0}"}},
+        {"UnpackingStoppedInFolderPattern", {"{0}"}},
+        {"UnpackingStoppedPattern", {"{0}", "{1}"}},
+        {"UnpackingTimeLimitPattern", {"{0}"}}}},
   };
 }
 
@@ -161,7 +184,11 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  EXPECT_EQ(total, 119u);  // the given texts and ours: the count of skipped unsafe entries, the open-folder failure, the clear-list question
+  // The given texts and ours: the skipped, renamed, damaged and unpacked-before-stop counts, the missing
+  // parts of a multi-part archive, files of several archives, the current entry, an unwritable output
+  // folder, the recent list that could not be saved, the open-folder failure, the clear-list question,
+  // and the engine's limits (time without progress, memory) when they stop an open or an unpack.
+  EXPECT_EQ(total, 134u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

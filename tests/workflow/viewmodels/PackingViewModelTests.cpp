@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/appmodel/Package.h"
 #include "platform/archive/ArchiveFactory.h"
@@ -20,6 +21,7 @@
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/async/Task.h"
 #include "platform/async/Tasks.h"
+#include "platform/storage/FileSystemFaults.h"
 #include "tests/workflow/viewmodels/ViewModelFixture.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
 #include "workflow/providers/RecentProvider.h"
@@ -28,6 +30,7 @@
 #include "workflow/resources/PackingPageResources.h"
 #include "workflow/resources/UnpackingPageResources.h"
 #include "workflow/viewmodels/LocalDateText.h"
+#include "workflow/viewmodels/RunningPages.h"
 #include "workflow/viewmodels/TextFormat.h"
 
 namespace tarvolin::testing {
@@ -236,7 +239,7 @@ TEST_F(PackingViewModelTests, AnArchiveInTheDownloadAreaIsNamedByItsRealPlace) {
   auto area = home / "Downloads" / platform::appmodel::Package::Current()->DisplayName();
   EXPECT_TRUE(fs::exists(area / "zero.zip"));
   EXPECT_EQ(vm->CompletedMessageTitle(),
-            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {area.string() + "/"}));
+            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {(area / "zero.zip").string()}));
 }
 
 TEST_F(PackingViewModelTests, ItemsHandedOverByNavigationLandOnTheListAndTheirTokensGoOnBack) {
@@ -292,13 +295,42 @@ TEST_F(PackingViewModelTests, RemovingAsksWithTheRightTextAndOnlyYesRemoves) {
   EXPECT_FALSE(vm->IsCanManipulationWithItems());
 }
 
-TEST_F(PackingViewModelTests, APasswordSelectsZipAndTurningItOffKeepsTheFormat) {
+TEST_F(PackingViewModelTests, TheListShowsTheItemsFoldersFirstInNaturalNameOrderAndFollowsChanges) {
+  auto vm = Show();
+  std::vector<fs::path> picked;
+  for (const char* name : {"f10.txt", "B.txt", "f2.txt", "a.txt"}) {
+    picked.push_back(home / "natural" / name);
+    WriteFile(picked.back(), "x");
+  }
+  picker->Answer(picked);
+  Wait(vm->AddFilesAsync());
+  picker->Answer({folder});
+  Wait(vm->AddFolderAsync());
+  auto shown = [&] {
+    std::vector<std::string> names;
+    for (const auto& item : *vm->ShownItems()) names.push_back(item->Name());
+    return names;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"photos", "a.txt", "B.txt", "f2.txt", "f10.txt"}));
+  vm->PackingObjects()->Remove(vm->PackingObjects()->Items()[0]);
+  EXPECT_EQ(shown().size(), 4u);
+  EXPECT_EQ(vm->PackingObjects()->Size(), 4u);  // the packing items themselves keep their own order
+}
+
+TEST_F(PackingViewModelTests, APasswordShowsZipAndTurningItOffGivesBackThePersonsFormat) {
   auto vm = Show();
   vm->SetSelectedFormat(Format(*vm, ".7z"));
   vm->SetIsPasswordNeed(true);
   EXPECT_EQ(vm->SelectedFormat().Extension, ".zip");
   vm->SetIsPasswordNeed(false);
+  EXPECT_EQ(vm->SelectedFormat().Extension, ".7z");
+
+  // A format chosen while the password is on is what comes back; until then ZIP stays shown.
+  vm->SetIsPasswordNeed(true);
+  vm->SetSelectedFormat(Format(*vm, ".xz"));
   EXPECT_EQ(vm->SelectedFormat().Extension, ".zip");
+  vm->SetIsPasswordNeed(false);
+  EXPECT_EQ(vm->SelectedFormat().Extension, ".xz");
 }
 
 TEST_F(PackingViewModelTests, FileNamesAreCleanedOfForbiddenCharactersAndBlanks) {
@@ -308,6 +340,12 @@ TEST_F(PackingViewModelTests, FileNamesAreCleanedOfForbiddenCharactersAndBlanks)
       {"photos", "photos"},
       {"tab\tinside", "tabinside"},
       {"Ünïcødé 日本", "Ünïcødé 日本"},
+      // A separator or dots alone name no file of its own: refused, not turned into a hidden name.
+      {"../escape/x", ""},
+      {"a/b", ""},
+      {"..", ""},
+      {" ... ", ""},
+      {"v1.2", "v1.2"},
   };
   for (const auto& [name, cleaned] : cases) EXPECT_EQ(PackingViewModel::PrepareFileName(name), cleaned) << name;
 }
@@ -377,8 +415,8 @@ TEST_F(PackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessageA
   EXPECT_EQ(toasts.Toasts()[0]->Text(0), PackingPageResources::ArchivingCompletedSuccesfullyText());
   EXPECT_EQ(toasts.Toasts()[0]->Text(1), workflow::CommonResources::ClickToOpenFolderLabel());
   EXPECT_EQ(ClipboardTexts(), std::vector<std::string>{output.string()});
-  EXPECT_EQ(vm->CompletedMessageTitle(),
-            workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(), {output.string()}));
+  EXPECT_EQ(vm->CompletedMessageTitle(), workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(),
+                                                             {(output / "photos (2).7z").string()}));
   EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::PressToOpenLabel());
   EXPECT_TRUE(vm->IsPackingNow());  // the completion message holds the page until stop or back
 
@@ -513,6 +551,158 @@ TEST_F(PackingViewModelTests, AFullDiskShowsTheMessageAndLeavesNoArchiveBehind) 
   EXPECT_TRUE(fs::is_empty(output));  // neither the archive file nor a temporary one
   EXPECT_TRUE(ToastTexts().empty());
   EXPECT_TRUE(Recent().empty());
+}
+
+TEST_F(PackingViewModelTests, ArchiveIsKeptWhenTheBookkeepingAfterItFailsWhichIsLoggedAndSaid) {
+  using platform::storage::FileOperation;
+  using platform::storage::FileSystemFaults;
+  struct Case {
+    const char* name;
+    platform::storage::FaultInjector fault;
+    bool listed;  // the run is in the recent list all the same
+  };
+  const Case cases[] = {
+      {"the recent list cannot be written",
+       [](FileOperation operation, const std::string& path) {
+         if (path.find("RecentsOperations") != std::string::npos &&
+             (operation == FileOperation::Create || operation == FileOperation::Write || operation == FileOperation::Rename))
+           throw FileSystemFaults::DiskFull(path);
+       },
+       false},
+      {"the archive's size cannot be read",
+       [](FileOperation operation, const std::string& path) {
+         if (operation == FileOperation::Query && path.find("kept") != std::string::npos)
+           throw FileSystemFaults::AccessDenied(path);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(output);
+    fs::create_directories(output);
+    fs::remove(home / "LocalState" / "RecentsOperations");
+    std::vector<std::string> reported;
+    platform::async::SetUnhandledErrorHandler(
+        [&](std::exception_ptr error) { reported.push_back(platform::MessageOf(error)); });
+    auto vm = ShowWithSampleItems();
+    vm->SetArchiveFileName("kept");
+    auto toasted = ToastTexts().size();
+    {
+      platform::storage::ScopedFaultInjector injected(c.fault);
+      // The write is tried again after pauses: time passes for them once the archive is there (the
+      // retries wait on the pool, where no pumping of this thread reaches them).
+      std::atomic<bool> ended{false};
+      std::thread passing([&] {
+        while (!ended)
+          if (fs::exists(output / "kept.zip")) ui.clock->Advance(std::chrono::milliseconds(100));
+          else std::this_thread::yield();
+      });
+      struct Join {
+        std::atomic<bool>& ended;
+        std::thread& thread;
+        ~Join() {
+          ended = true;
+          thread.join();
+        }
+      } join{ended, passing};
+      Wait(vm->StartArchivingAsync());
+    }
+    Pump();
+    platform::async::SetUnhandledErrorHandler(nullptr);
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"kept.zip"});
+    EXPECT_FALSE(EntriesOf(output / "kept.zip").empty());
+    EXPECT_TRUE(vm->IsNeedShowCompletedMessage());
+    auto texts = ToastTexts();
+    std::vector<std::string> expected{PackingPageResources::ArchivingCompletedSuccesfullyText()};
+    if (!c.listed) expected.push_back(PackingPageResources::RecentListNotSavedText());
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(toasted), texts.end()), expected);
+    EXPECT_FALSE(reported.empty());
+    auto recent = Recent();
+    if (c.listed) {
+      ASSERT_FALSE(recent.empty());
+      EXPECT_EQ(recent.front()->Name(), "kept.zip");
+    } else {
+      EXPECT_TRUE(recent.empty());
+    }
+    EXPECT_EQ(vm->BusyCount(), 0);
+    vm->StopArchivingCommand()->Execute({});
+  }
+}
+
+TEST_F(PackingViewModelTests, AnEngineErrorOrANameTooLongSaysSoAndReturnsThePageToIdle) {
+  struct Case {
+    const char* name;
+    std::function<void(PackingViewModel&)> prepare;
+  };
+  const Case cases[] = {
+      {"an item deleted before the start", [&](PackingViewModel&) { fs::remove(zero); }},
+      {"a name of more than 255 bytes", [](PackingViewModel& vm) { vm.SetArchiveFileName(std::string(256, 'n')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto toasted = ToastTexts().size();
+    WriteFile(zero, "");
+    auto vm = ShowWithSampleItems();
+    vm->SetArchiveFileName("failing");
+    c.prepare(*vm);
+    Wait(vm->StartArchivingAsync());
+    auto texts = ToastTexts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(toasted), texts.end()),
+              std::vector<std::string>{PackingPageResources::ArchivingErrorText()});
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_FALSE(vm->IsPackingNow());
+    EXPECT_TRUE(vm->StartArchivingCommand()->CanExecute({}));
+    EXPECT_EQ(vm->BusyCount(), 0);
+    // Nothing runs: leaving asks nothing.
+    auto asked = user.Shown("message").size();
+    navigation->GoBack();
+    Pump();
+    EXPECT_EQ(user.Shown("message").size(), asked);
+    EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  }
+}
+
+TEST_F(PackingViewModelTests, ClosingMidRunAsksTheLeaveQuestionAndAnExitStopsTheRunLeavingNothing) {
+  auto vm = ShowWithSampleItems();
+  vm->SetArchiveFileName("closing");
+  PackingLatch latch(*bridge);
+  vm->StartArchivingCommand()->Execute({});
+  Wait(latch.Held());
+
+  // Closing asks what leaving the page asks; No keeps the run going.
+  auto closing = workflow::RunningPages::ConfirmCloseAsync();
+  Pump();
+  ASSERT_EQ(user.PendingCount(), 1u);
+  EXPECT_EQ(user.Shown("message").back().Text, MainPageResources::CancelOperationMessage());
+  user.Answer({MainPageResources::NoText(), {}});
+  EXPECT_FALSE(Wait(closing));
+  EXPECT_TRUE(vm->IsPackingNow());
+
+  // The session ends the process: the run stops as the Stop command stops it and has returned.
+  auto ending = workflow::RunningPages::StopAllAsync();
+  Pump();
+  EXPECT_FALSE(vm->IsPackingNow());
+  latch.Open();
+  Wait(ending);
+  EXPECT_TRUE(vm->CurrentRun().IsCompleted());
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{PackingPageResources::ArchivingCanceledSuccesfullyText()});
+  EXPECT_TRUE(OutputFiles().empty());
+
+  // Yes stops the run too; with nothing running, closing asks nothing.
+  PackingLatch again(*bridge);
+  vm->StartArchivingCommand()->Execute({});
+  Wait(again.Held());
+  closing = workflow::RunningPages::ConfirmCloseAsync();
+  Pump();
+  user.Answer({MainPageResources::YesText(), {}});
+  EXPECT_TRUE(Wait(closing));
+  EXPECT_FALSE(vm->IsPackingNow());
+  again.Open();
+  Wait(vm->CurrentRun());
+  EXPECT_TRUE(OutputFiles().empty());
+  auto asked = user.Shown("message").size();
+  EXPECT_TRUE(Wait(workflow::RunningPages::ConfirmCloseAsync()));
+  EXPECT_EQ(user.Shown("message").size(), asked);
 }
 
 /// A packing item the engine cannot reach: it has no path on this machine.

@@ -15,6 +15,8 @@
 
 #include "foundation/application/IApplicationInfo.h"
 #include "foundation/extensions/ByteSize.h"
+#include "platform/archive/VolumeSet.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/ui/InputEventArgs.h"
@@ -188,6 +190,15 @@ class UnpackingViewModelTests : public ViewModelFixture {
     Pump();
     EXPECT_EQ(user.Shown("password").size(), before);
   }
+  /// The message of a run stopped after `files` files, which stay in `folder`.
+  static std::string StoppedText(std::size_t files, const fs::path& folder) {
+    return workflow::FormatText(UnpackingPageResources::UnpackingStoppedPattern(), {std::to_string(files), folder.string()});
+  }
+  static std::size_t FilesBelow(const fs::path& folder) {
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
+    return files;
+  }
   void PressEnter(std::uint32_t repeat = 0) {
     platform::ui::KeyRoutedEventArgs args(nullptr, platform::ui::VirtualKey::Enter);
     args.KeyStatus.RepeatCount = repeat;
@@ -230,6 +241,23 @@ TEST_F(UnpackingViewModelTests, OpensTheArchiveShowsItsRootAndBrowsesItsFolders)
   EXPECT_EQ(vm->CurrentDirectorySnappedPath(), "sample.zip");
   vm->GoUpCommand()->Execute({});  // at the root: nothing
   EXPECT_EQ(Names(*vm->Files()).size(), 3u);
+}
+
+TEST_F(UnpackingViewModelTests, TheListShowsFoldersFirstThenFilesInNaturalNameOrderWhileTheTreeKeepsArchiveOrder) {
+  auto mixed = home / "mixed";
+  for (const char* name : {"f10.txt", "B.txt", "f2.txt", "a.txt", "f01.txt"}) WriteFile(mixed / name, "x");
+  WriteFile(mixed / "sub" / "in.txt", "x");
+  WriteFile(mixed / "Alpha" / "in.txt", "x");
+  auto path = home / "mixed.zip";
+  // The archive lists its entries in the order given here.
+  ASSERT_EQ(Shell("cd '" + mixed.string() + "' && zip -qr '" + path.string() + "' f10.txt sub B.txt f2.txt Alpha a.txt f01.txt"), 0);
+  auto vm = Open({path});
+  ASSERT_NE(vm->RootFolder(), nullptr);
+  EXPECT_EQ(Names(*vm->Files()),
+            (std::vector<std::string>{"Alpha", "sub", "a.txt", "B.txt", "f01.txt", "f2.txt", "f10.txt"}));
+  std::vector<std::string> tree;
+  for (const auto& file : vm->RootFolder()->Files()) tree.push_back(file->Name());
+  EXPECT_EQ(tree, (std::vector<std::string>{"f10.txt", "B.txt", "f2.txt", "a.txt", "f01.txt"}));
 }
 
 TEST_F(UnpackingViewModelTests, SelectionModeDecidesWhatTapsAndTheSelectionDo) {
@@ -360,6 +388,24 @@ TEST_F(UnpackingViewModelTests, UnsafeEntriesAreSkippedAndTheCompletionMessageSa
                 workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"}));
 }
 
+TEST_F(UnpackingViewModelTests, WithoutANewFolderNothingThereIsReplacedAndTheMessageSaysWhereTheRenamedWent) {
+  auto archive = Zip("sample.zip");
+  WriteFile(output / "docs" / "readme.txt", "edited by the person");
+  WriteFile(output / "zero.bin", "the person's own");
+  auto vm = Open({archive});
+  vm->SetIsUnpackToSubFolder(false);
+  Wait(vm->UnpackAsync());
+  EXPECT_EQ(ReadFile(output / "docs" / "readme.txt"), "edited by the person");
+  EXPECT_EQ(ReadFile(output / "zero.bin"), "the person's own");
+  EXPECT_EQ(ReadFile(output / "docs" / "readme (2).txt"), "read me\n");
+  EXPECT_EQ(ReadFile(output / "zero (2).bin"), "");
+  EXPECT_EQ(ReadFile(output / "docs" / "deep" / "inner.txt"), "inner\n");
+  EXPECT_EQ(vm->CompletedMessageText(),
+            workflow::CommonResources::PressToOpenLabel() + "\n" +
+                workflow::FormatText(UnpackingPageResources::RenamedEntriesPattern(),
+                                     {"2", (output / "docs" / "readme (2).txt").string()}));
+}
+
 TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsReportedAsCreated) {
   auto vm = Open({Zip("twice.zip")});
   Wait(vm->UnpackAsync());
@@ -465,9 +511,149 @@ TEST_F(UnpackingViewModelTests, AMultiPartArchivePickedInShuffledOrderOpensAndEx
   EXPECT_EQ(TreeContents(folders[0]).at("Ünïcødé 日本.txt"), "non-ascii\n");
   auto recent = Recent();
   ASSERT_EQ(recent.size(), 1u);
-  EXPECT_EQ(recent[0]->Name(), "split.zip.001");
+  EXPECT_EQ(recent[0]->Name(), "split.zip");  // the whole archive, not its first part
   auto list = platform::storage::StorageApplicationPermissions::FutureAccessList();
   EXPECT_EQ(list->GetFileAsync(recent[0]->FileToken()).Get()->Path(), parts[0].string());
+}
+
+TEST_F(UnpackingViewModelTests, AnyOnePartOfAMultiPartArchiveOpensItWholeAndAMissingPartIsNamed) {
+  // Data that does not compress, so that every tool makes several parts of it.
+  std::string noise(300 * 1024, '\0');
+  std::uint32_t state = 12345;
+  for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  WriteFile(tree / "docs" / "noise.bin", noise);
+  const std::string inTree = "cd '" + tree.string() + "' && ";
+  struct Case {
+    std::string make;     // run in the sample tree; writes the parts into the test's folder
+    std::string open;     // the part opened
+    std::string archive;  // the name the recent list gives the whole archive
+    std::string missing;  // a part that, once gone, is named
+  };
+  const auto dir = home.string() + "/";
+  const Case cases[] = {
+      {inTree + "zip -r -s 64k '" + dir + "split.zip' docs zero.bin", "split.z02", "split.zip", "split.z02"},
+      {inTree + "zip -r -s 64k '" + dir + "last.zip' docs zero.bin", "last.zip", "last.zip", "last.z01"},
+      {inTree + "7zz a -v100k '" + dir + "vol.7z' docs zero.bin", "vol.7z.001", "vol.7z", "vol.7z.002"},
+      {inTree + "tar cf '" + dir + "data.tar' docs zero.bin && split --numeric-suffixes=1 -a 3 -b 100k '" + dir +
+           "data.tar' '" + dir + "data.tar.' && rm '" + dir + "data.tar'",
+       "data.tar.003", "data.tar", "data.tar.001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.open);
+    ASSERT_EQ(Shell(c.make), 0) << c.make;
+    std::uint64_t total = 0;
+    for (const auto& e : fs::directory_iterator(home))
+      if (platform::archive::VolumeArchiveName(e.path().filename().string()) == c.archive) total += fs::file_size(e.path());
+    auto vm = Open({home / c.open});
+    ASSERT_NE(vm->RootFolder(), nullptr) << ::testing::PrintToString(ToastTexts());
+    EXPECT_EQ(vm->RootFolder()->Name(), c.archive);
+    fs::remove_all(output);
+    fs::create_directories(output);
+    Wait(vm->UnpackAsync());
+    auto folders = SubFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(ReadFile(folders[0] / "docs" / "noise.bin"), noise);
+    auto recent = Recent();
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent[0]->Name(), c.archive);
+    workflow::Operation expected;
+    expected.SetSize(std::to_string(total));
+    EXPECT_EQ(recent[0]->Size(), expected.Size());
+    vm->StopCommand()->Execute({});
+    navigation->GoBack();
+    Pump();
+
+    fs::remove(home / c.missing);
+    auto refused = Open({home / c.open == home / c.missing ? home / c.archive : home / c.open});
+    EXPECT_EQ(refused->RootFolder(), nullptr);
+    ASSERT_FALSE(ToastTexts().empty());
+    EXPECT_EQ(ToastTexts().back(), workflow::FormatText(MainPageResources::MissingPartPattern(), {c.missing}));
+    EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  }
+}
+
+TEST_F(UnpackingViewModelTests, ADamagedMemberOrACutArchiveUnpacksEveryReadableEntryAndNamesTheRest) {
+  const auto pattern = UnpackingPageResources::DamagedEntriesPattern();
+  const auto damagedSaid = pattern.substr(0, pattern.find("{0}"));
+  // One stored member whose data no longer matches its checksum, between two good ones.
+  WriteFile(tree / "bad.txt", "the member that gets damaged\n");
+  auto crc = home / "crc.zip";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && zip -0 '" + crc.string() + "' zero.bin bad.txt 'Ünïcødé 日本.txt'"), 0);
+  auto bytes = ReadFile(crc);
+  auto at = bytes.find("gets damaged");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'G';
+  WriteFile(crc, bytes);
+  auto vm = Open({crc});
+  ASSERT_NE(vm->RootFolder(), nullptr);
+  Wait(vm->UnpackAsync());
+  auto folders = SubFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  auto unpacked = TreeContents(folders[0]);
+  EXPECT_EQ(unpacked.count("zero.bin"), 1u);
+  EXPECT_EQ(unpacked.at("Ünïcødé 日本.txt"), "non-ascii\n");
+  EXPECT_EQ(unpacked.count("bad.txt"), 0u);
+  EXPECT_NE(vm->CompletedMessageText().find(workflow::FormatText(pattern, {"1", "bad.txt"})), std::string::npos)
+      << vm->CompletedMessageText();
+  vm->StopCommand()->Execute({});
+  navigation->GoBack();
+  Pump();
+
+  // A cut download: what precedes the cut is listed and unpacked exactly.
+  std::string noise(20 * 1024, '\0');
+  std::uint32_t state = 7;
+  auto source = home / "ten";
+  for (int i = 0; i < 10; ++i) {
+    for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    WriteFile(source / ("part" + std::to_string(i) + ".bin"), noise);
+  }
+  auto cut = home / "cut.tar.xz";
+  ASSERT_EQ(Shell("cd '" + source.string() + "' && tar cJf '" + cut.string() + "' part*.bin"), 0);
+  fs::resize_file(cut, fs::file_size(cut) * 6 / 10);
+  auto opened = Open({cut});
+  ASSERT_NE(opened->RootFolder(), nullptr) << ::testing::PrintToString(ToastTexts());
+  auto listed = opened->RootFolder()->Files().size();
+  EXPECT_GT(listed, 0u);
+  EXPECT_LT(listed, 10u);
+  fs::remove_all(output);
+  fs::create_directories(output);
+  Wait(opened->UnpackAsync());
+  ASSERT_EQ(SubFolders().size(), 1u);
+  auto written = TreeContents(SubFolders()[0]);
+  EXPECT_GT(written.size(), 0u);
+  for (const auto& [name, content] : written) EXPECT_EQ(content, ReadFile(source / name)) << name;
+  EXPECT_NE(opened->CompletedMessageText().find(damagedSaid), std::string::npos) << opened->CompletedMessageText();
+}
+
+TEST_F(UnpackingViewModelTests, EntriesLeadingOutsideAreNoFoldersAndAreCountedAsSkipped) {
+  auto evil = home / "evil.tar";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && tar -cPf '" + evil.string() + "' ../tree/zero.bin '" +
+                  (tree / "docs" / "readme.txt").string() + "' docs/deep/inner.txt"),
+            0);
+  auto vm = Open({evil});
+  ASSERT_NE(vm->RootFolder(), nullptr);
+  for (const auto& item : *vm->Files())
+    EXPECT_FALSE(item->Type() == workflow::StorageType::Folder && item->Name() != "docs") << item->Name();
+  EXPECT_NE(Find(*vm->Files(), "../tree/zero.bin"), nullptr);
+  Wait(vm->UnpackAsync());
+  ASSERT_EQ(SubFolders().size(), 1u);
+  EXPECT_EQ(TreeContents(SubFolders()[0]).count("docs/deep/inner.txt"), 1u);
+  EXPECT_NE(vm->CompletedMessageText().find(workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"})),
+            std::string::npos)
+      << vm->CompletedMessageText();
+  EXPECT_FALSE(fs::exists(home / "zero.bin"));
+}
+
+TEST_F(UnpackingViewModelTests, ArchivesPickedTogetherThatAreNotPartsOfOneAreRefusedByName) {
+  auto zip = Zip("t.zip");
+  auto sevenZip = home / "t.7z";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && 7zz a '" + sevenZip.string() + "' docs"), 0);
+  auto vm = Open({sevenZip, zip});
+  EXPECT_EQ(vm->RootFolder(), nullptr);
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{workflow::FormatText(MainPageResources::NotOnePartSetPattern(),
+                                                                      {"t.7z, t.zip"})});
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  EXPECT_TRUE(fs::is_empty(output));
 }
 
 TEST_F(UnpackingViewModelTests, AMultiPartOpenWithNoVolumeLeftIsRefusedWithTheOpenErrorAndGoesBack) {
@@ -521,14 +707,15 @@ TEST_F(UnpackingViewModelTests, StopMidRunCancelsItKeepsTheSubFolderAndAnotherRu
     latch.Release();
     Wait(latch.Held(2));  // the second run is held now
     Pump();
-    EXPECT_EQ(ToastTexts(), std::vector<std::string>{UnpackingPageResources::UnpackingCanceledSuccesfullyText()});
+    EXPECT_EQ(ToastTexts().size(), 1u);
     vm->StopCommand()->Execute({});
     latch.Release();
     Wait(vm->CurrentRun());
   }
-  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{UnpackingPageResources::UnpackingCanceledSuccesfullyText(),
-                                                    UnpackingPageResources::UnpackingCanceledSuccesfullyText()}));
-  EXPECT_EQ(SubFolders().size(), 2u);  // a stopped run keeps its folder
+  auto folders = SubFolders();
+  ASSERT_EQ(folders.size(), 2u);  // a stopped run keeps its folder, and says where it is
+  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{StoppedText(FilesBelow(folders[0]), folders[0]),
+                                                    StoppedText(FilesBelow(folders[1]), folders[1])}));
   Wait(vm->UnpackAsync());
   EXPECT_EQ(ToastTexts().back(), UnpackingPageResources::UnpackingCompletedSuccesfullyText());
   EXPECT_EQ(vm->BusyCount(), 0);
@@ -557,7 +744,8 @@ TEST_F(UnpackingViewModelTests, LeavingThePageMidRunAsksFirstThenStopsAndRelease
   EXPECT_FALSE(vm->IsUnpackingNow());
   latch.Open();
   Wait(vm->CurrentRun());
-  EXPECT_EQ(ToastTexts(), std::vector<std::string>{UnpackingPageResources::UnpackingCanceledSuccesfullyText()});
+  ASSERT_EQ(SubFolders().size(), 1u);
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{StoppedText(FilesBelow(SubFolders()[0]), SubFolders()[0])});
   ExpectNoPasswordQuestionAnyMore();
   EXPECT_EQ(navigation->Navigated().HandlerCount(), 0u);
 }
@@ -606,10 +794,26 @@ TEST_F(UnpackingViewModelTests, AFullDiskWhileExtractingShowsTheMessageAndRemove
   EXPECT_FALSE(vm->IsUnpackingNow());
 }
 
+// A run the engine stops at one of its limits says which limit, with its figure, on the open and on
+// the unpack (the worker here ends without a result, as one that ran out of memory does).
+TEST_F(UnpackingViewModelTests, AnEngineStoppedAtItsMemoryLimitSaysSoWithTheLimit) {
+  auto limit = std::to_string(platform::archive::EngineWorker::AddressSpaceLimit() >> 20) + " MiB";
+  auto said = [&](std::string pattern) { return pattern.replace(pattern.find("{0}"), 3, limit); };
+  auto archive = Zip("memory.zip");
+  auto vm = Open({archive});
+  platform::archive::EngineWorker::SetFaultForTesting("exit");
+  Wait(vm->UnpackAsync());
+  EXPECT_EQ(ToastTexts().back(), said(UnpackingPageResources::UnpackingMemoryLimitPattern()));
+  EXPECT_FALSE(vm->IsUnpackingNow());
+  Open({archive});
+  platform::archive::EngineWorker::SetFaultForTesting({});
+  EXPECT_EQ(ToastTexts().back(), said(MainPageResources::CantOpenArchiveMemoryLimitPattern()));
+}
+
 TEST_F(UnpackingViewModelTests, ARunThatFailsLeavesNoFlagBusyCountOrHandlerBehind) {
   auto vm = Open({Zip("fail.zip")});
   platform::storage::FileSystemFaults::SetForTesting([](platform::storage::FileOperation operation, const std::string& path) {
-    if (operation == platform::storage::FileOperation::CreateFolder) throw platform::storage::FileSystemFaults::AccessDenied(path);
+    if (operation == platform::storage::FileOperation::CreateFolder) throw platform::storage::FileSystemFaults::FileInUse(path);
   });
   auto run = vm->UnpackAsync();
   WaitEnded(run);
@@ -620,6 +824,62 @@ TEST_F(UnpackingViewModelTests, ARunThatFailsLeavesNoFlagBusyCountOrHandlerBehin
   EXPECT_TRUE(vm->UnpackCommand()->CanExecute({}));
   Wait(vm->UnpackAsync());  // the next run works normally
   EXPECT_EQ(SubFolders().size(), 1u);
+}
+
+TEST_F(UnpackingViewModelTests, AnUnwritableOutputFolderAsksForAnotherWithOrWithoutASubFolder) {
+  auto vm = Open({Zip("denied.zip")});
+  for (bool subFolder : {true, false}) {
+    SCOPED_TRACE(subFolder);
+    vm->SetIsUnpackToSubFolder(subFolder);
+    Pump();
+    platform::storage::ScopedFaultInjector denied([](platform::storage::FileOperation operation, const std::string& path) {
+      if (operation == platform::storage::FileOperation::CreateFolder) throw platform::storage::FileSystemFaults::AccessDenied(path);
+    });
+    auto run = vm->UnpackAsync();
+    WaitEnded(run);
+    EXPECT_FALSE(run.IsFaulted());
+    EXPECT_EQ(ToastTexts().back(), UnpackingPageResources::AccessDeniedMessage());
+    EXPECT_FALSE(vm->IsUnpackingNow());
+    EXPECT_EQ(vm->BusyCount(), 0);
+  }
+  EXPECT_TRUE(fs::is_empty(output));
+  EXPECT_TRUE(Recent().empty());
+}
+
+TEST_F(UnpackingViewModelTests, AStoppedRunSaysHowManyFilesItUnpackedAndWhere) {
+  for (int i = 0; i < 6; ++i) WriteFile(tree / "docs" / ("f" + std::to_string(i) + ".txt"), std::string(1000, 'f'));
+  auto vm = Open({Zip("partly.zip")});
+  EngineLatch latch(*bridge);
+  vm->UnpackCommand()->Execute({});
+  for (int held = 1; held < 8; ++held) {
+    Wait(latch.Held(held));
+    latch.Release();
+  }
+  Wait(latch.Held(8));
+  Pump();
+  // Mid-run: a share of the bytes short of the whole, and the entry being unpacked.
+  EXPECT_LT(vm->Progress(), 1.0);
+  EXPECT_NE(vm->CurrentUnpackingFile(), "");
+  vm->StopCommand()->Execute({});
+  latch.Open();
+  Wait(vm->CurrentRun());
+  auto folders = SubFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  auto written = FilesBelow(folders[0]);
+  EXPECT_GT(written, 0u);
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{StoppedText(written, folders[0])});
+
+  // Without a folder of its own the run cannot tell its files from those already there: it says where.
+  vm->SetIsUnpackToSubFolder(false);
+  Pump();
+  EngineLatch again(*bridge);
+  vm->UnpackCommand()->Execute({});
+  Wait(again.Held());
+  vm->StopCommand()->Execute({});
+  again.Open();
+  Wait(vm->CurrentRun());
+  EXPECT_EQ(ToastTexts().back(),
+            workflow::FormatText(UnpackingPageResources::UnpackingStoppedInFolderPattern(), {output.string()}));
 }
 
 TEST_F(UnpackingViewModelTests, EnterStartsOneRunAndRepeatsAreIgnored) {

@@ -1,0 +1,300 @@
+// Teasers on screen: the control that turns a server template into a popup over the window, and the
+// queue that shows them one at a time.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/async/Tasks.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/TextBlock.h"
+#include "platform/ui/UserControl.h"
+#include "services/promotion/display/TeaserService.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/controls/VisualTreeHelperExtensions.h"
+
+namespace tarvolin::services::promotion::display {
+namespace {
+
+using namespace platform::ui;
+using models::ShowType;
+
+constexpr const char* kDictionaryStart =
+    R"(<ResourceDictionary xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation" xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">)";
+
+/// A template with a tap button passing "open", a tap button without parameter and a close button.
+std::string Template(const std::string& key = "TeaserTemplate") {
+  return std::string(kDictionaryStart) + R"(<DataTemplate x:Key=")" + key + R"("><StackPanel>
+      <TextBlock Text="{Binding Title}"/><TextBlock Text="{Binding Body}"/>
+      <Button Content="Go" Command="{Binding TapCommand}" CommandParameter="open"/>
+      <Button Content="Plain" Command="{Binding TapCommand}"/>
+      <Button Content="Close" Command="{Binding CloseCommand}"/>
+    </StackPanel></DataTemplate></ResourceDictionary>)";
+}
+
+models::TeaserResponse Teaser(int id, ShowType type = ShowType::Instant, std::optional<std::string> xaml = Template()) {
+  auto teaser = std::make_shared<models::Teaser>();
+  teaser->Id = id;
+  teaser->Title = "Title " + std::to_string(id);
+  teaser->Content = "Body " + std::to_string(id);
+  teaser->ShowSettings = models::ShowSettings{type, std::nullopt};
+  return {teaser, std::move(xaml)};
+}
+
+class TeaserDisplayTest : public ::testing::Test {
+ protected:
+  TeaserDisplayTest() {
+    platform::async::SetUnhandledErrorHandler([this](std::exception_ptr error) { unhandled.push_back(error); });
+    // The window's content as the shell has it: a control whose layout grid has two rows.
+    auto root = std::make_shared<UserControl>();
+    host = std::make_shared<Grid>();
+    host->RowDefinitions().push_back(RowDefinition{GridLength::Auto()});
+    host->RowDefinitions().push_back(RowDefinition{GridLength::Star(1)});
+    auto title = std::make_shared<TextBlock>("Title bar");
+    host->Children().Append(title);
+    auto page = std::make_shared<Button>();
+    Grid::SetRow(*page, 1);
+    host->Children().Append(page);
+    root->SetContent(host);
+    host->KeyDown.Add([this](const std::any&, KeyRoutedEventArgs& e) {
+      if (!e.Handled) unhandledKeys.push_back(e.Key);
+    });
+    ui.window->SetContent(root);
+    ui.Pump();
+  }
+  ~TeaserDisplayTest() override {
+    while (auto shown = TeaserService::DisplayingTeaserControl()) {
+      shown->Hide();
+      ui.Pump();
+    }
+    platform::async::SetUnhandledErrorHandler(nullptr);
+  }
+
+  static std::shared_ptr<Popup> OpenPopup(Grid& grid) {
+    for (std::size_t i = 0; i < grid.Children().Size(); ++i)
+      if (auto popup = std::dynamic_pointer_cast<Popup>(grid.Children().GetAt(i)); popup && popup->IsOpen()) return popup;
+    return nullptr;
+  }
+  std::shared_ptr<TeaserControl> Shown() {
+    auto popup = OpenPopup(*host);
+    return popup ? std::dynamic_pointer_cast<TeaserControl>(popup->Child()) : nullptr;
+  }
+  std::shared_ptr<Button> ButtonOf(TeaserControl& control, const std::string& content) {
+    for (auto& button : ui::VisualTreeHelperExtensions::GetDescendantsOfType<Button>(control.SharedFromThis()).ToVector())
+      if (auto text = button->Content(); std::any_cast<std::string>(&text) && std::any_cast<std::string>(text) == content)
+        return button;
+    ADD_FAILURE() << "no button " << content;
+    return nullptr;
+  }
+  std::string ShownTitle() {
+    auto shown = Shown();
+    return shown ? shown->Title() : std::string("(none)");
+  }
+
+  testing::UiTestScope ui{Size{80, 24}};
+  std::shared_ptr<Grid> host;
+  std::vector<VirtualKey> unhandledKeys;
+  std::vector<std::exception_ptr> unhandled;
+};
+
+// ---- The control ----
+
+TEST_F(TeaserDisplayTest, TemplatesThatGiveNothingCompleteAtOnceWithoutAPopup) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<Grid>";
+  for (int i = 0; i < 10000; ++i) deep += "</Grid>";
+  std::mt19937 random(7);
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>(random() % 256);
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"blank", "  \n"},
+      {"malformed", std::string(kDictionaryStart) + "<DataTemplate x:Key=\"TeaserTemplate\">"},
+      {"not a dictionary", R"(<Grid xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"/>)"},
+      {"a style under the key", std::string(kDictionaryStart) +
+                                    R"(<Style x:Key="TeaserTemplate" TargetType="Button"/></ResourceDictionary>)"},
+      {"another key", Template("Other")},
+      {"an unregistered type", std::string(kDictionaryStart) +
+                                   R"(<DataTemplate x:Key="TeaserTemplate"><Evil xmlns="using:Nowhere"/></DataTemplate></ResourceDictionary>)"},
+      {"nested 10000 deep", std::string(kDictionaryStart) + R"(<DataTemplate x:Key="TeaserTemplate">)" + deep +
+                                "</DataTemplate></ResourceDictionary>"},
+      {"random bytes", noise},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    auto control = std::make_shared<TeaserControl>();
+    auto showing = control->ShowAsync(text, [] {}, [] {});
+    ui.Pump();
+    EXPECT_TRUE(showing.IsCompleted());
+    EXPECT_EQ(OpenPopup(*host), nullptr);
+  }
+}
+
+TEST_F(TeaserDisplayTest, AKeyDifferingInLetterCaseIsFoundAndTheTemplateBindsTheTeaser) {
+  auto control = std::make_shared<TeaserControl>();
+  control->SetTitle("Hello");
+  std::vector<std::string> taps;
+  int closes = 0;
+  auto showing = control->ShowAsync<std::string>(
+      Template("teasertemplate"), [&](std::string key) { taps.push_back(key); }, [&] { ++closes; });
+  ui.Pump();
+  ASSERT_EQ(Shown(), control);
+  EXPECT_EQ(ui.window->FocusedElement(), control) << "the teaser takes the focus";
+  auto texts = ui::VisualTreeHelperExtensions::GetDescendantsOfType<TextBlock>(control->SharedFromThis()).ToVector();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front()->Text(), "Hello");
+  EXPECT_EQ(Grid::GetRowSpan(*OpenPopup(*host)), 2) << "over both rows";
+
+  ButtonOf(*control, "Go")->PerformClick();
+  EXPECT_EQ(taps, (std::vector<std::string>{"open"}));
+  EXPECT_FALSE(showing.IsCompleted()) << "the caller resumes later, not inside the tap";
+  ui.Pump();
+  EXPECT_TRUE(showing.IsCompleted());
+  EXPECT_EQ(OpenPopup(*host), nullptr);
+  EXPECT_EQ(closes, 0);
+
+  auto second = std::make_shared<TeaserControl>();
+  auto again = second->ShowAsync<std::string>(Template(), [&](std::string key) { taps.push_back(key); }, [&] { ++closes; });
+  ui.Pump();
+  ButtonOf(*second, "Plain")->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(taps, (std::vector<std::string>{"open", ""})) << "no parameter: an empty key";
+  EXPECT_TRUE(again.IsCompleted());
+}
+
+TEST_F(TeaserDisplayTest, EscapeAndGamepadBDismissWithoutActionsAndGoNoFurther) {
+  for (auto key : {VirtualKey::Escape, VirtualKey::GamepadB}) {
+    auto control = std::make_shared<TeaserControl>();
+    int actions = 0;
+    auto showing = control->ShowAsync<std::string>(Template(), [&](std::string) { ++actions; }, [&] { ++actions; });
+    ui.Pump();
+    ASSERT_NE(Shown(), nullptr);
+    ui.window->RaiseKeyPress(key);
+    ui.Pump();
+    EXPECT_TRUE(showing.IsCompleted());
+    EXPECT_EQ(actions, 0);
+    EXPECT_EQ(OpenPopup(*host), nullptr);
+  }
+  EXPECT_TRUE(unhandledKeys.empty()) << "the page beneath never sees the dismissing key";
+}
+
+TEST_F(TeaserDisplayTest, TheTeaserCoversTheHostThroughResizes) {
+  auto control = std::make_shared<TeaserControl>();
+  auto showing = control->ShowAsync(Template(), [] {}, [] {});
+  ui.Pump();
+  EXPECT_EQ(control->ActualWidth(), 80);
+  EXPECT_EQ(control->ActualHeight(), 24);
+  ui.window->SetSize({100, 30});
+  ui.Pump();
+  ui.Pump();
+  EXPECT_EQ(control->ActualWidth(), 100);
+  EXPECT_EQ(control->ActualHeight(), 30);
+  control->Hide();
+  ui.Pump();
+  EXPECT_TRUE(showing.IsCompleted());
+}
+
+TEST_F(TeaserDisplayTest, CloseRunsTheCloseActionOnceAndNeverReachesTheNextTeaser) {
+  std::vector<std::string> events;
+  auto first = Teaser(1);
+  auto second = Teaser(2);
+  auto showingFirst = TeaserService::ShowTeaserAsync<std::string>(first, [&](std::string) { events.push_back("tap 1"); },
+                                                                  [&] { events.push_back("close 1"); });
+  auto showingSecond = TeaserService::ShowTeaserAsync<std::string>(second, [&](std::string) { events.push_back("tap 2"); },
+                                                                   [&] { events.push_back("close 2"); });
+  ui.Pump();
+  ASSERT_EQ(ShownTitle(), "Title 1");
+  TeaserService::DisplayingTeaserControl()->Close();
+  ui.Pump();
+  EXPECT_EQ(events, (std::vector<std::string>{"close 1"}));
+  EXPECT_TRUE(showingFirst.IsCompleted());
+  EXPECT_EQ(ShownTitle(), "Title 2") << "the second dismissal did not reach the next popup";
+  auto control = std::make_shared<TeaserControl>();
+  control->Close();  // never shown, no close command: nothing happens
+  ButtonOf(*Shown(), "Close")->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(events, (std::vector<std::string>{"close 1", "close 2"}));
+  EXPECT_TRUE(showingSecond.IsCompleted());
+}
+
+TEST_F(TeaserDisplayTest, FailingActionsAreReportedAndTheQueueGoesOn) {
+  auto showing = TeaserService::ShowTeaserAsync<std::string>(Teaser(1), [](std::string) { throw std::runtime_error("tap"); },
+                                                             [] {});
+  auto next = TeaserService::ShowTeaserAsync<std::string>(Teaser(2), [](std::string) {}, [] {});
+  ui.Pump();
+  ButtonOf(*Shown(), "Go")->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(unhandled.size(), 1u);
+  EXPECT_TRUE(showing.IsCompleted());
+  EXPECT_EQ(ShownTitle(), "Title 2");
+}
+
+// ---- The queue ----
+
+TEST_F(TeaserDisplayTest, TheQueueShowsOneAtATimeDropsDuplicatesAndPutsPageTeasersNext) {
+  std::vector<std::string> events;
+  auto opening = TeaserService::TeaserOpening().Add([&](const std::any& sender, const platform::EventArgs&) {
+    events.push_back("open " + std::to_string(std::any_cast<const models::TeaserResponse*>(sender)->Teaser->Id));
+  });
+  auto closing = TeaserService::TeaserClosing().Add([&](const std::any& sender, const platform::EventArgs&) {
+    events.push_back("closed " + std::to_string(std::any_cast<const models::TeaserResponse*>(sender)->Teaser->Id));
+  });
+  auto show = [&](models::TeaserResponse teaser) {
+    auto id = std::to_string(teaser.Teaser->Id);
+    return TeaserService::ShowTeaserAsync<std::string>(
+        teaser, [&events, id](std::string) { events.push_back("tap " + id); }, [&events, id] { events.push_back("close " + id); });
+  };
+  auto one = show(Teaser(1));
+  auto two = show(Teaser(2));
+  auto three = show(Teaser(3));
+  auto again = show(Teaser(1));
+  EXPECT_TRUE(again.IsCompleted()) << "an Id already queued is dropped at once";
+  ui.Pump();
+  EXPECT_EQ(TeaserService::QueuedCount(), 3u);
+  auto page = show(Teaser(4, ShowType::Page));
+  ui.Pump();
+  EXPECT_TRUE(one.IsCompleted());
+  EXPECT_EQ(ShownTitle(), "Title 4") << "the page teaser comes next";
+  ButtonOf(*Shown(), "Close")->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(ShownTitle(), "Title 2");
+  EXPECT_FALSE(three.IsCompleted());
+  ButtonOf(*Shown(), "Go")->PerformClick();
+  ui.Pump();
+  EXPECT_FALSE(three.IsCompleted()) << "the third waits for its own dismissal";
+  ui.window->RaiseKeyPress(VirtualKey::Escape);
+  ui.Pump();
+  EXPECT_TRUE(three.IsCompleted());
+  EXPECT_EQ(events, (std::vector<std::string>{"open 1", "close 1", "closed 1", "open 4", "close 4", "closed 4", "open 2",
+                                              "tap 2", "closed 2", "open 3", "closed 3"}));
+  TeaserService::TeaserOpening().Remove(opening);
+  TeaserService::TeaserClosing().Remove(closing);
+
+  // A page teaser on an empty queue is simply shown.
+  auto alone = show(Teaser(5, ShowType::Page));
+  ui.Pump();
+  EXPECT_EQ(ShownTitle(), "Title 5");
+  EXPECT_EQ(events.back(), "closed 3");
+}
+
+TEST_F(TeaserDisplayTest, TeasersWithoutATemplateAndFailingHandlersLeaveAndTheRestIsShown) {
+  int opened = 0;
+  auto failing = TeaserService::TeaserOpening().Add([&](const std::any& sender, const platform::EventArgs&) {
+    ++opened;
+    if (std::any_cast<const models::TeaserResponse*>(sender)->Teaser->Id == 2) throw std::runtime_error("handler");
+  });
+  auto none = TeaserService::ShowTeaserAsync<std::string>(Teaser(1, ShowType::Instant, std::nullopt), [](std::string) {}, [] {});
+  auto broken = TeaserService::ShowTeaserAsync<std::string>(Teaser(2), [](std::string) {}, [] {});
+  auto shown = TeaserService::ShowTeaserAsync<std::string>(Teaser(3), [](std::string) {}, [] {});
+  ui.Pump();
+  EXPECT_TRUE(none.IsCompleted());
+  EXPECT_TRUE(broken.IsCompleted());
+  EXPECT_EQ(unhandled.size(), 1u);
+  EXPECT_EQ(ShownTitle(), "Title 3");
+  EXPECT_EQ(opened, 3);
+  TeaserService::TeaserOpening().Remove(failing);
+}
+
+}  // namespace
+}  // namespace tarvolin::services::promotion::display
