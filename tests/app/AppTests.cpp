@@ -1,8 +1,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "app/App.h"
 #include "foundation/application/ApplicationInfo.h"
@@ -59,6 +61,7 @@
 #include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
+#include "workflow/viewmodels/PackingViewModel.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ToastProvider.h"
@@ -296,6 +299,8 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
       continue;
     }
     ASSERT_NE(parameters, nullptr);
+    // The files are remembered in the access list on the pool while the page already shows.
+    if (parameters->Remembered().IsValid()) ui.dispatcher->RunUntil(parameters->Remembered());
     EXPECT_EQ(parameters->Files().size(), c.files);
     // The activation asks for an unpack at once; the unpacking page takes that request (clearing it)
     // as soon as its start-up gets that far, which depends on the pool, so it is read where it stays.
@@ -307,6 +312,58 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
     EXPECT_TRUE(storage::StorageApplicationPermissions::FutureAccessList()->ContainsItem(
         parameters->Files()[0].Token));
   }
+}
+
+TEST_F(AppTests, ManyHandedOverFilesShowThePackingPageBusyAtOnceWhileTheyAreRememberedOffTheWindowsThread) {
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  std::vector<std::shared_ptr<storage::IStorageItem>> items;
+  for (int i = 0; i < 200; ++i) items.push_back(File("file" + std::to_string(i) + ".txt"));
+  // The access list's write is held (a slow disk) until the page has been looked at; a write on the
+  // window's own thread is noted, not held, so that it shows as a failure rather than a hang.
+  std::promise<void> gate;
+  std::shared_future<void> released = gate.get_future().share();
+  std::atomic<bool> writtenOnTheWindowsThread{false};
+  storage::ScopedFaultInjector slowDisk([&](storage::FileOperation operation, const std::string& path) {
+    if (operation != storage::FileOperation::Rename || !path.ends_with("FutureAccessList.json")) return;
+    if (!async::ThreadPool::IsPoolThread()) writtenOnTheWindowsThread = true;
+    else released.wait();
+  });
+  struct Release {
+    std::promise<void>& gate;
+    bool done = false;
+    void operator()() {
+      if (!std::exchange(done, true)) gate.set_value();
+    }
+    ~Release() { (*this)(); }
+  } release{gate};
+
+  Activate(Files(items));
+  EXPECT_FALSE(writtenOnTheWindowsThread);
+  ASSERT_FALSE(Stack().empty());
+  EXPECT_EQ(Stack().back(), NavigationSource::PackingPage);
+  auto parameters = std::dynamic_pointer_cast<workflow::FilesParameters>(Navigation()->Parameters());
+  ASSERT_NE(parameters, nullptr);
+  EXPECT_TRUE(parameters->Files().empty());
+  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+  ASSERT_NE(root, nullptr);
+  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::PackingPage>(root->RootFrame()->CurrentPage());
+  ASSERT_NE(page, nullptr);
+  auto context = page->DataContext();
+  auto model = std::any_cast<std::shared_ptr<workflow::PackingViewModel>>(&context);
+  ASSERT_TRUE(model && *model);
+  EXPECT_TRUE((*model)->IsBusy());
+
+  release();
+  ui.dispatcher->RunUntil(parameters->Remembered());
+  ASSERT_EQ(parameters->Files().size(), items.size());
+  auto list = storage::StorageApplicationPermissions::FutureAccessList();
+  for (const auto& info : parameters->Files()) EXPECT_TRUE(list->ContainsItem(info.Token));
+  while ((*model)->IsBusy()) {
+    if (ui.dispatcher->RunPending() == 0) {
+      ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the items never arrived";
+    }
+  }
+  EXPECT_EQ((*model)->PackingObjects()->Size(), items.size());
 }
 
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
