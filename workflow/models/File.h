@@ -1,13 +1,18 @@
 // A file of the archive tree or of the packing list, with its size in bytes. A new file has an empty
-// path and the kind File.
+// path and the kind File. A file made with Below() keeps no path of its own: it is its folder's path
+// (separators as "/", none at the end), "/" and its name, made when asked, so that a listing's paths
+// are held once (by the engine's list) and not again by its tree.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "workflow/models/IFile.h"
 
 namespace tarvolin::workflow {
+
+class Directory;
 
 class File : public IFile {
  public:
@@ -15,10 +20,22 @@ class File : public IFile {
   File(std::string name, std::string path, std::uint64_t size)
       : name_(std::move(name)), path_(std::move(path)), size_(size) {}
 
+  /// A file named `name` in `folder`, whose path follows from the folder's; once the folder is gone
+  /// the path is the name alone.
+  static std::shared_ptr<File> Below(const std::shared_ptr<Directory>& folder, std::string name, std::uint64_t size) {
+    auto file = std::make_shared<File>(std::move(name), std::string(), size);
+    file->folder_ = folder;
+    file->pathFromFolder_ = true;
+    return file;
+  }
+
   const std::string& Name() const override { return name_; }
   void SetName(std::string name) override { name_ = std::move(name); }
-  const std::string& Path() const override { return path_; }
-  void SetPath(std::string path) override { path_ = std::move(path); }
+  std::string Path() const override;
+  void SetPath(std::string path) override {
+    path_ = std::move(path);
+    pathFromFolder_ = false;
+  }
   StorageType Type() const override { return type_; }
   void SetType(StorageType type) override { type_ = type; }
 
@@ -30,6 +47,8 @@ class File : public IFile {
   std::string path_;
   std::uint64_t size_ = 0;
   StorageType type_ = StorageType::File;
+  bool pathFromFolder_ = false;
+  std::weak_ptr<Directory> folder_;
 };
 
 }  // namespace tarvolin::workflow

@@ -1,10 +1,7 @@
 #include "services/promotion/teasers/TeaserModule.h"
 
 #include <charconv>
-#include <cmath>
 #include <iostream>
-#include <locale>
-#include <sstream>
 
 #include "foundation/injection/Factory.h"
 #include "foundation/storage/IStorageProvider.h"
@@ -15,6 +12,7 @@
 #include "platform/net/HttpMethod.h"
 #include "platform/system/Launcher.h"
 #include "services/common/AddressRule.h"
+#include "services/promotion/BaseMessageModule.h"
 #include "services/promotion/display/TeaserService.h"
 #include "services/promotion/requests/Constants.h"
 #include "services/promotion/requests/RequestExtensions.h"
@@ -29,29 +27,7 @@ using platform::async::Task;
 
 namespace {
 
-constexpr auto kLongestDelay = std::chrono::hours(24);
-
-/// Seconds as the server writes a delay ("2.5"): a plain decimal number in the invariant format, not
-/// negative, at most a day; nothing otherwise.
-std::optional<std::chrono::nanoseconds> ParseDelay(const std::optional<std::string>& argument) {
-  if (!argument || argument->empty()) return std::nullopt;
-  bool point = false, digit = false;
-  for (char c : *argument) {
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c == '.' && !point) point = true;
-    else return std::nullopt;
-  }
-  if (!digit) return std::nullopt;
-  std::istringstream stream(*argument);
-  stream.imbue(std::locale::classic());
-  double seconds = 0;
-  if (!(stream >> seconds) || !std::isfinite(seconds) || seconds < 0 ||
-      seconds > std::chrono::duration<double>(kLongestDelay).count())
-    return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-}
-
-void Note(const std::string& what, std::int32_t id) {
+void NoteTeaser(const std::string& what, std::int32_t id) {
   std::cerr << "tarvolin: teaser " << id << ": " << what << '\n';
 }
 
@@ -259,9 +235,9 @@ Task<> TeaserModule::ShowInstantTeaser(Entry teaser) {
 }
 
 Task<> TeaserModule::ShowTeaserWithDelayAsync(Entry teaser, std::optional<std::string> argument) {
-  auto delay = ParseDelay(argument);
+  auto delay = BaseMessageModule::ParseDelay(argument);
   if (!delay) {
-    Note("the delay is not a number of seconds; not shown in this run", teaser->Teaser->Id);
+    NoteTeaser("the delay is not a number of seconds; not shown in this run", teaser->Teaser->Id);
     return platform::async::CompletedTask();
   }
   {
@@ -369,7 +345,7 @@ Task<> TeaserModule::NavigateToUrlAsync(Entry teaser, std::string argument) {
     co_await launching;
   } else {
     // Addresses from the server open only by the address rule (no files, no scripts).
-    Note("the address \"" + argument + "\" may not be opened", teaser->Teaser->Id);
+    NoteTeaser("the address \"" + argument + "\" may not be opened", teaser->Teaser->Id);
   }
   auto processing = ProcessActionResult(
       teaser, teaser->Teaser->ActionResults ? std::optional(teaser->Teaser->ActionResults->TapActionResult) : std::nullopt);
@@ -387,7 +363,7 @@ Task<> TeaserModule::NavigateToPageAsync(Entry teaser, std::string argument) {
       try {
         navigationProvider_->Navigate(*page);
       } catch (const platform::ArgumentException&) {
-        Note("the page \"" + argument + "\" cannot be shown", teaser->Teaser->Id);
+        NoteTeaser("the page \"" + argument + "\" cannot be shown", teaser->Teaser->Id);
       }
     }
   }

@@ -376,8 +376,10 @@ TEST_F(TeaserModuleTest, APageTeaserWaitsForItsPageAndCountsFollowTheirRules) {
 
 TEST_F(TeaserModuleTest, WithoutAnAnswerOrACacheTheModuleFinishesAtOnce) {
   Serve(kTeasersPath, 500, "");
+  testing::PromotionApplicationInfo::FirstRun = true;
   Start();
   EXPECT_EQ(*finished, 1);
+  EXPECT_EQ(RequestsTo(kTeasersPath).at(0).Header("X-Result-Type"), "all") << "the first run asks for everything";
   EXPECT_TRUE(RequestsTo(kRegisterPath).empty());
   Serve(kTeasersPath, 200, AnswerJson({}));
   Start();
