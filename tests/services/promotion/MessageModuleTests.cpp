@@ -486,6 +486,10 @@ TEST_F(MessageModuleTest, RateIsDoneForGoodOnlyOnceTheStoreOpenedAndTheVoteWasAc
   auto requests = RequestsTo(kRatePath).size();
   auto skipped = Start<RateMessageModule>();
   EXPECT_EQ(*skipped.finished, 1);
+  // Started again (a service the server names twice): Finished again, once.
+  auto again = skipped.module->StartAsync();
+  ui.dispatcher->RunUntil(again);
+  EXPECT_EQ(*skipped.finished, 2);
   EXPECT_EQ(RequestsTo(kRatePath).size(), requests);
   EXPECT_EQ(UnhandledCount(), 0u);
 }
