@@ -143,6 +143,21 @@ TEST_F(BannerControlTest, TheHostSwitchingOffDuringAnInitializationWins) {
   ASSERT_TRUE(Shown(control)) << "switched on again, it initializes anew";
 }
 
+TEST_F(BannerControlTest, AStripPlacedSwitchedOffAsksNothingUntilSwitchedOn) {
+  StartServer();
+  auto control = std::make_shared<BannerControl>();
+  control->SetWidth(728);
+  control->SetHeight(90);
+  control->SetVisible(false);
+  page->Children().Append(control);
+  for (int i = 0; i < 3; ++i) ui.Advance(1min);
+  EXPECT_EQ(server.RequestCount(), 0u);
+  EXPECT_EQ(control->Visibility(), Visibility::Collapsed);
+  control->SetVisible(true);
+  ASSERT_TRUE(Shown(control));
+  EXPECT_EQ(CountOf("/GetAllWithAds/728/90/"), 1u);
+}
+
 TEST_F(BannerControlTest, AnEmptyListSwitchesTheStripOffUntilItsHostSwitchesItOn) {
   answer = R"({"Banners":[]})";
   StartServer();
