@@ -9,7 +9,9 @@
 namespace tarvolin::platform::system {
 
 ToastNotification::ToastNotification(ToastTemplateType templateType)
-    : templateType_(templateType), texts_(templateType == ToastTemplateType::ToastText01 ? 1 : 2) {}
+    : templateType_(templateType),
+      texts_(templateType == ToastTemplateType::ToastText01 ? 1 : 2),
+      keyTexts_(texts_.size()) {}
 
 const std::string& ToastNotification::Text(std::size_t index) const {
   if (index >= texts_.size()) throw ArgumentOutOfRangeException("index");
@@ -19,6 +21,16 @@ const std::string& ToastNotification::Text(std::size_t index) const {
 void ToastNotification::SetText(std::size_t index, std::string text) {
   if (index >= texts_.size()) throw ArgumentOutOfRangeException("index");
   texts_[index] = std::move(text);
+}
+
+const std::string& ToastNotification::KeyText(std::size_t index) const {
+  if (index >= keyTexts_.size()) throw ArgumentOutOfRangeException("index");
+  return keyTexts_[index];
+}
+
+void ToastNotification::SetKeyText(std::size_t index, std::string text) {
+  if (index >= keyTexts_.size()) throw ArgumentOutOfRangeException("index");
+  keyTexts_[index] = std::move(text);
 }
 
 std::string ToastNotification::GetXml() const {

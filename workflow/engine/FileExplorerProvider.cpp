@@ -16,6 +16,12 @@ namespace {
 constexpr std::size_t kLongestPath = 4096;  // the system's limit on a path, in bytes
 constexpr std::size_t kLongestName = 255;   // and on one name
 
+std::shared_ptr<File> FileOf(std::string name, std::string path, const ArchiveEntryView& entry) {
+  auto file = std::make_shared<File>(std::move(name), std::move(path), entry.Size);
+  file->SetModified(entry.Modified);
+  return file;
+}
+
 // One build: the tree under construction plus an index of every folder by (parent, name).
 class TreeBuilder {
  public:
@@ -28,7 +34,7 @@ class TreeBuilder {
     if (LeadsOutside(path)) {
       // An absolute path, or one that climbs with "..", is never unpacked: it is listed at the top under
       // the path it carries, and no folder is made on its way (a "../" folder would look like the way up).
-      root_->Files().push_back(std::make_shared<File>(std::string(path.substr(0, kLongestName)), std::string(path), entry.Size));
+      root_->Files().push_back(FileOf(std::string(path.substr(0, kLongestName)), std::string(path), entry));
       return;
     }
     if (path.size() > kLongestPath) {
@@ -37,7 +43,7 @@ class TreeBuilder {
       // otherwise make 100,000 of them).
       FileExplorerProvider::SplitPath(path, rest_);
       std::string_view name = rest_.empty() ? std::string_view(entry.Name) : rest_.back();
-      root_->Files().push_back(std::make_shared<File>(std::string(name.substr(0, kLongestName)), std::string(path), entry.Size));
+      root_->Files().push_back(FileOf(std::string(name.substr(0, kLongestName)), std::string(path), entry));
       return;
     }
     std::size_t reused = ReusableSteps(path);
@@ -65,7 +71,7 @@ class TreeBuilder {
         // an entry whose name differs from its last segment adds a folder beside one of that segment.
         if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), std::string(entry.Path));
       } else {
-        current->Files().push_back(std::make_shared<File>(std::string(last), std::string(entry.Path), entry.Size));
+        current->Files().push_back(FileOf(std::string(last), std::string(entry.Path), entry));
       }
       return;
     }
@@ -74,7 +80,7 @@ class TreeBuilder {
       if (entry.Name != "." && !IsDirectoryAlreadyExist(root_.get(), entry.Name))
         AddFolder(root_.get(), std::string(entry.Name), std::string(entry.Path));
     } else {
-      root_->Files().push_back(std::make_shared<File>(std::string(entry.Name), std::string(entry.Path), entry.Size));
+      root_->Files().push_back(FileOf(std::string(entry.Name), std::string(entry.Path), entry));
     }
   }
 
@@ -193,7 +199,7 @@ std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(const std::vector<
       archiveEntries.size(),
       [&archiveEntries](std::size_t i) {
         const auto& entry = archiveEntries[i];
-        return ArchiveEntryView{entry.IsDirectory, entry.Name, entry.Path, entry.Size};
+        return ArchiveEntryView{entry.IsDirectory, entry.Name, entry.Path, entry.Size, {}};
       },
       archiveName);
 }

@@ -1,8 +1,9 @@
-// A file of the archive tree or of the packing list, with its size in bytes. A new file has an empty
-// path and the kind File.
+// A file of the archive tree or of the packing list, with its size in bytes and, where known, when it was
+// last changed. A new file has an empty path and the kind File.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "workflow/models/IFile.h"
@@ -24,11 +25,15 @@ class File : public IFile {
 
   std::uint64_t Size() const { return size_; }
   void SetSize(std::uint64_t size) { size_ = size; }
+  /// Seconds since 1970 UTC; empty where the archive does not say.
+  const std::optional<std::int64_t>& Modified() const { return modified_; }
+  void SetModified(std::optional<std::int64_t> modified) { modified_ = modified; }
 
  private:
   std::string name_;
   std::string path_;
   std::uint64_t size_ = 0;
+  std::optional<std::int64_t> modified_;
   StorageType type_ = StorageType::File;
 };
 
