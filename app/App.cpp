@@ -373,29 +373,47 @@ async::Task<> App::RouteLaunchAsync(std::shared_ptr<appmodel::LaunchActivatedEve
     FireAndForget(workflow::OpenFolderOrSayAsync(folder->Path(), Factory::CommonFactory().GetInstance<workflow::IToastProvider>()));
 }
 
+namespace {
+
+/// Remembers every handed-over item in one write of the access list, on the thread pool (a large
+/// selection must not hold the window), then fills the page's files on the UI thread. A write that
+/// fails is reported as unhandled and leaves the page without files.
+async::Task<> RememberHandedOverAsync(std::vector<std::shared_ptr<storage::IStorageItem>> items,
+                                      std::shared_ptr<workflow::FilesParameters> parameters) {
+  std::vector<std::string> tokens;
+  try {
+    auto writing = async::Run([items] { return storage::StorageApplicationPermissions::FutureAccessList()->AddMany(items); });
+    tokens = co_await writing;
+  } catch (...) {
+    async::ReportUnhandledError(std::current_exception());
+    co_return;
+  }
+  std::vector<workflow::FileInfo> files;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    workflow::FileInfo info;
+    info.Token = tokens[i];
+    info.Type = items[i]->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
+                                                                    : workflow::StorageType::Folder;
+    files.push_back(std::move(info));
+  }
+  parameters->Files() = std::move(files);
+}
+
+}  // namespace
+
 void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
   const auto& items = args.Files();
   if (items.empty()) {
     NavigateToMainPageWhenEmpty();
     return;
   }
-  // Every item is remembered in one write of the access list: a large selection opened at once would
-  // otherwise cost a write each.
   std::vector<std::shared_ptr<storage::IStorageItem>> present;
   for (const auto& item : items)
     if (item) present.push_back(item);
-  auto tokens = storage::StorageApplicationPermissions::FutureAccessList()->AddMany(present);
-  std::vector<workflow::FileInfo> files;
-  for (std::size_t i = 0; i < present.size(); ++i) {
-    workflow::FileInfo info;
-    info.Token = tokens[i];
-    info.Type = present[i]->IsOfType(storage::StorageItemTypes::File) ? workflow::StorageType::File
-                                                                      : workflow::StorageType::Folder;
-    files.push_back(std::move(info));
-  }
-  if (files.empty()) return;
+  if (present.empty()) return;
   auto firstName = items.front() ? items.front()->Name() : std::string();
-  auto parameters = std::make_shared<workflow::FilesParameters>(files, firstName, true);
+  auto parameters = std::make_shared<workflow::FilesParameters>(std::vector<workflow::FileInfo>{}, firstName, true);
+  parameters->SetRemembered(RememberHandedOverAsync(std::move(present), parameters));
 
   auto provider = NavigationProvider();
   while (provider->BackStackDepth() > 1) provider->RemoveBackEntry();

@@ -1,8 +1,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "app/App.h"
 #include "foundation/application/ApplicationInfo.h"
@@ -59,6 +61,7 @@
 #include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
+#include "workflow/viewmodels/PackingViewModel.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ToastProvider.h"
@@ -96,7 +99,10 @@ class RecordingLauncher : public sys::ILauncher {
 struct AppFixture : ::testing::Test {
   AppFixture() {
     foundation::SynchronizationContextProvider::ResetForTests();
-    services::promotion::Distributor::Instance().ResetCount();
+    // Each fixture stands for a new run of the application: the promotion client may start again.
+    services::promotion::Distributor::Instance().ClearInitialize();
+    promotion.Server().Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    promotion.Start();
     sys::Launcher::SetLauncher(launcher);
     app = std::make_unique<tarvolin::app::App>();
     RecordErrors();
@@ -112,6 +118,25 @@ struct AppFixture : ::testing::Test {
 
   std::shared_ptr<workflow::IApplicationNavigationProvider> Navigation() {
     return Factory::CommonFactory().GetInstance<workflow::IApplicationNavigationProvider>();
+  }
+  /// Points the promotion client at the loopback server (it answers nothing, so no module starts).
+  void SetPromotionServer() {
+    storage::ApplicationData::Current()->LocalSettings()->Values().Insert(
+        "PromotionServerDomain", "localhost:" + std::to_string(promotion.Port()));
+  }
+  /// The services queries the promotion server got, once `expected` have arrived (or a watchdog ran out).
+  std::size_t ServiceQueries(std::size_t expected) {
+    auto count = [this] {
+      std::size_t queries = 0;
+      for (const auto& request : promotion.Requests()) queries += request.path == "/v1/GetAvailableServices/";
+      return queries;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count() < expected && std::chrono::steady_clock::now() < deadline) {
+      ui.dispatcher->RunPending();
+      ui.dispatcher->WaitForWork(std::chrono::milliseconds(5));
+    }
+    return count();
   }
   std::vector<NavigationSource> Stack() {
     std::vector<NavigationSource> sources;
@@ -150,6 +175,8 @@ struct AppFixture : ::testing::Test {
   testing_::UiTestScope ui;
   std::filesystem::path folder = testing_::MakeScratchFolder("opened");
   std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+  /// Stands for the promotion server; it answers nothing.
+  testing_::LoopbackHttpServer promotion;
   std::unique_ptr<tarvolin::app::App> app;
   std::vector<std::string> errors;
 };
@@ -272,6 +299,8 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
       continue;
     }
     ASSERT_NE(parameters, nullptr);
+    // The files are remembered in the access list on the pool while the page already shows.
+    if (parameters->Remembered().IsValid()) ui.dispatcher->RunUntil(parameters->Remembered());
     EXPECT_EQ(parameters->Files().size(), c.files);
     // The activation asks for an unpack at once; the unpacking page takes that request (clearing it)
     // as soon as its start-up gets that far, which depends on the pool, so it is read where it stays.
@@ -285,7 +314,60 @@ TEST_F(AppTests, ActivationRoutesToThePageOfWhatWasOpened) {
   }
 }
 
+TEST_F(AppTests, ManyHandedOverFilesShowThePackingPageBusyAtOnceWhileTheyAreRememberedOffTheWindowsThread) {
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  std::vector<std::shared_ptr<storage::IStorageItem>> items;
+  for (int i = 0; i < 200; ++i) items.push_back(File("file" + std::to_string(i) + ".txt"));
+  // The access list's write is held (a slow disk) until the page has been looked at; a write on the
+  // window's own thread is noted, not held, so that it shows as a failure rather than a hang.
+  std::promise<void> gate;
+  std::shared_future<void> released = gate.get_future().share();
+  std::atomic<bool> writtenOnTheWindowsThread{false};
+  storage::ScopedFaultInjector slowDisk([&](storage::FileOperation operation, const std::string& path) {
+    if (operation != storage::FileOperation::Rename || !path.ends_with("FutureAccessList.json")) return;
+    if (!async::ThreadPool::IsPoolThread()) writtenOnTheWindowsThread = true;
+    else released.wait();
+  });
+  struct Release {
+    std::promise<void>& gate;
+    bool done = false;
+    void operator()() {
+      if (!std::exchange(done, true)) gate.set_value();
+    }
+    ~Release() { (*this)(); }
+  } release{gate};
+
+  Activate(Files(items));
+  EXPECT_FALSE(writtenOnTheWindowsThread);
+  ASSERT_FALSE(Stack().empty());
+  EXPECT_EQ(Stack().back(), NavigationSource::PackingPage);
+  auto parameters = std::dynamic_pointer_cast<workflow::FilesParameters>(Navigation()->Parameters());
+  ASSERT_NE(parameters, nullptr);
+  EXPECT_TRUE(parameters->Files().empty());
+  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+  ASSERT_NE(root, nullptr);
+  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::PackingPage>(root->RootFrame()->CurrentPage());
+  ASSERT_NE(page, nullptr);
+  auto context = page->DataContext();
+  auto model = std::any_cast<std::shared_ptr<workflow::PackingViewModel>>(&context);
+  ASSERT_TRUE(model && *model);
+  EXPECT_TRUE((*model)->IsBusy());
+
+  release();
+  ui.dispatcher->RunUntil(parameters->Remembered());
+  ASSERT_EQ(parameters->Files().size(), items.size());
+  auto list = storage::StorageApplicationPermissions::FutureAccessList();
+  for (const auto& info : parameters->Files()) EXPECT_TRUE(list->ContainsItem(info.Token));
+  while ((*model)->IsBusy()) {
+    if (ui.dispatcher->RunPending() == 0) {
+      ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the items never arrived";
+    }
+  }
+  EXPECT_EQ((*model)->PackingObjects()->Size(), items.size());
+}
+
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
+  SetPromotionServer();
   auto opened = Folder("out");
   auto token = storage::StorageApplicationPermissions::FutureAccessList()->Add(opened);
   const std::string json = R"({"pushId":"p1","OptionalParameter":"https://example.com/news"})";
@@ -320,8 +402,8 @@ TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
     EXPECT_EQ(launcher->uris, c.uris);
     EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
   }
-  // The promotion service starts with the first launch only.
-  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 1);
+  // The promotion service starts with the first launch only: one services query in the run.
+  EXPECT_EQ(ServiceQueries(1), 1u);
   EXPECT_TRUE(services::push::PushNotificationProvider::Instance()
                   .IsAppActivatedCompletionSource()
                   .GetTask()
@@ -329,8 +411,9 @@ TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
 }
 
 TEST_F(AppTests, AFileActivationNeverStartsThePromotionServiceAndCutsTheStack) {
+  SetPromotionServer();
   Activate(Files({File("one.txt")}));
-  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 0);
+  EXPECT_EQ(promotion.RequestCount(), 0u);
   EXPECT_EQ(Stack(),
             (std::vector<NavigationSource>{NavigationSource::MainPage, NavigationSource::PackingPage}));
   // The stack is cut to its current entry before the main page and the file's page are added; the
@@ -340,8 +423,9 @@ TEST_F(AppTests, AFileActivationNeverStartsThePromotionServiceAndCutsTheStack) {
   const std::vector<NavigationSource> cut{NavigationSource::PackingPage, NavigationSource::MainPage,
                                           NavigationSource::UnpackingPage};
   EXPECT_EQ(Stack(), cut);
+  EXPECT_EQ(promotion.RequestCount(), 0u) << "no file activation starts it";
   Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
-  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 1);
+  EXPECT_EQ(ServiceQueries(1), 1u);
   // A launch over a page changes nothing.
   EXPECT_EQ(Stack(), cut);
 }

@@ -16,11 +16,6 @@ namespace {
 constexpr std::size_t kLongestPath = 4096;  // the system's limit on a path, in bytes
 constexpr std::size_t kLongestName = 255;   // and on one name
 
-std::shared_ptr<File> FileOf(std::string name, std::string path, const ArchiveEntryView& entry) {
-  auto file = std::make_shared<File>(std::move(name), std::move(path), entry.Size);
-  file->SetModified(entry.Modified);
-  return file;
-}
 
 // One build: the tree under construction plus an index of every folder by (parent, name).
 class TreeBuilder {
@@ -34,7 +29,7 @@ class TreeBuilder {
     if (LeadsOutside(path)) {
       // An absolute path, or one that climbs with "..", is never unpacked: it is listed at the top under
       // the path it carries, and no folder is made on its way (a "../" folder would look like the way up).
-      root_->Files().push_back(FileOf(std::string(path.substr(0, kLongestName)), std::string(path), entry));
+      AddFile(root_.get(), path.substr(0, kLongestName), path, entry);
       return;
     }
     if (path.size() > kLongestPath) {
@@ -43,7 +38,7 @@ class TreeBuilder {
       // otherwise make 100,000 of them).
       FileExplorerProvider::SplitPath(path, rest_);
       std::string_view name = rest_.empty() ? std::string_view(entry.Name) : rest_.back();
-      root_->Files().push_back(FileOf(std::string(name.substr(0, kLongestName)), std::string(path), entry));
+      AddFile(root_.get(), name.substr(0, kLongestName), path, entry);
       return;
     }
     std::size_t reused = ReusableSteps(path);
@@ -71,7 +66,7 @@ class TreeBuilder {
         // an entry whose name differs from its last segment adds a folder beside one of that segment.
         if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), std::string(entry.Path));
       } else {
-        current->Files().push_back(FileOf(std::string(last), std::string(entry.Path), entry));
+        AddFile(current, last, entry.Path, entry);
       }
       return;
     }
@@ -80,7 +75,7 @@ class TreeBuilder {
       if (entry.Name != "." && !IsDirectoryAlreadyExist(root_.get(), entry.Name))
         AddFolder(root_.get(), std::string(entry.Name), std::string(entry.Path));
     } else {
-      root_->Files().push_back(FileOf(std::string(entry.Name), std::string(entry.Path), entry));
+      AddFile(root_.get(), entry.Name, entry.Path, entry);
     }
   }
 
@@ -158,6 +153,25 @@ class TreeBuilder {
     return Place(parent, Directory::Below(parent->shared_from_this(), std::string(name)));
   }
 
+  // A file whose path is its folder's path, "/" and its name keeps no path of its own: the listing's
+  // paths are then held once, by the engine's list. Any other (separators doubled or backslashes, a name
+  // that is not the last segment) keeps the path it was listed under.
+  void AddFile(Directory* folder, std::string_view name, std::string_view path, const ArchiveEntryView& entry) {
+    if (folder != pathOf_) {
+      pathOf_ = folder;
+      folderPath_.clear();
+      folder->AppendPathForChildren(folderPath_);
+    }
+    bool derived = folderPath_.empty() ? path == name
+                                       : path.size() == folderPath_.size() + 1 + name.size() &&
+                                             path.starts_with(folderPath_) && path[folderPath_.size()] == '/' &&
+                                             path.ends_with(name);
+    auto file = derived ? File::Below(folder->shared_from_this(), std::string(name), entry.Size)
+                        : std::make_shared<File>(std::string(name), std::string(path), entry.Size);
+    file->SetModified(entry.Modified);
+    folder->Files().push_back(std::move(file));
+  }
+
   Directory* AddFolder(Directory* parent, std::string name, std::string path) {
     auto folder = std::make_shared<Directory>(std::move(name), std::move(path), parent->Depth() + 1);
     folder->SetParent(parent->shared_from_this());
@@ -177,6 +191,8 @@ class TreeBuilder {
   std::string_view previous_;           // the previous entry's path, which chain_ describes
   std::vector<CachedStep> chain_;       // the folders on that path's way, from the root down
   std::vector<std::string_view> rest_;  // this entry's segments after the reused steps
+  const Directory* pathOf_ = nullptr;   // the folder whose path folderPath_ holds
+  std::string folderPath_;
 };
 
 }  // namespace

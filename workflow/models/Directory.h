@@ -2,8 +2,8 @@
 // the lists of its sub-folders and files in the order they were added. A folder owns its children; a
 // child refers to its parent without owning it, so a tree is freed with its root. The lists can be
 // changed but not replaced. A new folder has the kind Folder, an empty path and no parent. A folder made
-// with Below() takes its path from its parent's when first asked (so a deep tree holds no full path per
-// folder); that first Path() call is not safe against a concurrent one on the same folder.
+// with Below() keeps no path of its own: it makes it from its parent's when asked (so a deep tree holds no
+// full path per folder).
 #pragma once
 
 #include <cstdint>
@@ -33,17 +33,19 @@ class Directory : public IFile, public std::enable_shared_from_this<Directory> {
     return folder;
   }
 
-  const std::string& Path() const override {
-    if (pathFromParent_) {
-      path_ = PathFromParents();
-      pathFromParent_ = false;
-    }
-    return path_;
+  std::string Path() const override {
+    if (!pathFromParent_) return path_;
+    std::string path;
+    AppendPathForChildren(path);
+    return path;
   }
   void SetPath(std::string path) override {
     path_ = std::move(path);
     pathFromParent_ = false;
   }
+  /// Appends the path this folder's children start from: its path with separators as "/" and none at
+  /// the end (empty for the root).
+  void AppendPathForChildren(std::string& out) const { AppendPath(out, out.size()); }
   StorageType Type() const override { return type_; }
   void SetType(StorageType type) override { type_ = type; }
 
@@ -60,37 +62,23 @@ class Directory : public IFile, public std::enable_shared_from_this<Directory> {
   const std::vector<std::shared_ptr<File>>& Files() const { return files_; }
 
  private:
-  // Only this folder's path is made: the names up to the first folder that knows its own path.
-  std::string PathFromParents() const {
-    std::vector<const Directory*> chain{this};
-    std::shared_ptr<const Directory> keep;  // holds the folder whose name was last taken
-    std::string base;
-    for (auto parent = parent_.lock(); parent; parent = parent->parent_.lock()) {
-      keep = parent;
-      if (!parent->pathFromParent_) {
-        base = parent->path_;
-        break;
-      }
-      chain.push_back(parent.get());
+  // The names up to the first folder that knows its own path, whose path starts the text at `start`.
+  void AppendPath(std::string& out, std::size_t start) const {
+    if (!pathFromParent_) {
+      out += path_;
+      for (std::size_t i = start; i < out.size(); ++i)
+        if (out[i] == '\\') out[i] = '/';
+      while (out.size() > start && out.back() == '/') out.pop_back();
+      return;
     }
-    for (char& c : base)
-      if (c == '\\') c = '/';
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    std::size_t size = base.size();
-    for (const Directory* folder : chain) size += folder->name_.size() + 1;
-    std::string path;
-    path.reserve(size);
-    path = base;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      if (!path.empty()) path += '/';
-      path += (*it)->name_;
-    }
-    return path;
+    if (auto parent = parent_.lock()) parent->AppendPath(out, start);
+    if (out.size() > start) out += '/';
+    out += name_;
   }
 
   std::string name_;
-  mutable std::string path_;
-  mutable bool pathFromParent_ = false;
+  std::string path_;
+  bool pathFromParent_ = false;
   std::int32_t depth_ = 0;
   StorageType type_ = StorageType::Folder;
   std::weak_ptr<Directory> parent_;

@@ -1,8 +1,11 @@
 // A file of the archive tree or of the packing list, with its size in bytes and, where known, when it was
-// last changed. A new file has an empty path and the kind File.
+// last changed. A new file has an empty path and the kind File. A file made with Below() keeps no path
+// of its own: it is its folder's path (separators as "/", none at the end), "/" and its name, made when
+// asked, so that a listing's paths are held once (by the engine's list) and not again by its tree.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,16 +13,30 @@
 
 namespace tarvolin::workflow {
 
+class Directory;
+
 class File : public IFile {
  public:
   File() = default;
   File(std::string name, std::string path, std::uint64_t size)
       : name_(std::move(name)), path_(std::move(path)), size_(size) {}
 
+  /// A file named `name` in `folder`, whose path follows from the folder's; once the folder is gone
+  /// the path is the name alone.
+  static std::shared_ptr<File> Below(const std::shared_ptr<Directory>& folder, std::string name, std::uint64_t size) {
+    auto file = std::make_shared<File>(std::move(name), std::string(), size);
+    file->folder_ = folder;
+    file->pathFromFolder_ = true;
+    return file;
+  }
+
   const std::string& Name() const override { return name_; }
   void SetName(std::string name) override { name_ = std::move(name); }
-  const std::string& Path() const override { return path_; }
-  void SetPath(std::string path) override { path_ = std::move(path); }
+  std::string Path() const override;
+  void SetPath(std::string path) override {
+    path_ = std::move(path);
+    pathFromFolder_ = false;
+  }
   StorageType Type() const override { return type_; }
   void SetType(StorageType type) override { type_ = type; }
 
@@ -35,6 +52,8 @@ class File : public IFile {
   std::uint64_t size_ = 0;
   std::optional<std::int64_t> modified_;
   StorageType type_ = StorageType::File;
+  bool pathFromFolder_ = false;
+  std::weak_ptr<Directory> folder_;
 };
 
 }  // namespace tarvolin::workflow

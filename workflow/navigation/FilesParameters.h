@@ -1,6 +1,8 @@
 // The parameter of a navigation to the packing or unpacking page: the user's items in the order they
 // were picked or handed over, the name of the first one for a file activation, and whether the
-// unpacking page extracts as soon as the archive is open.
+// unpacking page extracts as soon as the archive is open. Files handed over to the window are
+// remembered in the access list off the UI thread while their page already shows: until Remembered()
+// completes (on the UI thread that started it), Files() is empty.
 #pragma once
 
 #include <optional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "foundation/serialization/Contract.h"
+#include "platform/async/Task.h"
 #include "workflow/navigation/FileInfo.h"
 #include "workflow/navigation/NavigationParameters.h"
 
@@ -27,11 +30,16 @@ class FilesParameters : public NavigationParameters {
   void SetFolderName(std::optional<std::string> value) { folderName_ = std::move(value); }
   bool IsAutoUnpacking() const { return isAutoUnpacking_; }
   void SetIsAutoUnpacking(bool value) { isAutoUnpacking_ = value; }
+  /// The write that fills Files(); not valid when they were there from the start. Never kept in the
+  /// navigation history.
+  const platform::async::Task<>& Remembered() const { return remembered_; }
+  void SetRemembered(platform::async::Task<> value) { remembered_ = std::move(value); }
 
  private:
   std::vector<FileInfo> files_;
   std::optional<std::string> folderName_;
   bool isAutoUnpacking_ = false;
+  platform::async::Task<> remembered_;
 };
 
 inline void DescribeContract(foundation::serialization::Contract<FilesParameters>& c) {

@@ -238,6 +238,10 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   if (navigation && !navigatedToken)
     navigatedToken = navigation->Navigated().Add(
         [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
+  // The page shows busy from the start until the items it was given are in its list: files handed over
+  // to the window may still be on their way into the access list, and adding many takes a while.
+  std::optional<BusyScope> adding;
+  if (parameters) adding.emplace(*this);
   auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
   outputFolder = co_await gettingFolder;
   if (hasLeftPage) co_return;
@@ -247,6 +251,7 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
         [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
   auto handing = AddHandedOverItemsAsync(std::move(parameters));
   co_await handing;
+  adding.reset();
   if (hasLeftPage) co_return;
   SetIsCanOpenFileExplorer(!DownloadsFolderWrapper::IsWrapper(outputFolder));
   if (!isCanOpenFileExplorer) {
@@ -261,6 +266,11 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
 
 Task<> PackingViewModel::AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters) {
   if (!parameters) co_return;
+  if (parameters->Remembered().IsValid()) {
+    auto remembering = parameters->Remembered();
+    co_await remembering;
+    if (hasLeftPage) co_return;
+  }
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
   // Every token is taken before the first wait, so that leaving the page meanwhile releases them all;
   // once the page is left no item is added.

@@ -275,6 +275,12 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   if (hasLeftPage) co_return;
   SetSavedFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(savedFolder));
   SetIsCanOpenFileExplorer(DownloadsFolderWrapper::IsWrapper(savedFolder) ? isUnpackToSubFolder : true);
+  if (parameters && parameters->Remembered().IsValid()) {
+    // Files handed over to the window are still on their way into the access list.
+    auto remembering = parameters->Remembered();
+    co_await remembering;
+    if (hasLeftPage) co_return;
+  }
 
   bool autoUnpack = parameters && parameters->IsAutoUnpacking();
   // The automatic unpack answers this one opening: the navigation history keeps these parameters, and

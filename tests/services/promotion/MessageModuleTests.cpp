@@ -344,6 +344,8 @@ TEST_F(MessageModuleTest, EachShowRuleShowsItsMessageAtItsTime) {
                 Msg(5).Uncached().Show(1, "1e308"),
                 Msg(6).Uncached().Show(1, "90000"),
                 Msg(7).Uncached().Show(2, "UnpackingPage"),
+                // The same Id waiting for a page again: left out, the first one stays.
+                Msg(7).Uncached().Show(2, "UnpackingPage"),
                 Msg(8).Uncached().Show(2, "MainPage")});
   pages->Navigate(NavigationSource::MainPage);
   auto run = Start<SystemMessageModule>();
@@ -362,6 +364,7 @@ TEST_F(MessageModuleTest, EachShowRuleShowsItsMessageAtItsTime) {
   EXPECT_EQ(boxes->ShownBoxes().size(), 3u);
 
   // The page message: on each visit of its page, until a button other than Close is pressed.
+  EXPECT_EQ(pages->Navigated().HandlerCount(), 1u);
   pages->Navigate(NavigationSource::PackingPage);
   pages->Navigate(NavigationSource::UnpackingPage);
   ASSERT_TRUE(BoxesShown(4));

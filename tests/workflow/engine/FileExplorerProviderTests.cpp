@@ -1,6 +1,7 @@
 #include "workflow/engine/FileExplorerProvider.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <memory>
@@ -271,6 +272,32 @@ TEST(FileExplorerProviderTests, PathsLongerThanTheSystemAllowsAreListedAtTheTopA
   EXPECT_EQ(folder->Path(), deep(2000).substr(0, 3999));
   EXPECT_EQ(middle->Path(), deep(1000).substr(0, 1999));
   EXPECT_EQ(folder->Files().at(0)->Path(), deep(2000) + "f.txt");
+}
+
+TEST(FileExplorerProviderTests, TheTreeKeepsNoSecondCopyOfTheListedPaths) {
+  // 2,000 files under 15 folders of 240-byte names (3.7 KB paths): the listing holds the paths; the
+  // tree holds the folders' names once and each file's own name, not each file's path again.
+  std::vector<ArchiveEntryCustom> entries;
+  for (int chain = 0; chain < 20; ++chain) {
+    std::string prefix;
+    for (int depth = 0; depth < 15; ++depth) prefix += std::string(240, static_cast<char>('a' + depth)) + std::to_string(chain) + "/";
+    for (int i = 0; i < 100; ++i) entries.push_back(FileEntry(prefix + "f" + std::to_string(i), "f" + std::to_string(i)));
+  }
+  auto inUse = [] {
+    malloc_trim(0);
+    auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  FileExplorerProvider provider;
+  auto before = inUse();
+  auto root = provider.ParseArchive(entries, "long.tar.gz");
+  auto perEntry = static_cast<double>(inUse() - before) / entries.size();
+  EXPECT_LT(perEntry, 1000.0);
+  // And every file still names the path it was listed under.
+  std::shared_ptr<Directory> deepest = root;
+  while (!deepest->Directories().empty()) deepest = deepest->Directories().front();
+  ASSERT_EQ(deepest->Files().size(), 100u);
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(deepest->Files()[i]->Path(), entries[i].Path);
 }
 
 TEST(FileExplorerProviderTests, TheTreeIsFreedWithItsRoot) {
