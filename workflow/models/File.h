@@ -1,11 +1,12 @@
-// A file of the archive tree or of the packing list, with its size in bytes. A new file has an empty
-// path and the kind File. A file made with Below() keeps no path of its own: it is its folder's path
-// (separators as "/", none at the end), "/" and its name, made when asked, so that a listing's paths
-// are held once (by the engine's list) and not again by its tree.
+// A file of the archive tree or of the packing list, with its size in bytes and, where known, when it was
+// last changed. A new file has an empty path and the kind File. A file made with Below() keeps no path
+// of its own: it is its folder's path (separators as "/", none at the end), "/" and its name, made when
+// asked, so that a listing's paths are held once (by the engine's list) and not again by its tree.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "workflow/models/IFile.h"
@@ -41,11 +42,15 @@ class File : public IFile {
 
   std::uint64_t Size() const { return size_; }
   void SetSize(std::uint64_t size) { size_ = size; }
+  /// Seconds since 1970 UTC; empty where the archive does not say.
+  const std::optional<std::int64_t>& Modified() const { return modified_; }
+  void SetModified(std::optional<std::int64_t> modified) { modified_ = modified; }
 
  private:
   std::string name_;
   std::string path_;
   std::uint64_t size_ = 0;
+  std::optional<std::int64_t> modified_;
   StorageType type_ = StorageType::File;
   bool pathFromFolder_ = false;
   std::weak_ptr<Directory> folder_;
