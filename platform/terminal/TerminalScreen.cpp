@@ -4,6 +4,7 @@
 #include "platform/terminal/TerminalScreen.h"
 
 #include <curses.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -17,6 +18,7 @@
 #include <exception>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Utf8.h"
@@ -33,6 +35,45 @@ constexpr int kPasteEnd = KEY_MAX + 2;
 
 struct termios savedModes;
 bool haveSavedModes = false;
+// The terminal's foreground process group before this program took it (0: it did not).
+pid_t previousForeground = 0;
+
+/// Runs `change` to the terminal's settings without being stopped for it when this program is no longer
+/// in the terminal's foreground (the terminal was given back, or a wrapper put it in the background).
+template <typename Change>
+void WithoutStopping(Change change) {
+  sigset_t block, previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  change();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void SetForeground(pid_t group) {
+  WithoutStopping([group] { (void)tcsetpgrp(STDIN_FILENO, group); });
+}
+
+void RestoreModes() {
+  if (haveSavedModes) WithoutStopping([] { tcsetattr(STDIN_FILENO, TCSANOW, &savedModes); });
+}
+
+/// A program that starts this one in a process group of their own, away from the terminal's foreground
+/// (as `timeout` does), would have it stopped at its first change of the terminal's modes, leaving a
+/// blank screen: the terminal is taken for that group, and given back at the end. A job a shell put in
+/// the background (its own group, led by itself) stays there.
+void TakeForegroundFromWrapper() {
+  if (!isatty(STDIN_FILENO)) return;
+  pid_t group = getpgrp();
+  pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground <= 0 || foreground == group || group != getppid()) return;
+  SetForeground(group);
+  if (tcgetpgrp(STDIN_FILENO) == group) previousForeground = foreground;
+}
+
+void GiveForegroundBack() {
+  if (previousForeground > 0) SetForeground(std::exchange(previousForeground, 0));
+}
 std::terminate_handler previousTerminate = nullptr;
 
 constexpr char kResetSequence[] =
@@ -225,12 +266,14 @@ TerminalScreen::~TerminalScreen() {
 
 void TerminalScreen::EmergencyRestore() {
   Write(kResetSequence);
-  if (haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  RestoreModes();
+  GiveForegroundBack();
 }
 
 void TerminalScreen::Start() {
   if (started_) return;
   std::setlocale(LC_ALL, "");
+  TakeForegroundFromWrapper();
   if (tcgetattr(STDIN_FILENO, &savedModes) == 0) haveSavedModes = true;
   InstallRestoreHandlers();
   set_escdelay(25);
@@ -262,7 +305,8 @@ void TerminalScreen::Stop() {
   started_ = false;
   Write("\x1b[?1003l\x1b[?2004l");
   endwin();
-  if (haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  RestoreModes();
+  GiveForegroundBack();
 }
 
 void TerminalScreen::Suspend() {

@@ -6,56 +6,96 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
-#include "platform/appmodel/Package.h"
+#include "platform/ui/Image.h"
 #include "platform/window/PangoTextMeasurer.h"
 
 namespace tarvolin::platform::window {
 
 namespace {
 
-constexpr const char* PackageScheme = "ms-appx:///";
-constexpr const char* FileScheme = "file://";
-
-std::string LocalPathOf(const std::string& source) {
-  if (source.rfind(PackageScheme, 0) == 0)
-    return (appmodel::Package::Current()->InstalledLocation() /
-            source.substr(std::char_traits<char>::length(PackageScheme)))
-        .string();
-  if (source.rfind(FileScheme, 0) == 0) {
-    char* path = g_filename_from_uri(source.c_str(), nullptr, nullptr);
-    std::string result = path ? path : "";
-    g_free(path);
-    return result;
-  }
-  return source;
+cairo_surface_t* SurfaceOf(GdkPixbuf* pixbuf) {
+  int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return surface;
 }
 
 }  // namespace
 
-ImageCache::~ImageCache() {
-  for (auto& [source, surface] : surfaces_)
+struct ImageCache::Entry {
+  bool loaded = false;
+  std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> stamp;
+  cairo_surface_t* surface = nullptr;
+  GdkPixbufAnimation* animation = nullptr;
+  GdkPixbufAnimationIter* iterator = nullptr;
+  GdkPixbuf* frame = nullptr;  // the iterator's, not owned
+
+  ~Entry() { Clear(); }
+  void Clear() {
     if (surface) cairo_surface_destroy(surface);
-}
+    if (iterator) g_object_unref(iterator);
+    if (animation) g_object_unref(animation);
+    surface = nullptr;
+    iterator = nullptr;
+    animation = nullptr;
+    frame = nullptr;
+  }
+  void Load(const std::string& path) {
+    Clear();
+    if (path.empty()) return;
+    animation = gdk_pixbuf_animation_new_from_file(path.c_str(), nullptr);
+    if (!animation) return;
+    if (gdk_pixbuf_animation_is_static_image(animation)) {
+      if (GdkPixbuf* still = gdk_pixbuf_animation_get_static_image(animation)) surface = SurfaceOf(still);
+      g_object_unref(animation);
+      animation = nullptr;
+      return;
+    }
+    iterator = gdk_pixbuf_animation_get_iter(animation, nullptr);
+    frame = gdk_pixbuf_animation_iter_get_pixbuf(iterator);
+    if (frame) surface = SurfaceOf(frame);
+  }
+  /// Moves an animation on to the frame of now.
+  void Advance() {
+    if (!iterator || !gdk_pixbuf_animation_iter_advance(iterator, nullptr)) return;
+    GdkPixbuf* now = gdk_pixbuf_animation_iter_get_pixbuf(iterator);
+    if (!now || now == frame) return;
+    frame = now;
+    if (surface) cairo_surface_destroy(surface);
+    surface = SurfaceOf(frame);
+  }
+};
+
+ImageCache::ImageCache() = default;
+ImageCache::~ImageCache() = default;
 
 cairo_surface_t* ImageCache::Get(const std::string& source) {
-  if (auto found = surfaces_.find(source); found != surfaces_.end()) return found->second;
-  cairo_surface_t* surface = nullptr;
-  std::string path = LocalPathOf(source);
+  auto& entry = entries_[source];
+  if (!entry) entry = std::make_unique<Entry>();
+  std::string path = ui::Image::LocalPathOf(source);
+  std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> stamp;
+  std::error_code error;
   if (!path.empty()) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr)) {
-      int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-      cairo_t* cr = cairo_create(surface);
-      gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
-      cairo_paint(cr);
-      cairo_destroy(cr);
-      g_object_unref(pixbuf);
-    }
+    auto size = std::filesystem::file_size(path, error);
+    auto time = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, error);
+    if (!error) stamp.emplace(size, time);
   }
-  // A picture that cannot be read is remembered too, so it is not tried again every frame.
-  surfaces_.emplace(source, surface);
-  return surface;
+  if (!entry->loaded || entry->stamp != stamp) {
+    entry->Load(stamp ? path : std::string());
+    entry->loaded = true;
+    entry->stamp = stamp;
+  }
+  entry->Advance();
+  if (entry->iterator && frameDue_) {
+    int delay = gdk_pixbuf_animation_iter_get_delay_time(entry->iterator);
+    if (delay > 0) frameDue_(delay);
+  }
+  return entry->surface;
 }
 
 CairoDrawingContext::CairoDrawingContext(cairo_t* cr, const PangoTextMeasurer& text, ImageCache* images)

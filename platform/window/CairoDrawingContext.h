@@ -5,6 +5,7 @@
 // no offscreen group. Pictures are read once per source and kept.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,19 +21,27 @@ namespace tarvolin::platform::window {
 
 class PangoTextMeasurer;
 
-/// Pictures by source, decoded once; shared by every frame of a window.
+/// Pictures by source, decoded once per version of their file (its size and modification time): a
+/// picture that could not be read is not tried again every frame, but a file written anew (a download
+/// that succeeded at last) is read again. An animated GIF moves on to its current frame at each Get and
+/// asks, through the frame-due callback, to be drawn again when its next frame is due. Shared by every
+/// frame of a window.
 class ImageCache {
  public:
-  ImageCache() = default;
+  ImageCache();
   ~ImageCache();
   ImageCache(const ImageCache&) = delete;
   ImageCache& operator=(const ImageCache&) = delete;
   /// The picture of `source` ("ms-appx:///…" from the package, a file:// URI or a path), or null when
   /// it cannot be read.
   cairo_surface_t* Get(const std::string& source);
+  /// Called with the milliseconds until an animation drawn now shows its next frame.
+  void SetFrameDue(std::function<void(int milliseconds)> frameDue) { frameDue_ = std::move(frameDue); }
 
  private:
-  std::map<std::string, cairo_surface_t*> surfaces_;
+  struct Entry;
+  std::map<std::string, std::unique_ptr<Entry>> entries_;
+  std::function<void(int)> frameDue_;
 };
 
 class CairoDrawingContext final : public ui::render::DrawingContext {

@@ -79,6 +79,7 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
   gtk_window_set_titlebar(GTK_WINDOW(window_), header);
   window_model_->View().SetHasSystemTitleBar(true);
   window_model_->View().SetShowsKeyLine(false);
+  window_model_->View().SetDrawsPictures(true);
   area_ = gtk_drawing_area_new();
   gtk_widget_set_focusable(area_, TRUE);
   gtk_widget_set_hexpand(area_, TRUE);
@@ -92,17 +93,34 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
   text_ = std::make_unique<PangoTextMeasurer>(PangoTextMeasurer::DesktopFontFamily(), options);
   if (options) cairo_font_options_destroy(options);
   images_ = std::make_unique<ImageCache>();
+  // An animated picture drawn in a frame asks for the frame of its next picture.
+  images_->SetFrameDue([this](int milliseconds) {
+    if (pictureTimer_) return;
+    pictureTimer_ = g_timeout_add(
+        static_cast<guint>(milliseconds),
+        [](gpointer self) -> gboolean {
+          auto me = static_cast<WindowHost*>(self);
+          me->pictureTimer_ = 0;
+          me->window_model_->InvalidateRender(nullptr);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  });
   window_model_->SetTextMeasurer(
       std::shared_ptr<const ui::render::ITextMeasurer>(window_model_, text_.get()));
   input_ = std::make_unique<ui::input::InputLayer>(window_model_);
   appearance_ = std::make_unique<DesktopAppearance>([this] { ApplyAppearance(); });
   ApplyAppearance();
   redrawToken_ = window_model_->RedrawRequested.Add([this](const std::any&, const platform::EventArgs&) { RequestFrame(); });
+  cursorToken_ = window_model_->PointerCursorChanged.Add([this](const std::any&, const platform::EventArgs&) {
+    gtk_widget_set_cursor_from_name(area_, window_model_->PointerCursor() == ui::CoreCursorType::Hand ? "pointer" : nullptr);
+  });
   Connect();
 }
 
 WindowHost::~WindowHost() {
   window_model_->RedrawRequested.Remove(redrawToken_);
+  window_model_->PointerCursorChanged.Remove(cursorToken_);
   ui::SystemNavigationManager::GetForCurrentView().VisibilityChanged.Remove(backVisibilityToken_);
   appearance_.reset();
   window_model_->SetTextMeasurer(nullptr);
@@ -239,6 +257,7 @@ void WindowHost::Close() {
   if (throttle_) g_source_remove(throttle_), throttle_ = 0;
   if (iconIdle_) g_source_remove(iconIdle_), iconIdle_ = 0;
   if (animationTimer_) g_source_remove(animationTimer_), animationTimer_ = 0;
+  if (pictureTimer_) g_source_remove(pictureTimer_), pictureTimer_ = 0;
   if (im_) {
     gtk_im_context_set_client_widget(im_, nullptr);
     g_signal_handlers_disconnect_by_data(im_, this);

@@ -142,7 +142,9 @@ class WindowHost {
   long long lastFrameMicros_ = 0;
   unsigned throttle_ = 0;  // the GLib source that delays a frame to keep the rate
   unsigned animationTimer_ = 0;
+  unsigned pictureTimer_ = 0;  // the GLib source that draws an animated picture's next frame
   std::int64_t redrawToken_ = 0;
+  std::uint64_t cursorToken_ = 0;
   bool closed_ = false;
   bool iconSet_ = false;
   unsigned iconIdle_ = 0;  // the GLib source that sets the window's icon after the first frame

@@ -87,7 +87,8 @@ platform::async::Task<BannersProvider::Outcome> BannersProvider::GetAvailableBan
   }
   std::vector<std::string> images;
   for (const auto& banner : *copy.Banners) images.push_back(banner.ImageUri.value_or(std::string()));
-  auto saving = ImageCacher::Instance()->SaveImagesAsync(std::move(images));
+  auto cacher = ImageCacher::Instance();
+  auto saving = cacher->SaveImagesAsync(std::move(images));
   auto local = co_await saving.ConfigureAwait(false);
   for (std::size_t i = 0; i < local.size() && i < copy.Banners->size(); ++i) (*copy.Banners)[i].ImageUri = local[i];
   outcome.State = BannerState::Normal;

@@ -80,10 +80,12 @@ void Randomizer::Seed(unsigned seed) {
 
 const std::vector<platform::Guid>& SelfProvider::ShowingNow() { return ShowingList(); }
 
-void SelfProvider::ResetRun() {
+bool SelfProvider::IsSendingMetrics() { return isSendingMetricsNow; }
+
+void SelfProvider::ResetRun(bool uploadAtFirstStart) {
   ShowingList().clear();
   isSendingMetricsNow = false;
-  isSendMetricsByStart = false;
+  isSendMetricsByStart = !uploadAtFirstStart;
 }
 
 SelfProvider::SelfProvider(std::string bannerApplicationId, std::vector<BannerResponse> banners)
@@ -153,7 +155,7 @@ void SelfProvider::SetRandomImage() {
   if (banner.Redirect) {
     auto id = *banner.Redirect;
     platform::async::FireAndForget(
-        platform::async::Run([id] { return MetricProvider::Instance()->IncrementMetricAsync(id); }));
+        platform::async::Run([metrics = MetricProvider::Instance(), id] { return metrics->IncrementMetricAsync(id); }));
   }
 }
 
@@ -232,7 +234,8 @@ platform::async::Task<> SelfProvider::SendMetrics(std::string bannerApplicationI
   struct Clear {
     ~Clear() { isSendingMetricsNow = false; }
   } clear;
-  auto reading = MetricProvider::Instance()->GetMetricsAsync();
+  auto metrics = MetricProvider::Instance();
+  auto reading = metrics->GetMetricsAsync();
   auto entries = co_await reading.ConfigureAwait(false);
   if (entries.empty()) co_return;
   auto resolving = BannerServer::GetRigthServerPatternAsync();
@@ -246,7 +249,7 @@ platform::async::Task<> SelfProvider::SendMetrics(std::string bannerApplicationI
   auto executing = request->Execute(*pattern + BannerServer::RegisterViewPath);
   auto response = co_await executing.ConfigureAwait(false);
   if (!response.IsSuccess()) co_return;
-  auto removing = MetricProvider::Instance()->SubtractAsync(std::move(entries));
+  auto removing = metrics->SubtractAsync(std::move(entries));
   co_await removing.ConfigureAwait(false);
 }
 

@@ -71,8 +71,11 @@ class SelfProvider final : public IBannerProvider, public std::enable_shared_fro
   static const std::vector<platform::Guid>& ShowingNow();
   /// Uploads the view counts (see MetricProvider) unless an upload is under way; on the thread pool.
   static platform::async::Task<> SendMetrics(std::string bannerApplicationId);
-  /// A new run: no banner showing, no upload done or under way (tests).
-  static void ResetRun();
+  /// Whether an upload is under way.
+  static bool IsSendingMetrics();
+  /// A new run: no banner showing, no upload under way, and the upload of the first start still to
+  /// come unless `uploadAtFirstStart` is false (tests).
+  static void ResetRun(bool uploadAtFirstStart = true);
 
  private:
   void SetRandomImage();

@@ -71,7 +71,7 @@ class AppEndToEndTest : public ::testing::Test {
     fs::create_directories(home_);
   }
   PtyApp::Options Run(std::vector<std::string> arguments, int rows = 24, int columns = 80) const {
-    return {std::move(arguments), rows, columns, home_};
+    return {std::move(arguments), rows, columns, home_, {}};
   }
   fs::path Downloads() const { return home_ / "Downloads" / "Tarvolin"; }
 
@@ -150,6 +150,20 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     app.Send(keys::CtrlQ);
     EXPECT_EQ(app.Finish(), 0);
   }
+}
+
+TEST_F(AppEndToEndTest, StartedThroughTimeoutTheScreenShowsAndKeysWork) {
+  // `timeout`, started from a shell, runs its program in a process group of its own, off the terminal's
+  // foreground: a screen program that changes the terminal's modes from there is stopped before it
+  // draws anything.
+  if (!HasTool("timeout")) GTEST_SKIP() << "timeout is not installed";
+  auto options = Run({});
+  options.Wrapper = {"/bin/sh", "-c", "timeout 120 \"$@\"; exit $?", "sh"};
+  PtyApp app(TARVOLIN_APP_BINARY, options);
+  ASSERT_TRUE(app.Started());
+  ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+  app.Send(keys::CtrlQ);
+  EXPECT_EQ(app.Finish(), 0);
 }
 
 TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAndBothRunsAreInTheRecentList) {

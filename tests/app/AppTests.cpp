@@ -99,7 +99,10 @@ class RecordingLauncher : public sys::ILauncher {
 struct AppFixture : ::testing::Test {
   AppFixture() {
     foundation::SynchronizationContextProvider::ResetForTests();
-    services::promotion::Distributor::Instance().ResetCount();
+    // Each fixture stands for a new run of the application: the promotion client may start again.
+    services::promotion::Distributor::Instance().ClearInitialize();
+    promotion.Server().Get(".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    promotion.Start();
     sys::Launcher::SetLauncher(launcher);
     app = std::make_unique<tarvolin::app::App>();
     RecordErrors();
@@ -115,6 +118,25 @@ struct AppFixture : ::testing::Test {
 
   std::shared_ptr<workflow::IApplicationNavigationProvider> Navigation() {
     return Factory::CommonFactory().GetInstance<workflow::IApplicationNavigationProvider>();
+  }
+  /// Points the promotion client at the loopback server (it answers nothing, so no module starts).
+  void SetPromotionServer() {
+    storage::ApplicationData::Current()->LocalSettings()->Values().Insert(
+        "PromotionServerDomain", "localhost:" + std::to_string(promotion.Port()));
+  }
+  /// The services queries the promotion server got, once `expected` have arrived (or a watchdog ran out).
+  std::size_t ServiceQueries(std::size_t expected) {
+    auto count = [this] {
+      std::size_t queries = 0;
+      for (const auto& request : promotion.Requests()) queries += request.path == "/v1/GetAvailableServices/";
+      return queries;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count() < expected && std::chrono::steady_clock::now() < deadline) {
+      ui.dispatcher->RunPending();
+      ui.dispatcher->WaitForWork(std::chrono::milliseconds(5));
+    }
+    return count();
   }
   std::vector<NavigationSource> Stack() {
     std::vector<NavigationSource> sources;
@@ -153,6 +175,8 @@ struct AppFixture : ::testing::Test {
   testing_::UiTestScope ui;
   std::filesystem::path folder = testing_::MakeScratchFolder("opened");
   std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+  /// Stands for the promotion server; it answers nothing.
+  testing_::LoopbackHttpServer promotion;
   std::unique_ptr<tarvolin::app::App> app;
   std::vector<std::string> errors;
 };
@@ -343,6 +367,7 @@ TEST_F(AppTests, ManyHandedOverFilesShowThePackingPageBusyAtOnceWhileTheyAreReme
 }
 
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
+  SetPromotionServer();
   auto opened = Folder("out");
   auto token = storage::StorageApplicationPermissions::FutureAccessList()->Add(opened);
   const std::string json = R"({"pushId":"p1","OptionalParameter":"https://example.com/news"})";
@@ -377,8 +402,8 @@ TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
     EXPECT_EQ(launcher->uris, c.uris);
     EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
   }
-  // The promotion service starts with the first launch only.
-  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 1);
+  // The promotion service starts with the first launch only: one services query in the run.
+  EXPECT_EQ(ServiceQueries(1), 1u);
   EXPECT_TRUE(services::push::PushNotificationProvider::Instance()
                   .IsAppActivatedCompletionSource()
                   .GetTask()
@@ -386,8 +411,9 @@ TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {
 }
 
 TEST_F(AppTests, AFileActivationNeverStartsThePromotionServiceAndCutsTheStack) {
+  SetPromotionServer();
   Activate(Files({File("one.txt")}));
-  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 0);
+  EXPECT_EQ(promotion.RequestCount(), 0u);
   EXPECT_EQ(Stack(),
             (std::vector<NavigationSource>{NavigationSource::MainPage, NavigationSource::PackingPage}));
   // The stack is cut to its current entry before the main page and the file's page are added; the
@@ -397,8 +423,9 @@ TEST_F(AppTests, AFileActivationNeverStartsThePromotionServiceAndCutsTheStack) {
   const std::vector<NavigationSource> cut{NavigationSource::PackingPage, NavigationSource::MainPage,
                                           NavigationSource::UnpackingPage};
   EXPECT_EQ(Stack(), cut);
+  EXPECT_EQ(promotion.RequestCount(), 0u) << "no file activation starts it";
   Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
-  EXPECT_EQ(services::promotion::Distributor::Instance().InitializeCount(), 1);
+  EXPECT_EQ(ServiceQueries(1), 1u);
   // A launch over a page changes nothing.
   EXPECT_EQ(Stack(), cut);
 }

@@ -22,8 +22,10 @@ PtyApp::PtyApp(const std::string& binary, Options options) : screen_(options.Row
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.Rows);
   size.ws_col = static_cast<unsigned short>(options.Columns);
-  std::vector<std::string> arguments{"tarvolin", "--terminal"};
+  std::vector<std::string> arguments = options.Wrapper;
+  arguments.insert(arguments.end(), {options.Wrapper.empty() ? "tarvolin" : binary, "--terminal"});
   arguments.insert(arguments.end(), options.Arguments.begin(), options.Arguments.end());
+  const std::string program = options.Wrapper.empty() ? binary : options.Wrapper.front();
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
     setenv("TERM", "xterm-256color", 1);
@@ -33,7 +35,7 @@ PtyApp::PtyApp(const std::string& binary, Options options) : screen_(options.Row
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
 }

@@ -43,6 +43,9 @@ class PtyApp {
     int Columns = 80;
     /// HOME of the program; left as it is when empty.
     std::filesystem::path Home;
+    /// A program that starts the application (its path and arguments before the application's), as
+    /// `timeout 60` does; none when empty.
+    std::vector<std::string> Wrapper;
   };
 
   PtyApp(const std::string& binary, Options options);

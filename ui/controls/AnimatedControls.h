@@ -59,7 +59,7 @@ class AdsProAnimationControl : public AdsAnimationControl {
 
 class AdsFullAnimationControl : public AdsAnimationControl {
  public:
-  static constexpr double ZipStart = 0.0;
+  static constexpr double ZipStart = -190.0;
   AdsFullAnimationControl();
 };
 

@@ -11,6 +11,8 @@
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlReader.h"
+#include "ui/controls/AnimatedControls.h"
+#include "ui/controls/BannerHosts.h"
 
 namespace tarvolin::ui::shell {
 
@@ -121,6 +123,24 @@ void LayoutPage::InitializeComponent(const std::string& uri) {
   if (contentLoaded_) return;
   contentLoaded_ = true;
   platform::ui::markup::XamlReader::LoadComponent(*this, uri);
+  SetUpAdPlaces();
+}
+
+void LayoutPage::SetUpAdPlaces() {
+  // A terminal draws a picture as a shaded block: there the places stay collapsed and the strips ask
+  // for nothing.
+  bool active = ApplicationView::GetForCurrentView().DrawsPictures();
+  for (const char* name : {"TopWideBanner", "BottomWideBanner"})
+    if (auto host = Part<tarvolin::ui::BannerControl>(name)) {
+      host->SetIsAdsActive(active);
+      host->CheckBannerState();
+      host->SetVisibility(active ? Visibility::Visible : Visibility::Collapsed);
+    }
+  for (const char* name : {"AdsProAnimationControl", "AdsFullAnimationControl"})
+    if (auto panel = Part<tarvolin::ui::AdsAnimationControl>(name)) {
+      panel->SetVisibility(active ? Visibility::Visible : Visibility::Collapsed);
+      panel->SetIsVisible(active);
+    }
 }
 
 }  // namespace tarvolin::ui::shell

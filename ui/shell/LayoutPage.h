@@ -27,7 +27,9 @@ class LayoutPage : public platform::ui::Page {
   static bool FocusFirstIn(platform::ui::UIElement& scope);
 
  protected:
-  /// Loads the page's markup ("ms-appx:///Views/...") once.
+  /// Loads the page's markup ("ms-appx:///Views/...") once, then sets up its banner places
+  /// ("TopWideBanner", "BottomWideBanner") and ad panels: active only where the presenter draws
+  /// pictures (the desktop window), collapsed elsewhere.
   void InitializeComponent(const std::string& uri);
   template <typename T>
   std::shared_ptr<T> Part(const std::string& name) {
@@ -40,6 +42,7 @@ class LayoutPage : public platform::ui::Page {
 
  private:
   void OnArrowKey(platform::ui::KeyRoutedEventArgs& e);
+  void SetUpAdPlaces();
 
   bool contentLoaded_ = false;
   std::string mainListName_;

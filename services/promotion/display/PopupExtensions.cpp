@@ -22,6 +22,8 @@ namespace {
 std::optional<platform::async::TaskCompletionSource<bool>> dismissTaskSource;
 /// Which showing the source belongs to, so a showing taken down late never drops a newer one's.
 std::uint64_t dismissGeneration = 0;
+/// The element shown by the open popup.
+std::weak_ptr<FrameworkElement> shownElement;
 }  // namespace
 
 bool PopupExtensions::IsPopupOpen() { return dismissTaskSource.has_value(); }
@@ -32,6 +34,10 @@ void PopupExtensions::CloseOpenedPopup() {
 
 void PopupExtensions::OnCoreWindowKeyDown(const std::any&, platform::ui::KeyRoutedEventArgs& args) {
   if (args.Key != VirtualKey::Escape && args.Key != VirtualKey::GamepadB) return;
+  // A dialog standing over the teaser (a message box) takes its own keys.
+  auto shown = shownElement.lock();
+  auto window = platform::ui::Window::Current();
+  if (auto scope = window ? window->FocusScope() : nullptr; scope && shown && scope != shown) return;
   CloseOpenedPopup();
   // Escape is also the back key: the one that dismisses a teaser does nothing else.
   args.Handled = true;
@@ -58,6 +64,7 @@ platform::async::Task<> PopupExtensions::ShowInPopupAsync(std::shared_ptr<Framew
 
   dismissTaskSource.emplace();
   auto generation = ++dismissGeneration;
+  shownElement = element;
   auto dismissed = dismissTaskSource->GetTask();
   auto keyToken = window->CoreKeyDown.Add(&OnCoreWindowKeyDown);
   std::weak_ptr<FrameworkElement> weakElement = element;

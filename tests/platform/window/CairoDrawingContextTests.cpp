@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "platform/window/PangoTextMeasurer.h"
 #include "platform/window/WindowHost.h"
 #include "tests/platform/window/WindowTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
 
 using namespace tarvolin::platform::ui;
@@ -230,4 +233,52 @@ TEST_F(CairoDrawingContextTests, ShapesFillAndStrokeTheirOutlines) {
       EXPECT_EQ(pixels.At(probe.x, probe.y), probe.inked ? Rgb(Red) : Rgb(renderer.Theme().WindowBackground))
           << probe.where;
   }
+}
+
+namespace {
+
+void WritePng(const std::string& path, Color colour, int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, colour.R / 255.0, colour.G / 255.0, colour.B / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(surface, path.c_str());
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+TEST(ImageCacheTests, APictureThatFailedIsReadAgainOnceItsFileIsWrittenAnew) {
+  tarvolin::platform::window::ImageCache cache;
+  auto folder = tarvolin::testing::MakeScratchFolder("pictures");
+  auto path = (folder / "banner.png").string();
+  EXPECT_EQ(cache.Get(path), nullptr) << "no file yet";
+  tarvolin::testing::WriteFile(path, "<html>not a picture</html>");
+  EXPECT_EQ(cache.Get(path), nullptr) << "a file that does not read";
+  WritePng(path, Red, 30, 10);
+  auto* picture = cache.Get(path);
+  ASSERT_NE(picture, nullptr) << "downloaded again, it is read again";
+  EXPECT_EQ(Pixels::OfImage(picture).At(15, 5), Rgb(Red));
+  EXPECT_EQ(cache.Get(path), picture) << "an unchanged file is not read again";
+  std::filesystem::remove(path);
+  WritePng(path, Blue, 40, 10);
+  picture = cache.Get(path);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(Pixels::OfImage(picture).At(35, 5), Rgb(Blue));
+}
+
+TEST(ImageCacheTests, AnAnimatedGifAsksForItsNextFrame) {
+  auto folder = tarvolin::testing::MakeScratchFolder("gif");
+  auto gif = folder / "moving.gif";
+  std::string command = "convert -delay 20 -size 20x10 xc:red -size 20x10 xc:blue -loop 0 '" + gif.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  tarvolin::platform::window::ImageCache cache;
+  std::vector<int> due;
+  cache.SetFrameDue([&](int milliseconds) { due.push_back(milliseconds); });
+  auto* picture = cache.Get(gif.string());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(Pixels::OfImage(picture).At(10, 5), 0xff0000u);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0], 200);
 }

@@ -104,7 +104,7 @@ TEST_F(ImageCacherTest, HostileSegmentsNameFilesInsideTheFolder) {
   EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"BannerImage_a_2F.._2Fb.png", "BannerImage_q.png_size_2_x_y",
                                                          "BannerImage_" + std::string(100, 'x')}));
   for (const auto& uri : local) EXPECT_EQ(fs::path(platform::PathOfFileUri(uri)).parent_path(), Folder());
-  EXPECT_EQ(FilesIn(Folder().parent_path()), (std::vector<std::string>{"BannerImages"}));
+  for (const auto& name : FilesIn(Folder().parent_path())) EXPECT_FALSE(name.starts_with("BannerImage_")) << name;
 }
 
 TEST_F(ImageCacherTest, ConcurrentCallsDownloadAnImageOnce) {

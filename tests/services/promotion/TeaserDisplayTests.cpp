@@ -179,6 +179,24 @@ TEST_F(TeaserDisplayTest, EscapeAndGamepadBDismissWithoutActionsAndGoNoFurther) 
   EXPECT_TRUE(unhandledKeys.empty()) << "the page beneath never sees the dismissing key";
 }
 
+TEST_F(TeaserDisplayTest, EscapeForADialogOverTheTeaserLeavesTheTeaser) {
+  auto control = std::make_shared<TeaserControl>();
+  auto showing = control->ShowAsync(Template(), [] {}, [] {});
+  ui.Pump();
+  auto dialog = std::make_shared<Popup>();  // a message box over the whole window
+  dialog->SetChild(std::make_shared<Button>());
+  dialog->SetIsOpen(true);
+  ui.Pump();
+  ui.window->RaiseKeyPress(VirtualKey::Escape);
+  ui.Pump();
+  EXPECT_FALSE(showing.IsCompleted());
+  dialog->SetIsOpen(false);
+  ui.Pump();
+  ui.window->RaiseKeyPress(VirtualKey::Escape);
+  ui.Pump();
+  EXPECT_TRUE(showing.IsCompleted());
+}
+
 TEST_F(TeaserDisplayTest, TheTeaserCoversTheHostThroughResizes) {
   auto control = std::make_shared<TeaserControl>();
   auto showing = control->ShowAsync(Template(), [] {}, [] {});

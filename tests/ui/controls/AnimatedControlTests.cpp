@@ -42,7 +42,7 @@ struct AdsCase {
 
 TEST_F(AnimatedControlTest, AnAdPanelLoopsOnlyWhileVisibleLoadedAndFull) {
   for (const auto& c : {AdsCase{"pro", [] { return std::make_shared<AdsProAnimationControl>(); }, -190.0},
-                        AdsCase{"full", [] { return std::make_shared<AdsFullAnimationControl>(); }, 0.0}}) {
+                        AdsCase{"full", [] { return std::make_shared<AdsFullAnimationControl>(); }, -190.0}}) {
     SCOPED_TRACE(c.name);
     auto panel = c.make();
     EXPECT_EQ(panel->ZipStartOffset(), c.zipStart);
