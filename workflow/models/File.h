@@ -19,12 +19,16 @@ class File : public IFile {
  public:
   File() = default;
   File(std::string name, std::string path, std::uint64_t size)
-      : name_(std::move(name)), path_(std::move(path)), size_(size) {}
+      : name_(std::move(name)), size_(size) {
+    SetPath(std::move(path));
+  }
 
   /// A file named `name` in `folder`, whose path follows from the folder's; once the folder is gone
   /// the path is the name alone.
   static std::shared_ptr<File> Below(const std::shared_ptr<Directory>& folder, std::string name, std::uint64_t size) {
-    auto file = std::make_shared<File>(std::move(name), std::string(), size);
+    auto file = std::make_shared<File>();
+    file->name_ = std::move(name);
+    file->size_ = size;
     file->folder_ = folder;
     file->pathFromFolder_ = true;
     return file;
@@ -34,8 +38,9 @@ class File : public IFile {
   void SetName(std::string name) override { name_ = std::move(name); }
   std::string Path() const override;
   void SetPath(std::string path) override {
-    path_ = std::move(path);
+    path_ = path.empty() ? nullptr : std::make_shared<const std::string>(std::move(path));
     pathFromFolder_ = false;
+    folder_.reset();
   }
   StorageType Type() const override { return type_; }
   void SetType(StorageType type) override { type_ = type; }
@@ -48,7 +53,8 @@ class File : public IFile {
 
  private:
   std::string name_;
-  std::string path_;
+  // A path of its own, held apart so that the many files that make theirs stay small (empty: none).
+  std::shared_ptr<const std::string> path_;
   std::uint64_t size_ = 0;
   std::optional<std::int64_t> modified_;
   StorageType type_ = StorageType::File;
