@@ -85,12 +85,18 @@ platform::async::Task<BannersProvider::Outcome> BannersProvider::GetAvailableBan
     outcome.Banners = std::move(copy);
     co_return outcome;
   }
+  // A banner without a picture has nothing to fetch (and is left out of the rotation).
   std::vector<std::string> images;
-  for (const auto& banner : *copy.Banners) images.push_back(banner.ImageUri.value_or(std::string()));
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < copy.Banners->size(); ++i)
+    if (const auto& uri = (*copy.Banners)[i].ImageUri) {
+      images.push_back(*uri);
+      positions.push_back(i);
+    }
   auto cacher = ImageCacher::Instance();
   auto saving = cacher->SaveImagesAsync(std::move(images));
   auto local = co_await saving.ConfigureAwait(false);
-  for (std::size_t i = 0; i < local.size() && i < copy.Banners->size(); ++i) (*copy.Banners)[i].ImageUri = local[i];
+  for (std::size_t i = 0; i < local.size() && i < positions.size(); ++i) (*copy.Banners)[positions[i]].ImageUri = local[i];
   outcome.State = BannerState::Normal;
   outcome.Banners = std::move(copy);
   co_return outcome;

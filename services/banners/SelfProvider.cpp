@@ -90,6 +90,8 @@ void SelfProvider::ResetRun(bool uploadAtFirstStart) {
 
 SelfProvider::SelfProvider(std::string bannerApplicationId, std::vector<BannerResponse> banners)
     : bannerApplicationId_(std::move(bannerApplicationId)), banners_(std::move(banners)) {
+  // A banner without a picture can't be shown.
+  std::erase_if(banners_, [](const BannerResponse& banner) { return !banner.ImageUri || banner.ImageUri->empty(); });
   metricTimer_.SetInterval(SendMetricInterval);
   metricTimer_.Tick.Add([this] { OnMetricTimerTick(); });
 }
@@ -108,6 +110,7 @@ platform::async::Task<bool> SelfProvider::Start(std::shared_ptr<UIElement> root,
   if (started_) started_->TrySetResult(false);
   started_.emplace();
   auto result = started_->GetTask();
+  if (banners_.empty()) started_->TrySetResult(false);
   SetRandomImage();
   if (!isSendMetricsByStart.exchange(true)) OnMetricTimerTick();
   return result;

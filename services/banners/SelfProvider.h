@@ -2,7 +2,9 @@
 // banner at random, avoiding the banners any strip shows now (showingNow), and counts a view of each
 // banner that becomes current; a tap, or Enter or Space on the strip, opens the banner's target address
 // and reports the click to the banner server. The view counts are uploaded once at the first start of
-// the run and then every minute while a provider runs (one upload at a time in the process).
+// the run and then every minute while a provider runs (one upload at a time in the process). A banner
+// without a picture is left out; a banner without identifier is shown but counts no view and reports
+// no click; a target address that the address rule refuses is not opened (the click is still reported).
 //
 // Everything here runs on the UI thread; view counting, uploads and click reports run on the thread
 // pool with the values they need taken on the UI thread.

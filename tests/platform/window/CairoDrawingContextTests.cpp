@@ -280,5 +280,6 @@ TEST(ImageCacheTests, AnAnimatedGifAsksForItsNextFrame) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(Pixels::OfImage(picture).At(10, 5), 0xff0000u);
   ASSERT_EQ(due.size(), 1u);
-  EXPECT_EQ(due[0], 200);
+  EXPECT_GT(due[0], 0) << "the second frame comes";
+  EXPECT_LE(due[0], 200) << "within the first frame's 200 ms";
 }

@@ -277,6 +277,11 @@ TEST_F(RotationTest, AStartWhosePictureFailsAnswersFalse) {
   panel->Children().Append(strip.root);
   strip.provider = std::make_shared<SelfProvider>("app", banners);
   EXPECT_FALSE(Await(strip.provider->Start(strip.root, strip.image)));
+
+  banners[0].ImageUri.reset();  // nothing to show at all
+  auto none = std::make_shared<SelfProvider>("app", banners);
+  EXPECT_FALSE(Await(none->Start(strip.root, strip.image)));
+  EXPECT_FALSE(none->CurrentBanner());
 }
 
 }  // namespace
