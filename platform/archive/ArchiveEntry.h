@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarvolin::platform::archive {
@@ -19,6 +20,8 @@ class ArchiveEntry {
   std::string Name;
   bool IsDir = false;
   std::uint64_t Size = 0;
+  /// When the entry was last changed (seconds since 1970 UTC), where the archive says.
+  std::optional<std::int64_t> Modified;
 
   /// The entry that stands for the whole archive when unpacking.
   static ArchiveEntry Root();

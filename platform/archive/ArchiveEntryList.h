@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,13 @@ class ArchiveEntryList {
     std::string_view Name;
     bool IsDir = false;
     std::uint64_t Size = 0;
+    std::optional<std::int64_t> Modified;
 
-    ArchiveEntry ToEntry() const { return ArchiveEntry(std::string(Path), std::string(Name), IsDir, Size); }
+    ArchiveEntry ToEntry() const {
+      ArchiveEntry entry(std::string(Path), std::string(Name), IsDir, Size);
+      entry.Modified = Modified;
+      return entry;
+    }
   };
 
   class Iterator {
@@ -65,7 +71,8 @@ class ArchiveEntryList {
   ArchiveEntryList() = default;
   explicit ArchiveEntryList(const std::vector<ArchiveEntry>& entries);
 
-  void Add(std::string_view path, std::string_view name, bool isDir, std::uint64_t size);
+  void Add(std::string_view path, std::string_view name, bool isDir, std::uint64_t size,
+           std::optional<std::int64_t> modified = std::nullopt);
   /// Gives back the room kept for entries still to come.
   void ShrinkToFit();
 
@@ -83,6 +90,7 @@ class ArchiveEntryList {
   struct Record {
     std::uint64_t offset;  // of the path in text_; the name follows it unless it ends the path
     std::uint64_t size;
+    std::int64_t modified;  // kNoTime when the archive gives none
     std::uint32_t pathSize;
     std::uint32_t nameSize : 30;
     std::uint32_t isDir : 1;

@@ -9,17 +9,23 @@
 namespace tarvolin::platform::system {
 
 ToastNotification::ToastNotification(ToastTemplateType templateType)
-    : templateType_(templateType), texts_(templateType == ToastTemplateType::ToastText01 ? 1 : 2) {}
+    : templateType_(templateType),
+      texts_(templateType == ToastTemplateType::ToastText01 ? 1 : 2),
+      keyTexts_(texts_.size()) {}
 
-const std::string& ToastNotification::Text(std::size_t index) const {
-  if (index >= texts_.size()) throw ArgumentOutOfRangeException("index");
-  return texts_[index];
+namespace {
+/// Line `index` of `lines`; throws ArgumentOutOfRangeException past the template's lines.
+template <typename Lines>
+auto& LineAt(Lines& lines, std::size_t index) {
+  if (index >= lines.size()) throw ArgumentOutOfRangeException("index");
+  return lines[index];
 }
+}  // namespace
 
-void ToastNotification::SetText(std::size_t index, std::string text) {
-  if (index >= texts_.size()) throw ArgumentOutOfRangeException("index");
-  texts_[index] = std::move(text);
-}
+const std::string& ToastNotification::Text(std::size_t index) const { return LineAt(texts_, index); }
+void ToastNotification::SetText(std::size_t index, std::string text) { LineAt(texts_, index) = std::move(text); }
+const std::string& ToastNotification::KeyText(std::size_t index) const { return LineAt(keyTexts_, index); }
+void ToastNotification::SetKeyText(std::size_t index, std::string text) { LineAt(keyTexts_, index) = std::move(text); }
 
 std::string ToastNotification::GetXml() const {
   pugi::xml_document document;

@@ -23,6 +23,10 @@ class ToastNotification {
   /// The text of line `index` (0 = the heading of ToastText02); throws ArgumentOutOfRangeException.
   const std::string& Text(std::size_t index) const;
   void SetText(std::size_t index, std::string text);
+  /// What line `index` says instead where the person has no pointer to click with (a terminal that
+  /// reports no mouse): the keys that do what a click would. Empty (the default): the line as it is.
+  const std::string& KeyText(std::size_t index) const;
+  void SetKeyText(std::size_t index, std::string text);
 
   /// The argument the application is launched with when the toast is clicked ("" = a plain launch).
   const std::string& Launch() const { return launch_; }
@@ -52,6 +56,7 @@ class ToastNotification {
  private:
   ToastTemplateType templateType_;
   std::vector<std::string> texts_;
+  std::vector<std::string> keyTexts_;
   std::string launch_;
   std::string image_;
   bool longDuration_ = false;

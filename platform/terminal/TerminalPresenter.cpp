@@ -226,6 +226,7 @@ void TerminalPresenter::Impl::Resize() {
 }
 
 void TerminalPresenter::Impl::Frame() {
+  input->ApplyPendingScroll();
   if (frame.Grid().Columns() != screen.Columns() || frame.Grid().Rows() != screen.Rows())
     frame.Resize(screen.Columns(), screen.Rows());
   auto hovered = input->ElementUnderPointer();
@@ -295,6 +296,8 @@ int TerminalPresenter::Run() {
   d.window = ui::Window::Current();
   d.window->SetTextMeasurer(std::make_shared<TerminalTextMeasurer>());
   d.input = std::make_unique<ui::input::InputLayer>(d.window);
+  // The wheel's notches read between two frames are applied as one move, at the frame.
+  d.input->SetScrollAppliedAtFrames(true);
   auto redraw = d.window->RedrawRequested.Add([&d](const std::any&, const EventArgs&) { d.dirty = true; });
   d.Resize();
   int exitCode = 0;

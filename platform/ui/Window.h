@@ -88,6 +88,10 @@ class Window : public std::enable_shared_from_this<Window> {
   bool Visible() const { return visible_; }
   /// The presenter reports a change; raises VisibilityChanged when the value changes.
   void SetVisible(bool visible);
+  /// Whether the person has a pointer to click with: a desktop window always, a terminal once it
+  /// reported the mouse. Texts that tell what to click name keys while there is none.
+  bool HasPointer() const { return hasPointer_; }
+  void SetHasPointer(bool hasPointer) { hasPointer_ = hasPointer; }
 
   /// Raised on the UI thread with the window (Window*) as sender.
   Event<const std::any&, const WindowSizeChangedEventArgs&> SizeChanged;
@@ -201,6 +205,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::shared_ptr<UIElement> ModalScope() const;
   std::shared_ptr<UIElement> ShownModalElement() const;
   bool activated_ = false;
+  bool hasPointer_ = false;
   CoreCursorType cursor_ = CoreCursorType::Arrow;
   bool visible_ = true;
   bool dirty_ = false;

@@ -109,6 +109,9 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
   window_model_->SetTextMeasurer(
       std::shared_ptr<const ui::render::ITextMeasurer>(window_model_, text_.get()));
   input_ = std::make_unique<ui::input::InputLayer>(window_model_);
+  // The wheel's notches between two frames are applied as one move, at the frame.
+  input_->SetScrollAppliedAtFrames(true);
+  window_model_->SetHasPointer(true);  // a desktop window is clicked
   appearance_ = std::make_unique<DesktopAppearance>([this] { ApplyAppearance(); });
   ApplyAppearance();
   redrawToken_ = window_model_->RedrawRequested.Add([this](const std::any&, const platform::EventArgs&) { RequestFrame(); });
@@ -388,6 +391,7 @@ void WindowHost::UpdateAnimationTimer() {
 void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
   frameRequested_ = false;
   lastFrameMicros_ = g_get_monotonic_time();
+  input_->ApplyPendingScroll();
   UpdateMinimumSize();
   if (EnsureBacking(width, height, scale)) repaint_.InvalidateAll();
   if (paletteVersion_ != ui::markup::XamlResources::PaletteVersion()) {

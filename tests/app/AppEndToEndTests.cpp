@@ -99,6 +99,8 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     }
     auto work = MakeScratchFolder(std::string("work-") + c.tool);
     MakeSample(work / "sample");
+    // Noon, so that the day is the same in every time zone the test may run in.
+    ASSERT_EQ(Shell(work / "sample", "touch -d '2001-02-03 12:00 UTC' readme.txt"), 0);
     ASSERT_EQ(Shell(work / "sample", c.command), 0);
     // Each archive as at a first start: no output folder chosen, no history.
     fs::remove_all(home_ / "Downloads");
@@ -117,6 +119,14 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     // The archive stays open on its page: enter the folder, select one file.
     app.Send(keys::Enter);
     ASSERT_TRUE(app.WaitForFocus("docs/")) << app.Screen().Text();
+    // A file's row shows when it was changed, where the row has room for it beside the name; at 80
+    // columns, beside the output folder's panel, it has not, and the name stays whole.
+    if (c.columns >= 100) {
+      EXPECT_TRUE(app.WaitForScreen("03 Feb 2001 12:00 readme.txt")) << app.Screen().Text();
+    } else {
+      EXPECT_FALSE(app.Screen().Contains("2001")) << app.Screen().Text();
+    }
+    EXPECT_TRUE(app.Screen().Contains("readme.txt")) << app.Screen().Text();
     app.Send(keys::Enter);
     ASSERT_TRUE(app.WaitForScreen(std::string(c.archive) + "/docs")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("deep/")) << app.Screen().Text();

@@ -29,6 +29,11 @@ const XamlRegistration<ProportionalSizeManager> proportionalSizeManagerType("Tar
 
 constexpr const char* LoadedKey = "ScrollViewerMonitor.Loaded";
 constexpr const char* SizeKey = "ProportionalSizeManager.SizeChanged";
+const XamlRegistration<RowRoom> rowRoomType("Tarvolin.Controls.RowRoom", [](auto& t) {
+  t.Attached({&RowRoom::MinimumRowWidthProperty});
+});
+constexpr const char* RowLoadedKey = "RowRoom.Loaded";
+constexpr const char* RowSizeKey = "RowRoom.SizeChanged";
 
 using detail::Checked;
 
@@ -116,6 +121,31 @@ void OnSizePropertyChanged(DependencyObject& d, const DependencyPropertyChangedE
   detail::EventSubscriptions::Set(d, SizeKey, token);
 }
 
+void FitToRow(FrameworkElement& element, double rowWidth) {
+  double minimum = RowRoom::GetMinimumRowWidth(&element);
+  if (minimum <= 0) return;
+  auto wanted = rowWidth >= minimum ? Visibility::Visible : Visibility::Collapsed;
+  if (element.Visibility() != wanted) element.SetVisibility(wanted);
+}
+
+/// Follows the parent's width from the first load: a row's parts are made before the row is placed,
+/// and stay in it (a recycled row keeps its parts).
+void OnMinimumRowWidthChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs&) {
+  auto element = dynamic_cast<FrameworkElement*>(&d);
+  if (!element || detail::EventSubscriptions::Get(d, RowLoadedKey)) return;
+  auto follow = [element](const std::any&, const RoutedEventArgs&) {
+    auto row = dynamic_cast<FrameworkElement*>(element->VisualParent());
+    if (!row) return;
+    if (!detail::EventSubscriptions::Get(*element, RowSizeKey)) {
+      auto token = row->SizeChanged.Add(
+          [element](const std::any&, const SizeChangedEventArgs& e) { FitToRow(*element, e.NewSize.Width); });
+      detail::EventSubscriptions::Set(*element, RowSizeKey, token);
+    }
+    FitToRow(*element, row->ActualWidth());
+  };
+  detail::EventSubscriptions::Set(d, RowLoadedKey, element->Loaded.Add(follow));
+}
+
 const DependencyProperty* Command(const char* name) {
   return DependencyProperty::RegisterAttached<std::shared_ptr<ICommand>, ScrollViewerMonitor>(name, nullptr, &OnCommandChanged);
 }
@@ -183,6 +213,17 @@ GridLength ProportionalSizeManager::GetHeight(DependencyObject* control) {
 }
 void ProportionalSizeManager::SetHeight(DependencyObject* control, GridLength value) {
   Checked(control, "control").SetValue(HeightProperty(), value);
+}
+
+const DependencyProperty* RowRoom::MinimumRowWidthProperty() {
+  static auto p = DependencyProperty::RegisterAttached<double, RowRoom>("MinimumRowWidth", 0.0, &OnMinimumRowWidthChanged);
+  return p;
+}
+double RowRoom::GetMinimumRowWidth(DependencyObject* element) {
+  return Checked(element, "element").Get<double>(MinimumRowWidthProperty());
+}
+void RowRoom::SetMinimumRowWidth(DependencyObject* element, double value) {
+  Checked(element, "element").SetValue(MinimumRowWidthProperty(), value);
 }
 
 }  // namespace tarvolin::ui

@@ -1,7 +1,8 @@
 // Attached properties of the layout: ScrollViewerMonitor runs commands when the scroll viewer inside an
 // items control reaches its end or its start (vertically or horizontally); ProportionalSizeManager
 // keeps an element's width a multiple of its height, or its height a multiple of its width (a star
-// length gives the factor). UI thread only.
+// length gives the factor); RowRoom collapses a part of a row (a column) while the row it lies in
+// is narrower than a width, so that what fills the rest of the row keeps its room. UI thread only.
 #pragma once
 
 #include <memory>
@@ -45,6 +46,15 @@ class ProportionalSizeManager {
   static void SetWidth(platform::ui::DependencyObject* control, platform::ui::GridLength value);
   static platform::ui::GridLength GetHeight(platform::ui::DependencyObject* control);
   static void SetHeight(platform::ui::DependencyObject* control, platform::ui::GridLength value);
+};
+
+/// `MinimumRowWidth` on an element inside a row: the element shows only while its parent is at
+/// least that wide, and is collapsed otherwise (0, the default, leaves it alone).
+class RowRoom {
+ public:
+  static const platform::ui::DependencyProperty* MinimumRowWidthProperty();
+  static double GetMinimumRowWidth(platform::ui::DependencyObject* element);
+  static void SetMinimumRowWidth(platform::ui::DependencyObject* element, double value);
 };
 
 }  // namespace tarvolin::ui

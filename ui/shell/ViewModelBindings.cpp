@@ -1,6 +1,9 @@
 // What the pages' markup creates and binds beyond the view models' own properties: the page view
 // models themselves (each page's markup makes its own), the recent-operations view model of the main
 // page, and the items the lists show (recent operations, archive entries and packing items).
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <optional>
 
 #include "platform/ui/PropertyAccessors.h"
@@ -9,6 +12,7 @@
 #include "workflow/models/File.h"
 #include "workflow/models/IFile.h"
 #include "workflow/models/Operation.h"
+#include "workflow/viewmodels/LocalDateText.h"
 #include "workflow/viewmodels/MainViewModel.h"
 #include "workflow/viewmodels/PackingViewModel.h"
 #include "workflow/viewmodels/RecentOperationsViewModel.h"
@@ -77,6 +81,15 @@ const bool viewModelAccessorsRegistered = [] {
     auto text = UlongToSizeConverter().Convert(std::any(file->Size()), typeid(std::string), {}, {});
     auto shown = std::any_cast<std::string>(&text);
     return shown ? *shown : std::string();
+  });
+  // When a file was last changed, where the archive says, in the local time zone.
+  PropertyAccessors::Register<IFile, std::string>("ModifiedText", [](IFile& f) {
+    auto file = dynamic_cast<File*>(&f);
+    // A time no clock can hold (a damaged header's) shows nothing.
+    constexpr std::int64_t kFarthest = 100LL * 365 * 24 * 3600 * 100;  // ten thousand years
+    if (!file || !file->Modified() || *file->Modified() > kFarthest || *file->Modified() < -kFarthest) return std::string();
+    return LocalDateText::Format(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(*file->Modified())),
+                                 "dd MMM yyyy HH:mm");
   });
   return true;
 }();

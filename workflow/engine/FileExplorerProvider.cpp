@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kLongestPath = 4096;  // the system's limit on a path, in bytes
 constexpr std::size_t kLongestName = 255;   // and on one name
 
+
 // One build: the tree under construction plus an index of every folder by (parent, name).
 class TreeBuilder {
  public:
@@ -28,7 +29,7 @@ class TreeBuilder {
     if (LeadsOutside(path)) {
       // An absolute path, or one that climbs with "..", is never unpacked: it is listed at the top under
       // the path it carries, and no folder is made on its way (a "../" folder would look like the way up).
-      AddFile(root_.get(), path.substr(0, kLongestName), path, entry.Size);
+      AddFile(root_.get(), path.substr(0, kLongestName), path, entry);
       return;
     }
     if (path.size() > kLongestPath) {
@@ -37,7 +38,7 @@ class TreeBuilder {
       // otherwise make 100,000 of them).
       FileExplorerProvider::SplitPath(path, rest_);
       std::string_view name = rest_.empty() ? std::string_view(entry.Name) : rest_.back();
-      AddFile(root_.get(), name.substr(0, kLongestName), path, entry.Size);
+      AddFile(root_.get(), name.substr(0, kLongestName), path, entry);
       return;
     }
     std::size_t reused = ReusableSteps(path);
@@ -65,7 +66,7 @@ class TreeBuilder {
         // an entry whose name differs from its last segment adds a folder beside one of that segment.
         if (!IsDirectoryAlreadyExist(current, entry.Name)) AddFolder(current, std::string(last), std::string(entry.Path));
       } else {
-        AddFile(current, last, entry.Path, entry.Size);
+        AddFile(current, last, entry.Path, entry);
       }
       return;
     }
@@ -74,7 +75,7 @@ class TreeBuilder {
       if (entry.Name != "." && !IsDirectoryAlreadyExist(root_.get(), entry.Name))
         AddFolder(root_.get(), std::string(entry.Name), std::string(entry.Path));
     } else {
-      AddFile(root_.get(), entry.Name, entry.Path, entry.Size);
+      AddFile(root_.get(), entry.Name, entry.Path, entry);
     }
   }
 
@@ -155,7 +156,7 @@ class TreeBuilder {
   // A file whose path is its folder's path, "/" and its name keeps no path of its own: the listing's
   // paths are then held once, by the engine's list. Any other (separators doubled or backslashes, a name
   // that is not the last segment) keeps the path it was listed under.
-  void AddFile(Directory* folder, std::string_view name, std::string_view path, std::uint64_t size) {
+  void AddFile(Directory* folder, std::string_view name, std::string_view path, const ArchiveEntryView& entry) {
     if (folder != pathOf_) {
       pathOf_ = folder;
       folderPath_.clear();
@@ -165,10 +166,10 @@ class TreeBuilder {
                                        : path.size() == folderPath_.size() + 1 + name.size() &&
                                              path.starts_with(folderPath_) && path[folderPath_.size()] == '/' &&
                                              path.ends_with(name);
-    if (derived)
-      folder->Files().push_back(File::Below(folder->shared_from_this(), std::string(name), size));
-    else
-      folder->Files().push_back(std::make_shared<File>(std::string(name), std::string(path), size));
+    auto file = derived ? File::Below(folder->shared_from_this(), std::string(name), entry.Size)
+                        : std::make_shared<File>(std::string(name), std::string(path), entry.Size);
+    file->SetModified(entry.Modified);
+    folder->Files().push_back(std::move(file));
   }
 
   Directory* AddFolder(Directory* parent, std::string name, std::string path) {
@@ -214,7 +215,7 @@ std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(const std::vector<
       archiveEntries.size(),
       [&archiveEntries](std::size_t i) {
         const auto& entry = archiveEntries[i];
-        return ArchiveEntryView{entry.IsDirectory, entry.Name, entry.Path, entry.Size};
+        return ArchiveEntryView{entry.IsDirectory, entry.Name, entry.Path, entry.Size, {}};
       },
       archiveName);
 }

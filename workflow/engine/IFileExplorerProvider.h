@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ struct ArchiveEntryView {
   std::string_view Name;
   std::string_view Path;
   std::uint64_t Size = 0;
+  std::optional<std::int64_t> Modified;  // seconds since 1970 UTC, where the archive says
 };
 
 class IFileExplorerProvider {

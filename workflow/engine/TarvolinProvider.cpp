@@ -457,7 +457,7 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
           entries.size(),
           [&entries](std::size_t i) {
             auto entry = entries[i];  // views into the archive's own list
-            return ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size};
+            return ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size, entry.Modified};
           },
           archiveName));
     } catch (...) {

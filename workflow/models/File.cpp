@@ -5,7 +5,7 @@
 namespace tarvolin::workflow {
 
 std::string File::Path() const {
-  if (!pathFromFolder_) return path_;
+  if (!pathFromFolder_) return path_ ? *path_ : std::string();
   std::string path;
   if (auto folder = folder_.lock()) folder->AppendPathForChildren(path);
   if (!path.empty()) path += '/';

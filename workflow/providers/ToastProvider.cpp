@@ -45,6 +45,7 @@ void ToastProvider::ShowConvertingToast(const std::string& title,
   auto toast = std::make_shared<ToastNotification>(ToastTemplateType::ToastText02);
   toast->SetText(0, title);
   toast->SetText(1, CommonResources::ClickToOpenFolderLabel());
+  toast->SetKeyText(1, CommonResources::EnterToOpenFolderLabel());
   std::string launch = FolderLaunchArgumentsPattern;
   launch.replace(launch.find("{0}"), 3, token);
   toast->SetLaunch(std::move(launch));

@@ -13,6 +13,7 @@
   KEY(CheckInternetMessage)                 \
   KEY(ClickToOpenFolderLabel)               \
   KEY(CloseLabel)                           \
+  KEY(EnterToOpenFolderLabel)               \
   KEY(GotItLabel)                           \
   KEY(HomeLabel)                            \
   KEY(InformationLabel)                     \

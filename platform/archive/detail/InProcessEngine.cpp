@@ -19,9 +19,9 @@ std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<s
                                        const std::string& fileType) {
   ArchiveEntryList entries;
   ListEntries(op, inputs, callback, fileType, nullptr, [&](const ListedEntry& listed) {
-    entries.Add(listed.path, listed.name, listed.isDir, listed.size);
-    op.ReportProgress({ArchiveEntry(std::string(listed.path), std::string(listed.name), listed.isDir, listed.size),
-                       Rational::Of(entries.size(), 0), Rational::Of(listed.position, listed.total)});
+    entries.Add(listed.path, listed.name, listed.isDir, listed.size, listed.modified);
+    op.ReportProgress({entries[entries.size() - 1].ToEntry(), Rational::Of(entries.size(), 0),
+                       Rational::Of(listed.position, listed.total)});
   });
   entries.ShrinkToFit();  // kept as long as the archive is open
   return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
@@ -86,7 +86,9 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
     std::uint64_t size = archive_entry_size_is_set(header) && !isDir ? static_cast<std::uint64_t>(archive_entry_size(header)) : 0;
     ++listed;
     std::uint64_t total = reader.TotalSize();
-    onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, std::min(reader.Position(), total), total});
+    std::optional<std::int64_t> modified;
+    if (archive_entry_mtime_is_set(header)) modified = static_cast<std::int64_t>(archive_entry_mtime(header));
+    onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, std::min(reader.Position(), total), total, modified});
   }
   if (listed == 0 && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
   return reader.FinishCopy([&op] { op.ThrowIfCanceled(); });

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct ListedEntry {
   /// Bytes of the archive read so far, of `total`.
   std::uint64_t position = 0;
   std::uint64_t total = 0;
+  /// When the entry was last changed (seconds since 1970 UTC), where the archive says.
+  std::optional<std::int64_t> modified;
 };
 
 /// Lists the archive read from `inputs` (in volume order), one call of `onEntry` per entry, keeping

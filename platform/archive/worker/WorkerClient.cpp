@@ -600,11 +600,13 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     bool isDir = in.U8() != 0;
     std::uint64_t size = in.U64();
     std::uint64_t position = in.U64(), total = in.U64();
-    entries.Add(path, name, isDir, size);
+    bool dated = in.U8() != 0;
+    auto stamp = static_cast<std::int64_t>(in.U64());
+    entries.Add(path, name, isDir, size, dated ? std::optional<std::int64_t>(stamp) : std::nullopt);
     treeBytes += kTreeNodeBytes + name.size() + path.size();
     // Ends the open: the worker is stopped, and the list goes with this call.
     if (entries.Bytes() + treeBytes > listingLimit) throw ArchiveException::Failed(ArchiveException::kListingTooLargeMessage);
-    op.ReportProgress({ArchiveEntry(std::move(path), std::move(name), isDir, size), Rational::Of(entries.size(), 0),
+    op.ReportProgress({entries[entries.size() - 1].ToEntry(), Rational::Of(entries.size(), 0),
                        Rational::Of(position, total)});
   });
   entries.ShrinkToFit();  // kept as long as the archive is open

@@ -376,6 +376,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
         FrameBuilder entry(MessageType::Entries);
         entry.Str(listed.path).Str(listed.name).U8(listed.isDir ? 1 : 0).U64(listed.size);
         entry.U64(listed.position).U64(listed.total);
+        entry.U8(listed.modified ? 1 : 0).U64(static_cast<std::uint64_t>(listed.modified.value_or(0)));
         channel.Send(entry);
       };
       op = ArchiveOperation::Create([&copy, &copyWhole, inputs, callback, fileType, sendEntry](ArchiveOperation& run) {

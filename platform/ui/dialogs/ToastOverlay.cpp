@@ -59,9 +59,13 @@ void CollectShown(const UIElement& element, std::vector<Rect>& shown) {
 
 void ToastOverlay::Show(const std::shared_ptr<const system::ToastNotification>& toast) {
   auto stack = std::make_shared<StackPanel>();
+  auto window = Window::Current();
+  bool pointer = window && window->HasPointer();
   for (std::size_t i = 0; i < toast->TextCount(); ++i) {
-    if (toast->Text(i).empty()) continue;
-    auto text = std::make_shared<TextBlock>(toast->Text(i));
+    // Without a pointer, a line that says what to click says which keys do it instead.
+    const std::string& line = !pointer && !toast->KeyText(i).empty() ? toast->KeyText(i) : toast->Text(i);
+    if (line.empty()) continue;
+    auto text = std::make_shared<TextBlock>(line);
     text->SetTextWrapping(TextWrapping::Wrap);
     if (i == 0) text->SetFontWeight(render::FontWeight::Bold);
     stack->Children().Append(text);

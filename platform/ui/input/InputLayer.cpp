@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/async/Dispatcher.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
 #include "platform/ui/Popup.h"
@@ -63,6 +64,7 @@ Point InputLayer::LastPointerPosition() const {
 void InputLayer::UpdateHover(Point point) {
   lastPointer_ = point;
   hasPointer_ = true;
+  window_->SetHasPointer(true);
   auto top = TopElementAt(point);
   auto previous = hovered_.lock();
   if (top == previous) return;
@@ -80,6 +82,7 @@ void InputLayer::UpdateHover(Point point) {
 }
 
 void InputLayer::PointerMoved(Point point) {
+  ApplyPendingScroll();
   UpdateHover(point);
   if (auto viewer = dragged_.lock()) {
     Point local = viewer->TransformToRoot().Inverse().Transform(point);
@@ -123,6 +126,7 @@ bool InputLayer::PressScrollBar(Point point) {
 }
 
 void InputLayer::PointerPressed(Point point, PointerButton button, VirtualKeyModifiers) {
+  ApplyPendingScroll();
   UpdateHover(point);
   if (button != PointerButton::Left) return;
   // A press on a scroll bar scrolls; it presses nothing under the bar.
@@ -135,6 +139,7 @@ void InputLayer::PointerPressed(Point point, PointerButton button, VirtualKeyMod
 }
 
 void InputLayer::PointerReleased(Point point, PointerButton button, VirtualKeyModifiers) {
+  ApplyPendingScroll();
   UpdateHover(point);
   if (button != PointerButton::Left) return;
   dragged_.reset();
@@ -149,6 +154,7 @@ void InputLayer::PointerReleased(Point point, PointerButton button, VirtualKeyMo
 }
 
 void InputLayer::PointerLeft() {
+  ApplyPendingScroll();
   hasPointer_ = false;
   auto previous = hovered_.lock();
   hovered_.reset();
@@ -168,24 +174,54 @@ void InputLayer::PointerScroll(Point point, double pixels, VirtualKeyModifiers m
 }
 
 void InputLayer::Scroll(Point point, double notches, double pixels, VirtualKeyModifiers modifiers) {
-  UpdateHover(point);
   bool horizontal = HasModifier(modifiers, VirtualKeyModifiers::Shift);
-  for (auto e = TopElementAt(point).get(); e; e = e->VisualParent()) {
+  if (pendingScroll_ && pendingScroll_->point == point && pendingScroll_->horizontal == horizontal) {
+    pendingScroll_->notches += notches;
+    pendingScroll_->pixels += pixels;
+    return;
+  }
+  ApplyPendingScroll();
+  lastPointer_ = point;
+  hasPointer_ = true;
+  pendingScroll_ = PendingScroll{point, horizontal, notches, pixels};
+  if (scrollAtFrames_ || scrollPosted_) return;
+  auto dispatcher = async::Dispatcher::ForCurrentThread();
+  if (!dispatcher) {
+    ApplyPendingScroll();
+    return;
+  }
+  scrollPosted_ = true;
+  dispatcher->Post([this, life = std::weak_ptr<int>(life_)] {
+    if (life.expired()) return;
+    scrollPosted_ = false;
+    ApplyPendingScroll();
+  });
+}
+
+void InputLayer::ApplyPendingScroll() {
+  if (!pendingScroll_) return;
+  auto scroll = *pendingScroll_;
+  pendingScroll_.reset();
+  for (auto e = TopElementAt(scroll.point).get(); e; e = e->VisualParent()) {
     auto viewer = dynamic_cast<ScrollViewer*>(e);
     if (!viewer) continue;
-    double room = horizontal ? viewer->ScrollableWidth() : viewer->ScrollableHeight();
+    double room = scroll.horizontal ? viewer->ScrollableWidth() : viewer->ScrollableHeight();
     if (room <= 0) continue;
     // A notch scrolls three rows of a list (three lines of text elsewhere); smooth scrolling moves
     // by the pixels the device gave.
-    double rows = kWheelRows * notches;
-    double move = pixels + rows * (horizontal ? kLineHeight : viewer->LineHeight(kLineHeight));
-    if (horizontal) viewer->ChangeView(viewer->HorizontalOffset() + move, std::nullopt);
-    else viewer->ChangeView(std::nullopt, viewer->VerticalOffset() + move);
-    return;
+    double rows = kWheelRows * scroll.notches;
+    double move = scroll.pixels + rows * (scroll.horizontal ? kLineHeight : viewer->LineHeight(kLineHeight));
+    bool moved = scroll.horizontal ? viewer->ChangeView(viewer->HorizontalOffset() + move, std::nullopt)
+                                   : viewer->ChangeView(std::nullopt, viewer->VerticalOffset() + move);
+    // What lies under the pointer now is what the next click or hover meets.
+    if (moved) window_->UpdateLayout();
+    break;
   }
+  UpdateHover(scroll.point);
 }
 
 bool InputLayer::KeyDown(VirtualKey key, VirtualKeyModifiers modifiers, bool repeat) {
+  ApplyPendingScroll();
   // While a dialog shows, keys go to the dialog only: a focus left behind it (on the page, or
   // nowhere) moves into the dialog first.
   if (auto scope = window_->FocusScope(); scope && !Contains(scope.get(), window_->FocusedElement().get()))
@@ -221,6 +257,7 @@ bool InputLayer::KeyDown(VirtualKey key, VirtualKeyModifiers modifiers, bool rep
 }
 
 bool InputLayer::KeyUp(VirtualKey key, VirtualKeyModifiers modifiers) {
+  ApplyPendingScroll();
   auto target = window_->FocusedElement();
   if (!target) target = window_->Content();
   if (!target) return false;
@@ -240,6 +277,7 @@ bool InputLayer::KeyPress(VirtualKey key, VirtualKeyModifiers modifiers) {
 }
 
 bool InputLayer::Text(std::string_view text) {
+  ApplyPendingScroll();
   if (text.empty()) return false;
   auto target = window_->FocusedElement();
   if (!target) return false;
@@ -278,6 +316,7 @@ async::Task<bool> InputLayer::DropPaths(Point point, std::vector<std::string> pa
 }
 
 void InputLayer::Resize(Size size) {
+  ApplyPendingScroll();
   window_->SetSize(size);
   window_->UpdateLayout();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,14 @@ class InputLayer {
   /// Smooth scrolling (a touchpad's, a precise wheel's): the content moves by `pixels`, positive as
   /// a notch toward the person.
   void PointerScroll(Point point, double pixels, VirtualKeyModifiers modifiers = VirtualKeyModifiers::None);
+  /// Wheel and smooth scrolling is gathered, not applied at once: a burst of notches at one place
+  /// becomes one move, so one layout and one frame serve them all and the list never lags behind the
+  /// wheel. What is gathered is applied before any other input, when the back end draws a frame
+  /// (it calls this), and else on the dispatcher's next turn.
+  void ApplyPendingScroll();
+  /// A back end that draws frames on its own clock applies gathered scrolling only there (and before
+  /// other input), so that input arriving between its frames is never applied twice over.
+  void SetScrollAppliedAtFrames(bool atFrames) { scrollAtFrames_ = atFrames; }
 
   // --- keyboard ---
   /// A key went down; true when an element (or the layer's own Tab handling) handled it. A held Enter's
@@ -96,6 +105,17 @@ class InputLayer {
   bool onBar_ = false;   // the held button went down on a scroll bar
   Point lastPointer_{};
   bool hasPointer_ = false;
+  // Scrolling gathered and not yet applied: where, along which axis, and how far.
+  struct PendingScroll {
+    Point point;
+    bool horizontal = false;
+    double notches = 0;
+    double pixels = 0;
+  };
+  std::optional<PendingScroll> pendingScroll_;
+  bool scrollPosted_ = false;
+  bool scrollAtFrames_ = false;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);  // what posted work checks the layer is still there
 };
 
 /// Paths from pasted text as terminals and file managers insert dropped files: one per line or

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -56,6 +58,40 @@ TEST_F(ArchiveTests, OpeningReportsEveryEntryOnceAndListsThemInArchiveOrder) {
   EXPECT_EQ(data->Name, "b.dat");
   EXPECT_EQ(data->Size, 200000u);
   EXPECT_FALSE(data->IsDir);
+}
+
+TEST(ArchiveListingTests, EachEntryCarriesItsModificationTimeWhereTheArchiveGivesOne) {
+  auto home = TestHome();
+  fs::create_directories(home / "src" / "inner");
+  WriteFile(home / "src" / "inner" / "old.txt", "old");
+  WriteFile(home / "src" / "data", "plain bytes");
+  ASSERT_EQ(Shell(home, "touch -d '2001-02-03 04:05:06 UTC' src/inner/old.txt && "
+                        "zip -qr dated.zip src && tar -cf dated.tar src && xz -kc src/data > data.xz"), 0);
+  constexpr std::int64_t kStamp = 981173106;  // 2001-02-03 04:05:06 UTC
+  struct Case {
+    const char* archive;
+    const char* path;
+    std::optional<std::int64_t> modified;
+  } cases[] = {
+      {"dated.zip", "src/inner/old.txt", kStamp},  // the zip's extended timestamp, to the second
+      {"dated.tar", "src/inner/old.txt", kStamp},
+      {"data.xz", "data", std::nullopt},  // a raw stream keeps no time
+  };
+  bool wasInProcess = engine::EngineWorker::InProcess();
+  for (bool inProcess : {false, true}) {
+    engine::EngineWorker::SetInProcess(inProcess);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.archive) + (inProcess ? " in process" : " in the worker"));
+      auto opened = OpenFile(home / c.archive);
+      ASSERT_EQ(opened.status, AsyncStatus::Completed);
+      const auto& entries = opened.archive->Entries();
+      auto entry = std::find_if(entries.begin(), entries.end(), [&](auto e) { return e.Path == c.path; });
+      ASSERT_NE(entry, entries.end());
+      EXPECT_EQ(entry->Modified, c.modified);
+      EXPECT_EQ(entry->ToEntry().Modified, c.modified);
+    }
+  }
+  engine::EngineWorker::SetInProcess(wasInProcess);
 }
 
 TEST_F(ArchiveTests, UnpackingASelectionWritesOnlyTheChosenFileOrFolderSubtree) {

@@ -321,6 +321,37 @@ TEST_F(ListNavigationTest, DownFromAClickedRowAfterScrollingGoesToTheNextItem) {
   EXPECT_TRUE(InView(52));
 }
 
+TEST_F(ListNavigationTest, ABurstOfWheelNotchesIsOneMoveAndOneLayout) {
+  Show(1000);
+  auto viewer = list->ScrollViewer();
+  int moves = 0, layouts = 0;
+  viewer->ViewChanged.Add([&](const std::any&, const EventArgs&) { ++moves; });
+  list->LayoutUpdated.Add([&](const std::any&, const EventArgs&) { ++layouts; });
+  // A wheel spun fast: 100 notches down and 10 back up, and a touchpad's few pixels, all queued at once.
+  for (int i = 0; i < 100; ++i) input.PointerWheel({100, 100}, 1);
+  for (int i = 0; i < 10; ++i) input.PointerWheel({100, 100}, -1);
+  input.PointerScroll({100, 100}, 7);
+  ui.Pump();
+  EXPECT_EQ(viewer->VerticalOffset(), 90 * 3 * 20 + 7);
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(layouts, 1);
+  EXPECT_LE(list->RealizedContainers().size(), 25u);
+
+  // A back end drawing on its own clock applies them at its frame; a click first applies what came
+  // before it, so it lands on the row the person saw move under the pointer.
+  input.SetScrollAppliedAtFrames(true);
+  input.PointerWheel({100, 100}, -30);
+  ui.Pump();
+  EXPECT_EQ(viewer->VerticalOffset(), 90 * 3 * 20 + 7);
+  input.ApplyPendingScroll();
+  EXPECT_EQ(viewer->VerticalOffset(), 60 * 3 * 20 + 7);
+  input.PointerWheel({100, 100}, -60);  // back to the top
+  input.PointerPressed({100, 50}, input::PointerButton::Left);
+  input.PointerReleased({100, 50}, input::PointerButton::Left);
+  ui.Pump();
+  EXPECT_EQ(Focused(), 2);
+}
+
 TEST_F(ListNavigationTest, TheScrollBarsThumbDragsAndItsTrackPages) {
   Show(1000);
   auto viewer = list->ScrollViewer();

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Border.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/TextBlock.h"
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/ObservableCollection.h"
 #include "tests/support/UiTestSupport.h"
@@ -105,6 +107,38 @@ TEST_F(LayoutListenerTest, AStarSizeKeepsOneSideAMultipleOfTheOther) {
     FAIL();
   } catch (const platform::ArgumentNullException& e) {
     EXPECT_EQ(e.ParamName(), "control");
+  }
+}
+
+TEST_F(LayoutListenerTest, APartOfARowShowsOnlyWhileTheRowHasRoomForIt) {
+  // A row of a fixed column, a column for the part, and the rest for a name.
+  auto row = std::make_shared<Grid>();
+  for (auto width : {GridLength::Pixels(80), GridLength::Auto(), GridLength::Star(1)}) {
+    ColumnDefinition column;
+    column.Width = width;
+    row->ColumnDefinitions().push_back(column);
+  }
+  auto part = std::make_shared<TextBlock>("03 Feb 2001 12:00");
+  auto name = std::make_shared<TextBlock>("a rather long name.txt");
+  Grid::SetColumn(*part, 1);
+  Grid::SetColumn(*name, 2);
+  row->Children().Append(part);
+  row->Children().Append(name);
+  RowRoom::SetMinimumRowWidth(part.get(), 480);
+  row->SetHorizontalAlignment(HorizontalAlignment::Left);
+  ui.window->SetContent(row);
+  struct Step {
+    double width;
+    Visibility part;
+  };
+  for (auto step : {Step{640, Visibility::Visible}, Step{400, Visibility::Collapsed}, Step{480, Visibility::Visible}}) {
+    SCOPED_TRACE(step.width);
+    row->SetWidth(step.width);
+    ui.Pump();
+    EXPECT_EQ(part->Visibility(), step.part);
+    // The name starts after the columns that show and has the rest of the row.
+    double at = name->TransformToVisual(row.get()).Transform({0, 0}).X;
+    EXPECT_EQ(at, step.part == Visibility::Visible ? 80 + part->ActualWidth() : 80);
   }
 }
 

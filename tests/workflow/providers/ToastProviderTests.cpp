@@ -60,6 +60,8 @@ TEST_F(ToastProviderTests, AClickOnAFolderToastLaunchesWithATokenThatLeadsBackTo
   EXPECT_EQ(toasts[0]->Text(0), "Unpacked");
   EXPECT_EQ(toasts[0]->Text(1), CommonResources::ClickToOpenFolderLabel());
   EXPECT_FALSE(toasts[0]->Text(1).empty());
+  // Where nothing can click, the line names the key that opens the folder.
+  EXPECT_EQ(toasts[0]->KeyText(1), CommonResources::EnterToOpenFolderLabel());
   toasts[0]->Activate();
 
   ASSERT_EQ(presenter_.Launches().size(), 1u);

@@ -34,7 +34,7 @@ std::vector<TextClass> TextClasses() {
       {"CommonResources",
        &CommonResources::Keys,
        &CommonResources::GetString,
-       {"CannotOpenFolderPattern", "CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "GotItLabel", "HomeLabel",
+       {"CannotOpenFolderPattern", "CheckInternetMessage", "ClickToOpenFolderLabel", "CloseLabel", "EnterToOpenFolderLabel", "GotItLabel", "HomeLabel",
         "InformationLabel", "OkLabel", "OpenFolderLabel", "OutputFolderLabel", "PackSystemRestrictionMessage",
         "PleaseNoteLabel", "PressToOpenLabel", "SelectOutputFolderText", "SkipLabel",
         "UnpackSystemRestrictionMessage"},
@@ -187,8 +187,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // The given texts and ours: the skipped, renamed, damaged and unpacked-before-stop counts, the missing
   // parts of a multi-part archive, files of several archives, the current entry, an unwritable output
   // folder, the recent list that could not be saved, the open-folder failure, the clear-list question,
-  // and the engine's limits (time without progress, memory) when they stop an open or an unpack.
-  EXPECT_EQ(total, 134u);
+  // the engine's limits (time without progress, memory) when they stop an open or an unpack, and the
+  // key that opens the folder where nothing can click.
+  EXPECT_EQ(total, 135u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

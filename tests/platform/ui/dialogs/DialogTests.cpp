@@ -152,6 +152,28 @@ TEST_F(DialogTest, AToastShowsForAFewSecondsAndATapActivatesIt) {
   EXPECT_EQ(overlay->ShownCount(), 0u);
 }
 
+TEST_F(DialogTest, AToastSaysWhatToClickWhereThereIsAPointerAndWhichKeyElse) {
+  auto overlay = std::make_shared<ToastOverlay>();
+  auto toast = std::make_shared<system::ToastNotification>(system::ToastTemplateType::ToastText02);
+  toast->SetText(0, "The archive was unpacked.");
+  toast->SetText(1, "Click to open the folder.");
+  toast->SetKeyText(1, "Press Enter on Open folder to open the folder.");
+  // A terminal that reported no mouse.
+  overlay->Show(toast);
+  auto screen = Screen();
+  EXPECT_NE(screen.find("Press Enter on Open folder"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Click"), std::string::npos) << screen;
+  ui.Advance(std::chrono::seconds(6));
+  // Once the pointer moved over it, or in a desktop window.
+  tarvolin::platform::ui::input::InputLayer input(ui.window);
+  input.PointerMoved({10, 10});
+  EXPECT_TRUE(ui.window->HasPointer());
+  overlay->Show(toast);
+  screen = Screen();
+  EXPECT_NE(screen.find("Click to open the folder."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Press Enter"), std::string::npos) << screen;
+}
+
 TEST_F(DialogTest, AToastCoversNothingThePageShowsAndMovesOutOfTheWayOfWhatComesLater) {
   // A page with its controls at the top right and its key line at the bottom.
   auto grid = std::make_shared<Grid>();

@@ -287,10 +287,13 @@ TEST_F(InputLayerTest, TheWheelScrollsTheScrollViewerUnderThePointer) {
   root->Children().Append(viewer);
   ui.Pump();
   input.PointerWheel({50, 350}, 2);
+  ui.Pump();
   EXPECT_EQ(viewer->VerticalOffset(), 96);
   input.PointerWheel({50, 350}, -5);
+  ui.Pump();
   EXPECT_EQ(viewer->VerticalOffset(), 0);
   input.PointerWheel({50, 50}, 2);  // not over it
+  ui.Pump();
   EXPECT_EQ(viewer->VerticalOffset(), 0);
 }
 
