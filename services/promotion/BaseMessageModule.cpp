@@ -92,14 +92,17 @@ Task<> BaseMessageModule::MessagesSettledAsync() const {
   return settled_.GetTask();
 }
 
+platform::async::TaskCompletionSource<> BaseMessageModule::BeginStart() {
+  platform::async::TaskCompletionSource<> settled;
+  std::lock_guard lock(mutex_);
+  finishedThisStart_ = false;
+  settled_ = settled;
+  return settled;
+}
+
 Task<> BaseMessageModule::StartAsync() {
   auto self = shared_from_this();
-  platform::async::TaskCompletionSource<> settled;
-  {
-    std::lock_guard lock(mutex_);
-    finishedThisStart_ = false;
-    settled_ = settled;
-  }
+  auto settled = BeginStart();
   // Unless the messages take it over, the start's end settles it, also when it fails.
   struct Settle {
     platform::async::TaskCompletionSource<> settled;

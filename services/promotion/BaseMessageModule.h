@@ -91,6 +91,9 @@ class BaseMessageModule : public virtual IModule, public std::enable_shared_from
   /// The Update button's step; the update module's only.
   std::function<void()> UpdateAction;
 
+  /// A new start: Finished may be raised again, and MessagesSettledAsync waits for this start.
+  /// Complete the result when the start ends without messages.
+  platform::async::TaskCompletionSource<> BeginStart();
   platform::async::Task<> StartMessageAsync(Message message);
   platform::async::Task<> PrepareMessageAsync(Message message);
   /// Shows the box; completes when it is closed.

@@ -30,6 +30,7 @@ std::string RateMessageModule::ReviewLink() { return "ms-windows-store:REVIEW?PF
 Task<> RateMessageModule::StartAsync() {
   auto storage = foundation::Factory::CommonFactory().GetInstance<foundation::storage::IStorageProvider>();
   if (storage->ReadFromSettings<bool>(IsRatedByOldRateProvider)) {
+    BeginStart().TrySetResult();
     Finish();
     co_return;
   }

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/dialogs/DialogFrame.h"
 
 namespace tarvolin::platform::ui::dialogs {
@@ -36,7 +37,14 @@ async::Task<MessageDialogAnswer> MessageDialogPresenter::ShowAsync(const Message
     if (i == dialog.DefaultCommandIndex() || !focus) focus = button;
   }
   frame->Body().KeyDown.Add([finish](const std::any&, KeyRoutedEventArgs& e) mutable {
-    if (e.Key != VirtualKey::Escape || e.Handled) return;
+    if (e.Handled) return;
+    // The arrows move between the buttons as Tab and Shift+Tab do.
+    if (e.Key == VirtualKey::Left || e.Key == VirtualKey::Up || e.Key == VirtualKey::Right || e.Key == VirtualKey::Down) {
+      if (auto window = Window::Current())
+        e.Handled = window->MoveFocus(e.Key == VirtualKey::Right || e.Key == VirtualKey::Down);
+      return;
+    }
+    if (e.Key != VirtualKey::Escape) return;
     e.Handled = true;
     finish(MessageDialogAnswer::Dismiss());
   });

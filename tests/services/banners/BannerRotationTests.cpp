@@ -248,6 +248,28 @@ TEST_F(RotationTest, ViewsCountedDuringAnUploadAreKeptAndOneUploadRunsAtATime) {
   EXPECT_EQ(AllViews(), 0);
 }
 
+TEST_F(RotationTest, EachStripHearsOnlyItsOwnPictureWhateverOrderTheyLoadIn) {
+  auto good = Banners(1);
+  auto bad = good;
+  bad[0].ImageUri = platform::ToFileUri(testing::TestHome() / "missing.png");
+  bad[0].Redirect = Id(9);
+  for (bool goodFirst : {true, false}) {
+    Strip a, b;
+    panel->Children().Append(a.root);
+    panel->Children().Append(b.root);
+    a.provider = std::make_shared<SelfProvider>("app", good);
+    b.provider = std::make_shared<SelfProvider>("app", bad);
+    auto first = goodFirst ? a.provider->Start(a.root, a.image) : b.provider->Start(b.root, b.image);
+    auto second = goodFirst ? b.provider->Start(b.root, b.image) : a.provider->Start(a.root, a.image);
+    ui.Pump();
+    EXPECT_EQ(Await(first), goodFirst) << goodFirst;
+    EXPECT_EQ(Await(second), !goodFirst) << goodFirst;
+    a.provider->Stop();
+    b.provider->Stop();
+  }
+  EXPECT_TRUE(ViewsReach(4));
+}
+
 TEST_F(RotationTest, AStartWhosePictureFailsAnswersFalse) {
   auto banners = Banners(1);
   testing::WriteFile(platform::PathOfFileUri(*banners[0].ImageUri), "not a picture");

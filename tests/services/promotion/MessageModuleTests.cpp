@@ -41,45 +41,6 @@ using workflow::NavigationSource;
 
 namespace {
 
-/// The pages as the modules see them: the test moves between them.
-class StandInNavigation final : public workflow::IApplicationNavigationProvider {
- public:
-  std::optional<NavigationSource> CurrentSource() const override { return current_ ? current_->Source : std::nullopt; }
-  std::shared_ptr<workflow::NavigationParameters> Parameters() const override { return nullptr; }
-  std::shared_ptr<workflow::NavigationEntry> CurrentEntry() const override { return current_; }
-  std::shared_ptr<workflow::NavigationEntry> TargetEntry() const override { return current_; }
-  const std::vector<std::shared_ptr<workflow::NavigationEntry>>& NavigationStack() const override { return stack_; }
-  bool IsStackRestoringNow() const override { return false; }
-  int BackStackDepth() const override { return static_cast<int>(stack_.size()); }
-  bool CanGoBack() const override { return false; }
-  workflow::NavigationProviderEvent& NavigationCanceled() override { return canceled_; }
-  workflow::NavigationProviderEvent& Navigated() override { return navigated_; }
-  workflow::NavigationProviderCancellableEvent& Navigating() override { return navigating_; }
-  workflow::NavigationEntryRemovedEvent& BackEntryRemoved() override { return removed_; }
-  void Initialize(std::shared_ptr<platform::ui::Frame>, std::shared_ptr<workflow::NavigationMapper>) override {}
-  void GoBack() override {}
-  void Navigate(NavigationSource source, std::shared_ptr<workflow::NavigationParameters>) override { Navigate(source); }
-  void Navigate(NavigationSource source) override {
-    auto entry = std::make_shared<workflow::NavigationEntry>();
-    entry->Source = source;
-    auto from = current_;
-    current_ = entry;
-    stack_.push_back(entry);
-    navigated_.Invoke(std::any(static_cast<workflow::IApplicationNavigationProvider*>(this)),
-                      workflow::NavigationProviderEventArgs(from, entry, workflow::NavigationMode::New));
-  }
-  void RemoveBackEntry() override {}
-  platform::async::Task<> RestoreHistory() override { return platform::async::CompletedTask(); }
-  platform::async::Task<> SaveHistory() override { return platform::async::CompletedTask(); }
-
- private:
-  std::shared_ptr<workflow::NavigationEntry> current_;
-  std::vector<std::shared_ptr<workflow::NavigationEntry>> stack_;
-  workflow::NavigationProviderEvent canceled_, navigated_;
-  workflow::NavigationProviderCancellableEvent navigating_;
-  workflow::NavigationEntryRemovedEvent removed_;
-};
-
 /// One message as the server writes it.
 struct Msg {
   explicit Msg(int messageId) : id(messageId) {}
@@ -150,10 +111,10 @@ class MessageModuleTest : public support::PromotionTestBase {
     factory.Bind<foundation::files::IFileSystemProvider, foundation::files::FileSystemProvider>(LifetimeMode::Singleton);
     factory.Bind<foundation::storage::IStorageProvider, foundation::storage::StorageProvider>(LifetimeMode::Singleton);
     factory.Bind<workflow::IMessageBoxProvider, support::RecordingMessageBoxProvider>(LifetimeMode::Singleton);
-    factory.Bind<workflow::IApplicationNavigationProvider, StandInNavigation>(LifetimeMode::Singleton);
+    factory.Bind<workflow::IApplicationNavigationProvider, support::StandInNavigation>(LifetimeMode::Singleton);
     boxes = std::static_pointer_cast<support::RecordingMessageBoxProvider>(factory.GetInstance<workflow::IMessageBoxProvider>());
     boxes->HoldOpen();
-    pages = std::static_pointer_cast<StandInNavigation>(factory.GetInstance<workflow::IApplicationNavigationProvider>());
+    pages = std::static_pointer_cast<support::StandInNavigation>(factory.GetInstance<workflow::IApplicationNavigationProvider>());
     foundation::cache::CacheProvider::Instance().ClearMemoryCache();
     foundation::SynchronizationContextProvider::ResetForTests();
     foundation::SynchronizationContextProvider::Initialize();
@@ -267,7 +228,7 @@ class MessageModuleTest : public support::PromotionTestBase {
   int registered = -1;
   std::atomic<int> entered{0};
   std::shared_ptr<support::RecordingMessageBoxProvider> boxes;
-  std::shared_ptr<StandInNavigation> pages;
+  std::shared_ptr<support::StandInNavigation> pages;
   std::atomic<int> exits{0};
   // Last: it stops before what its handlers use goes.
   support::LoopbackHttpServer server;
@@ -525,6 +486,10 @@ TEST_F(MessageModuleTest, RateIsDoneForGoodOnlyOnceTheStoreOpenedAndTheVoteWasAc
   auto requests = RequestsTo(kRatePath).size();
   auto skipped = Start<RateMessageModule>();
   EXPECT_EQ(*skipped.finished, 1);
+  // Started again (a service the server names twice): Finished again, once.
+  auto again = skipped.module->StartAsync();
+  ui.dispatcher->RunUntil(again);
+  EXPECT_EQ(*skipped.finished, 2);
   EXPECT_EQ(RequestsTo(kRatePath).size(), requests);
   EXPECT_EQ(UnhandledCount(), 0u);
 }

@@ -33,46 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using workflow::NavigationSource;
 
-/// The pages as the teaser module sees them: the test moves between them.
-class TeaserPages final : public workflow::IApplicationNavigationProvider {
- public:
-  std::optional<NavigationSource> CurrentSource() const override { return current_ ? current_->Source : std::nullopt; }
-  std::shared_ptr<workflow::NavigationParameters> Parameters() const override { return nullptr; }
-  std::shared_ptr<workflow::NavigationEntry> CurrentEntry() const override { return current_; }
-  std::shared_ptr<workflow::NavigationEntry> TargetEntry() const override { return current_; }
-  const std::vector<std::shared_ptr<workflow::NavigationEntry>>& NavigationStack() const override { return stack_; }
-  bool IsStackRestoringNow() const override { return false; }
-  int BackStackDepth() const override { return static_cast<int>(stack_.size()); }
-  bool CanGoBack() const override { return false; }
-  workflow::NavigationProviderEvent& NavigationCanceled() override { return canceled_; }
-  workflow::NavigationProviderEvent& Navigated() override { return navigated_; }
-  workflow::NavigationProviderCancellableEvent& Navigating() override { return navigating_; }
-  workflow::NavigationEntryRemovedEvent& BackEntryRemoved() override { return removed_; }
-  void Initialize(std::shared_ptr<platform::ui::Frame>, std::shared_ptr<workflow::NavigationMapper>) override {}
-  void GoBack() override {}
-  void Navigate(NavigationSource source, std::shared_ptr<workflow::NavigationParameters>) override { Navigate(source); }
-  void Navigate(NavigationSource source) override {
-    if (source == NavigationSource::AboutPage) throw platform::ArgumentException("The page is not mapped.", "source");
-    auto entry = std::make_shared<workflow::NavigationEntry>();
-    entry->Source = source;
-    auto from = current_;
-    current_ = entry;
-    stack_.push_back(entry);
-    navigated_.Invoke(std::any(static_cast<workflow::IApplicationNavigationProvider*>(this)),
-                      workflow::NavigationProviderEventArgs(from, entry, workflow::NavigationMode::New));
-  }
-  void RemoveBackEntry() override {}
-  platform::async::Task<> RestoreHistory() override { return platform::async::CompletedTask(); }
-  platform::async::Task<> SaveHistory() override { return platform::async::CompletedTask(); }
-
- private:
-  std::shared_ptr<workflow::NavigationEntry> current_;
-  std::vector<std::shared_ptr<workflow::NavigationEntry>> stack_;
-  workflow::NavigationProviderEvent canceled_, navigated_;
-  workflow::NavigationProviderCancellableEvent navigating_;
-  workflow::NavigationEntryRemovedEvent removed_;
-};
-
 /// A template in single quotes (it travels inside JSON): "Go" taps with key "open", "Plain" taps
 /// without a key, "Close" closes.
 constexpr const char* kTemplate =
@@ -131,8 +91,9 @@ class TeaserModuleTest : public testing::PromotionTestBase {
     auto& factory = foundation::Factory::CommonFactory();
     factory.Bind<foundation::files::IFileSystemProvider, foundation::files::FileSystemProvider>(LifetimeMode::Singleton);
     factory.Bind<foundation::storage::IStorageProvider, foundation::storage::StorageProvider>(LifetimeMode::Singleton);
-    factory.Bind<workflow::IApplicationNavigationProvider, TeaserPages>(LifetimeMode::Singleton);
-    pages = std::static_pointer_cast<TeaserPages>(factory.GetInstance<workflow::IApplicationNavigationProvider>());
+    factory.Bind<workflow::IApplicationNavigationProvider, testing::StandInNavigation>(LifetimeMode::Singleton);
+    pages = std::static_pointer_cast<testing::StandInNavigation>(factory.GetInstance<workflow::IApplicationNavigationProvider>());
+    pages->Unmapped = {NavigationSource::AboutPage};
     pages->Navigate(NavigationSource::MainPage);
     foundation::cache::CacheProvider::Instance().ClearMemoryCache();
     foundation::SynchronizationContextProvider::ResetForTests();
@@ -235,7 +196,7 @@ class TeaserModuleTest : public testing::PromotionTestBase {
   testing::RecordingLauncher launcher;
   std::mutex mutex;
   std::map<std::string, std::pair<int, std::string>> answers;
-  std::shared_ptr<TeaserPages> pages;
+  std::shared_ptr<testing::StandInNavigation> pages;
   std::shared_ptr<TeaserModule> module;
   std::shared_ptr<int> finished;
   std::shared_ptr<std::vector<PromotionEventType>> actions;

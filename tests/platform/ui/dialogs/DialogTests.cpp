@@ -98,6 +98,29 @@ TEST_F(DialogTest, AMessageDialogAnswersEnterTabAndEscape) {
   ui.Pump();
   EXPECT_EQ(other.Get()->Label(), "Replace");
 
+  // The arrows move between the buttons too, round in both directions.
+  struct Arrow {
+    VirtualKey key;
+    const char* pressed;
+  };
+  for (auto [key, pressed] : {Arrow{VirtualKey::Left, "Replace"}, Arrow{VirtualKey::Right, "Replace"},
+                              Arrow{VirtualKey::Up, "Replace"}, Arrow{VirtualKey::Down, "Replace"}}) {
+    auto [dialog, chosen] = ask();
+    input.KeyPress(key);
+    input.KeyPress(VirtualKey::Enter);
+    ui.Pump();
+    ASSERT_TRUE(chosen.IsCompleted());
+    EXPECT_EQ(chosen.Get()->Label(), pressed) << static_cast<int>(key);
+  }
+  {
+    auto [dialog, chosen] = ask();
+    input.KeyPress(VirtualKey::Right);
+    input.KeyPress(VirtualKey::Right);
+    input.KeyPress(VirtualKey::Enter);
+    ui.Pump();
+    EXPECT_EQ(chosen.Get()->Label(), "Keep");
+  }
+
   auto [third, dismissed] = ask();
   input.KeyPress(VirtualKey::Escape);
   ui.Pump();
