@@ -6,6 +6,7 @@
 
 #include "platform/ui/ItemsControl.h"
 #include "platform/ui/ScrollViewer.h"
+#include "platform/ui/Window.h"
 
 namespace tarvolin::platform::ui {
 
@@ -38,9 +39,18 @@ Size ItemsStackPanel::MeasureOverride(Size available) {
     last = std::min(count, bottom + kCacheItems);
     first = std::min(first, last);
   }
+  // The row holding the keyboard focus stays, out of view too: the wheel scrolls away from it and
+  // the keys go on from it, as on every desktop, instead of the focus falling to another row.
+  auto window = OwningWindow();
+  auto focused = window ? window->FocusedElement() : nullptr;
+  auto holdsFocus = [&focused](const UIElement* container) {
+    for (auto* e = focused.get(); e; e = e->VisualParent())
+      if (e == container) return true;
+    return false;
+  };
   std::vector<std::size_t> outside;
   for (auto& [index, container] : owner_->RealizedContainers())
-    if (index < first || index >= last) outside.push_back(index);
+    if ((index < first || index >= last) && !holdsFocus(container.get())) outside.push_back(index);
   for (auto index : outside) owner_->Release(index, owner_->ItemAt(index));
   double width = 0;
   for (std::size_t i = first; i < last; ++i) {

@@ -352,6 +352,18 @@ TEST_F(ListNavigationTest, ABurstOfWheelNotchesIsOneMoveAndOneLayout) {
   EXPECT_EQ(Focused(), 2);
 }
 
+TEST_F(ListNavigationTest, TheWheelScrollsAwayFromTheFocusedRow) {
+  Show(1000);
+  ASSERT_TRUE(list->ContainerFromIndex(0)->Focus(FocusState::Keyboard));
+  ui.Pump();
+  for (int i = 1; i <= 10; ++i) {
+    input.PointerWheel({100, 100}, 1);
+    ui.Pump();
+    EXPECT_EQ(list->ScrollViewer()->VerticalOffset(), i * 3 * 20);
+  }
+  EXPECT_EQ(Focused(), 0);  // the focus stays on its item, out of view
+}
+
 TEST_F(ListNavigationTest, TheScrollBarsThumbDragsAndItsTrackPages) {
   Show(1000);
   auto viewer = list->ScrollViewer();
