@@ -192,7 +192,8 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
     ASSERT_TRUE(app.WaitForScreen("The files were unpacked to")) << app.Screen().Text();
     app.Send("\x1b");
     ASSERT_TRUE(app.WaitForScreenWithout("The files were unpacked to")) << app.Screen().Text();
-    EXPECT_TRUE(app.Screen().Contains("F5 Start")) << app.Screen().Text();
+    // The screen may be read halfway through drawing the page without the message: its button comes.
+    EXPECT_TRUE(app.WaitForScreen("F5 Start")) << app.Screen().Text();
     app.Send("\x1b");
     ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForScreen("opened.zip")) << app.Screen().Text();
