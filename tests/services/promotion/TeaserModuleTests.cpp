@@ -277,9 +277,11 @@ TEST_F(TeaserModuleTest, AddressesOpenOnlyByTheAddressRuleAndPagesOnlyWhenTheyEx
 TEST_F(TeaserModuleTest, ATapWithoutAnActionOnlyClosesAndEscapeStoresNothing) {
   Serve(kTeasersPath, 200, AnswerJson({Spec(1), Spec(2)}));
   Start();
-  EXPECT_EQ(WaitForTeaser(), "Teaser 1");
+  // The teasers start side by side: whichever is ready first shows first, the other after it.
+  auto first = WaitForTeaser();
+  ASSERT_TRUE(first == "Teaser 1" || first == "Teaser 2") << first;
   Press("Plain");  // no key and no "DEFAULT"
-  EXPECT_EQ(WaitForTeaser(), "Teaser 2") << "two instant teasers: the second after the first";
+  EXPECT_EQ(WaitForTeaser(), first == "Teaser 1" ? "Teaser 2" : "Teaser 1") << "two instant teasers: one after the other";
   ui.window->RaiseKeyPress(platform::ui::VirtualKey::Escape);
   EXPECT_TRUE(StaysEmpty());
   for (int id : {1, 2}) {
