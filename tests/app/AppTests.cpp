@@ -171,6 +171,17 @@ struct AppFixture : ::testing::Test {
       std::vector<std::shared_ptr<storage::IStorageItem>> items) {
     return std::make_shared<appmodel::FileActivatedEventArgs>(std::move(items));
   }
+  /// The packing page the window shows, or null.
+  std::shared_ptr<tarvolin::ui::shell::PackingPage> ShownPackingPage() {
+    auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+    if (!root) return nullptr;
+    return std::dynamic_pointer_cast<tarvolin::ui::shell::PackingPage>(root->RootFrame()->CurrentPage());
+  }
+  static std::shared_ptr<workflow::PackingViewModel> PackingModelOf(tarvolin::ui::shell::PackingPage& page) {
+    auto context = page.DataContext();
+    auto model = std::any_cast<std::shared_ptr<workflow::PackingViewModel>>(&context);
+    return model ? *model : nullptr;
+  }
 
   testing_::UiTestScope ui;
   std::filesystem::path folder = testing_::MakeScratchFolder("opened");
@@ -344,26 +355,47 @@ TEST_F(AppTests, ManyHandedOverFilesShowThePackingPageBusyAtOnceWhileTheyAreReme
   auto parameters = std::dynamic_pointer_cast<workflow::FilesParameters>(Navigation()->Parameters());
   ASSERT_NE(parameters, nullptr);
   EXPECT_TRUE(parameters->Files().empty());
-  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
-  ASSERT_NE(root, nullptr);
-  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::PackingPage>(root->RootFrame()->CurrentPage());
+  auto page = ShownPackingPage();
   ASSERT_NE(page, nullptr);
-  auto context = page->DataContext();
-  auto model = std::any_cast<std::shared_ptr<workflow::PackingViewModel>>(&context);
-  ASSERT_TRUE(model && *model);
-  EXPECT_TRUE((*model)->IsBusy());
+  auto model = PackingModelOf(*page);
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->IsBusy());
 
   release();
   ui.dispatcher->RunUntil(parameters->Remembered());
   ASSERT_EQ(parameters->Files().size(), items.size());
   auto list = storage::StorageApplicationPermissions::FutureAccessList();
   for (const auto& info : parameters->Files()) EXPECT_TRUE(list->ContainsItem(info.Token));
-  while ((*model)->IsBusy()) {
+  while (model->IsBusy()) {
     if (ui.dispatcher->RunPending() == 0) {
       ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the items never arrived";
     }
   }
-  EXPECT_EQ((*model)->PackingObjects()->Size(), items.size());
+  EXPECT_EQ(model->PackingObjects()->Size(), items.size());
+}
+
+TEST_F(AppTests, ThePackingPagesDropHintShowsOnlyWhileTheListIsEmpty) {
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  Activate(Files({File("first.txt"), File("second.txt")}));
+  auto page = ShownPackingPage();
+  ASSERT_NE(page, nullptr);
+  auto model = PackingModelOf(*page);
+  ASSERT_NE(model, nullptr);
+  while (model->IsBusy() || model->PackingObjects()->Size() < 2) {
+    if (ui.dispatcher->RunPending() == 0) {
+      ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the items never arrived";
+    }
+  }
+  auto hint = std::dynamic_pointer_cast<pui::UIElement>(page->FindName("DropHintArea"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->Visibility(), pui::Visibility::Collapsed);
+
+  // Emptied again, the list asks to be filled; one item hides the hint once more.
+  auto first = model->PackingObjects()->Items()[0];
+  model->PackingObjects()->Clear();
+  EXPECT_EQ(hint->Visibility(), pui::Visibility::Visible);
+  model->PackingObjects()->Append(first);
+  EXPECT_EQ(hint->Visibility(), pui::Visibility::Collapsed);
 }
 
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {

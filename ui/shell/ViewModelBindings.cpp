@@ -47,6 +47,10 @@ const bool viewModelAccessorsRegistered = [] {
         return m.ShownItems();
       });
 
+  // How many items there are to pack, announced with every change: the drop hint shows while it is 0.
+  PropertyAccessors::Register<PackingViewModel::ItemList, std::uint64_t>(
+      "Count", [](PackingViewModel::ItemList& items) { return static_cast<std::uint64_t>(items.Size()); });
+
   // Check boxes hold an optional flag (ticked, clear or unknown); the view models a plain one.
   auto flag = [](const std::any& value) {
     if (auto optional = std::any_cast<std::optional<bool>>(&value)) return optional->value_or(false);
