@@ -23,9 +23,10 @@ std::vector<std::string> Names(const fs::path& folder) {
 }
 
 TEST(BackgroundDownloaderTest, OnlyAWholeAnswerReplacesTheDestination) {
-  testing::LoopbackHttpServer server;
+  // What the handlers use outlives the server, whose threads may still be in a handler when the test ends.
   testing::Gate silence;
   const std::string picture = testing::SampleData(300'000, 3);
+  testing::LoopbackHttpServer server;
   auto& http = server.Server();
   http.Get("/ok", [&](const httplib::Request&, httplib::Response& r) { r.set_content(picture, "image/png"); });
   http.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
