@@ -419,6 +419,8 @@ void PackingViewModel::FollowInShownItems(const platform::ui::NotifyCollectionCh
 void PackingViewModel::OnPackingObjectsCollectionChanged() {
   CheckFileName();
   startArchivingCommand->RaiseCanExecuteChanged();
+  // Items added or removed change whether there is anything left to select (Ctrl+A).
+  RaiseSelectionButton();
 }
 
 void PackingViewModel::CheckFileName() {

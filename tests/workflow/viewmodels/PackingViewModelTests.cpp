@@ -295,6 +295,20 @@ TEST_F(PackingViewModelTests, RemovingAsksWithTheRightTextAndOnlyYesRemoves) {
   EXPECT_FALSE(vm->IsCanManipulationWithItems());
 }
 
+TEST_F(PackingViewModelTests, SelectAllIsOfferedWhileAnyItemIsUnselectedAsItemsComeAndGo) {
+  auto vm = Show();
+  EXPECT_FALSE(vm->IsCanSelectAll()) << "nothing to select";
+  picker->Answer({zero, unicode});
+  Wait(vm->AddFilesAsync());
+  EXPECT_TRUE(vm->IsCanSelectAll()) << "items came, none selected";
+  vm->SelectAllCommand()->Execute({});
+  EXPECT_EQ(vm->SelectedFiles()->Size(), 2u);
+  EXPECT_FALSE(vm->IsCanSelectAll());
+  picker->Answer({folder});
+  Wait(vm->AddFolderAsync());
+  EXPECT_TRUE(vm->IsCanSelectAll()) << "a new item is not selected";
+}
+
 TEST_F(PackingViewModelTests, TheListShowsTheItemsFoldersFirstInNaturalNameOrderAndFollowsChanges) {
   auto vm = Show();
   std::vector<fs::path> picked;
