@@ -456,10 +456,17 @@ TEST_F(AppTests, AFileActivationNeverStartsThePromotionServiceAndCutsTheStack) {
                                           NavigationSource::UnpackingPage};
   EXPECT_EQ(Stack(), cut);
   EXPECT_EQ(promotion.RequestCount(), 0u) << "no file activation starts it";
+  // "two.zip" holds no archive: its page says so and goes back, whenever its open has failed.
+  const std::vector<NavigationSource> settled{NavigationSource::PackingPage, NavigationSource::MainPage};
+  while (Stack() != settled) {
+    if (ui.dispatcher->RunPending() == 0) {
+      ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the page of no archive stayed";
+    }
+  }
   Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
   EXPECT_EQ(ServiceQueries(1), 1u);
   // A launch over a page changes nothing.
-  EXPECT_EQ(Stack(), cut);
+  EXPECT_EQ(Stack(), settled);
 }
 
 TEST_F(AppTests, SuspendingSavesTheHistoryAndResumingRestoresItIntoAnEmptyStack) {
