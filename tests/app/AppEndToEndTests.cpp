@@ -112,6 +112,11 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     // Opening it unpacks it at once; the message has the focus, so Enter closes it.
     ASSERT_TRUE(app.WaitForScreen("The files were unpacked to")) << app.Screen().Text();
     ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
+    // While the message is up, the key line offers only what works in it, and nothing says "here"
+    // where no pointer can press.
+    EXPECT_TRUE(app.WaitForScreen("Esc close")) << app.Screen().Text();
+    EXPECT_FALSE(app.Screen().Contains("F6 select mode")) << app.Screen().Text();
+    EXPECT_FALSE(app.Screen().Contains("Press here")) << app.Screen().Text();
     auto first = NewFolders(Downloads(), {});
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(Snapshot(first[0]), Snapshot(work / "sample"));

@@ -8,6 +8,7 @@
 #include "platform/ui/ListViewItem.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Popup.h"
+#include "platform/ui/TextBlock.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlReader.h"
@@ -59,6 +60,7 @@ LayoutPage::LayoutPage() {
   LayoutUpdated.Add([this](const std::any&, const platform::EventArgs&) {
     auto window = Window::Current();
     if (!window || !IsLive()) return;
+    FollowDialogKeys();
     bool hadEntries = mainListHasEntries_;
     auto list = mainListName_.empty() ? nullptr : std::dynamic_pointer_cast<ItemsControl>(FindName(mainListName_));
     auto panel = list ? list->ItemsPanelRoot() : nullptr;
@@ -83,6 +85,34 @@ LayoutPage::LayoutPage() {
       self->FocusMain();
     });
   });
+}
+
+std::string LayoutPage::PageKeys() {
+  if (!pageKeysRead_) {
+    auto keys = Part<TextBlock>("KeysText");
+    pageKeys_ = keys ? keys->Text() : std::string();
+    pageKeysRead_ = true;
+  }
+  return pageKeys_;
+}
+
+void LayoutPage::SetPageKeys(std::string text) {
+  pageKeys_ = std::move(text);
+  pageKeysRead_ = true;
+  if (keysForDialog_) return;
+  if (auto keys = Part<TextBlock>("KeysText")) keys->SetText(pageKeys_);
+}
+
+void LayoutPage::FollowDialogKeys() {
+  // Keys behind a dialog do nothing, so the line does not offer them.
+  static const std::string dialogKeys = "Tab/arrows move · Enter press · Esc close · Ctrl+Q quit";
+  bool open = IsDialogOpen();
+  if (open == keysForDialog_) return;
+  auto keys = Part<TextBlock>("KeysText");
+  if (!keys) return;
+  std::string page = PageKeys();
+  keysForDialog_ = open;
+  keys->SetText(open ? dialogKeys : page);
 }
 
 bool LayoutPage::IsDialogOpen() {

@@ -37,16 +37,24 @@ class LayoutPage : public platform::ui::Page {
   }
   /// The name of the list that takes the focus first when the page is shown.
   void SetMainListName(std::string name) { mainListName_ = std::move(name); }
+  /// The page's line of keys ("KeysText"). While a dialog is open the line names the dialog's keys
+  /// instead; the page's own line comes back when it closes.
+  std::string PageKeys();
+  void SetPageKeys(std::string text);
 
   platform::ui::SystemNavigationManager* SystemNavigationManager = nullptr;
 
  private:
   void OnArrowKey(platform::ui::KeyRoutedEventArgs& e);
   void SetUpAdPlaces();
+  void FollowDialogKeys();
 
   bool contentLoaded_ = false;
   std::string mainListName_;
   bool mainListHasEntries_ = false;
+  std::string pageKeys_;
+  bool pageKeysRead_ = false;
+  bool keysForDialog_ = false;
 };
 
 }  // namespace tarvolin::ui::shell

@@ -50,13 +50,12 @@ UnpackingPage::UnpackingPage() {
   auto model = std::any_cast<std::shared_ptr<workflow::UnpackingViewModel>>(&context);
   if (!list || !model || !*model) return;
   std::weak_ptr<workflow::UnpackingViewModel> weak = *model;
-  std::weak_ptr<TextBlock> keys = Part<TextBlock>("KeysText");
-  auto follow = [weak, keys](DependencyObject& d, const DependencyProperty*) {
+  auto follow = [this, weak](DependencyObject& d, const DependencyProperty*) {
     auto& view = static_cast<ListViewBase&>(d);
     bool selecting = view.SelectionMode() != ListViewSelectionMode::None;
     view.SetIsItemClickEnabled(!selecting);
     // The key line says what Enter does now: it opens a folder, or in the selection mode selects.
-    if (auto line = keys.lock()) line->SetText(WithEnterMeaning(line->Text(), selecting));
+    SetPageKeys(WithEnterMeaning(PageKeys(), selecting));
     auto vm = weak.lock();
     CoupleSelection(view, selecting && vm ? vm->SelectedFiles() : nullptr);
   };

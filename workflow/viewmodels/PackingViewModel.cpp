@@ -841,7 +841,7 @@ void PackingViewModel::ShowMessageAfterCompletedPacking(const std::string& fileN
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) folderText = "\n" + folderText;
   SetCompletedMessageTitle(FormatText(PackingPageResources::CompletedMessageTitlePattern(), {folderText}));
-  SetCompletedMessageText(isCanOpenFileExplorer ? CommonResources::PressToOpenLabel()
+  SetCompletedMessageText(isCanOpenFileExplorer ? OpenFolderPrompt()
                                                 : PackingPageResources::CompletedMessageText());
   SetIsNeedShowCompletedMessage(true);
   if (common) common->SetIsAppBarVisible(false);

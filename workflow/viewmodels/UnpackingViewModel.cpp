@@ -1085,7 +1085,7 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   if (common && common->IsMobileDevice()) shown = "\n" + shown;
   SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
   std::string text =
-      isCanOpenFileExplorer ? CommonResources::PressToOpenLabel() : PackingPageResources::CompletedMessageText();
+      isCanOpenFileExplorer ? OpenFolderPrompt() : PackingPageResources::CompletedMessageText();
   if (!result.DamagedEntries().empty())
     text += "\n" + FormatText(UnpackingPageResources::DamagedEntriesPattern(),
                               {std::to_string(result.DamagedEntries().size()), NameList(result.DamagedEntries())});

@@ -10,6 +10,7 @@
 #include "platform/ui/UIElement.h"
 #include "platform/ui/Window.h"
 #include "workflow/providers/GoogleAnalyticsProvider.h"
+#include "workflow/resources/CommonResources.h"
 #include "workflow/resources/MainPageResources.h"
 #include "workflow/viewmodels/BusyCountChangeMessage.h"
 #include "workflow/viewmodels/CommonViewModel.h"
@@ -71,6 +72,12 @@ void ViewModel::GoBackExecute() {
   auto navigation = foundation::Factory::CommonFactory().GetInstance<IApplicationNavigationProvider>();
   if (navigation->CanGoBack()) navigation->GoBack();
   ViewModelLocator::Common()->SetIsAppBarVisible(true);
+}
+
+std::string ViewModel::OpenFolderPrompt() {
+  auto window = Window::Current();
+  if (window && !window->HasPointer()) return CommonResources::EnterToOpenFolderLabel();
+  return CommonResources::PressToOpenLabel();
 }
 
 void ViewModel::SetContentToClipboard(const std::string& text) {

@@ -87,6 +87,10 @@ class ViewModel : public foundation::BindableObject, public std::enable_shared_f
   /// its content has the focus, when the clipboard refused it). A later call replaces a waiting text.
   void SetContentToClipboard(const std::string& text);
 
+  /// What the completion message says of opening the output folder: press on the message where a
+  /// pointer can, Enter on "Open folder" where only keys reach it (a terminal without a mouse).
+  static std::string OpenFolderPrompt();
+
   /// Asks `message` under the application's name with "Yes" and "No"; true when "Yes" was chosen.
   /// UI thread.
   platform::async::Task<bool> AskYesNoAsync(std::string message);

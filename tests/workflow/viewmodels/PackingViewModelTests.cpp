@@ -431,7 +431,7 @@ TEST_F(PackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessageA
   EXPECT_EQ(ClipboardTexts(), std::vector<std::string>{output.string()});
   EXPECT_EQ(vm->CompletedMessageTitle(), workflow::FormatText(PackingPageResources::CompletedMessageTitlePattern(),
                                                              {(output / "photos (2).7z").string()}));
-  EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::PressToOpenLabel());
+  EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::EnterToOpenFolderLabel());
   EXPECT_TRUE(vm->IsPackingNow());  // the completion message holds the page until stop or back
 
   auto recent = Recent();

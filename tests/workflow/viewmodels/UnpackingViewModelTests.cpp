@@ -351,7 +351,7 @@ TEST_F(UnpackingViewModelTests, ASuccessReachesTheToastClipboardCompletionMessag
   EXPECT_EQ(ClipboardTexts(), std::vector<std::string>{folder.string()});
   EXPECT_EQ(vm->CompletedMessageTitle(),
             workflow::FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {folder.string()}));
-  EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::PressToOpenLabel());
+  EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::EnterToOpenFolderLabel());
 
   auto recent = Recent();
   ASSERT_EQ(recent.size(), 1u);
@@ -384,7 +384,7 @@ TEST_F(UnpackingViewModelTests, UnsafeEntriesAreSkippedAndTheCompletionMessageSa
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "absolute-link")));
   EXPECT_EQ(ToastTexts().back(), UnpackingPageResources::UnpackingCompletedSuccesfullyText());
   EXPECT_EQ(vm->CompletedMessageText(),
-            workflow::CommonResources::PressToOpenLabel() + "\n" +
+            workflow::CommonResources::EnterToOpenFolderLabel() + "\n" +
                 workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"}));
 }
 
@@ -401,7 +401,7 @@ TEST_F(UnpackingViewModelTests, WithoutANewFolderNothingThereIsReplacedAndTheMes
   EXPECT_EQ(ReadFile(output / "zero (2).bin"), "");
   EXPECT_EQ(ReadFile(output / "docs" / "deep" / "inner.txt"), "inner\n");
   EXPECT_EQ(vm->CompletedMessageText(),
-            workflow::CommonResources::PressToOpenLabel() + "\n" +
+            workflow::CommonResources::EnterToOpenFolderLabel() + "\n" +
                 workflow::FormatText(UnpackingPageResources::RenamedEntriesPattern(),
                                      {"2", (output / "docs" / "readme (2).txt").string()}));
 }

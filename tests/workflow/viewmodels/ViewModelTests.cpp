@@ -13,6 +13,7 @@
 #include "tests/support/system/RecordingClipboard.h"
 #include "tests/support/system/RecordingShareTarget.h"
 #include "tests/workflow/viewmodels/ViewModelTestSupport.h"
+#include "workflow/resources/CommonResources.h"
 #include "workflow/viewmodels/BusyCountChangeMessage.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
@@ -24,6 +25,7 @@ using tarvolin::testing::PropertyLog;
 
 class TestViewModel : public ViewModel {
  public:
+  using ViewModel::OpenFolderPrompt;
   using ViewModel::SetContentToClipboard;
 };
 
@@ -114,6 +116,14 @@ TEST_F(ViewModelTests, ARefusedClipboardWriteIsRetriedWhenTheContentGetsTheFocus
   EXPECT_EQ(ClipboardTexts(), std::vector<std::string>{"/refused"});
   content->GotFocus.Invoke(std::any(), focus);
   EXPECT_EQ(ClipboardTexts().size(), 1u);
+}
+
+TEST_F(ViewModelTests, TheCompletionMessageNamesEnterUntilAPointerHasBeenSeen) {
+  // A terminal without a mouse has nothing to press "here" with: the message names the key.
+  world.window->SetHasPointer(false);
+  EXPECT_EQ(TestViewModel::OpenFolderPrompt(), CommonResources::EnterToOpenFolderLabel());
+  world.window->SetHasPointer(true);
+  EXPECT_EQ(TestViewModel::OpenFolderPrompt(), CommonResources::PressToOpenLabel());
 }
 
 TEST_F(ViewModelTests, ShareOpensTheSharePanelFromBothPlaces) {
