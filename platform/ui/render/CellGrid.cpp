@@ -154,14 +154,18 @@ void CellGridDrawingContext::FillRectangle(Rect rect, Color color, double) {
     for (int c = cells.left; c < cells.right; ++c) {
       Cell& cell = grid_.At(c, r);
       cell.Background = Blend(color, cell.Background);
-      if (color.A >= 128) {
-        cell.Text[0] = U' ';
-        cell.Text[1] = cell.Text[2] = 0;
-        cell.Attributes = 0;
+      // An opaque fill covers what was drawn; a translucent one (the shade behind a dialog) lets it
+      // show through, dimmed as its background is.
+      if (color.A < 255) {
+        cell.Foreground = Blend(color, cell.Foreground);
+        continue;
       }
+      cell.Text[0] = U' ';
+      cell.Text[1] = cell.Text[2] = 0;
+      cell.Attributes = 0;
     }
   // A wide character cut in half by the fill loses its other half too.
-  for (int r = cells.top; r < cells.bottom && color.A >= 128; ++r) {
+  for (int r = cells.top; r < cells.bottom && color.A == 255; ++r) {
     if (cells.left > 0 && grid_.At(cells.left - 1, r).Text[0] != U' ' && cells.left < grid_.Columns() &&
         CodePointColumns(grid_.At(cells.left - 1, r).Text[0]) == 2)
       grid_.At(cells.left - 1, r).Text[0] = U' ';

@@ -413,6 +413,31 @@ TEST_F(RendererTest, ProgressImagesIconsAndPopups) {
   });
 }
 
+TEST_F(RendererTest, AShadeOverThePageDimsItsTextAndAnOpaqueFillCoversIt) {
+  // What a dialog's backdrop leaves of the page behind it.
+  auto over = [](Color fill) {
+    return [fill] {
+      auto grid = std::make_shared<Grid>();
+      auto behind = Text("Recent");
+      behind->SetForeground(Brush({255, 230, 230, 230}));
+      grid->Children().Append(behind);
+      auto shade = std::make_shared<Border>();
+      shade->SetBackground(Brush(fill));
+      grid->Children().Append(shade);
+      return grid;
+    };
+  };
+  auto dimmed = [](const CellGrid& grid, const RenderTheme&) {
+    EXPECT_LT(grid.At(0, 0).Foreground.R, 120);
+    EXPECT_EQ(grid.At(0, 0).Foreground.R, grid.At(0, 0).Foreground.G);
+  };
+  Run({
+      {"a dark shade", over({160, 0, 0, 0}), "Recent", dimmed},
+      {"a light shade", over({102, 0, 0, 0}), "Recent"},
+      {"an opaque fill", over({255, 0, 0, 0}), ""},
+  });
+}
+
 TEST_F(RendererTest, ShapesAndPathsFillAndOutline) {
   const Color red{255, 200, 0, 0};
   auto shape = [&](std::shared_ptr<Shape> element, double width, double height, bool fill, bool stroke) {
