@@ -60,6 +60,7 @@
 #include "workflow/navigation/ApplicationNavigationProvider.h"
 #include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
+#include "workflow/providers/DefaultSettingsProvider.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/viewmodels/PackingViewModel.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
@@ -374,21 +375,31 @@ TEST_F(AppTests, ManyHandedOverFilesShowThePackingPageBusyAtOnceWhileTheyAreReme
   EXPECT_EQ(model->PackingObjects()->Size(), items.size());
 }
 
-TEST_F(AppTests, ThePackingPagesDropHintShowsOnlyWhileTheListIsEmpty) {
+TEST_F(AppTests, ThePackingPagesDropHintShowsOnlyWhileTheListIsEmptyAndTakesWhatIsDroppedOnIt) {
+  // A chosen output folder: the page asks nothing, and no question covers the list.
+  workflow::DefaultSettingsProvider::Instance().SetSavedFolder(Folder("out"));
   Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
   Activate(Files({File("first.txt"), File("second.txt")}));
   auto page = ShownPackingPage();
   ASSERT_NE(page, nullptr);
   auto model = PackingModelOf(*page);
   ASSERT_NE(model, nullptr);
-  while (model->IsBusy() || model->PackingObjects()->Size() < 2) {
-    if (ui.dispatcher->RunPending() == 0) {
-      ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the items never arrived";
+  auto waitForItems = [&](std::size_t count) {
+    while (model->IsBusy() || model->PackingObjects()->Size() < count) {
+      if (ui.dispatcher->RunPending() == 0) {
+        ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the items never arrived";
+      }
     }
-  }
-  auto hint = std::dynamic_pointer_cast<pui::UIElement>(page->FindName("DropHintArea"));
+  };
+  waitForItems(2);
+  auto view = std::dynamic_pointer_cast<pui::FrameworkElement>(page->FindName("HintableGridView"));
+  ASSERT_NE(view, nullptr);
+  auto hint = std::dynamic_pointer_cast<pui::UIElement>(view->FindName("HintGrid"));
+  auto list = std::dynamic_pointer_cast<pui::ListViewBase>(view->FindName("ElementsGridView"));
   ASSERT_NE(hint, nullptr);
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(hint->Visibility(), pui::Visibility::Collapsed);
+  EXPECT_EQ(list->ItemCount(), 2u);
 
   // Emptied again, the list asks to be filled; one item hides the hint once more.
   auto first = model->PackingObjects()->Items()[0];
@@ -396,6 +407,23 @@ TEST_F(AppTests, ThePackingPagesDropHintShowsOnlyWhileTheListIsEmpty) {
   EXPECT_EQ(hint->Visibility(), pui::Visibility::Visible);
   model->PackingObjects()->Append(first);
   EXPECT_EQ(hint->Visibility(), pui::Visibility::Collapsed);
+
+  // A file dropped on the hint over the empty list is added, as on the list itself.
+  model->PackingObjects()->Clear();
+  ui.Pump();
+  ASSERT_EQ(hint->Visibility(), pui::Visibility::Visible);
+  auto size = hint->RenderSize();
+  auto centre = hint->TransformToRoot().Transform({size.Width / 2, size.Height / 2});
+  testing_::WriteFile(folder / "dropped.txt", "content");
+  pui::input::InputLayer input(ui.window);
+  ASSERT_FALSE(tarvolin::ui::shell::LayoutPage::IsDialogOpen());
+  EXPECT_TRUE(ui.dispatcher->RunUntil(input.DropPaths(centre, {(folder / "dropped.txt").string()})));
+  waitForItems(1);
+  ui.Pump();
+  ASSERT_EQ(model->PackingObjects()->Size(), 1u);
+  EXPECT_EQ(model->PackingObjects()->Items()[0]->Name(), "dropped.txt");
+  EXPECT_EQ(hint->Visibility(), pui::Visibility::Collapsed);
+  EXPECT_EQ(list->ItemCount(), 1u);
 }
 
 TEST_F(AppTests, LaunchArgumentsOpenAFolderByTokenOrGoToThePushService) {

@@ -23,20 +23,7 @@ bool IsOffered(const std::shared_ptr<FrameworkElement>& element, const Framework
   if (auto control = std::dynamic_pointer_cast<Control>(element)) return control->IsEnabled();
   return true;
 }
-// The element a target name stands for: "Outer.Inner" names an element inside the control "Outer"
-// (a user control has names of its own); a user control stands for the first button inside it.
-std::shared_ptr<FrameworkElement> Resolve(FrameworkElement& page, const std::string& name) {
-  std::shared_ptr<FrameworkElement> element;
-  FrameworkElement* scope = &page;
-  for (std::size_t start = 0; scope;) {
-    auto dot = name.find('.', start);
-    element = scope->FindName(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (!element || dot == std::string::npos) break;
-    scope = element.get();
-    start = dot + 1;
-  }
-  return element;
-}
+// A user control stands for the first button inside it.
 std::shared_ptr<Button> InnerButton(UIElement& element) {
   for (std::size_t i = 0; i < element.VisualChildrenCount(); ++i) {
     auto child = element.VisualChild(i);
@@ -53,7 +40,7 @@ bool IsControlDown(const KeyRoutedEventArgs& e) {
 
 bool KeyCommands::Invoke(FrameworkElement& page, const KeyCommand& command) {
   for (const auto& name : command.Targets) {
-    auto element = Resolve(page, name);
+    auto element = LayoutPage::FindPart(page, name);
     if (!element || !IsOffered(element, page)) continue;
     if (std::dynamic_pointer_cast<UserControl>(element))
       if (auto button = InnerButton(*element)) element = button;

@@ -62,7 +62,7 @@ LayoutPage::LayoutPage() {
     if (!window || !IsLive()) return;
     FollowDialogKeys();
     bool hadEntries = mainListHasEntries_;
-    auto list = mainListName_.empty() ? nullptr : std::dynamic_pointer_cast<ItemsControl>(FindName(mainListName_));
+    auto list = mainListName_.empty() ? nullptr : Part<ItemsControl>(mainListName_);
     auto panel = list ? list->ItemsPanelRoot() : nullptr;
     mainListHasEntries_ = panel && panel->VisualChildrenCount() > 0;
     if (IsDialogOpen()) return;  // a dialog keeps the focus while it is open
@@ -128,9 +128,22 @@ bool LayoutPage::FocusFirstIn(UIElement& scope) {
   return false;
 }
 
+std::shared_ptr<FrameworkElement> LayoutPage::FindPart(FrameworkElement& scope, const std::string& path) {
+  std::shared_ptr<FrameworkElement> element;
+  FrameworkElement* inside = &scope;
+  for (std::size_t start = 0; inside;) {
+    auto dot = path.find('.', start);
+    element = inside->FindName(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (!element || dot == std::string::npos) break;
+    inside = element.get();
+    start = dot + 1;
+  }
+  return element;
+}
+
 bool LayoutPage::FocusMain() {
   if (!mainListName_.empty())
-    if (auto list = std::dynamic_pointer_cast<ItemsControl>(FindName(mainListName_)))
+    if (auto list = Part<ItemsControl>(mainListName_))
       if (auto panel = list->ItemsPanelRoot(); panel && FocusFirstIn(*panel)) return true;
   return FocusFirstIn(*this);
 }

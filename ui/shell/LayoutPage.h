@@ -25,17 +25,22 @@ class LayoutPage : public platform::ui::Page {
   static bool IsDialogOpen();
   /// Gives the keyboard focus to the first element inside `scope` that can take it.
   static bool FocusFirstIn(platform::ui::UIElement& scope);
+  /// The element `path` names inside `scope`, or null: "Outer.Inner" names an element inside the
+  /// user control "Outer" (a user control has names of its own).
+  static std::shared_ptr<platform::ui::FrameworkElement> FindPart(platform::ui::FrameworkElement& scope,
+                                                                  const std::string& path);
 
  protected:
   /// Loads the page's markup ("ms-appx:///Views/...") once, then sets up its banner places
   /// ("TopWideBanner", "BottomWideBanner") and ad panels: active only where the presenter draws
   /// pictures (the desktop window), collapsed elsewhere.
   void InitializeComponent(const std::string& uri);
+  /// The element `path` names in the page ("Outer.Inner" inside a user control), or null.
   template <typename T>
-  std::shared_ptr<T> Part(const std::string& name) {
-    return std::dynamic_pointer_cast<T>(FindName(name));
+  std::shared_ptr<T> Part(const std::string& path) {
+    return std::dynamic_pointer_cast<T>(FindPart(*this, path));
   }
-  /// The name of the list that takes the focus first when the page is shown.
+  /// The name (a path as Part takes it) of the list that takes the focus first when the page is shown.
   void SetMainListName(std::string name) { mainListName_ = std::move(name); }
   /// The page's line of keys ("KeysText"). While a dialog is open the line names the dialog's keys
   /// instead; the page's own line comes back when it closes.

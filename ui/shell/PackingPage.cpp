@@ -4,6 +4,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "ui/controls/SelectionListener.h"
 #include "ui/shell/KeyCommands.h"
 #include "workflow/viewmodels/PackingViewModel.h"
 
@@ -34,10 +35,15 @@ PackingPage::PackingPage() {
                                  {VirtualKey::A, true, {"SelectAllButton", "ClearSelectionButton"}},
                              });
   ConnectFormats();
-  SetMainListName("HintableGridView");
+  // The items are the list inside the hintable grid view, which shows the drop hint over it.
+  const std::string items = "HintableGridView.ElementsGridView";
+  SetMainListName(items);
   WatchCompletedMessage();
-  if (auto model = viewModel_.lock(); model && Part<ListViewBase>("HintableGridView"))
-    CoupleSelection(*Part<ListViewBase>("HintableGridView"), model->SelectedFiles());
+  auto list = Part<ListViewBase>(items);
+  if (auto model = viewModel_.lock(); model && list) {
+    SelectionListener::SetIsTrack(list.get(), true);
+    CoupleSelection(*list, model->SelectedFiles());
+  }
 }
 
 PackingPage::~PackingPage() {

@@ -457,6 +457,8 @@ void PackingViewModel::SelectedFilesChanged() {
 
 void PackingViewModel::RaiseSelectionButton() {
   SetIsCanSelectAll(selectedFiles->Size() != packingObjects->Size());
+  // The button's command answers the same question: it is offered and enabled together.
+  selectAllCommand->RaiseCanExecuteChanged();
   RaisePropertyChanged("SelectedFiles");
 }
 

@@ -488,6 +488,8 @@ void UnpackingViewModel::GoUpExecute() {
 
 void UnpackingViewModel::RaiseSelectionButton() {
   if (selectionMode != ListViewSelectionMode::None) SetIsCanSelectAll(selectedFiles->Size() != files->Size());
+  // The button's command answers the same question: it is offered and enabled together.
+  selectAllCommand->RaiseCanExecuteChanged();
 }
 
 void UnpackingViewModel::SelectExecute() {

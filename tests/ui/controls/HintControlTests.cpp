@@ -4,9 +4,12 @@
 
 #include "platform/storage/ApplicationData.h"
 #include "platform/ui/Border.h"
+#include "platform/ui/ItemsStackPanel.h"
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/ObservableCollection.h"
+#include "platform/ui/VisualTreeHelper.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/controls/HintControls.h"
 
@@ -129,6 +132,31 @@ TEST_F(HintControlTest, TheGridViewHintFadesAndShrinksOnlyWhenAThresholdIsCrosse
     EXPECT_DOUBLE_EQ(grid->Opacity(), s.opacity) << s.width << "x" << s.height;
     EXPECT_DOUBLE_EQ(text->FontSize(), s.fontSize) << s.width << "x" << s.height;
   }
+}
+
+TEST_F(HintControlTest, TheGridViewLaysItsItemsOutInTheGivenPanelAndItsHintLetsThePointerThrough) {
+  auto view = std::make_shared<HintableGridView>();
+  auto items = std::make_shared<ObservableCollection<std::string>>(std::vector<std::string>{"a", "b", "c"});
+  view->SetValue(HintableGridView::ItemsSourceProperty(), std::any(std::shared_ptr<IBindableVector>(items)));
+  view->SetValue(HintableGridView::ItemsPanelProperty(),
+                 std::any(std::make_shared<ItemsPanelTemplate>([] { return std::make_shared<ItemsStackPanel>(); })));
+  view->SetValue(HintableGridView::IsHintVisibleProperty(), true);
+  view->SetValue(HintableGridView::HintLabelProperty(), std::any(std::string("Drop files here")));
+  Shown(view);
+  auto list = Part<GridView>(*view, "ElementsGridView");
+  ASSERT_NE(std::dynamic_pointer_cast<ItemsStackPanel>(list->ItemsPanelRoot()), nullptr)
+      << "the items stack in rows, not in the grid view's own wrapping grid";
+  EXPECT_EQ(list->ItemCount(), 3u);
+
+  // Over the hint's text, a hit lands in the grid view beneath it.
+  auto text = Part<TextBlock>(*view, "HintText");
+  auto size = text->RenderSize();
+  auto centre = text->TransformToRoot().Transform({size.Width / 2, size.Height / 2});
+  auto hits = VisualTreeHelper::FindElementsInHostCoordinates(centre, nullptr);
+  ASSERT_FALSE(hits.empty());
+  bool inList = false;
+  for (auto* e = hits.front().get(); e; e = e->VisualParent()) inList = inList || e == list.get();
+  EXPECT_TRUE(inList);
 }
 
 TEST_F(HintControlTest, TheRecentHintFollowsTheWindowOnlyWhileNotClosed) {

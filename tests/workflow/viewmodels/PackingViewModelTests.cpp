@@ -297,16 +297,33 @@ TEST_F(PackingViewModelTests, RemovingAsksWithTheRightTextAndOnlyYesRemoves) {
 
 TEST_F(PackingViewModelTests, SelectAllIsOfferedWhileAnyItemIsUnselectedAsItemsComeAndGo) {
   auto vm = Show();
-  EXPECT_FALSE(vm->IsCanSelectAll()) << "nothing to select";
+  // The button is shown by IsCanSelectAll and enabled by its command: both tell the same, and the
+  // command says when its answer changed.
+  int announced = 0;
+  vm->SelectAllCommand()->CanExecuteChanged().Add([&](const std::any&, const platform::EventArgs&) { ++announced; });
+  auto offered = [&](bool expected, const char* why) {
+    EXPECT_EQ(vm->IsCanSelectAll(), expected) << why;
+    EXPECT_EQ(vm->SelectAllCommand()->CanExecute({}), expected) << why;
+  };
+  offered(false, "nothing to select");
   picker->Answer({zero, unicode});
   Wait(vm->AddFilesAsync());
-  EXPECT_TRUE(vm->IsCanSelectAll()) << "items came, none selected";
+  offered(true, "items came, none selected");
   vm->SelectAllCommand()->Execute({});
   EXPECT_EQ(vm->SelectedFiles()->Size(), 2u);
-  EXPECT_FALSE(vm->IsCanSelectAll());
+  offered(false, "all selected");
+  int before = announced;
+  vm->SelectedFiles()->RemoveAt(0);
+  offered(true, "one left unselected");
+  EXPECT_GT(announced, before) << "the command said its answer changed";
+  vm->SelectedFiles()->Clear();
+  vm->SelectedFiles()->Append(vm->PackingObjects()->Items()[0]);
+  offered(true, "one of two selected");
+  vm->SelectedFiles()->Append(vm->PackingObjects()->Items()[1]);
+  offered(false, "both selected, one at a time");
   picker->Answer({folder});
   Wait(vm->AddFolderAsync());
-  EXPECT_TRUE(vm->IsCanSelectAll()) << "a new item is not selected";
+  offered(true, "a new item is not selected");
 }
 
 TEST_F(PackingViewModelTests, TheListShowsTheItemsFoldersFirstInNaturalNameOrderAndFollowsChanges) {

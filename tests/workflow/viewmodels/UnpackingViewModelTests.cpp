@@ -268,10 +268,15 @@ TEST_F(UnpackingViewModelTests, SelectionModeDecidesWhatTapsAndTheSelectionDo) {
   vm->ItemTappedCommand()->Execute(Find(*vm->Files(), "docs"));  // no browsing while selecting
   EXPECT_EQ(vm->CurrentDirectoryPath(), "sample.zip");
 
+  // Selected one by one (Space on each entry), the select-all button follows: its command says
+  // when its answer changed.
+  int announced = 0;
+  vm->SelectAllCommand()->CanExecuteChanged().Add([&](const std::any&, const platform::EventArgs&) { ++announced; });
   for (const auto& item : *vm->Files()) vm->SelectedFiles()->Append(item);
   Pump();
   EXPECT_FALSE(vm->IsCanSelectAll());
   EXPECT_FALSE(vm->SelectAllCommand()->CanExecute({}));
+  EXPECT_GT(announced, 0);
   EXPECT_TRUE(vm->ClearSelectionCommand()->CanExecute({}));
   vm->ClearSelectionCommand()->Execute({});
   EXPECT_EQ(vm->SelectedFiles()->Size(), 0u);
