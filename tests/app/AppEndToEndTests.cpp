@@ -56,6 +56,9 @@ std::vector<fs::path> NewFolders(const fs::path& folder, const std::vector<fs::p
   auto failed = [&app](const char* step) { return ::testing::AssertionFailure() << step << "\n" << app.Screen().Text(); };
   if (!app.WaitForScreen("Until you choose an output folder")) return failed("no output folder notice");
   if (!app.WaitForFocus("OK")) return failed("the notice's OK not focused");
+  // Only its button closes the notice: the key line offers Enter, not Esc, and nothing of the page's.
+  if (!app.WaitForScreen("Enter press · Ctrl+Q quit")) return failed("the notice's keys not on the key line");
+  if (app.Screen().Contains("Esc close") || app.Screen().Contains("F5 pack")) return failed("keys the notice does not take offered");
   app.Send(keys::Enter);
   if (!app.WaitForScreen("Select Folder")) return failed("no folder picker");
   if (!app.WaitForFocus("../")) return failed("the picker not focused");

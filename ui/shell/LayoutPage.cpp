@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlReader.h"
 #include "ui/controls/AnimatedControls.h"
+#include "ui/dialogs/NotificationDialog.h"
 #include "ui/controls/BannerHosts.h"
 
 namespace tarvolin::ui::shell {
@@ -99,20 +100,25 @@ std::string LayoutPage::PageKeys() {
 void LayoutPage::SetPageKeys(std::string text) {
   pageKeys_ = std::move(text);
   pageKeysRead_ = true;
-  if (keysForDialog_) return;
+  if (shownDialogKeys_) return;
   if (auto keys = Part<TextBlock>("KeysText")) keys->SetText(pageKeys_);
 }
 
 void LayoutPage::FollowDialogKeys() {
-  // Keys behind a dialog do nothing, so the line does not offer them.
+  // Keys behind a dialog do nothing, so the line does not offer them. A notice is closed only by its
+  // button, so Esc is not offered there.
   static const std::string dialogKeys = "Tab/arrows move · Enter press · Esc close · Ctrl+Q quit";
-  bool open = IsDialogOpen();
-  if (open == keysForDialog_) return;
+  static const std::string noticeKeys = "Tab/arrows move · Enter press · Ctrl+Q quit";
+  auto window = Window::Current();
+  auto scope = window ? window->FocusScope() : nullptr;
+  const std::string* wanted = nullptr;
+  if (scope) wanted = dynamic_cast<NotificationDialog*>(scope.get()) ? &noticeKeys : &dialogKeys;
+  if (wanted == shownDialogKeys_) return;
   auto keys = Part<TextBlock>("KeysText");
   if (!keys) return;
   std::string page = PageKeys();
-  keysForDialog_ = open;
-  keys->SetText(open ? dialogKeys : page);
+  shownDialogKeys_ = wanted;
+  keys->SetText(wanted ? *wanted : page);
 }
 
 bool LayoutPage::IsDialogOpen() {

@@ -59,7 +59,8 @@ class LayoutPage : public platform::ui::Page {
   bool mainListHasEntries_ = false;
   std::string pageKeys_;
   bool pageKeysRead_ = false;
-  bool keysForDialog_ = false;
+  /// The dialog's line of keys shown in place of the page's, or null while no dialog is open.
+  const std::string* shownDialogKeys_ = nullptr;
 };
 
 }  // namespace tarvolin::ui::shell
