@@ -240,7 +240,8 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
     ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
     app.Send("\x1b");  // closes the message, and only the message
     ASSERT_TRUE(app.WaitForScreenWithout("Your archive was saved to")) << app.Screen().Text();
-    EXPECT_TRUE(app.Screen().Contains("F5 Pack")) << app.Screen().Text();
+    // As above: the screen may be read halfway through drawing the page without the message.
+    EXPECT_TRUE(app.WaitForScreen("F5 Pack")) << app.Screen().Text();
     app.Send("\x1b");
     ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
     app.Send(keys::CtrlQ);
