@@ -31,6 +31,11 @@ void MetricProvider::SetInstance(std::shared_ptr<MetricProvider> value) {
 MetricProvider::MetricProvider(std::shared_ptr<foundation::storage::IStorageProvider> storageProvider)
     : storageProvider_(std::move(storageProvider)), initializeTask_(StartInitializeAsync()) {}
 
+MetricProvider::~MetricProvider() {
+  // The load started by the constructor writes into this object: it has to be over first.
+  initializeTask_.Wait();
+}
+
 platform::async::Task<> MetricProvider::StartInitializeAsync() {
   auto locking = metricsLock_.LockAsync();
   auto releaser = co_await locking.ConfigureAwait(false);
@@ -51,6 +56,7 @@ platform::async::Task<> MetricProvider::SaveMetricsAsync() {
 }
 
 platform::async::Task<> MetricProvider::IncrementMetricAsync(platform::Guid imageId) {
+  auto self = shared_from_this();
   co_await initializeTask_.ConfigureAwait(false);
   auto locking = metricsLock_.LockAsync();
   auto releaser = co_await locking.ConfigureAwait(false);
@@ -63,6 +69,7 @@ platform::async::Task<> MetricProvider::IncrementMetricAsync(platform::Guid imag
 }
 
 platform::async::Task<std::vector<BannerViewResponse>> MetricProvider::GetMetricsAsync() {
+  auto self = shared_from_this();
   co_await initializeTask_.ConfigureAwait(false);
   auto locking = metricsLock_.LockAsync();
   auto releaser = co_await locking.ConfigureAwait(false);
@@ -70,6 +77,7 @@ platform::async::Task<std::vector<BannerViewResponse>> MetricProvider::GetMetric
 }
 
 platform::async::Task<> MetricProvider::SubtractAsync(std::vector<BannerViewResponse> sent) {
+  auto self = shared_from_this();
   co_await initializeTask_.ConfigureAwait(false);
   auto locking = metricsLock_.LockAsync();
   auto releaser = co_await locking.ConfigureAwait(false);

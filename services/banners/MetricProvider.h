@@ -5,6 +5,9 @@
 //
 // An upload sends a snapshot (copies), and when the server accepted it, Subtract takes exactly the
 // sent counts off: views counted while the upload was under way stay for the next one.
+//
+// Work under way keeps its provider alive, and a provider that goes away first waits for its load, so
+// replacing the process's provider never leaves a pool thread writing into a freed one.
 #pragma once
 
 #include <memory>
@@ -18,7 +21,7 @@
 
 namespace tarvolin::services::banners {
 
-class MetricProvider {
+class MetricProvider : public std::enable_shared_from_this<MetricProvider> {
  public:
   static constexpr const char* MetricsFilePath = "Banners/BannerMetrics";
 
@@ -27,7 +30,11 @@ class MetricProvider {
   /// Replaces the process's counts (tests: a new run); null makes a new one at the next use.
   static void SetInstance(std::shared_ptr<MetricProvider> instance);
 
+  /// Made through std::make_shared (the operations hold on to their provider).
   explicit MetricProvider(std::shared_ptr<foundation::storage::IStorageProvider> storageProvider);
+  ~MetricProvider();
+  MetricProvider(const MetricProvider&) = delete;
+  MetricProvider& operator=(const MetricProvider&) = delete;
 
   /// Counts one view of the banner `imageId`.
   platform::async::Task<> IncrementMetricAsync(platform::Guid imageId);
