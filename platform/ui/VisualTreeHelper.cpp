@@ -67,7 +67,9 @@ std::vector<std::shared_ptr<UIElement>> VisualTreeHelper::FindElementsInHostCoor
     auto size = e.RenderSize();
     if (!(local.X >= 0 && local.Y >= 0 && local.X < size.Width && local.Y < size.Height)) return;
     // A scroll viewer shows its content only inside itself: what is scrolled out of it is not there.
+    // An element that takes no hits takes none for what it holds either.
     for (auto* outer = e.VisualParent(); outer; outer = outer->VisualParent()) {
+      if (!outer->IsHitTestVisible()) return;
       if (dynamic_cast<const Popup*>(outer)) break;  // a popup's child is drawn above, unclipped
       if (!dynamic_cast<const ScrollViewer*>(outer)) continue;
       Matrix viewerToRoot = outer->TransformToRoot();

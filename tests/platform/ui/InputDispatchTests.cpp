@@ -49,6 +49,17 @@ TEST_F(InputDispatchTest, ATapReachesTheTopmostElementAndFocusesTheControlUnderI
   EXPECT_EQ(positions, (std::vector<Point>{{500, 500}}));
 }
 
+TEST_F(InputDispatchTest, APanelThatTakesNoHitsPassesNoneToWhatItHolds) {
+  // A page switches its settings off during a run this way: their buttons must not be pressed.
+  root->SetIsHitTestVisible(false);
+  ui.window->DispatchTap({10, 10});
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(VisualTreeHelper::FindElementsInHostCoordinates({10, 10}, nullptr).empty());
+  root->SetIsHitTestVisible(true);
+  EXPECT_TRUE(ui.window->DispatchTap({10, 10}));
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(InputDispatchTest, ATapOutsideALightDismissFlyoutOnlyClosesIt) {
   auto flyout = std::make_shared<Flyout>();
   auto content = std::make_shared<Border>();
