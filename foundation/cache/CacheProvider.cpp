@@ -103,7 +103,7 @@ CacheProvider::CacheProvider(std::shared_ptr<storage::IStorageProvider> storageP
     writing.State()->OnCompleted([state, version] { state->SaveEnded(version); });
     return writing;
   });
-  initializationTask = DoInitialize();
+  initializationTask = DoInitialize(this->fileSystemProvider, this->storageProvider, shared);
 }
 
 CacheProvider::~CacheProvider() = default;
@@ -122,19 +122,21 @@ platform::DateTime CacheProvider::UtcNow() const { return platform::DateTime::Fr
 
 Task<> CacheProvider::InitializeOnStart() { return initializationTask; }
 
-Task<> CacheProvider::DoInitialize() {
-  auto creation = fileSystemProvider->CreateDirectoryAsync(CachedFilesDirectoryName);
+Task<> CacheProvider::DoInitialize(std::shared_ptr<files::IFileSystemProvider> fileSystem,
+                                   std::shared_ptr<storage::IStorageProvider> store,
+                                   std::shared_ptr<Shared> state) {
+  auto creation = fileSystem->CreateDirectoryAsync(CachedFilesDirectoryName);
   co_await creation.ConfigureAwait(false);
   bool loaded = false;
   {
-    std::lock_guard lock(shared->cacheLifetimeMapLock);
-    loaded = shared->cacheLifetimeMap != nullptr;
+    std::lock_guard lock(state->cacheLifetimeMapLock);
+    loaded = state->cacheLifetimeMap != nullptr;
   }
   if (loaded) co_return;
-  auto reading = storageProvider->ReadFromFileAsync<LifetimeMap>(CacheLifetimeMapStorageKey);
+  auto reading = store->ReadFromFileAsync<LifetimeMap>(CacheLifetimeMapStorageKey);
   auto stored = co_await reading.ConfigureAwait(false);
-  std::lock_guard lock(shared->cacheLifetimeMapLock);
-  if (!shared->cacheLifetimeMap) shared->cacheLifetimeMap = std::make_unique<LifetimeMap>(std::move(stored));
+  std::lock_guard lock(state->cacheLifetimeMapLock);
+  if (!state->cacheLifetimeMap) state->cacheLifetimeMap = std::make_unique<LifetimeMap>(std::move(stored));
 }
 
 std::string CacheProvider::ConvertToFilePath(const std::string& cacheKey) const {

@@ -127,7 +127,11 @@ class CacheProvider {
   struct Shared;
 
   platform::async::Task<> InitializeOnStart();
-  platform::async::Task<> DoInitialize();
+  /// The first load, started by the constructor. It holds what it uses, not the provider, so a
+  /// provider released while it runs is not written into.
+  static platform::async::Task<> DoInitialize(std::shared_ptr<files::IFileSystemProvider> fileSystem,
+                                              std::shared_ptr<storage::IStorageProvider> store,
+                                              std::shared_ptr<Shared> state);
   platform::async::Task<> MarkAsLoaded(std::string cacheKey);
   platform::async::Task<> WriteIntoCacheCore(
       std::string cacheKey, std::function<platform::async::Task<>(storage::BufferedStorageProvider&, std::string)> write);
