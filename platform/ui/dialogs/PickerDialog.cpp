@@ -102,19 +102,29 @@ struct PickerState : std::enable_shared_from_this<PickerState> {
   void FocusEntry(int index) {
     if (entries.empty()) return;
     index = std::clamp(index, 0, static_cast<int>(entries.size()) - 1);
-    auto container = list->ContainerFromIndex(static_cast<std::size_t>(index));
-    if (!container) return;
-    container->Focus(FocusState::Keyboard);
-    // Keep the focused entry in sight.
-    if (auto viewer = list->ScrollViewer()) {
-      Window::Current()->UpdateLayout();
-      double top = container->TransformToVisual(viewer.get()).Transform({0, 0}).Y + viewer->VerticalOffset();
-      double height = container->RenderSize().Height;
-      if (top < viewer->VerticalOffset()) viewer->ChangeView(std::nullopt, top);
-      else if (top + height > viewer->VerticalOffset() + viewer->ViewportHeight())
-        viewer->ChangeView(std::nullopt, top + height - viewer->ViewportHeight());
+    // Scrolled into sight, which also makes a far entry of a long folder its row.
+    if (auto container = list->ScrollIntoView(static_cast<std::size_t>(index))) container->Focus(FocusState::Keyboard);
+  }
+  /// Moves to the next entry after the focused one whose name starts with `text` (letter case aside),
+  /// going round to the top; stays put when none does.
+  void FocusNextStartingWith(const std::string& text) {
+    auto lower = [](std::string value) {
+      for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return value;
+    };
+    auto wanted = lower(text);
+    auto focused = FocusedEntry();
+    auto at = std::find(entries.begin(), entries.end(), focused);
+    std::size_t start = at == entries.end() ? 0 : static_cast<std::size_t>(at - entries.begin()) + 1;
+    for (std::size_t step = 0; step < entries.size(); ++step) {
+      std::size_t index = (start + step) % entries.size();
+      if (entries[index] != kParent && lower(entries[index]).rfind(wanted, 0) == 0) {
+        FocusEntry(static_cast<int>(index));
+        return;
+      }
     }
   }
+
 
   void Accept() {
     std::vector<std::string> chosen;
@@ -204,14 +214,19 @@ struct PickerState : std::enable_shared_from_this<PickerState> {
       }
       e.Handled = true;
     });
-    // A path typed in the list ("/..." or "~...") goes to the path box.
+    // A path typed in the list ("/..." or "~...") goes to the path box; any other letter goes to the
+    // next entry that starts with it, as in a file manager, so a long folder need not be walked.
     list->TextInput.Add([weak](const std::any&, TextInputRoutedEventArgs& e) {
       auto self = weak.lock();
-      if (!self || e.Handled || e.Text.empty() || (e.Text.front() != '/' && e.Text.front() != '~')) return;
+      if (!self || e.Handled || e.Text.empty()) return;
       e.Handled = true;
-      self->pathBox->Focus(FocusState::Keyboard);
-      self->pathBox->SelectAll();
-      self->pathBox->InsertText(e.Text);
+      if (e.Text.front() == '/' || e.Text.front() == '~') {
+        self->pathBox->Focus(FocusState::Keyboard);
+        self->pathBox->SelectAll();
+        self->pathBox->InsertText(e.Text);
+        return;
+      }
+      self->FocusNextStartingWith(e.Text);
     });
     list->Tapped.Add([weak](const std::any&, TappedRoutedEventArgs& e) {
       auto self = weak.lock();

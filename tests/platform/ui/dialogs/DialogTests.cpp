@@ -346,6 +346,36 @@ TEST_F(PickerTest, KeysChooseTwoFilesAndThenAFolder) {
   EXPECT_EQ(result->Path(), (home / "sub").string());
 }
 
+TEST_F(PickerTest, ALetterGoesToTheNextEntryStartingWithItEvenFarDownALongFolder) {
+  auto many = home / "many";
+  std::filesystem::create_directories(many);
+  for (int i = 0; i < 300; ++i) std::ofstream(many / ("a" + std::to_string(1000 + i) + ".zip")) << i;
+  for (auto name : {"b1.zip", "B2.zip", "zeta.zip"}) std::ofstream(many / name) << name;
+  struct Case {
+    const char* typed;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      // The focus starts on the first file, "B2.zip" (capitals sort first).
+      {"z", "zeta.zip"},  // past 300 entries, out of sight
+      {"b", "b1.zip"},    // the next one, letter case aside
+      {"bb", "B2.zip"},   // and round to the top
+      {"q", "B2.zip"},    // nothing starts with it: the focus stays
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PickerDialog dialog;
+    auto picked = dialog.PickAsync({false, false, {".zip"}, many.string(), ""});
+    ui.Pump();
+    Keys({VirtualKey::Down});  // from "../" to the first file
+    Type(c.typed);
+    EXPECT_NE(Screen().find(c.chosen), std::string::npos) << Screen();
+    Keys({VirtualKey::Enter});
+    auto chosen = ui.dispatcher->RunUntil(picked);
+    EXPECT_EQ(chosen, std::vector<std::string>{(many / c.chosen).string()});
+  }
+}
+
 TEST_F(PickerTest, EscapeCancelsAndATypedFilePathIsPicked) {
   storage::FileOpenPicker picker;
   picker.FileTypeFilter().push_back("*");
