@@ -39,6 +39,24 @@ struct RenamedEntries {
   std::string First;
 };
 
+/// What an unpack run found beyond the entries it names: how much came out, and how the archive's
+/// damage showed where no entry can be named for it.
+struct UnpackTally {
+  /// Entries written whole: files, folders and links.
+  std::uint64_t Written = 0;
+  /// Entries left out because their path is longer than the system allows (a name over 255 bytes, a
+  /// path over 4,096); they are not counted among the unsafe ones.
+  std::uint64_t TooLong = 0;
+  /// The archive ends before its own end (cut short, or damage its stream cannot pass): the entries
+  /// after that point were not reached.
+  bool EndsEarly = false;
+  /// The archive's data fails the check it carries (a gzip stream's CRC-32): files written from it may
+  /// differ from what was packed.
+  bool CheckFailed = false;
+  /// Whether the run found the archive damaged in any way (named entries included).
+  bool Damaged(std::size_t damagedEntries) const { return damagedEntries > 0 || EndsEarly || CheckFailed; }
+};
+
 struct ArchiveUnpackParams {
   /// What to extract: ArchiveEntry::Root() for everything, folders with their subtrees, files.
   std::vector<ArchiveEntry> Items;
@@ -53,6 +71,8 @@ struct ArchiveUnpackParams {
   /// Filled with the paths of the entries that could not be read because the archive is damaged there,
   /// in archive order (may be null). Such damage does not fail the run: every readable entry is written.
   std::shared_ptr<std::vector<std::string>> DamagedEntries = nullptr;
+  /// Filled with what came out and how else the archive's damage showed (may be null).
+  std::shared_ptr<UnpackTally> Tally = nullptr;
 };
 
 class Archive : public std::enable_shared_from_this<Archive> {
@@ -69,9 +89,10 @@ class Archive : public std::enable_shared_from_this<Archive> {
 
   /// An unstarted extraction run: attach handlers, then Start(). Unsafe entries (paths leading out of
   /// the destination or longer than the system allows, links pointing out, devices, FIFOs and sockets)
-  /// are left out and named in SkippedEntries, and the run can still complete. Entries whose data is
-  /// damaged are named in DamagedEntries and the run goes on (after damage that ends the archive's
-  /// stream, with what was written before it). Entries that could not be written are skipped and make
+  /// are left out and named in SkippedEntries (paths only too long are counted in Tally), and the run
+  /// can still complete. Entries whose data is damaged are named in DamagedEntries, never left under
+  /// their name, and the run goes on (after damage that ends the archive's stream, with what was
+  /// written before it; Tally says so). Entries that could not be written are skipped and make
   /// the run end with an error once the rest is done; a full disk, a password failure or an archive
   /// unusable from its start end it at once.
   std::shared_ptr<ArchiveOperation> Unpack(ArchiveUnpackParams params);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <archive_entry.h>
 
+#include <cctype>
 #include <map>
 #include <optional>
 
@@ -44,6 +45,29 @@ struct DamagedEntry {
   bool fatal;
 };
 
+/// Whether a warning on an entry's header tells of damage (a header skipped, a check that failed)
+/// rather than of something harmless (a name that cannot be converted, an unknown extension).
+bool WarnsOfDamage(const std::string& text) {
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : {"damaged", "corrupt", "crc", "checksum", "truncated", "retry"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+/// Whether some segment of `path`, or the whole, is longer than the system allows a name or a path.
+bool TooLongForTheSystem(const std::string& path) {
+  constexpr std::size_t kLongestName = 255;
+  if (path.size() > detail::kLongestEntryPath) return true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
+    if (i - start > kLongestName) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 std::string EncryptedLinkRefusal(const std::string& path) {
   return "refused the link " + path + ": its target is encrypted, and the application cannot decrypt a link's target";
 }
@@ -80,6 +104,28 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   };
   std::vector<std::string> skipped;
   std::vector<std::string> damaged;
+  UnpackTally tally;
+  // The file written last, while it is the entry read last: where damage that garbles a compressed
+  // stream shows only at the next header, that file was being written when it came.
+  struct Written {
+    std::string path;
+    std::vector<std::string> placed;
+  };
+  std::optional<Written> lastFile;
+  std::string lastPath;     // the entry read last, to say where unnamed damage lies
+  bool inDamage = false;    // headers are being skipped: one damaged stretch is named once
+  auto damageAtHeader = [&] {
+    if (inDamage) return;
+    inDamage = true;
+    if (lastFile && reader.Compressed()) {
+      destination.RemoveFile(lastFile->placed);
+      damaged.push_back(lastFile->path);
+      --tally.Written;
+    }
+    lastFile.reset();
+    damaged.push_back(lastPath.empty() ? std::string("(damaged headers at the start of the archive)")
+                                       : "(damaged headers after " + lastPath + ")");
+  };
   auto passwordFailure = [&](bool encrypted) -> std::optional<ArchiveException> {
     if (passwords.refused) return ArchiveException::MissingPassword();
     // ZipCrypt's check lets about one wrong password in 256 through: such a password then shows up as
@@ -103,10 +149,21 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       if (auto e = passwordFailure(false)) throw *e;
       if (reader.FailedOnUnreadableEncryption()) throw unreadable();
       // Damage after entries were read (a cut archive): what came before it is written, as the listing
-      // showed it; only damage before any entry makes the archive unusable.
-      if (done > 0) break;
+      // showed it, and the run says the archive ends early; only damage before any entry makes the
+      // archive unusable.
+      if (done > 0) {
+        tally.EndsEarly = true;
+        break;
+      }
       throw reader.Failure("The archive is damaged or incomplete: ");
     }
+    // A header that failed its check: libarchive skips on to the next one that passes, and what lay
+    // between is lost.
+    if (r == ARCHIVE_RETRY) {
+      damageAtHeader();
+      continue;
+    }
+    if (r == ARCHIVE_WARN && WarnsOfDamage(reader.ErrorText())) damageAtHeader();
     if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     if (r == ARCHIVE_FAILED) {
       // A ZIP link whose target is AES-encrypted fails already here: it is refused by name.
@@ -120,9 +177,12 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       if (path.empty() || detail::IsSelected(params.Items, path)) damaged.push_back(path.empty() ? reader.ErrorText() : path);
       continue;
     }
+    inDamage = false;
+    lastFile.reset();
     bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
     std::string rawPath = raw ? detail::RawEntryName(inputs.front()->Name(), fileType_) : detail::EntryPathUtf8(header);
     std::string path = detail::NormalizePath(rawPath);
+    if (!path.empty()) lastPath = path;
     if (path.empty() || !detail::IsSelected(params.Items, path)) continue;
 
     mode_t type = archive_entry_filetype(header);
@@ -149,20 +209,26 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     op.ReportProgress({described, Rational::Of(done, std::max(done, selectedCount)), Rational::Of(0, entrySize)});
     op.ThrowIfCanceled();
 
-    auto segments = rawPath.size() <= detail::kLongestEntryPath ? detail::SafeSegments(rawPath) : std::nullopt;
+    if (TooLongForTheSystem(rawPath)) {
+      ++tally.TooLong;
+      continue;
+    }
+    auto segments = detail::SafeSegments(rawPath);
     if (!segments || (type != AE_IFDIR && type != AE_IFREG && type != AE_IFLNK)) {
-      // Outside the destination, longer than any path can be, or a device, FIFO or socket: never made.
+      // Outside the destination, or a device, FIFO or socket: never made.
       skipped.push_back(rawPath);
       continue;
     }
     try {
       if (type == AE_IFDIR) {
         destination.MakeDirectory(*segments);
+        ++tally.Written;
         if (archive_entry_mtime_is_set(header)) folderTimes.emplace_back(*segments, archive_entry_mtime(header));
       } else if (hardlink != nullptr && !hasData) {
         auto target = detail::SafeSegments(hardlink);
         if (!target || target->empty()) throw detail::UnsafeEntry("refused the hard link " + path + ": it points outside");
         made.push_back(destination.MakeHardlink(*segments, *target));
+        ++tally.Written;
       } else if (type == AE_IFLNK) {
         // libarchive decrypts a file's data but not a link's target: what it hands over is ciphertext.
         if (archive_entry_is_data_encrypted(header) && !linkInData) throw detail::EntryError(EncryptedLinkRefusal(path));
@@ -181,6 +247,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (target == nullptr || !detail::IsSafeLinkTarget(*segments, target))
           throw detail::UnsafeEntry("refused the link " + path + ": it points outside the destination");
         made.push_back(destination.MakeSymlink(*segments, target));
+        ++tally.Written;
       } else if (type == AE_IFREG) {
         // An mtree manifest names files without holding their data; libarchive would copy whatever
         // files of those names it finds on this machine, so nothing is written for them.
@@ -217,6 +284,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         }
         made.push_back(
             file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header)));
+        ++tally.Written;
+        if (hasData && entrySize > 0) lastFile = Written{path, made.back()};
         auto extension = detail::ExtensionOf(segments->back());
         if (!extension.empty()) ++counts[extension];
       }
@@ -227,7 +296,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     } catch (const DamagedEntry& e) {
       // The partly written file goes with its PendingFile; the entries after it are still read.
       damaged.push_back(e.path);
-      if (e.fatal) break;
+      if (e.fatal) {
+        tally.EndsEarly = true;
+        break;
+      }
     }
   }
   // A pass of its own, which reads and writes nothing: it reports as it goes, which shows the run alive.
@@ -248,7 +320,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   if (params.ExtensionCountList) *params.ExtensionCountList = counts;
   if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
   if (params.Renamed) *params.Renamed = {destination.RenamedCount(), destination.FirstRenamed()};
+  // A gzip stream's own check, which libarchive leaves out, ran beside the run.
+  if (reader.StreamCheckFailure()) tally.CheckFailed = true;
   if (params.DamagedEntries) *params.DamagedEntries = std::move(damaged);
+  if (params.Tally) *params.Tally = tally;
   if (failedEntries > 0) {
     throw ArchiveException::Failed(std::to_string(failedEntries) + (failedEntries == 1 ? " entry was" : " entries were") +
                                    " not extracted; the first: " + firstFailure);

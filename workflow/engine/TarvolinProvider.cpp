@@ -479,13 +479,22 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
   co_return result;
 }
 
-/// Names the entries a run left out as unsafe on standard error, the application's log (the completion
-/// message gives only their count).
-void LogSkippedEntries(const std::vector<std::string>& skipped) {
+/// Names the first hundred of `entries` on standard error, the application's log (the completion
+/// message gives their count and at most the first few), each as "tarvolin: <what>: <path>".
+void LogEntries(const char* what, const std::vector<std::string>& entries) {
   constexpr std::size_t kNamed = 100;
-  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i)
-    std::fprintf(stderr, "tarvolin: skipped an unsafe entry: %s\n", Loggable(skipped[i]).c_str());
-  if (skipped.size() > kNamed) std::fprintf(stderr, "tarvolin: and %zu more unsafe entries\n", skipped.size() - kNamed);
+  for (std::size_t i = 0; i < entries.size() && i < kNamed; ++i)
+    std::fprintf(stderr, "tarvolin: %s: %s\n", what, Loggable(entries[i]).c_str());
+  if (entries.size() > kNamed) std::fprintf(stderr, "tarvolin: and %zu more such entries\n", entries.size() - kNamed);
+}
+
+/// Says in the application's log how a run found its archive damaged.
+void LogDamage(const std::string& archiveName, const std::vector<std::string>& damaged, const engine::UnpackTally& tally) {
+  if (!tally.Damaged(damaged.size())) return;
+  std::fprintf(stderr, "tarvolin: %s is damaged%s%s; %llu entries were unpacked whole\n", Loggable(archiveName).c_str(),
+               tally.EndsEarly ? ", it ends early" : "", tally.CheckFailed ? ", its data fails its check" : "",
+               static_cast<unsigned long long>(tally.Written));
+  LogEntries("not unpacked, damaged", damaged);
 }
 
 Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vector<engine::ArchiveEntry> entries,
@@ -502,7 +511,8 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   auto renamed = std::make_shared<engine::RenamedEntries>();
   auto damaged = std::make_shared<std::vector<std::string>>();
   auto destination = PathOf(outputFodler);
-  auto op = archive->Unpack({std::move(entries), destination, counts, skipped, renamed, damaged});
+  auto tally = std::make_shared<engine::UnpackTally>();
+  auto op = archive->Unpack({std::move(entries), destination, counts, skipped, renamed, damaged, tally});
   auto coalescer = std::make_shared<ProgressCoalescer>();
   auto bytes = std::make_shared<ByteCounter>([selectedBytes] { return selectedBytes; });
   std::weak_ptr<TarvolinProvider::Core> weak = core;
@@ -517,12 +527,15 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   auto run = RunToCompletion(op, StopTokens(cancellationToken, core->shutdown), forward);
   auto status = co_await run;
   if (status == AsyncStatus::Completed) SendFilesFormats("Unpack", *counts);
-  LogSkippedEntries(*skipped);
+  LogEntries("skipped an unsafe entry", *skipped);
   ResultInfo::Placement placement;
   placement.RenamedEntries = renamed->Count;
   if (renamed->Count > 0) placement.FirstRenamedPath = (destination / renamed->First).string();
   ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size(), std::move(placement));
+  LogDamage(core->CurrentArchiveName(), *damaged, *tally);
   result.SetDamagedEntries(std::move(*damaged));
+  result.SetUnpackTally({static_cast<std::size_t>(tally->Written), static_cast<std::size_t>(tally->TooLong),
+                         tally->EndsEarly, tally->CheckFailed});
   if (status == AsyncStatus::Error && result.Error() != ErrorType::BadEnteredPassword &&
       result.Error() != ErrorType::CancelEnteringPassword)
     LogEngineFailure("unpack", core->CurrentArchiveName(), op->Error());

@@ -52,6 +52,22 @@ class ResultInfo {
   /// The entries an unpack run could not write because the archive is damaged there, in archive order.
   const std::vector<std::string>& DamagedEntries() const { return damagedEntries_; }
   void SetDamagedEntries(std::vector<std::string> entries) { damagedEntries_ = std::move(entries); }
+  /// What an unpack run found besides: how many entries it wrote whole, how many it left out because
+  /// their path is too long for the system, and how the archive's damage showed where no entry can be
+  /// named for it.
+  struct Tally {
+    std::size_t UnpackedEntries = 0;
+    std::size_t TooLongEntries = 0;
+    /// The archive ends before its own end: the entries after that point were not reached.
+    bool EndsEarly = false;
+    /// The archive's data fails the check it carries: files written from it may differ.
+    bool CheckFailed = false;
+  };
+  const Tally& UnpackTally() const { return tally_; }
+  void SetUnpackTally(Tally tally) { tally_ = tally; }
+  /// A completed unpack whose archive turned out damaged: not a success, though what could be read is
+  /// there.
+  bool IsDamaged() const { return !damagedEntries_.empty() || tally_.EndsEarly || tally_.CheckFailed; }
 
  protected:
   void SetStatus(platform::AsyncStatus status) { status_ = status; }
@@ -65,6 +81,7 @@ class ResultInfo {
   std::size_t skippedEntries_ = 0;
   Placement placement_;
   std::vector<std::string> damagedEntries_;
+  Tally tally_;
 };
 
 }  // namespace tarvolin::workflow

@@ -69,6 +69,12 @@ struct PasswordAnswer {
 
 namespace {
 
+/// "1 entry came out whole." or "N entries came out whole."
+std::string UnpackedEntriesText(std::size_t count) {
+  return count == 1 ? UnpackingPageResources::UnpackedEntryText()
+                    : FormatText(UnpackingPageResources::UnpackedEntriesPattern(), {std::to_string(count)});
+}
+
 /// The engine's limits as the messages name them.
 std::string EngineTimeLimitText() {
   return std::to_string(platform::archive::EngineWorker::SilenceLimit.count()) + " seconds";
@@ -918,7 +924,10 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
 
 Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
   UnsubscribeKeyDown();
-  const auto text = UnpackingPageResources::UnpackingCompletedSuccesfullyText();
+  // A damaged archive is never told as unpacked: the toast says so, and how much came out.
+  const auto text = result.IsDamaged() ? FormatText(UnpackingPageResources::UnpackingDamagedPattern(),
+                                                    {UnpackedEntriesText(result.UnpackTally().UnpackedEntries)})
+                                       : UnpackingPageResources::UnpackingCompletedSuccesfullyText();
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
   if (isUnpackToSubFolder && savedSubFolder)
     toastProvider->ShowConvertingToast(text, savedSubFolder);
@@ -1085,16 +1094,31 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   }
   auto common = ViewModelLocator::Common();
   if (common && common->IsMobileDevice()) shown = "\n" + shown;
-  SetCompletedMessageTitle(FormatText(UnpackingPageResources::CompletedMessageTitlePattern(), {shown}));
+  const auto& tally = result.UnpackTally();
+  SetCompletedMessageTitle(FormatText(result.IsDamaged() ? UnpackingPageResources::DamagedMessageTitlePattern()
+                                                         : UnpackingPageResources::CompletedMessageTitlePattern(),
+                                      {shown}));
   std::string text =
       isCanOpenFileExplorer ? OpenFolderPrompt() : PackingPageResources::CompletedMessageText();
-  if (!result.DamagedEntries().empty())
-    text += "\n" + FormatText(UnpackingPageResources::DamagedEntriesPattern(),
-                              {std::to_string(result.DamagedEntries().size()), NameList(result.DamagedEntries())});
+  if (result.IsDamaged()) {
+    text += "\n" + UnpackedEntriesText(tally.UnpackedEntries);
+    const auto& damaged = result.DamagedEntries();
+    if (damaged.size() == 1)
+      text += "\n" + FormatText(UnpackingPageResources::DamagedEntryPattern(), {damaged.front()});
+    else if (!damaged.empty())
+      text += "\n" + FormatText(UnpackingPageResources::DamagedEntriesPattern(),
+                                {std::to_string(damaged.size()), NameList(damaged)});
+    if (tally.EndsEarly) text += "\n" + UnpackingPageResources::ArchiveEndsEarlyText();
+    if (tally.CheckFailed) text += "\n" + UnpackingPageResources::ArchiveCheckFailedText();
+  }
   if (result.SkippedEntries() > 0)
     text += "\n" + FormatText(UnpackingPageResources::SkippedEntriesPattern(), {std::to_string(result.SkippedEntries())});
+  if (tally.TooLongEntries > 0)
+    text += "\n" + FormatText(UnpackingPageResources::TooLongEntriesPattern(), {std::to_string(tally.TooLongEntries)});
   // Files that were there are never replaced: what the person finds under a new name is said.
-  if (result.RenamedEntries() > 0)
+  if (result.RenamedEntries() == 1)
+    text += "\n" + FormatText(UnpackingPageResources::RenamedEntryPattern(), {result.FirstRenamedPath()});
+  else if (result.RenamedEntries() > 1)
     text += "\n" + FormatText(UnpackingPageResources::RenamedEntriesPattern(),
                               {std::to_string(result.RenamedEntries()), result.FirstRenamedPath()});
   SetCompletedMessageText(std::move(text));

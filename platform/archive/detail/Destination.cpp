@@ -211,13 +211,7 @@ int Destination::OpenParent(const std::vector<std::string>& segments, bool creat
 }
 
 void Destination::RemoveMade(const std::vector<std::vector<std::string>>& entries) noexcept {
-  for (const auto& entry : entries) {
-    try {
-      ::unlinkat(OpenParent(entry, false), entry.back().c_str(), 0);
-    } catch (...) {
-      // Gone already, or no longer reachable: nothing to remove.
-    }
-  }
+  for (const auto& entry : entries) RemoveFile(entry);
   std::stable_sort(created_.begin(), created_.end(),
                    [](const auto& a, const auto& b) { return a.size() > b.size(); });
   for (const auto& folder : created_) {
@@ -229,6 +223,15 @@ void Destination::RemoveMade(const std::vector<std::vector<std::string>>& entrie
     }
   }
   created_.clear();
+}
+
+void Destination::RemoveFile(const std::vector<std::string>& placed) noexcept {
+  if (placed.empty()) return;
+  try {
+    ::unlinkat(OpenParent(placed, false), placed.back().c_str(), 0);
+  } catch (...) {
+    // Gone already, or no longer reachable: nothing to remove.
+  }
 }
 
 void Destination::MakeDirectory(const std::vector<std::string>& segments) {

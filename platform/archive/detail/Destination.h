@@ -91,6 +91,8 @@ class Destination {
   /// Takes back what a run made before it had to stop: the files and links at `entries`, then the
   /// folders this destination created that are empty by then, deepest first.
   void RemoveMade(const std::vector<std::vector<std::string>>& entries) noexcept;
+  /// Takes back one file this run placed at `placed` (found to be damaged after it was written).
+  void RemoveFile(const std::vector<std::string>& placed) noexcept;
 
   /// How many entries were placed under another name than their own because theirs was taken, and
   /// where the first of them went (its path from the destination, "/"-separated; empty for none).

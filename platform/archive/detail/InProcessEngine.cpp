@@ -91,7 +91,14 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
     onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, std::min(reader.Position(), total), total, modified});
   }
   if (listed == 0 && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
-  return reader.FinishCopy([&op] { op.ThrowIfCanceled(); });
+  bool whole = reader.FinishCopy([&op] { op.ThrowIfCanceled(); });
+  // A copy of data that fails its check is not kept: each unpack then reads the archive itself and
+  // finds the damage again, where it can tell which entries it touches.
+  if (whole && reader.StreamCheckFailure()) {
+    copy->Abandon();
+    return false;
+  }
+  return whole;
 }
 
 }  // namespace tarvolin::platform::archive::detail

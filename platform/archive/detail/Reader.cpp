@@ -218,6 +218,8 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
   totalSize_ = node_.input->Size();
   single_ = parts.size() == 1;
   session_ = session;
+  // A decoded copy was checked as it was made.
+  if (!options_.decoded) check_ = std::make_unique<GzipCheck>(node_.input);
   Open(false);
 }
 
@@ -387,6 +389,12 @@ bool Reader::FailedOnUnreadableEncryption() const {
   // A 7z whose list of entries is encrypted fails before any entry is seen as encrypted.
   return ErrorText().find("is encrypted") != std::string::npos;
 }
+
+bool Reader::Compressed() const {
+  return decoder_ != nullptr || options_.decoded || (archive_ != nullptr && archive_filter_count(archive_) > 1);
+}
+
+std::optional<std::string> Reader::StreamCheckFailure() { return check_ ? check_->Failure() : std::nullopt; }
 
 std::string EntryPathUtf8(struct ::archive_entry* entry) {
   const char* utf8 = archive_entry_pathname_utf8(entry);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/archive/IArchiveInput.h"
+#include "platform/archive/detail/GzipCheck.h"
 #include "platform/async/Cancellation.h"
 
 struct archive;
@@ -96,6 +98,11 @@ class Reader {
   bool CanDecrypt() const;
   /// After a failure: whether it came from encryption the format's reader cannot decrypt.
   bool FailedOnUnreadableEncryption() const;
+  /// Whether the archive's data has been through a decompression filter (now or before it was copied).
+  bool Compressed() const;
+  /// Once the archive has been read: why its compressed stream fails the check it carries (a gzip
+  /// stream's CRC-32), which libarchive does not make; nothing when it passes or carries none.
+  std::optional<std::string> StreamCheckFailure();
 
   struct Node {
     std::shared_ptr<IArchiveInput> input;
@@ -122,6 +129,7 @@ class Reader {
   bool rawOnly_ = false;
   std::uint64_t headers_ = 0;
   PasswordSession* session_ = nullptr;
+  std::unique_ptr<GzipCheck> check_;
 
  public:
   std::vector<char> buffer_;

@@ -296,6 +296,7 @@ class Session {
   std::string Placed() const { return result_ ? result_->placed : std::string(); }
   /// The entries a damaged archive kept from the worker (once the run has completed).
   std::vector<std::string> Damaged() const { return result_ ? result_->damaged : std::vector<std::string>{}; }
+  UnpackTally Tally() const { return result_ ? result_->tally : UnpackTally{}; }
   /// Whether the worker's decoded copy holds the whole decoded archive (once the run has completed).
   bool CopyWhole() const { return result_ && result_->copyWhole; }
 
@@ -479,6 +480,10 @@ class Session {
         result.renamed.Count = in.U64();
         result.renamed.First = in.Str();
         result.placed = in.Str();
+        result.tally.Written = in.U64();
+        result.tally.TooLong = in.U64();
+        result.tally.EndsEarly = in.U8() != 0;
+        result.tally.CheckFailed = in.U8() != 0;
         result_ = std::move(result);
         return false;
       }
@@ -533,6 +538,7 @@ class Session {
     bool copyWhole = false;
     RenamedEntries renamed;
     std::string placed;
+    UnpackTally tally;
   };
 
   ArchiveOperation& op_;
@@ -639,6 +645,7 @@ void UnpackInWorker(ArchiveOperation& op, const std::vector<std::shared_ptr<IArc
   if (params.SkippedEntries) *params.SkippedEntries = session.Skipped();
   if (params.Renamed) *params.Renamed = session.Renamed();
   if (params.DamagedEntries) *params.DamagedEntries = session.Damaged();
+  if (params.Tally) *params.Tally = session.Tally();
 }
 
 void PackInWorker(ArchiveOperation& op, const std::vector<fs::path>& items, const fs::path& target,

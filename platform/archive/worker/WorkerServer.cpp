@@ -157,7 +157,7 @@ void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::in
                 const std::string& message, const ExtensionCountMap& counts,
                 const std::vector<std::string>& skipped = {}, bool copyWhole = false,
                 const RenamedEntries& renamed = {}, const std::string& placed = {},
-                const std::vector<std::string>& damaged = {}) {
+                const std::vector<std::string>& damaged = {}, const UnpackTally& tally = {}) {
   FrameBuilder frame(MessageType::Result);
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
@@ -168,6 +168,7 @@ void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::in
   for (const auto& path : damaged) frame.Str(path);
   frame.U8(copyWhole ? 1 : 0).U64(EngineWorker::DecodedBytes());
   frame.U64(renamed.Count).Str(renamed.First).Str(placed);
+  frame.U64(tally.Written).U64(tally.TooLong).U8(tally.EndsEarly ? 1 : 0).U8(tally.CheckFailed ? 1 : 0);
   channel.Send(frame, true);
 }
 
@@ -356,6 +357,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
     auto renamed = std::make_shared<RenamedEntries>();
     auto placed = std::make_shared<fs::path>();
     auto damaged = std::make_shared<std::vector<std::string>>();
+    auto tally = std::make_shared<UnpackTally>();
     auto callback = std::make_shared<ArchivePasswordCallback>();
     callback->AddPasswordAsked([&channel, &inbox] {
       auto answer = inbox.ExpectPassword();
@@ -399,6 +401,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       params.SkippedEntries = skipped;
       params.Renamed = renamed;
       params.DamagedEntries = damaged;
+      params.Tally = tally;
       // The destination is made here, before the worker may write only below it.
       std::error_code ignored;
       fs::create_directories(params.Dest, ignored);
@@ -479,7 +482,7 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       }
     }
     SendResult(channel, status, code, hresult, message, *counts, *skipped, status == AsyncStatus::Completed && copyWhole,
-               *renamed, placed->string(), *damaged);
+               *renamed, placed->string(), *damaged, *tally);
   } catch (const ArchiveException& e) {
     SendResult(channel, AsyncStatus::Error, e.Code(), e.HResult(), e.Message(), {});
   } catch (const std::bad_alloc&) {

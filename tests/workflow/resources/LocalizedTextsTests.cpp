@@ -142,7 +142,10 @@ std::vector<TextClass> TextClasses() {
       {"UnpackingPageResources",
        &UnpackingPageResources::Keys,
        &UnpackingPageResources::GetString,
-       {"AccessDeniedMessage", "CompletedMessageTitlePattern", "CurrentUnpackingFilePattern", "DamagedEntriesPattern",
+       {"AccessDeniedMessage", "ArchiveCheckFailedText", "ArchiveEndsEarlyText", "CompletedMessageTitlePattern",
+        "CurrentUnpackingFilePattern", "DamagedEntriesPattern", "DamagedEntryPattern", "DamagedMessageTitlePattern",
+        "RenamedEntryPattern", "TooLongEntriesPattern", "UnpackedEntriesPattern", "UnpackedEntryText",
+        "UnpackingDamagedPattern",
         "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
         "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel",
         "SkippedEntriesPattern", "StartLabel",
@@ -153,6 +156,12 @@ std::vector<TextClass> TextClasses() {
        {{"CompletedMessageTitlePattern", {"{0}"}},
         {"CurrentUnpackingFilePattern", {"{0}"}},
         {"DamagedEntriesPattern", {"{0}", "{1}"}},
+        {"DamagedEntryPattern", {"{0}"}},
+        {"DamagedMessageTitlePattern", {"{0}"}},
+        {"RenamedEntryPattern", {"{0}"}},
+        {"TooLongEntriesPattern", {"{0}"}},
+        {"UnpackedEntriesPattern", {"{0}"}},
+        {"UnpackingDamagedPattern", {"{0}"}},
         {"RenamedEntriesPattern", {"{0}", "{1}"}},
         {"SkippedEntriesPattern", {"{0}"}},
         {"UnpackingMemoryLimitPattern", {"{0}"}},
@@ -184,12 +193,13 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     EXPECT_EQ(Sorted(textClass.keys()), Sorted(textClass.expectedKeys));
     total += textClass.keys().size();
   }
-  // The given texts and ours: the skipped, renamed, damaged and unpacked-before-stop counts, the missing
+  // The given texts and ours: the skipped, too long, renamed, damaged (one and many, how many came out,
+  // an archive that ends early or fails its check) and unpacked-before-stop counts, the missing
   // parts of a multi-part archive, files of several archives, the current entry, an unwritable output
   // folder, the recent list that could not be saved, the open-folder failure, the clear-list question,
   // the engine's limits (time without progress, memory) when they stop an open or an unpack, and the
   // key that opens the folder where nothing can click.
-  EXPECT_EQ(total, 135u);
+  EXPECT_EQ(total, 144u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

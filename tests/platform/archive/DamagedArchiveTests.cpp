@@ -1,0 +1,137 @@
+// Archives made by other tools and then damaged (bytes flipped in a compressed stream, a header whose
+// checksum fails, a cut file) unpack what can be read, name what cannot, say how much came out whole,
+// and never leave a wrong file under its name; all through the real worker and libarchive.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/archive/Archive.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace tarvolin::testing::archive {
+namespace {
+
+using platform::AsyncStatus;
+
+/// Twelve files: words that compress (so a flipped byte garbles all that follows) or noise that does
+/// not (deflate stores it, so a flipped byte changes only itself).
+void WriteSources(const fs::path& folder, bool noise) {
+  std::uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  const char* words[] = {"alpha", "beta", "gamma", "delta", "archive", "stream", "block", "header"};
+  for (int i = 0; i < 12; ++i) {
+    std::string text;
+    while (text.size() < 60000) {
+      if (noise)
+        text += static_cast<char>(next() >> 24);
+      else
+        text += std::string(words[(next() >> 16) % 8]) + std::to_string((next() >> 16) % 1000) + " ";
+    }
+    WriteFile(folder / ("file" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt"), text);
+  }
+}
+
+void FlipBytes(const fs::path& file, std::size_t at, std::size_t count) {
+  std::string bytes = ReadFile(file);
+  for (std::size_t i = at; i < at + count && i < bytes.size(); ++i) bytes[i] = static_cast<char>(~bytes[i]);
+  WriteFile(file, bytes);
+}
+
+void Cut(const fs::path& file, double keep) {
+  fs::resize_file(file, static_cast<std::uintmax_t>(static_cast<double>(fs::file_size(file)) * keep));
+}
+
+struct DamageCase {
+  const char* name;
+  const char* archive;
+  bool noise;
+  /// Packs the sources (in `folder`/src) into `folder`/archive with the installed tools and damages it.
+  std::function<void(const fs::path& folder, const fs::path& archive)> make;
+  bool endsEarly;
+  bool checkFailed;
+  /// The entries the run names, each found as a part of one name in order ("" for any name).
+  std::vector<std::string> named;
+};
+
+TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDamagedAndLeavesNoWrongFile) {
+  if (!HasTool("gzip") || !HasTool("xz") || !HasTool("zip")) GTEST_SKIP() << "gzip, xz and zip are needed";
+  const std::vector<DamageCase> cases = {
+      // Flipped bytes garble the compressed stream from there on: the file being written when it came
+      // is wrong, the headers after it fail their checksums, and the gzip check fails at the end.
+      {"garbled-gzip", "garbled.tar.gz", false,
+       [](const fs::path& folder, const fs::path& archive) {
+         ASSERT_EQ(Shell(folder / "src", "tar cf - file*.txt | gzip -9 > '" + archive.string() + "'"), 0);
+         FlipBytes(archive, fs::file_size(archive) / 2, 4);
+       },
+       false, true, {".txt", "(damaged headers after"}},
+      // Flipped bytes in data deflate stored: nothing but the gzip check can tell.
+      {"stored-gzip", "stored.tar.gz", true,
+       [](const fs::path& folder, const fs::path& archive) {
+         ASSERT_EQ(Shell(folder / "src", "tar cf - file*.txt | gzip -9 > '" + archive.string() + "'"), 0);
+         FlipBytes(archive, fs::file_size(archive) / 2, 4);
+       },
+       false, true, {}},
+      // One header whose checksum no longer matches: that entry is lost, the rest is fine.
+      {"broken-header", "header.tar", false,
+       [](const fs::path& folder, const fs::path& archive) {
+         ASSERT_EQ(Shell(folder / "src", "tar cf '" + archive.string() + "' file*.txt"), 0);
+         std::string bytes = ReadFile(archive);
+         auto at = bytes.find("file03.txt");
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + 148] = bytes[at + 148] == '1' ? '2' : '1';  // the header checksum's first digit
+         WriteFile(archive, bytes);
+       },
+       false, false, {"(damaged headers after file02.txt)"}},
+      {"cut-tar-xz", "cut.tar.xz", true,
+       [](const fs::path& folder, const fs::path& archive) {
+         ASSERT_EQ(Shell(folder / "src", "tar cJf '" + archive.string() + "' file*.txt"), 0);
+         Cut(archive, 0.5);
+       },
+       true, false, {".txt"}},
+      {"cut-zip", "cut.zip", true,
+       [](const fs::path& folder, const fs::path& archive) {
+         ASSERT_EQ(Shell(folder / "src", "zip -q '" + archive.string() + "' file*.txt"), 0);
+         Cut(archive, 0.5);
+       },
+       true, false, {".txt"}},
+  };
+  auto home = TestHome();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto folder = home / c.name;
+    WriteSources(folder / "src", c.noise);
+    auto archive = folder / c.archive;
+    c.make(folder, archive);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto opened = OpenFile(archive);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+    auto dest = folder / "dest";
+    auto damaged = std::make_shared<std::vector<std::string>>();
+    auto tally = std::make_shared<engine::UnpackTally>();
+    auto unpack = opened.archive->Unpack({{engine::ArchiveEntry::Root()}, dest, nullptr, nullptr, nullptr, damaged, tally});
+    ASSERT_EQ(RunToEnd(unpack), AsyncStatus::Completed) << platform::MessageOf(unpack->Error());
+
+    EXPECT_TRUE(tally->Damaged(damaged->size()));
+    EXPECT_EQ(tally->EndsEarly, c.endsEarly);
+    EXPECT_EQ(tally->CheckFailed, c.checkFailed);
+    ASSERT_EQ(damaged->size(), c.named.size()) << ::testing::PrintToString(*damaged);
+    for (std::size_t i = 0; i < c.named.size(); ++i)
+      EXPECT_NE((*damaged)[i].find(c.named[i]), std::string::npos) << (*damaged)[i];
+    // What is named is not there and the count is what is there. Where the damage could be placed,
+    // what is there is whole; where only the stream's check tells of it, the run says so instead.
+    auto written = Snapshot(dest);
+    bool placed = !c.named.empty();
+    std::size_t differing = 0;
+    for (const auto& [path, content] : written) differing += content != Digest(ReadFile(folder / "src" / path));
+    EXPECT_EQ(differing, placed ? 0u : 1u);
+    for (const auto& name : *damaged) EXPECT_EQ(written.count(name), 0u) << name;
+    EXPECT_EQ(tally->Written, written.size());
+    EXPECT_LT(written.size(), placed ? 12u : 13u);
+    EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+  }
+}
+
+}  // namespace
+}  // namespace tarvolin::testing::archive
