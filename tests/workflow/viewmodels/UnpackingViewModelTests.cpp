@@ -411,6 +411,30 @@ TEST_F(UnpackingViewModelTests, WithoutANewFolderNothingThereIsReplacedAndTheMes
                                      {"2", (output / "docs" / "readme (2).txt").string()}));
 }
 
+TEST_F(UnpackingViewModelTests, TheCompletionMessageCountsInTheRightNumberAndGivesATooLongPathItsOwnReason) {
+  // One entry renamed beside the person's file, one link leading out, one name longer than Linux allows.
+  fs::create_symlink("/etc/passwd", tree / "absolute-link");
+  const std::string longName(300, 'n');
+  auto archive = home / "counts.tar";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && tar cf '" + archive.string() + "' --transform 's|^zero.bin$|" + longName +
+                  "|' docs/readme.txt absolute-link zero.bin"),
+            0);
+  WriteFile(output / "docs" / "readme.txt", "the person's own");
+  auto vm = Open({archive});
+  vm->SetIsUnpackToSubFolder(false);
+  user.Script({MainPageResources::YesText(), {}});  // go on without the name that is too long
+  Wait(vm->UnpackAsync());
+  EXPECT_EQ(user.Shown("message").size(), 1u);
+  EXPECT_EQ(ReadFile(output / "docs" / "readme (2).txt"), "read me\n");
+  EXPECT_EQ(ToastTexts().back(), UnpackingPageResources::UnpackingCompletedSuccesfullyText());
+  EXPECT_EQ(vm->CompletedMessageText(),
+            workflow::CommonResources::EnterToOpenFolderLabel() + "\n" +
+                workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"1"}) + "\n" +
+                workflow::FormatText(UnpackingPageResources::TooLongEntriesPattern(), {"1"}) + "\n" +
+                workflow::FormatText(UnpackingPageResources::RenamedEntryPattern(),
+                                     {(output / "docs" / "readme (2).txt").string()}));
+}
+
 TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsReportedAsCreated) {
   auto vm = Open({Zip("twice.zip")});
   Wait(vm->UnpackAsync());
@@ -577,9 +601,16 @@ TEST_F(UnpackingViewModelTests, AnyOnePartOfAMultiPartArchiveOpensItWholeAndAMis
   }
 }
 
-TEST_F(UnpackingViewModelTests, ADamagedMemberOrACutArchiveUnpacksEveryReadableEntryAndNamesTheRest) {
-  const auto pattern = UnpackingPageResources::DamagedEntriesPattern();
-  const auto damagedSaid = pattern.substr(0, pattern.find("{0}"));
+TEST_F(UnpackingViewModelTests, ADamagedMemberOrACutArchiveUnpacksEveryReadableEntryAndSaysItIsDamaged) {
+  // Never told as unpacked: the toast and the message's title say the archive is damaged or ends early
+  // and how many entries came out whole; the message names what could not be unpacked.
+  auto damagedToast = [](const std::string& whole) {
+    return workflow::FormatText(UnpackingPageResources::UnpackingDamagedPattern(), {whole});
+  };
+  auto cameOut = [](std::size_t n) {
+    return n == 1 ? UnpackingPageResources::UnpackedEntryText()
+                  : workflow::FormatText(UnpackingPageResources::UnpackedEntriesPattern(), {std::to_string(n)});
+  };
   // One stored member whose data no longer matches its checksum, between two good ones.
   WriteFile(tree / "bad.txt", "the member that gets damaged\n");
   auto crc = home / "crc.zip";
@@ -598,8 +629,11 @@ TEST_F(UnpackingViewModelTests, ADamagedMemberOrACutArchiveUnpacksEveryReadableE
   EXPECT_EQ(unpacked.count("zero.bin"), 1u);
   EXPECT_EQ(unpacked.at("Ünïcødé 日本.txt"), "non-ascii\n");
   EXPECT_EQ(unpacked.count("bad.txt"), 0u);
-  EXPECT_NE(vm->CompletedMessageText().find(workflow::FormatText(pattern, {"1", "bad.txt"})), std::string::npos)
-      << vm->CompletedMessageText();
+  EXPECT_EQ(ToastTexts().back(), damagedToast(cameOut(2)));
+  EXPECT_EQ(vm->CompletedMessageTitle(),
+            workflow::FormatText(UnpackingPageResources::DamagedMessageTitlePattern(), {folders[0].string()}));
+  EXPECT_EQ(vm->CompletedMessageText(), workflow::CommonResources::EnterToOpenFolderLabel() + "\n" + cameOut(2) + "\n" +
+                                            workflow::FormatText(UnpackingPageResources::DamagedEntryPattern(), {"bad.txt"}));
   vm->StopCommand()->Execute({});
   navigation->GoBack();
   Pump();
@@ -627,7 +661,9 @@ TEST_F(UnpackingViewModelTests, ADamagedMemberOrACutArchiveUnpacksEveryReadableE
   auto written = TreeContents(SubFolders()[0]);
   EXPECT_GT(written.size(), 0u);
   for (const auto& [name, content] : written) EXPECT_EQ(content, ReadFile(source / name)) << name;
-  EXPECT_NE(opened->CompletedMessageText().find(damagedSaid), std::string::npos) << opened->CompletedMessageText();
+  EXPECT_EQ(ToastTexts().back(), damagedToast(cameOut(written.size())));
+  EXPECT_NE(opened->CompletedMessageText().find(UnpackingPageResources::ArchiveEndsEarlyText()), std::string::npos)
+      << opened->CompletedMessageText();
 }
 
 TEST_F(UnpackingViewModelTests, EntriesLeadingOutsideAreNoFoldersAndAreCountedAsSkipped) {
