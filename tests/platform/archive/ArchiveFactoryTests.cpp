@@ -378,6 +378,7 @@ struct HostileCase {
   std::vector<std::string> listed = {};  // entry paths (shortened past 64 bytes) when it opens
   std::vector<std::string> written = {};  // what the unpack leaves in the destination
   std::size_t skipped = 0;             // entries the unpack left out as unsafe
+  std::size_t tooLong = 0;             // entries left out because their path is too long for the system
 };
 
 std::string Shortened(std::string_view path) {
@@ -394,7 +395,7 @@ TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompl
   std::vector<HostileCase> cases = {
       {"deep-path", "deep.tar.gz", ".gz",
        [&](const fs::path& p) { WriteTar(p, {{deep, 'f', "x"}, {"ok.txt", 'f', "fine"}}, archive_write_add_filter_gzip); },
-       true, {Shortened(deep), "ok.txt"}, {"ok.txt"}, 1},
+       true, {Shortened(deep), "ok.txt"}, {"ok.txt"}, 0, 1},
       // Text that reads as a manifest of 400 entries when the manifest reader is on.
       {"manifest-looking-gz", "numbers.gz", ".gz",
        [&](const fs::path& p) { WriteRawCompressed(p, numbers, archive_write_add_filter_gzip); },
@@ -449,12 +450,15 @@ TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompl
     for (const auto& e : op->GetResults()->Entries()) listed.push_back(Shortened(e.Path));
     EXPECT_EQ(listed, c.listed);
     auto skipped = std::make_shared<std::vector<std::string>>();
-    auto unpack = op->GetResults()->Unpack({{engine::ArchiveEntry::Root()}, folder / "dest", nullptr, skipped});
+    auto tally = std::make_shared<engine::UnpackTally>();
+    auto unpack =
+        op->GetResults()->Unpack({{engine::ArchiveEntry::Root()}, folder / "dest", nullptr, skipped, nullptr, nullptr, tally});
     auto unpacked = RunToEnd(unpack);
     // A manifest holds no file data: its files fail, its folders are made.
     EXPECT_EQ(unpacked, std::string(c.fileType) == ".mtree" ? AsyncStatus::Error : AsyncStatus::Completed)
         << platform::MessageOf(unpack->Error());
     EXPECT_EQ(skipped->size(), c.skipped);
+    EXPECT_EQ(tally->TooLong, c.tooLong);
     std::vector<std::string> written;
     for (const auto& [path, content] : Snapshot(folder / "dest")) written.push_back(path);
     EXPECT_EQ(written, c.written);
