@@ -3,6 +3,10 @@
 // archive engine at the worker program of this build.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,9 +46,21 @@ class TestHomeListener : public ::testing::EmptyTestEventListener {
   std::optional<std::string> userHome_;
 };
 
+/// A test that must also hold for an ordinary user runs itself again with TARVOLIN_TEST_RUN_AS naming
+/// one: the process becomes that user before anything else (and ends at once when it cannot).
+void BecomeTheUserAsked() {
+  const char* name = std::getenv("TARVOLIN_TEST_RUN_AS");
+  if (name == nullptr) return;
+  const struct passwd* user = getpwnam(name);
+  if (user == nullptr || setgroups(0, nullptr) != 0 || setresgid(user->pw_gid, user->pw_gid, user->pw_gid) != 0 ||
+      setresuid(user->pw_uid, user->pw_uid, user->pw_uid) != 0)
+    _exit(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  BecomeTheUserAsked();
   // Archive runs go through the engine's worker program, which the build puts beside the application.
   setenv("TARVOLIN_ENGINE", TARVOLIN_ENGINE_PATH, 0);
   ::testing::InitGoogleTest(&argc, argv);

@@ -253,7 +253,16 @@ void Reader::Open(bool rawOnly) {
   }
 }
 
+namespace {
+std::atomic<void (*)()> firstHeaderHook{nullptr};
+}  // namespace
+
+void SetFirstHeaderHookForTesting(void (*hook)()) { firstHeaderHook.store(hook); }
+
 int Reader::NextHeader(struct ::archive_entry** header) {
+  if (headers_ == 0) {
+    if (auto hook = firstHeaderHook.load()) hook();
+  }
   int r = archive_read_next_header(archive_, header);
   if (headers_++ > 0 || r != ARCHIVE_EOF || rawOnly_ || archive_format(archive_) == ARCHIVE_FORMAT_EMPTY) return r;
   bool compressed = decoder_ != nullptr || options_.decoded || archive_filter_count(archive_) > 1;

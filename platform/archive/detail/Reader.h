@@ -65,6 +65,10 @@ struct ReaderOptions {
   bool zipStream = false;
 };
 
+/// Tests only: a function every reader of this process calls once, at its first header read: the
+/// place where a fault in a format's decoder would first run code of the archive's making. Null: none.
+void SetFirstHeaderHookForTesting(void (*hook)());
+
 class Reader {
  public:
   /// Opens the reader; throws ArchiveException when libarchive cannot start on the input.

@@ -301,6 +301,9 @@ void ActOutFault(const std::string& fault) {
   ProbeReach(fault);
 }
 
+void (*headerHook)(const std::string&) = nullptr;
+std::string hookFault;
+
 std::string OutOfMemoryMessage(std::uint64_t addressSpace) {
   return "The archive needs more memory than the engine may use" +
          (addressSpace > 0 ? " (" + std::to_string(addressSpace >> 20) + " MiB)." : std::string("."));
@@ -313,6 +316,8 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
 }
 
 }  // namespace
+
+void SetHeaderHookForTesting(void (*hook)(const std::string& fault)) { headerHook = hook; }
 
 [[noreturn]] void ServeWorker(int socket) {
   EngineWorker::SetInProcess(true);
@@ -461,6 +466,10 @@ void Run(const std::shared_ptr<ArchiveOperation>& op, Inbox& inbox) {
       }
     }
     ActOutFault(fault);
+    if (headerHook != nullptr && !fault.empty()) {
+      hookFault = fault;
+      detail::SetFirstHeaderHookForTesting([] { headerHook(hookFault); });
+    }
     Run(op, inbox);
 
     AsyncStatus status = op->Status();

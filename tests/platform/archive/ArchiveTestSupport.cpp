@@ -68,6 +68,15 @@ platform::AsyncStatus RunToEnd(const std::shared_ptr<engine::ArchiveOperation>& 
   return op->Status();
 }
 
+std::string MessageOf(const std::shared_ptr<engine::ArchiveOperation>& op) {
+  try {
+    if (op->Error()) std::rethrow_exception(op->Error());
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
 std::shared_ptr<engine::ArchiveOperation> PackOp(const std::vector<fs::path>& items, const fs::path& target,
                                                  const std::string& extension, const std::string& password) {
   auto options = engine::ArchiveFactory::CreateWriteOptions(extension);

@@ -35,6 +35,9 @@ std::map<std::string, std::string> FlatFiles(const std::map<std::string, std::st
 /// Starts the operation and waits (bounded) for it to finish; returns its status.
 platform::AsyncStatus RunToEnd(const std::shared_ptr<engine::ArchiveOperation>& op);
 
+/// The message of the operation's failure, or empty.
+std::string MessageOf(const std::shared_ptr<engine::ArchiveOperation>& op);
+
 /// Packs `items` into `target` in format `extension` (optionally ZipCrypt with a password).
 std::shared_ptr<engine::ArchiveOperation> PackOp(const std::vector<fs::path>& items, const fs::path& target,
                                                  const std::string& extension, const std::string& password = {});

@@ -35,15 +35,6 @@ using engine::EngineWorker;
 using namespace std::chrono_literals;
 
 
-std::string MessageOf(const std::shared_ptr<engine::ArchiveOperation>& op) {
-  try {
-    if (op->Error()) std::rethrow_exception(op->Error());
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return {};
-}
-
 class EngineWorkerTests : public ::testing::Test {
  protected:
   void SetUp() override {
