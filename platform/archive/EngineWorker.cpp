@@ -25,6 +25,7 @@ struct Settings {
   std::filesystem::path copyFolder;
   std::uint64_t copyLimit = 0;
   bool confined = true;
+  bool landlock = true;
   bool inProcess = false;
   std::string fault;
   std::function<void(int)> started;
@@ -157,6 +158,16 @@ bool EngineWorker::Confined() {
 void EngineWorker::SetConfined(bool confined) {
   std::lock_guard lock(Current().mutex);
   Current().confined = confined;
+}
+
+bool EngineWorker::LandlockForTesting() {
+  std::lock_guard lock(Current().mutex);
+  return Current().landlock;
+}
+
+void EngineWorker::SetLandlockForTesting(bool use) {
+  std::lock_guard lock(Current().mutex);
+  Current().landlock = use;
 }
 
 EngineWorker::Support EngineWorker::KernelSupport() {

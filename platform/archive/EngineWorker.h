@@ -55,6 +55,10 @@ class EngineWorker {
   /// Whether workers confine themselves where the kernel allows it (on by default).
   static bool Confined();
   static void SetConfined(bool confined);
+  /// Tests only: whether confined workers use Landlock where the kernel has it (on by default); off,
+  /// they confine themselves as on a kernel without it.
+  static bool LandlockForTesting();
+  static void SetLandlockForTesting(bool use);
 
   /// Where the decoded copy of a compressed archive is kept while the archive is open: an unnamed file
   /// in this folder (default: the application's temporary folder), gone with its last descriptor.

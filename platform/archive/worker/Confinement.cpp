@@ -2,16 +2,23 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <locale.h>
 #include <link.h>
 #include <linux/audit.h>
+#include <linux/fiemap.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +26,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace tarvolin::platform::archive::worker {
@@ -77,6 +85,16 @@ ConfinementSupport ProbeConfinement() {
   return support;
 }
 
+void LoadSystemFilesFirst() {
+  ::tzset();
+  // Each run thread makes its own UTF-8 locale (ThreadUtf8Locale); the C library shares the loaded data
+  // while one of them is alive, and this one lives as long as the process.
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)) != nullptr) break;
+  iconv_t converter = ::iconv_open("UTF-16LE", "UTF-8");
+  if (converter != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter);
+}
+
 void ApplyLimits(std::uint64_t addressSpace, std::uint64_t fileSize) {
   std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit none {0, 0};
@@ -118,11 +136,20 @@ bool ApplyLandlock(const std::vector<PathRule>& rules, std::string& why) {
     why = std::string("cannot create a Landlock ruleset: ") + std::strerror(errno);
     return false;
   }
-  std::vector<PathRule> all = {{"/usr", access::System},      {"/lib", access::System},
-                               {"/lib64", access::System},    {"/lib32", access::System},
-                               {"/bin", access::System},      {"/sbin", access::System},
-                               {"/etc", access::ReadOnly},    {"/dev/null", access::ReadFile | access::WriteFile},
+  // The libraries, locales, character-set converters and time zones; nothing of the system's settings
+  // (accounts, passwords, keys: /etc stays closed) and nothing of any person's.
+  std::vector<PathRule> all = {{"/usr/lib", access::System},          {"/usr/lib64", access::System},
+                               {"/usr/lib32", access::System},        {"/lib", access::System},
+                               {"/lib64", access::System},            {"/lib32", access::System},
+                               {"/usr/share/zoneinfo", access::System}, {"/dev/null", access::ReadFile | access::WriteFile},
                                {"/dev/urandom", access::ReadFile}};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer reads the process's maps and threads, and its own program for the names in a report.
+  all.push_back({"/proc", access::ReadOnly});
+  std::error_code ignored;
+  if (auto self = std::filesystem::read_symlink("/proc/self/exe", ignored); !ignored)
+    all.push_back({self.string(), access::ReadFile});
+#endif
   // libarchive runs "lzop" for that format, found on the default search path (the worker has no PATH);
   // no other program may be started.
   for (const char* program : {"/usr/bin/lzop", "/bin/lzop"}) all.push_back({program, access::Run});
@@ -154,7 +181,97 @@ bool ApplyLandlock(const std::vector<PathRule>& rules, std::string& why) {
   return true;
 }
 
-bool ApplyNoReach(std::string& why) {
+namespace {
+
+#if defined(__x86_64__) || defined(__aarch64__)
+
+constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
+/// What a call outside the worker's needs gets: "not permitted". Calls the C library may try before an
+/// older one it falls back to (clone3 before clone) get "no such call" instead.
+constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+constexpr std::uint32_t kUnknown = SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA);
+/// O_TMPFILE's own bit (the C library's O_TMPFILE carries O_DIRECTORY too).
+constexpr std::uint32_t kTmpFile = 020000000;
+
+/// A seccomp program of the shape "the call is one of these (with these arguments): allow; else refuse".
+/// Every block starts by comparing the call number (held in the accumulator) and ends in a return on
+/// every path, so the next block finds the call number still there.
+class FilterProgram {
+ public:
+  void Allow(long call) { Return(call, kAllow); }
+  void Return(long call, std::uint32_t action) {
+    Jump(call, 0, 1);
+    Ret(action);
+  }
+  /// Allowed only when argument `arg` names the worker itself (0 or its process id), and, when `fixedArg`
+  /// is not negative, that argument is `fixedValue`.
+  void AllowForSelf(long call, int arg, std::uint32_t self, int fixedArg = -1, std::uint32_t fixedValue = 0) {
+    Jump(call, 0, fixedArg >= 0 ? 7 : 5);
+    if (fixedArg >= 0) {
+      Load(fixedArg);
+      program_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, fixedValue, 0, 3));
+    }
+    Load(arg);
+    program_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 2, 0));
+    program_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 1, 0));
+    Ret(kRefuse);
+    Ret(kAllow);
+  }
+  /// Allowed only when argument `arg` is one of `values`.
+  void AllowWhenOneOf(long call, int arg, const std::vector<std::uint32_t>& values) {
+    auto n = static_cast<std::uint8_t>(values.size());
+    Jump(call, 0, static_cast<std::uint8_t>(n + 3));
+    Load(arg);
+    for (std::uint8_t i = 0; i < n; ++i)
+      program_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, values[i], static_cast<std::uint8_t>(n - i), 0));
+    Ret(kRefuse);
+    Ret(kAllow);
+  }
+  /// Allowed only when argument `arg` has none of the bits of `mask`.
+  void AllowWithout(long call, int arg, std::uint32_t mask) {
+    Jump(call, 0, 4);
+    Load(arg);
+    program_.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, mask, 0, 1));
+    Ret(kRefuse);
+    Ret(kAllow);
+  }
+  /// An open whose flags (argument `arg`) can only make something new or look at a folder or a path:
+  /// O_PATH, O_TMPFILE, O_CREAT with O_EXCL, or a folder opened read-only. No file that exists can be
+  /// read, written or truncated through it.
+  void AllowOpenOfNothingThere(long call, int arg) {
+    Jump(call, 0, 9);
+    Load(arg);
+    program_.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_PATH | kTmpFile, 6, 0));
+    program_.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_CREAT | O_EXCL));
+    program_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_CREAT | O_EXCL, 4, 0));
+    Load(arg);
+    program_.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_DIRECTORY | O_ACCMODE));
+    program_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_DIRECTORY, 1, 0));
+    Ret(kRefuse);
+    Ret(kAllow);
+  }
+  void Ret(std::uint32_t action) { program_.push_back(BPF_STMT(BPF_RET | BPF_K, action)); }
+  void LoadCall() { program_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))); }
+  void LoadArch() { program_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch))); }
+  void Jump(std::uint32_t value, std::uint8_t ifEqual, std::uint8_t ifNot) {
+    program_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, ifEqual, ifNot));
+  }
+  std::vector<struct sock_filter>& Instructions() { return program_; }
+
+ private:
+  /// The low 32 bits of an argument: every argument checked here is an int.
+  void Load(int arg) {
+    program_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(struct seccomp_data, args) +
+                                                                                      sizeof(std::uint64_t) * arg)));
+  }
+  std::vector<struct sock_filter> program_;
+};
+
+#endif
+
+}  // namespace
+
+bool ApplyNoReach(PathOpens opens, std::string& why) {
 #if defined(__x86_64__)
   constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -164,40 +281,97 @@ bool ApplyNoReach(std::string& why) {
   return false;
 #endif
 #if defined(__x86_64__) || defined(__aarch64__)
-  constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA);
-  constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
   const auto self = static_cast<std::uint32_t>(::getpid());
-  std::vector<struct sock_filter> program = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, kRefuse),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+  FilterProgram filter;
+  filter.LoadArch();
+  filter.Jump(kArch, 1, 0);
+  filter.Ret(kRefuse);
+  filter.LoadCall();
 #if defined(__x86_64__)
-      // The x32 calls share the architecture and carry this bit.
-      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, kRefuse),
+  // The x32 calls share the architecture and carry this bit.
+  filter.Instructions().push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1));
+  filter.Ret(kRefuse);
+#endif
+  // What the worker, the libraries it runs and the lzop program it may start need: reading and writing
+  // through descriptors, files and folders by path (where Landlock decides which), memory, threads,
+  // time, signals to itself and the socket it was started with. Everything else is refused: sockets of
+  // its own, other processes, System V IPC, keyrings, namespaces, tracing, kernel modules and the rest.
+  const long allowed[] = {
+      SYS_read, SYS_write, SYS_readv, SYS_writev, SYS_pread64, SYS_pwrite64, SYS_preadv, SYS_pwritev,
+      SYS_preadv2, SYS_pwritev2, SYS_lseek, SYS_close, SYS_fstat, SYS_newfstatat, SYS_statx, SYS_statfs,
+      SYS_fstatfs, SYS_faccessat, SYS_faccessat2, SYS_readlinkat, SYS_getdents64, SYS_getcwd, SYS_chdir,
+      SYS_fchdir, SYS_umask, SYS_mkdirat, SYS_unlinkat, SYS_renameat, SYS_renameat2, SYS_linkat,
+      SYS_symlinkat, SYS_fchmod, SYS_fchmodat, SYS_fchown, SYS_fchownat, SYS_utimensat, SYS_ftruncate,
+      SYS_fallocate, SYS_fsync, SYS_fdatasync, SYS_sync_file_range, SYS_fadvise64, SYS_readahead,
+      SYS_flock, SYS_copy_file_range, SYS_sendfile, SYS_splice, SYS_getxattr, SYS_lgetxattr,
+      SYS_fgetxattr, SYS_listxattr, SYS_llistxattr, SYS_flistxattr, SYS_fcntl, SYS_dup, SYS_dup3,
+      SYS_pipe2, SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_madvise, SYS_brk, SYS_msync,
+      SYS_mincore, SYS_futex, SYS_set_robust_list, SYS_rseq, SYS_set_tid_address, SYS_wait4, SYS_waitid,
+      SYS_exit, SYS_exit_group, SYS_rt_sigaction, SYS_rt_sigprocmask, SYS_rt_sigreturn, SYS_sigaltstack,
+      SYS_rt_sigtimedwait, SYS_rt_sigsuspend, SYS_rt_sigpending, SYS_restart_syscall, SYS_getpid,
+      SYS_gettid, SYS_getppid, SYS_getuid, SYS_geteuid, SYS_getgid, SYS_getegid, SYS_getresuid,
+      SYS_getresgid, SYS_getgroups, SYS_getpgid, SYS_getsid, SYS_getrandom, SYS_clock_gettime,
+      SYS_clock_getres, SYS_clock_nanosleep, SYS_nanosleep, SYS_gettimeofday, SYS_times, SYS_getrusage,
+      SYS_sysinfo, SYS_uname, SYS_sched_yield, SYS_getcpu, SYS_sched_get_priority_max,
+      SYS_sched_get_priority_min, SYS_getrlimit, SYS_setrlimit, SYS_sendmsg, SYS_recvmsg, SYS_sendto,
+      SYS_recvfrom, SYS_shutdown, SYS_ppoll, SYS_pselect6,
+#if defined(SYS_close_range)
+      SYS_close_range,
+#endif
+#if defined(__x86_64__)
+      // The older calls that aarch64 never had.
+      SYS_stat, SYS_lstat, SYS_access, SYS_readlink, SYS_getdents, SYS_mkdir, SYS_rmdir, SYS_unlink,
+      SYS_rename, SYS_link, SYS_symlink, SYS_chmod, SYS_chown, SYS_lchown, SYS_utime, SYS_utimes,
+      SYS_futimesat, SYS_dup2, SYS_pipe, SYS_poll, SYS_select, SYS_time, SYS_getpgrp, SYS_pause,
+      SYS_arch_prctl,
 #endif
   };
-  const long refused[] = {SYS_socket,         SYS_socketpair,      SYS_connect,           SYS_bind,
-                          SYS_listen,         SYS_accept,          SYS_accept4,           SYS_io_uring_setup,
-                          SYS_ptrace,         SYS_process_vm_readv, SYS_process_vm_writev, SYS_pidfd_open,
-                          SYS_pidfd_send_signal, SYS_pidfd_getfd,  SYS_tkill,             SYS_rt_sigqueueinfo,
-                          SYS_execveat,       SYS_kcmp};
-  for (long call : refused) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, kRefuse));
-  }
+  for (long call : allowed) filter.Allow(call);
+  // Only on itself: its own limits, priorities and processors, never another process's.
+  filter.AllowForSelf(SYS_prlimit64, 0, self);
+  for (long call : {SYS_sched_setaffinity, SYS_sched_getaffinity, SYS_sched_setscheduler, SYS_sched_getscheduler,
+                    SYS_sched_setparam, SYS_sched_getparam, SYS_sched_rr_get_interval})
+    filter.AllowForSelf(call, 0, self);
+  filter.AllowForSelf(SYS_setpriority, 1, self, 0, PRIO_PROCESS);
+  filter.AllowForSelf(SYS_getpriority, 1, self, 0, PRIO_PROCESS);
+  constexpr std::uint32_t kIoprioWhoProcess = 1;
+  filter.AllowForSelf(SYS_ioprio_set, 1, self, 0, kIoprioWhoProcess);
+  filter.AllowForSelf(SYS_ioprio_get, 1, self, 0, kIoprioWhoProcess);
   // Signals go only to the worker itself (its threads included) or its own process group (which,
   // in a session of its own, holds only the worker and the programs it runs).
-  for (long call : {SYS_kill, SYS_tgkill, SYS_rt_tgsigqueueinfo}) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 5));
-    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])));
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 2, 0));
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, kRefuse));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, kAllow));
+  for (long call : {SYS_kill, SYS_tgkill, SYS_rt_tgsigqueueinfo}) filter.AllowForSelf(call, 0, self);
+  // Threads and the lzop program, in no new namespace.
+  filter.AllowWithout(SYS_clone, 0,
+                      CLONE_NEWNS | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS |
+                          CLONE_NEWCGROUP);
+  filter.Return(SYS_clone3, kUnknown);  // its flags cannot be checked here: the C library falls back to clone
+  // A terminal's settings (asked by the C library of every stream), and a file's flags and extents.
+  filter.AllowWhenOneOf(SYS_ioctl, 1, {TCGETS, FIONREAD, FIOCLEX, FIONCLEX, FS_IOC_GETFLAGS, FS_IOC_FIEMAP});
+  filter.AllowWhenOneOf(SYS_prctl, 0, {PR_SET_NAME, PR_GET_NAME, PR_GET_DUMPABLE});
+  if (opens == PathOpens::Any) {
+    // Landlock decides which paths.
+    filter.Allow(SYS_openat);
+    filter.Allow(SYS_execve);
+#if defined(__x86_64__)
+    filter.Allow(SYS_open);
+    filter.Allow(SYS_truncate);
+#endif
+  } else {
+    // No Landlock: by path the worker only makes what is new and looks into folders; what it reads
+    // comes through the descriptors it was given. No program can be started.
+    filter.AllowOpenOfNothingThere(SYS_openat, 2);
+#if defined(__x86_64__)
+    filter.AllowOpenOfNothingThere(SYS_open, 1);
+#endif
   }
-  program.push_back(BPF_STMT(BPF_RET | BPF_K, kAllow));
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check at the end stops the worker's threads from a helper that traces them.
+  filter.Allow(SYS_ptrace);
+  filter.Allow(SYS_prctl);
+#endif
+  filter.Ret(kUnknown);
+
+  auto& program = filter.Instructions();
   struct sock_fprog fprog {};
   fprog.len = static_cast<unsigned short>(program.size());
   fprog.filter = program.data();

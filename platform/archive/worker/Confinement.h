@@ -1,11 +1,12 @@
 // What an engine worker does to itself before it touches an archive: resource caps (address space,
-// file size, no core dumps), Landlock rules that leave it reading only system files and what it was
-// given, writing only where its run writes and executing only the helper programs of the engine (and,
-// from Landlock ABI 6 on, reaching no abstract socket and signalling no process outside its own
-// confinement), and a seccomp filter that refuses every socket, every connection, signals to other
-// processes and tracing. The worker then talks only over the descriptors it was started with. Each
-// confinement is applied where the kernel offers it and skipped where it does not; the worker then
-// still runs, with the engine's own path checks as its only fence.
+// file size, no core dumps), Landlock rules that leave it reading only the system's libraries, locales
+// and time zones and what it was given, writing only where its run writes and executing only the
+// helper programs of the engine (and, from Landlock ABI 6 on, reaching no abstract socket and
+// signalling no process outside its own confinement), and a seccomp filter of the calls it needs,
+// which refuses everything else: sockets, connections, other processes, System V IPC, keyrings,
+// tracing. The worker then talks only over the descriptors it was started with. Where the kernel has
+// no Landlock, the filter itself keeps a run that reads an archive from opening any file that exists by
+// path: it reads only through the descriptors it was given.
 #pragma once
 
 #include <cstdint>
@@ -55,16 +56,29 @@ ConfinementSupport ProbeConfinement();
 /// the file-size cap fails with EFBIG instead of killing the worker.
 void ApplyLimits(std::uint64_t addressSpace, std::uint64_t fileSize);
 
+/// Reads, before the worker is confined, what the C library would otherwise read from the system's
+/// files on first use during the run: the time zone, the UTF-8 locale (kept loaded for the process)
+/// and the character-set converters' catalogue.
+void LoadSystemFilesFirst();
+
 /// Restricts the file system to `rules` plus the system folders (read only) and the programs the engine
 /// runs (the lzop compressor and the loader it needs); where the kernel offers them, TCP is refused and
 /// abstract UNIX sockets and signals are scoped to the worker's own confinement. False (with the reason)
 /// when the kernel has no Landlock or refused the rules. Paths that do not exist are left out.
 bool ApplyLandlock(const std::vector<PathRule>& rules, std::string& why);
 
-/// Refuses every new socket of any family, socket pairs, connecting, binding, listening and accepting,
-/// io_uring (which could do all that on its own), signals to any process but the worker itself and its
-/// own process group, tracing and reading or writing another process's memory, and executing a
-/// descriptor (execveat: a program is run by path only, where Landlock decides).
-bool ApplyNoReach(std::string& why);
+/// How the worker may open files by path once its seccomp filter is in place.
+enum class PathOpens {
+  Any,            // as Landlock allows
+  NothingThere,   // only to make new files, look into folders or hold a path (no Landlock to decide)
+};
+
+/// A seccomp filter of what the worker needs (every other call is refused): no socket of its own, no
+/// connecting, binding or accepting, no io_uring, no System V IPC, no keyring, no namespaces; limits,
+/// priorities, scheduling and processors only of itself; signals only to itself and its own process
+/// group; no tracing or reading another process's memory; no executing a descriptor (execveat: a
+/// program is run by path only, where Landlock decides), and with PathOpens::NothingThere no program at
+/// all.
+bool ApplyNoReach(PathOpens opens, std::string& why);
 
 }  // namespace tarvolin::platform::archive::worker

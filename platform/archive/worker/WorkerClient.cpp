@@ -248,7 +248,9 @@ Request BeginRequest(RequestKind kind, std::uint64_t fileSize,
   request.frame.U8(static_cast<std::uint8_t>(kind))
       .U64(EngineWorker::AddressSpaceLimit())
       .U64(fileSize)
-      .U8(EngineWorker::Confined() ? 1 : 0)
+      .U8(static_cast<std::uint8_t>(!EngineWorker::Confined()           ? Confinement::None
+                                    : EngineWorker::LandlockForTesting() ? Confinement::Full
+                                                                         : Confinement::WithoutLandlock))
       .Str(EngineWorker::FaultForTesting());
   request.frame.U32(static_cast<std::uint32_t>(inputs.size()));
   for (const auto& input : inputs) {

@@ -30,6 +30,10 @@ enum class MessageType : std::uint8_t {
 
 enum class RequestKind : std::uint8_t { Open = 1, Unpack = 2, Pack = 3 };
 
+/// How the worker confines itself: not at all, with all the kernel offers, or (tests only) as on a
+/// kernel without Landlock.
+enum class Confinement : std::uint8_t { None = 0, Full = 1, WithoutLandlock = 2 };
+
 class ProtocolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -340,7 +340,7 @@ void SetHeaderHookForTesting(void (*hook)(const std::string& fault)) { headerHoo
     auto kind = static_cast<RequestKind>(in.U8());
     std::uint64_t addressSpace = in.U64();
     std::uint64_t fileSize = in.U64();
-    bool confine = in.U8() != 0;
+    auto confinement = static_cast<Confinement>(in.U8());
     std::string fault = in.Str();
     std::uint32_t inputCount = in.U32();
     // The inputs' descriptors, then those of the request's own (an open's decoded copy).
@@ -449,10 +449,13 @@ void SetHeaderHookForTesting(void (*hook)(const std::string& fault)) { headerHoo
       throw ProtocolError("unknown request");
     }
 
-    if (confine) {
+    if (confinement != Confinement::None) {
       std::string why;
-      ApplyLandlock(rules, why);
-      ApplyNoReach(why);
+      LoadSystemFilesFirst();
+      bool landlocked = confinement == Confinement::Full && ApplyLandlock(rules, why);
+      // Without Landlock a run over an archive opens nothing that exists by path; a pack reads the
+      // person's own files, named by path.
+      ApplyNoReach(landlocked || kind == RequestKind::Pack ? PathOpens::Any : PathOpens::NothingThere, why);
     }
     channel.Start();
     inbox.Start();

@@ -99,6 +99,7 @@ class WorkerEscapeTests : public ::testing::Test {
   void TearDown() override {
     EngineWorker::SetExecutable({});
     EngineWorker::SetFaultForTesting({});
+    EngineWorker::SetLandlockForTesting(true);
   }
 
   fs::path home_, sample_;
@@ -174,22 +175,33 @@ TEST_F(WorkerEscapeTests, CodeRunAtTheFirstHeaderReadReachesNoOtherProcessNoKeyr
       // Not a way out: what the worker does to itself still works.
       {"tune itself", "own"},
   };
+  int unpacks = 0;
   struct Run {
     const char* name;
     std::function<std::shared_ptr<engine::ArchiveOperation>()> make;
   } runs[] = {
       {"open", [&] { return engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(sample_), "", nullptr); }},
-      {"unpack", [&] { return UnpackOp(opened.archive, home_ / "dest"); }},
+      {"unpack", [&] { return UnpackOp(opened.archive, home_ / "dest" / std::to_string(++unpacks)); }},
   };
-  for (const auto& run : runs) {
-    for (const auto& attempt : attempts) {
-      SCOPED_TRACE(std::string(run.name) + ": " + attempt.name);
-      EngineWorker::SetFaultForTesting(attempt.fault);
-      auto op = run.make();
-      // The attempt was refused, and the run itself did what it should.
-      EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << MessageOf(op);
+  // Where the kernel has no Landlock the seccomp filter alone must hold: tried that way too.
+  std::vector<bool> landlock = {false};
+  if (EngineWorker::KernelSupport().landlockAbi > 0) landlock.push_back(true);
+  for (bool useLandlock : landlock) {
+    EngineWorker::SetLandlockForTesting(useLandlock);
+    for (const auto& run : runs) {
+      for (const auto& attempt : attempts) {
+        SCOPED_TRACE(std::string(useLandlock ? "" : "without Landlock, ") + run.name + ": " + attempt.name);
+        EngineWorker::SetFaultForTesting(attempt.fault);
+        auto op = run.make();
+        // The attempt was refused, and the run itself did what it should.
+        EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << MessageOf(op);
+      }
     }
   }
+  EngineWorker::SetLandlockForTesting(true);
+  // The first unpack ran without Landlock, the last with all the kernel offers: both wrote the archive whole.
+  EXPECT_EQ(Snapshot(home_ / "dest" / "1" / "sample"), Snapshot(home_ / "src" / "sample"));
+  EXPECT_EQ(Snapshot(home_ / "dest" / std::to_string(unpacks) / "sample"), Snapshot(home_ / "src" / "sample"));
   EXPECT_EQ(bystander.Nice(), bystanderNice);
   EXPECT_EQ(bystander.OpenFileLimit(), bystanderFiles);
   EXPECT_TRUE(ipc.Untouched());
