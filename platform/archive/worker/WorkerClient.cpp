@@ -315,6 +315,14 @@ class Session {
     socket_.Reset();
     if (pid_ > 0 && !result_) ::kill(pid_, SIGKILL);
     int status = Reap();
+#if defined(__SANITIZE_ADDRESS__)
+    // The worker checks itself for leaks once its result is out; a leak fails the tests loudly, whatever
+    // the run's own outcome.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kLeakedExitStatus) {
+      std::fprintf(stderr, "The archive engine's worker leaked memory: its report is above.\n");
+      std::abort();
+    }
+#endif
     return Conclude(request, status);
   }
 
@@ -334,7 +342,9 @@ class Session {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+#endif  // a sanitizer build's worker reports where its application does
     posix_spawn_file_actions_adddup2(&actions, high.Get(), 3);
     // Whatever the application holds without close-on-exec stays with it.
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);

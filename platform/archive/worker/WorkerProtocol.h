@@ -34,6 +34,9 @@ enum class RequestKind : std::uint8_t { Open = 1, Unpack = 2, Pack = 3 };
 /// kernel without Landlock.
 enum class Confinement : std::uint8_t { None = 0, Full = 1, WithoutLandlock = 2 };
 
+/// How a worker of a sanitizer build ends when the leak check it runs after its result found a leak.
+constexpr int kLeakedExitStatus = 23;
+
 class ProtocolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/ArchiveFactory.h"
 #include "platform/archive/EngineWorker.h"
@@ -46,6 +50,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kFlushBytes = 64u << 10;
+
+/// Set as the result goes out: from then on the main thread ends the worker itself (after its leak
+/// check, in a sanitizer build), and the application closing its end, having read the result, is no
+/// reason to end it early.
+std::atomic<bool> ending{false};
+
+/// The application has closed its end: nothing of this run matters any more, unless it is ending anyway.
+[[noreturn]] void ApplicationGone() {
+  if (ending.load())
+    for (;;) ::pause();
+  ::_exit(3);
+}
 constexpr auto kFlushInterval = std::chrono::milliseconds(50);
 
 /// The worker's half of the socket: frames are buffered and sent in batches (a listing of many
@@ -117,7 +133,7 @@ class Inbox {
   void Loop() {
     FrameReader reader(1u << 20);
     for (;;) {
-      if (!reader.Fill(fd_)) ::_exit(3);  // the application is gone
+      if (!reader.Fill(fd_)) ApplicationGone();
       MessageType type;
       Fields fields(nullptr, 0);
       try {
@@ -158,6 +174,7 @@ void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::in
                 const std::vector<std::string>& skipped = {}, bool copyWhole = false,
                 const RenamedEntries& renamed = {}, const std::string& placed = {},
                 const std::vector<std::string>& damaged = {}, const UnpackTally& tally = {}) {
+  ending = true;
   FrameBuilder frame(MessageType::Result);
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
@@ -503,6 +520,11 @@ void SetHeaderHookForTesting(void (*hook)(const std::string& fault)) { headerHoo
     SendResult(channel, AsyncStatus::Error, ArchiveError::FAILED, hresult::Fail, e.what(), {});
   }
   channel.Flush();
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check that exit would run and _exit skips. What the run still holds is reachable from
+  // here and from the other threads, and is no leak.
+  if (__lsan_do_recoverable_leak_check() != 0) ::_exit(kLeakedExitStatus);
+#endif
   // No destructors: other threads of the run may still hold what they would destroy.
   ::_exit(0);
 }

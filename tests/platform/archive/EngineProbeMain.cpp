@@ -1,7 +1,8 @@
 // tarvolin-engine-probe: the engine's worker program as the application starts it, with code of the
 // tests loaded into it that acts where a hostile archive's code would first run, at the run's first
 // header read, after the worker has confined itself. The run's test fault names what that code tries;
-// when it gets there, the run fails with "the worker reached ...". Built for the tests only.
+// when it gets there, the run fails with "the worker reached ...". The fault "leak" loses a block of
+// memory instead. Built for the tests only.
 #include <fcntl.h>
 #include <linux/ioprio.h>
 #include <sched.h>
@@ -14,6 +15,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -120,10 +122,20 @@ std::string TryOwn() {
   return {};
 }
 
+/// A block of memory nothing points to once this returns.
+__attribute__((noinline)) void Leak() {
+  void* volatile block = std::malloc(4096);
+  std::memset(block, 1, 4096);
+}
+
 void AtFirstHeader(const std::string& fault) {
   static bool done = false;
   if (done) return;
   done = true;
+  if (fault == "leak") {
+    Leak();
+    return;
+  }
   if (fault == "own") {
     if (auto refused = TryOwn(); !refused.empty()) throw ArchiveException::Failed("the worker was refused " + refused);
     return;

@@ -2,7 +2,8 @@
 // application starts the way it always does, runs at the first header read (where a fault in a
 // decoder would first run code of the archive's making) and tries each way out of the worker's
 // confinement. Each is refused, and the run goes on to its end; the worker may still tune itself. Run
-// by the current user and, where the test runs as root, once more as an ordinary user.
+// by the current user and, where the test runs as root, once more as an ordinary user. And the worker's
+// leaks, which its _exit would hide from the address sanitizer, fail the tests of such a build.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -216,6 +217,24 @@ TEST_F(WorkerEscapeTests, CodeRunAtTheFirstHeaderReadReachesNoOtherProcessNoKeyr
   text << in.rdbuf();
   EXPECT_EQ(status, 0) << text.str();
   EXPECT_NE(text.str().find("[  PASSED  ] 1 test"), std::string::npos) << text.str();
+}
+
+TEST_F(WorkerEscapeTests, UnderTheAddressSanitizerALeakInTheWorkerFailsTheTests) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "only a build with the address sanitizer checks for leaks";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto opened = OpenFile(sample_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  EXPECT_DEATH(
+      {
+        EngineWorker::SetFaultForTesting("leak");
+        RunToEnd(UnpackOp(opened.archive, home_ / "dest"));
+      },
+      "worker leaked memory");
+  // A worker that leaks nothing ends as before.
+  EXPECT_EQ(RunToEnd(UnpackOp(opened.archive, home_ / "dest")), AsyncStatus::Completed);
+#endif
 }
 
 }  // namespace
