@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/archive/detail/Destination.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
+#include "platform/archive/detail/SevenZipWriter.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
 #include "platform/storage/detail/FileIo.h"
 
@@ -217,8 +219,9 @@ double SampledRatio(const std::vector<Item>& items) {
 // percent, in about 1.3 times 7-Zip's time on two cores. Data that does not compress (media,
 // archives, encrypted files) is stored as it is, as 7-Zip's result is: LZMA2 gains nothing on it and
 // works through it more slowly than through anything else.
+constexpr double kIncompressible = 0.97;
+
 std::string SevenZipCompression(const std::vector<Item>& items) {
-  constexpr double kIncompressible = 0.97;
   return SampledRatio(items) >= kIncompressible ? "7zip:compression=copy"
                                                 : "7zip:compression=lzma2,7zip:compression-level=4";
 }
@@ -305,52 +308,102 @@ void WriteArNameTable(Writer& writer, const std::vector<Item>& items) {
   writer.Check(archive_write_finish_entry(a), "cannot add the name table");
 }
 
+// What an item holds, read for packing: a link's target, or an open regular file (opened again
+// without following links or blocking, since it may have been replaced by a link or a FIFO since the walk).
+struct Source {
+  struct stat st;
+  std::string linkTarget;
+  Descriptor file;
+};
+
+void OpenSource(const Item& item, Source& source) {
+  source.st = item.st;
+  if (S_ISREG(source.st.st_mode)) {
+    source.file.Reset(::open(item.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (source.file.Get() < 0 || ::fstat(source.file.Get(), &source.st) != 0 || !S_ISREG(source.st.st_mode))
+      throw ArchiveException::Failed("Cannot read " + item.diskPath + ": " + std::strerror(errno ? errno : EINVAL));
+  } else if (S_ISLNK(source.st.st_mode)) {
+    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(source.st.st_size, 255)) + 1);
+    ssize_t n = ::readlink(item.diskPath.c_str(), target.data(), target.size());
+    if (n < 0) throw ArchiveException::Failed("Cannot read the link " + item.diskPath + ": " + std::strerror(errno));
+    source.linkTarget.assign(target.data(), static_cast<std::size_t>(n));
+  }
+}
+
+// Hands a regular file's bytes, up to the size it had when opened, to `sink`, with progress and stops.
+template <typename Sink>
+void StreamFile(ArchiveOperation& op, const Item& item, Source& source, std::vector<char>& buffer,
+                const ArchiveProgress& base, Sink&& sink) {
+  std::uint64_t size = static_cast<std::uint64_t>(source.st.st_size), written = 0, reported = 0;
+  while (written < size) {
+    op.ThrowIfCanceled();
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - written));
+    ssize_t n = ::read(source.file.Get(), buffer.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ArchiveException::Failed("Cannot read " + item.diskPath + ": " + std::strerror(errno));
+    if (n == 0) break;  // the file shrank
+    sink(buffer.data(), static_cast<std::size_t>(n));
+    written += static_cast<std::uint64_t>(n);
+    if (written - reported >= kProgressBytes) {
+      reported = written;
+      ArchiveProgress progress = base;
+      progress.FileBytesProgress = Rational::Of(written, size);
+      op.ReportProgress(progress);
+    }
+  }
+}
+
 void WriteItem(ArchiveOperation& op, Writer& writer, const Item& item, std::vector<char>& buffer,
                const ArchiveProgress& base) {
   struct ::archive* a = writer.Handle();
-  struct stat st = item.st;
-  std::string linkTarget;
-  Descriptor source;
-  if (S_ISREG(st.st_mode)) {
-    // O_NOFOLLOW and O_NONBLOCK: the file may have been replaced by a link or a FIFO since the walk.
-    source.Reset(::open(item.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-      throw ArchiveException::Failed("Cannot read " + item.diskPath + ": " + std::strerror(errno ? errno : EINVAL));
-  } else if (S_ISLNK(st.st_mode)) {
-    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 255)) + 1);
-    ssize_t n = ::readlink(item.diskPath.c_str(), target.data(), target.size());
-    if (n < 0) throw ArchiveException::Failed("Cannot read the link " + item.diskPath + ": " + std::strerror(errno));
-    linkTarget.assign(target.data(), static_cast<std::size_t>(n));
-  }
+  Source source;
+  OpenSource(item, source);
+  const struct stat& st = source.st;
 
   struct ::archive_entry* entry = archive_entry_new();
   std::unique_ptr<struct ::archive_entry, void (*)(struct ::archive_entry*)> guard(entry, archive_entry_free);
   archive_entry_copy_stat(entry, &st);
   archive_entry_set_perm(entry, st.st_mode & 0777);
   archive_entry_copy_pathname(entry, item.archivePath.c_str());
-  if (S_ISLNK(st.st_mode)) archive_entry_copy_symlink(entry, linkTarget.c_str());
+  if (S_ISLNK(st.st_mode)) archive_entry_copy_symlink(entry, source.linkTarget.c_str());
   writer.Check(archive_write_header(a, entry), "cannot add " + item.archivePath);
-
-  if (S_ISREG(st.st_mode)) {
-    std::uint64_t size = static_cast<std::uint64_t>(st.st_size), written = 0, reported = 0;
-    while (written < size) {
-      op.ThrowIfCanceled();
-      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - written));
-      ssize_t n = ::read(source.Get(), buffer.data(), want);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw ArchiveException::Failed("Cannot read " + item.diskPath + ": " + std::strerror(errno));
-      if (n == 0) break;  // the file shrank; the format pads the entry to its announced size
-      writer.Check(archive_write_data(a, buffer.data(), static_cast<std::size_t>(n)), "cannot add " + item.archivePath);
-      written += static_cast<std::uint64_t>(n);
-      if (written - reported >= kProgressBytes) {
-        reported = written;
-        ArchiveProgress progress = base;
-        progress.FileBytesProgress = Rational::Of(written, size);
-        op.ReportProgress(progress);
-      }
-    }
-  }
+  // A file that shrank is padded by the format to its announced size.
+  if (S_ISREG(st.st_mode))
+    StreamFile(op, item, source, buffer, base, [&](const char* data, std::size_t n) {
+      writer.Check(archive_write_data(a, data, n), "cannot add " + item.archivePath);
+    });
   writer.Check(archive_write_finish_entry(a), "cannot add " + item.archivePath);
+}
+
+void WriteSevenZipItem(ArchiveOperation& op, SevenZipWriter& writer, const Item& item, std::vector<char>& buffer,
+                       const ArchiveProgress& base) {
+  Source source;
+  OpenSource(item, source);
+  struct stat st = source.st;
+  st.st_mode = (st.st_mode & S_IFMT) | (st.st_mode & 0777);
+  writer.Add(item.archivePath, st);
+  if (S_ISLNK(st.st_mode)) writer.Write(source.linkTarget.data(), source.linkTarget.size());
+  if (S_ISREG(st.st_mode))
+    StreamFile(op, item, source, buffer, base, [&](const char* data, std::size_t n) { writer.Write(data, n); });
+}
+
+bool ValidUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int more = c < 0x80 ? 0 : (c >= 0xC2 && c < 0xE0) ? 1 : (c >= 0xE0 && c < 0xF0) ? 2 : (c >= 0xF0 && c < 0xF5) ? 3 : -1;
+    if (more < 0 || i + static_cast<std::size_t>(more) >= text.size()) return false;
+    std::uint32_t cp = more == 0 ? c : c & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past Unicode's end.
+    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -427,8 +480,19 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
 
   Output output{out.Get(), 0};
   bool sevenZip = std::string(format->extension) == ".7z";
-  Writer writer(*format, options, &output, sevenZip ? SevenZipCompression(walk.items) : std::string());
-  if (walk.flat) WriteArNameTable(writer, walk.items);
+  // Our own .7z writer compresses on every core; it needs a file it can seek in and names it can store
+  // as Unicode, and otherwise libarchive's writes the archive.
+  bool ownSevenZip = sevenZip && !direct &&
+                     std::all_of(walk.items.begin(), walk.items.end(),
+                                 [](const Item& item) { return ValidUtf8(item.archivePath); });
+  std::optional<SevenZipWriter> sevenZipWriter;
+  std::optional<Writer> archiveWriter;
+  if (ownSevenZip)
+    sevenZipWriter.emplace(out.Get(), SampledRatio(walk.items) < kIncompressible,
+                           SevenZipWriter::Threads(UsableCores()));
+  else
+    archiveWriter.emplace(*format, options, &output, sevenZip ? SevenZipCompression(walk.items) : std::string());
+  if (walk.flat) WriteArNameTable(*archiveWriter, walk.items);
   std::vector<char> buffer(kBlock);
   ExtensionCountMap found;
   std::uint64_t index = 0, total = walk.items.size();
@@ -441,14 +505,20 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
                              Rational::Of(index, total), Rational::Of(0, static_cast<std::uint64_t>(item.st.st_size))};
     op.ReportProgress(progress);
     op.ThrowIfCanceled();
-    WriteItem(op, writer, item, buffer, progress);
+    if (sevenZipWriter)
+      WriteSevenZipItem(op, *sevenZipWriter, item, buffer, progress);
+    else
+      WriteItem(op, *archiveWriter, item, buffer, progress);
     if (S_ISREG(item.st.st_mode)) {
       auto extension = ExtensionOf(item.archivePath);
       if (!extension.empty()) ++found[extension];
     }
   }
   op.ThrowIfCanceled();
-  writer.Close();
+  if (sevenZipWriter)
+    sevenZipWriter->Finish();
+  else
+    archiveWriter->Close();
   auto failed = [&](const std::string& what, int error) {
     if (error == ENOSPC || error == EDQUOT) throw ArchiveException::DiskFull(what + " " + target.string());
     throw ArchiveException::Failed(what + " " + target.string() + ": " + std::strerror(error));

@@ -1,13 +1,16 @@
 // Archives made by the tools a Linux user already has extract exactly as they went in, and archives
 // the engine writes read back exactly in those tools. Every fixture is made by the real tool at test
 // time; a test whose tool is missing is skipped.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <random>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/detail/SevenZipWriter.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +18,7 @@ namespace tarvolin::testing::archive {
 namespace {
 
 using platform::AsyncStatus;
+using platform::archive::detail::SevenZipWriter;
 
 constexpr std::time_t kOldTime = 981173106;  // 2001-02-03 04:05:06 UTC
 
@@ -272,6 +276,114 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = std::string(info.param.extension + 1) + (info.param.password ? "_password" : "");
       return name;
     });
+
+// Writes every entry below `parent/name` (folders first, in sorted order) as the packer would.
+void WriteTree(SevenZipWriter& writer, const fs::path& parent, const std::string& name) {
+  auto path = parent / name;
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  writer.Add(name, st);
+  if (S_ISLNK(st.st_mode)) {
+    auto target = fs::read_symlink(path).string();
+    writer.Write(target.data(), target.size());
+  } else if (S_ISREG(st.st_mode)) {
+    auto data = ReadFile(path);
+    // In uneven pieces, so blocks fill across calls and across files.
+    for (std::size_t at = 0; at < data.size(); at += 1000) writer.Write(data.data() + at, std::min<std::size_t>(1000, data.size() - at));
+  } else if (S_ISDIR(st.st_mode)) {
+    std::vector<std::string> children;
+    for (const auto& child : fs::directory_iterator(path)) children.push_back(child.path().filename().string());
+    std::sort(children.begin(), children.end());
+    for (const auto& child : children) WriteTree(writer, parent, name + "/" + child);
+  }
+}
+
+
+// The .7z writer: data cut into many independently compressed blocks (small ones here, so a few
+// hundred kilobytes make dozens) reads back exactly in 7-Zip, in bsdtar and in the engine, with folders,
+// empty files, links, modes, times and non-ASCII names; so does a stored one.
+TEST(SevenZipWriterTests, ManyBlocksOrStoredDataReadBackExactlyIn7ZipBsdtarAndTheEngine) {
+  for (const char* tool : {"7zz", "bsdtar"})
+    if (!HasTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  auto home = TestHome();
+  auto tree = home / "t";
+  fs::create_directories(tree / "inner" / "empty");
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i % 977) + " of some text\n";
+  std::string noise(70000, '\0');
+  std::mt19937 random(11);
+  for (auto& byte : noise) byte = static_cast<char>(random());
+  WriteFile(tree / "text.txt", text);
+  WriteFile(tree / "inner" / "noise.bin", noise);
+  WriteFile(tree / "inner" / "zero.txt", "");
+  WriteFile(tree / "日本語 ü.txt", "unicode\n");
+  WriteFile(tree / "ro.txt", "read only\n");
+  WriteFile(tree / "run.sh", "#!/bin/sh\n");
+  fs::permissions(tree / "ro.txt", fs::perms(0444));
+  fs::permissions(tree / "run.sh", fs::perms(0755));
+  fs::create_symlink("noise.bin", tree / "inner" / "up");
+  ASSERT_EQ(Shell(home, "find t -exec touch -h -d @" + std::to_string(kOldTime) + " {} +"), 0);
+
+  struct Case {
+    const char* name;
+    bool compress;
+    unsigned threads;
+    std::size_t block;
+  } cases[] = {{"blocks", true, 3, 4096}, {"one-thread", true, 1, 50000}, {"stored", false, 1, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto folder = home / c.name;
+    fs::create_directories(folder);
+    auto made = folder / "made.7z";
+    int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    {
+      SevenZipWriter writer(fd, c.compress, c.threads, c.block);
+      WriteTree(writer, home, "t");
+      writer.Finish();
+    }
+    ::close(fd);
+    if (c.compress)
+      EXPECT_LT(fs::file_size(made), text.size() / 3);
+    else
+      EXPECT_GT(fs::file_size(made), text.size() + noise.size());
+
+    ASSERT_EQ(Shell(folder, "7zz t -bd made.7z > test.txt"), 0) << ReadFile(folder / "test.txt");
+    ASSERT_EQ(Shell(folder, "mkdir x7 xb && 7zz x -bd -y -snl -ox7 made.7z > x.txt 2>&1 && bsdtar -xf made.7z -C xb 2>> x.txt"), 0)
+        << ReadFile(folder / "x.txt");
+    auto opened = OpenFile(made);
+    ASSERT_EQ(opened.status, AsyncStatus::Completed);
+    ASSERT_EQ(RunToEnd(UnpackOp(opened.archive, folder / "xe")), AsyncStatus::Completed);
+    for (const char* by : {"x7", "xb", "xe"}) {
+      SCOPED_TRACE(by);
+      auto out = folder / by / "t";
+      EXPECT_EQ(Snapshot(out), Snapshot(tree));
+      EXPECT_EQ(LStat(out / "ro.txt").st_mode & 07777, 0444u);
+      EXPECT_EQ(LStat(out / "run.sh").st_mode & 07777, 0755u);
+      EXPECT_EQ(LStat(out / "inner" / "noise.bin").st_mtime, kOldTime);
+      EXPECT_TRUE(S_ISLNK(LStat(out / "inner" / "up").st_mode));
+      EXPECT_TRUE(fs::is_directory(out / "inner" / "empty"));
+    }
+  }
+}
+
+TEST(SevenZipWriterTests, AnArchiveOfEmptyEntriesOnlyHasNoDataAndStillReads) {
+  if (!HasTool("7zz")) GTEST_SKIP() << "7zz is not installed";
+  auto home = TestHome();
+  fs::create_directories(home / "t" / "d");
+  WriteFile(home / "t" / "zero", "");
+  auto made = home / "made.7z";
+  int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    SevenZipWriter writer(fd, true, 2);
+    WriteTree(writer, home, "t");
+    writer.Finish();
+  }
+  ::close(fd);
+  ASSERT_EQ(Shell(home, "7zz x -bd -y -ox7 made.7z > /dev/null"), 0);
+  EXPECT_EQ(Snapshot(home / "x7" / "t"), Snapshot(home / "t"));
+}
 
 }  // namespace
 }  // namespace tarvolin::testing::archive
