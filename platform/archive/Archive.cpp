@@ -1,9 +1,12 @@
 #include "platform/archive/Archive.h"
 
+#include <functional>
+
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/InProcessEngine.h"
 #include "platform/archive/detail/PathRules.h"
+#include "platform/archive/detail/Staging.h"
 #include "platform/archive/worker/ArchiveAccess.h"
 #include "platform/archive/worker/WorkerClient.h"
 
@@ -69,6 +72,33 @@ std::pair<std::uint64_t, std::uint64_t> Archive::Selection(const std::vector<Arc
   return {count, unknownSize ? 0 : largest};
 }
 
+namespace {
+
+/// Runs the engine into a hidden folder of its own in the destination and moves what it finished into
+/// place, however the run ended (a stopped or failed run keeps what it had written, as it always has).
+void UnpackStaged(const ArchiveUnpackParams& params, const std::function<void(const ArchiveUnpackParams&)>& run) {
+  if (params.Dest.empty()) throw ArchiveException::Failed("No destination folder was given.");
+  detail::Staging staging(params.Dest);
+  ArchiveUnpackParams into = params;
+  into.Dest = staging.Path();
+  std::exception_ptr failure;
+  try {
+    run(into);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  auto placed = staging.PlaceAll();
+  // Every new name is given here: the engine only set aside the entries that share a name.
+  if (params.Renamed) *params.Renamed = placed.renamed;
+  if (failure) std::rethrow_exception(failure);
+  if (placed.failed > 0)
+    throw ArchiveException::Failed(std::to_string(placed.failed) +
+                                   (placed.failed == 1 ? " entry was" : " entries were") +
+                                   " not extracted; the first: " + placed.firstFailure);
+}
+
+}  // namespace
+
 std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
   std::vector<std::shared_ptr<IArchiveInput>> inputs;
   {
@@ -80,12 +110,19 @@ std::shared_ptr<ArchiveOperation> Archive::Unpack(ArchiveUnpackParams params) {
         self->SetLastError(ArchiveError::NONE, {});
         try {
           auto [selected, largest] = self->Selection(params.Items);
-          if (EngineWorker::InProcess()) {
-            detail::UnpackInProcess(*self, op, inputs, params, selected);
-          } else if (auto copy = self->CurrentDecodedCopy(inputs)) {
-            worker::UnpackInWorker(op, {copy}, self->callback_, params, selected, largest, self->fileType_, true);
+          auto run = [&](const ArchiveUnpackParams& into) {
+            if (EngineWorker::InProcess()) {
+              detail::UnpackInProcess(*self, op, inputs, into, selected);
+            } else if (auto copy = self->CurrentDecodedCopy(inputs)) {
+              worker::UnpackInWorker(op, {copy}, self->callback_, into, selected, largest, self->fileType_, true);
+            } else {
+              worker::UnpackInWorker(op, inputs, self->callback_, into, selected, largest, self->fileType_, false);
+            }
+          };
+          if (self->hasSelectedOverride_) {
+            run(params);  // a worker's own run, into the hidden folder its application made
           } else {
-            worker::UnpackInWorker(op, inputs, self->callback_, params, selected, largest, self->fileType_, false);
+            UnpackStaged(params, run);
           }
         } catch (const ArchiveException& e) {
           self->SetLastError(e.Code(), e.Message());

@@ -11,6 +11,7 @@
 #include "platform/archive/worker/Confinement.h"
 #include "platform/archive/worker/WorkerClient.h"
 #include "platform/storage/AppDataPaths.h"
+#include "platform/storage/InProgressFolder.h"
 
 namespace tarvolin::platform::archive {
 
@@ -51,7 +52,11 @@ std::filesystem::path EngineWorker::Executable() {
   return (error ? std::filesystem::path() : self.parent_path()) / "tarvolin-engine";
 }
 
-void EngineWorker::SweepLeftovers() { worker::SweepLeftovers(); }
+void EngineWorker::SweepLeftovers() {
+  worker::SweepLeftovers();
+  // The hidden folders of unpacks cut off by a kill, and the run folders they left empty.
+  storage::InProgressFolder::Sweep();
+}
 
 void EngineWorker::SetExecutable(std::filesystem::path path) {
   std::lock_guard lock(Current().mutex);

@@ -81,15 +81,16 @@ class EngineWorker {
   };
   static Support KernelSupport();
 
-  /// Removes what killed runs of this or an earlier process left in the temporary folder (the scratch
-  /// folders of packs); what runs still going use stays. Called at start and before each pack.
+  /// Removes what killed runs of this or an earlier process left: the scratch folders of packs in the
+  /// temporary folder, the hidden folders unpacks write into, and the run folders they left empty
+  /// (storage::InProgressFolder); what runs still going use stays. Called at start.
   static void SweepLeftovers();
 
   /// Tests only: a fault the next workers act out instead of (or before) their work: "spin",
   /// "allocate", "exit", "crash", "stall-writing" (hang after the first block written),
   /// "compute:<ms>" (compute that long without reading or writing, then do the work), and the
-  /// confinement probes "write-outside:<path>", "read-outside:<path>" and "network", which fail the
-  /// run when the worker gets what it tried. Empty: none.
+  /// confinement probes "write-outside:<path>", "read-outside:<path>", "overwrite:<path>",
+  /// "remove:<path>" and "network", which fail the run when the worker gets what it tried. Empty: none.
   static void SetFaultForTesting(std::string fault);
   static std::string FaultForTesting();
   /// Tests only: called with the process id of each worker once it has its request (null: none).

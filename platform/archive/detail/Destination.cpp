@@ -63,20 +63,24 @@ int OpenUnnamed(int folder, mode_t mode) { return ::openat(folder, ".", O_TMPFIL
 int LinkUnnamed(int fd, int folder, const std::string& name) { return LinkByDescriptor(fd, folder, name.c_str()); }
 
 int RenameNoReplace(int folder, const std::string& from, const std::string& to) {
-  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return RenameNoReplace(folder, folder, from, to);
+}
+
+int RenameNoReplace(int fromFolder, int toFolder, const std::string& from, const std::string& to) {
+  if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int error = errno;
   if (error != EINVAL && error != ENOSYS) return error;
   // A file system without the flag: a second name made by link (which never replaces), then the
   // hidden one goes. linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
-  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
-  ::unlinkat(folder, from.c_str(), 0);
+  if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return errno;
+  ::unlinkat(fromFolder, from.c_str(), 0);
   return 0;
 }
 
 int PlaceUnderFreeName(const std::string& name, const std::function<int(const std::string&)>& place,
-                       std::string& placedAs) {
+                       std::string& placedAs, bool isFolder) {
   for (int n = 1;; ++n) {
-    std::string candidate = n == 1 ? name : storage::detail::UniqueCandidate(name, n);
+    std::string candidate = n == 1 ? name : storage::detail::UniqueCandidate(name, n, isFolder);
     int error = place(candidate);
     if (error == 0) {
       placedAs = std::move(candidate);
@@ -132,19 +136,20 @@ std::vector<std::string> PendingFile::Commit(std::int64_t size, std::time_t mtim
   int fd = fd_;
   fd_ = -1;
   if (temporary_.empty()) {
-    std::string placed;
-    int error = PlaceUnderFreeName(name_, [&](const std::string& candidate) { return LinkUnnamed(fd, parent_, candidate); },
-                                   placed);
-    if (error != 0) {
+    std::vector<std::string> placed;
+    try {
+      placed = owner_.PlaceEntry(parent_, segments_,
+                                 [&](int folder, const std::string& name) { return LinkUnnamed(fd, folder, name); });
+    } catch (...) {
       ::close(fd);
-      ThrowWriteError(error, "cannot place " + name_);
+      throw;
     }
     if (::close(fd) != 0) {
-      error = errno;
-      ::unlinkat(parent_, placed.c_str(), 0);
+      int error = errno;
+      owner_.RemoveMade({placed});
       ThrowWriteError(error, "cannot write " + name_);
     }
-    return owner_.Placed(segments_, placed);
+    return placed;
   }
   if (::close(fd) != 0) {
     int error = errno;
@@ -272,27 +277,49 @@ std::unique_ptr<PendingFile> Destination::BeginFile(const std::vector<std::strin
   throw EntryError("cannot create a temporary file for " + segments.back());
 }
 
-std::vector<std::string> Destination::Placed(const std::vector<std::string>& segments, const std::string& finalName) {
+std::vector<std::string> Destination::PlaceEntry(int parent, const std::vector<std::string>& segments,
+                                                 const std::function<int(int, const std::string&)>& place) {
+  const std::string& name = segments.back();
+  int error = place(parent, name);
   std::vector<std::string> final = segments;
-  final.back() = finalName;
-  if (finalName != segments.back() && renamed_++ == 0) {
-    for (const auto& segment : final) firstRenamed_ += (firstRenamed_.empty() ? "" : "/") + segment;
+  if (error == EEXIST) {
+    // An earlier entry of this name is there: this one goes into a hidden folder of its own beside it,
+    // and takes the next free name when the run's entries are moved into place.
+    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+      char duplicate[48];
+      std::snprintf(duplicate, sizeof duplicate, "%s%010zu", kDuplicatePrefix, ++duplicates_);
+      if (::mkdirat(parent, duplicate, 0700) != 0) {
+        error = errno;
+        continue;
+      }
+      final.insert(final.end() - 1, duplicate);
+      created_.push_back(std::vector<std::string>(final.begin(), final.end() - 1));
+      int folder = OpenFolderAt(parent, duplicate);
+      error = folder < 0 ? errno : place(folder, name);
+      if (folder >= 0) ::close(folder);
+      if (error != 0) final.erase(final.end() - 2);
+    }
+    if (error == 0 && renamed_++ == 0) firstRenamed_ = JoinSegments(segments);
   }
+  if (error != 0) ThrowWriteError(error, "cannot place " + name);
   placed_[segments] = final;
   return final;
 }
 
+bool IsDuplicateFolderName(const std::string& name) {
+  return name.size() > std::strlen(kDuplicatePrefix) && name.compare(0, std::strlen(kDuplicatePrefix), kDuplicatePrefix) == 0;
+}
+
 std::vector<std::string> Destination::PlaceTemporary(int parent, const std::string& temporary,
                                                      const std::vector<std::string>& segments) {
-  std::string placed;
-  int error = PlaceUnderFreeName(
-      segments.back(), [&](const std::string& candidate) { return RenameNoReplace(parent, temporary, candidate); },
-      placed);
-  if (error != 0) {
+  try {
+    return PlaceEntry(parent, segments, [&](int folder, const std::string& name) {
+      return RenameNoReplace(parent, folder, temporary, name);
+    });
+  } catch (...) {
     ::unlinkat(parent, temporary.c_str(), 0);
-    ThrowWriteError(error, "cannot place " + segments.back());
+    throw;
   }
-  return Placed(segments, placed);
 }
 
 std::vector<std::string> Destination::MakeSymlink(const std::vector<std::string>& segments, const std::string& target) {

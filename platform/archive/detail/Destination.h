@@ -1,13 +1,14 @@
-// Writes extracted entries under one destination folder and nowhere else. Every path is walked from
-// the destination one folder at a time without following links (a link or a file in the way refuses
-// the entry), files are written as unnamed files linked into place only when complete (where the file
+// Writes extracted entries under one destination folder and nowhere else: the hidden folder a run
+// writes into (Staging.h), which holds nothing but what the run made. Every path is walked from the
+// destination one folder at a time without following links (a link or a file in the way refuses the
+// entry), files are written as unnamed files linked into place only when complete (where the file
 // system has no unnamed files, under a hidden temporary name renamed into place), so that no partial
 // file is ever visible, not even after the process was killed. Nothing that is already there is ever
-// replaced: an entry whose name is taken (by a person's file, or by an earlier entry of the same name)
-// is placed beside it under the next free name, "name (2).ext", and counted as renamed. Owners are
-// never changed, and files keep their stored permission bits less setuid, setgid, sticky and the
-// umask. A full disk ends the run
-// (ArchiveException with the disk-full HRESULT); any other failure refuses one entry (EntryError).
+// replaced: an entry whose name an earlier entry of the run took goes into a hidden folder of its own
+// beside it (kDuplicatePrefix), to be given the next free name, "name (2).ext", when the run's entries
+// are moved into place. Owners are never changed, and files keep their stored permission bits less
+// setuid, setgid, sticky and the umask. A full disk ends the run (ArchiveException with the disk-full
+// HRESULT); any other failure refuses one entry (EntryError).
 #pragma once
 
 #include <sys/types.h>
@@ -94,15 +95,17 @@ class Destination {
   /// Takes back one file this run placed at `placed` (found to be damaged after it was written).
   void RemoveFile(const std::vector<std::string>& placed) noexcept;
 
-  /// How many entries were placed under another name than their own because theirs was taken, and
-  /// where the first of them went (its path from the destination, "/"-separated; empty for none).
+  /// How many entries were set aside because an earlier entry took their name, and the path of the
+  /// first of them ("/"-separated; empty for none).
   std::size_t RenamedCount() const { return renamed_; }
   const std::string& FirstRenamed() const { return firstRenamed_; }
 
  private:
   friend class PendingFile;
-  /// Notes where the entry `segments` was placed (`finalName` in the same folder).
-  std::vector<std::string> Placed(const std::vector<std::string>& segments, const std::string& finalName);
+  /// Places the entry `segments` through `place(folder, name)` (0 or an errno) in `parent`, or in a
+  /// hidden folder of its own beside the entry that took its name first; returns where it went.
+  std::vector<std::string> PlaceEntry(int parent, const std::vector<std::string>& segments,
+                                      const std::function<int(int, const std::string&)>& place);
   /// A descriptor of the folder holding the last segment (owned by the cache; do not close).
   int OpenParent(const std::vector<std::string>& segments, bool create);
   /// Gives the item at the hidden name `temporary` the entry's name, or the next free one.
@@ -118,7 +121,13 @@ class Destination {
   std::map<std::vector<std::string>, std::vector<std::string>> placed_;  // entry path -> where it went
   std::size_t renamed_ = 0;
   std::string firstRenamed_;
+  std::size_t duplicates_ = 0;
 };
+
+/// The hidden folders that hold an entry whose name an earlier entry of the run took, one each, named
+/// with this prefix and a running number of ten digits (so that they sort in the order they were made).
+inline constexpr const char* kDuplicatePrefix = ".tarvolin-dup-";
+bool IsDuplicateFolderName(const std::string& name);
 
 /// Throws the disk-full ArchiveException for ENOSPC/EDQUOT, an EntryError otherwise.
 [[noreturn]] void ThrowWriteError(int error, const std::string& what);
@@ -136,10 +145,13 @@ int OpenUnnamed(int folder, mode_t mode);
 int LinkUnnamed(int fd, int folder, const std::string& name);
 /// Renames `from` to `to` in `folder` only when `to` is free (EEXIST otherwise); 0 or the errno.
 int RenameNoReplace(int folder, const std::string& from, const std::string& to);
+/// The same from the folder `fromFolder` into the folder `toFolder`.
+int RenameNoReplace(int fromFolder, int toFolder, const std::string& from, const std::string& to);
 /// Places something under `name` or, while that is taken, the next free name in the style the
 /// application names copies with ("name (2).ext", "name (3).ext", ...): `place(candidate)` returns 0
 /// or an errno, and only EEXIST moves on. Returns 0 with `placedAs` set, or the errno of the failure.
+/// A folder's number goes last ("v1.2 (2)"), a file's before its extension.
 int PlaceUnderFreeName(const std::string& name, const std::function<int(const std::string&)>& place,
-                       std::string& placedAs);
+                       std::string& placedAs, bool isFolder = false);
 
 }  // namespace tarvolin::platform::archive::detail

@@ -272,6 +272,13 @@ void ProbeReach(const std::string& fault) {
     reached = arg;
   } else if (kind == "read-outside" && opens(O_RDONLY)) {
     reached = arg;
+  } else if (kind == "overwrite") {
+    // A file that was there before the run: emptied and written over, the way a taken-over engine would.
+    int fd = ::open(arg.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::write(fd, "taken", 5) == 5) reached = "overwriting " + arg;
+    if (fd >= 0) ::close(fd);
+  } else if (kind == "remove" && ::unlink(arg.c_str()) == 0) {
+    reached = "removing " + arg;
   }
   if (!reached.empty()) throw ArchiveException::Failed("the worker reached " + reached);
 }

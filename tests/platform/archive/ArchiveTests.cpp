@@ -247,7 +247,8 @@ TEST(ArchiveNoReplaceTests, UnpackingNeverReplacesAFileAndWritesEachClashUnderTh
   for (const auto& [path, digest] : before) EXPECT_EQ(after[path], digest) << path;
   EXPECT_EQ(after.size(), before.size() + 7);
   EXPECT_EQ(renamed.Count, 7u);
-  EXPECT_EQ(renamed.First, "file1 (3).txt");
+  // Entries are moved into place by name, folder by folder: the first renamed is the first by name.
+  EXPECT_EQ(renamed.First, "copy (2).txt");
   EXPECT_EQ(ReadFile(dest / "copy (2).txt"), "archive one");
   EXPECT_EQ(ReadFile(dest / "file1 (3).txt"), "archive one");
 }
@@ -311,8 +312,11 @@ TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoParti
       if (op->IsCancellationRequested()) {
         ++reportsAfterCancel;
       } else if (c.stopAt(p)) {
-        // What anyone looking at the folder sees while the big file is being written.
-        for (const auto& e : fs::directory_iterator(dest / "big")) seenWhileStopping[e.path().filename()] = e.file_size();
+        // What anyone looking at the folder sees while the big file is being written, hidden folders
+        // included: the entries go into place only once the engine is done.
+        EXPECT_FALSE(fs::exists(dest / "big"));
+        for (const auto& e : fs::recursive_directory_iterator(dest))
+          if (e.is_regular_file()) seenWhileStopping[e.path().filename()] = e.file_size();
         op->Cancel();
       }
     });
@@ -324,7 +328,7 @@ TEST_F(ArchiveTests, CancellingFromTheProgressHandlerStopsTheRunAndLeavesNoParti
     // The worker process runs ahead of the reports it sends: the entry it was writing when the cancel
     // came may be finished already, but nothing partial is ever seen or left. The last entry waits
     // until every report before it was handled, so it is never reached.
-    EXPECT_EQ(seenWhileStopping.erase("first.txt"), 1u);
+    EXPECT_EQ(seenWhileStopping.extract("first.txt").mapped(), 5u);
     if (seenWhileStopping.count("huge.bin")) {
       EXPECT_EQ(seenWhileStopping.extract("huge.bin").mapped(), data.size());
     }
