@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -36,20 +37,28 @@ int OpenParentOf(const fs::path& path) {
   return ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-/// Whether `name` in `parent` is still the folder (device, inode) that was recorded.
-bool IsSameFolderAt(int parent, const std::string& name, dev_t dev, ino_t ino) {
-  struct stat st {};
-  return ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_dev == dev &&
-         st.st_ino == ino;
+/// The folder `name` in `dir` (or `dir` itself for an empty name), not followed when it is a link.
+std::optional<FolderIdentity> IdentityAt(int dir, const std::string& name) {
+  struct statx st {};
+  int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
+  if (::statx(dir, name.c_str(), flags, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0 || !S_ISDIR(st.stx_mode))
+    return std::nullopt;
+  FolderIdentity id;
+  id.dev = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+  id.ino = st.stx_ino;
+  // The time it was made, where the file system keeps it: an inode number may be given again.
+  if (st.stx_mask & STATX_BTIME)
+    id.born = static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec;
+  return id;
 }
 
-/// Removes the folder (dev, ino) at `path`: only while empty, or with everything in it.
-bool RemoveFolder(const fs::path& path, dev_t dev, ino_t ino, bool whole) {
+/// Removes the folder `id` at `path`: only while empty, or with everything in it.
+bool RemoveFolder(const fs::path& path, const FolderIdentity& id, bool whole) {
   int parent = OpenParentOf(path);
   if (parent < 0) return false;
   std::string name = path.filename().string();
   bool removed = false;
-  if (IsSameFolderAt(parent, name, dev, ino))
+  if (IdentityAt(parent, name) == id)
     removed = whole ? RemoveTreeAt(parent, name) == 0 : ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
   ::close(parent);
   return removed;
@@ -57,30 +66,25 @@ bool RemoveFolder(const fs::path& path, dev_t dev, ino_t ino, bool whole) {
 
 struct Record {
   InProgressFolder::Kind kind = InProgressFolder::Kind::RunFolder;
-  dev_t dev = 0;
-  ino_t ino = 0;
+  FolderIdentity id;
   fs::path path;
 };
 
 std::string Encode(const Record& record) {
   std::ostringstream out;
   out << (record.kind == InProgressFolder::Kind::Staging ? "staging" : "run") << '\n'
-      << static_cast<unsigned long long>(record.dev) << '\n'
-      << static_cast<unsigned long long>(record.ino) << '\n'
-      << record.path.string();
+      << record.id.dev << '\n' << record.id.ino << '\n' << record.id.born << '\n' << record.path.string();
   return out.str();
 }
 
 bool Decode(const std::string& text, Record& record) {
   std::istringstream in(text);
   std::string kind;
-  unsigned long long dev = 0, ino = 0;
-  if (!std::getline(in, kind) || !(in >> dev) || !(in >> ino) || in.get() != '\n') return false;
+  if (!std::getline(in, kind) || !(in >> record.id.dev >> record.id.ino >> record.id.born) || in.get() != '\n')
+    return false;
   std::string path((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (path.empty() || (kind != "run" && kind != "staging")) return false;
   record.kind = kind == "staging" ? InProgressFolder::Kind::Staging : InProgressFolder::Kind::RunFolder;
-  record.dev = static_cast<dev_t>(dev);
-  record.ino = static_cast<ino_t>(ino);
   record.path = path;
   return true;
 }
@@ -168,21 +172,21 @@ int RemoveTreeAt(int parent, const std::string& name) {
 std::unique_ptr<InProgressFolder> InProgressFolder::Begin(const fs::path& path, Kind kind) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  auto id = IdentityAt(fd, "");
+  if (!id) {
     ::close(fd);
     return nullptr;
   }
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  std::unique_ptr<InProgressFolder> folder(new InProgressFolder(fs::absolute(path), fd, st.st_dev, st.st_ino));
+  std::unique_ptr<InProgressFolder> folder(new InProgressFolder(fs::absolute(path), fd, *id));
   // Twice: another run may remove the records' folder, empty, between its making and the write.
   for (int attempt = 0; attempt < 2 && folder->record_.empty(); ++attempt) {
     try {
       fs::path records = RecordFolder();
       fs::create_directories(records);
       fs::path record = records / RecordName();
-      detail::WriteFileAtomically(record, Encode({kind, st.st_dev, st.st_ino, folder->path_}));
+      detail::WriteFileAtomically(record, Encode({kind, *id, folder->path_}));
       folder->record_ = std::move(record);
     } catch (const std::exception&) {
       // No data folder to record it in: the run goes on, and only a kill would leave the folder.
@@ -201,9 +205,9 @@ InProgressFolder::~InProgressFolder() {
   if (fd_ >= 0) ::close(fd_);  // the lock goes with it
 }
 
-bool InProgressFolder::RemoveIfEmpty() { return RemoveFolder(path_, dev_, ino_, false); }
+bool InProgressFolder::RemoveIfEmpty() { return RemoveFolder(path_, id_, false); }
 
-bool InProgressFolder::RemoveWhole() { return RemoveFolder(path_, dev_, ino_, true); }
+bool InProgressFolder::RemoveWhole() { return RemoveFolder(path_, id_, true); }
 
 std::size_t InProgressFolder::Sweep() {
   std::vector<std::pair<Record, fs::path>> found;
@@ -237,14 +241,13 @@ std::size_t InProgressFolder::Sweep() {
   for (const auto& [record, file] : found) {
     int fd = ::open(record.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-      struct stat st {};
-      bool same = ::fstat(fd, &st) == 0 && st.st_dev == record.dev && st.st_ino == record.ino;
+      bool same = IdentityAt(fd, "") == record.id;
       // Locked: its run still goes, here or in another instance of the application.
       if (same && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         continue;
       }
-      if (same && RemoveFolder(record.path, record.dev, record.ino, record.kind == Kind::Staging)) ++removed;
+      if (same && RemoveFolder(record.path, record.id, record.kind == Kind::Staging)) ++removed;
       ::close(fd);
     }
     std::error_code ignored;

@@ -6,14 +6,21 @@
 // is known by its device and inode as well as its path: one that was replaced meanwhile is left alone.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace tarvolin::platform::storage {
+
+/// A folder as the file system knows it: device, inode and, where kept, the time it was made.
+struct FolderIdentity {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  std::uint64_t born = 0;  // nanoseconds since 1970; 0 where the file system keeps no such time
+  bool operator==(const FolderIdentity&) const = default;
+};
 
 class InProgressFolder {
  public:
@@ -43,13 +50,12 @@ class InProgressFolder {
   static std::size_t Sweep();
 
  private:
-  InProgressFolder(std::filesystem::path path, int fd, dev_t dev, ino_t ino)
-      : path_(std::move(path)), fd_(fd), dev_(dev), ino_(ino) {}
+  InProgressFolder(std::filesystem::path path, int fd, FolderIdentity id)
+      : path_(std::move(path)), fd_(fd), id_(id) {}
 
   std::filesystem::path path_;
   int fd_;
-  dev_t dev_;
-  ino_t ino_;
+  FolderIdentity id_;
   std::filesystem::path record_;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/FolderPicker.h"
+#include "platform/storage/InProgressFolder.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/system/Launcher.h"
 #include "platform/ui/PropertyAccessors.h"
@@ -755,6 +756,15 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
 
   auto cts = std::make_shared<platform::async::CancellationTokenSource>();
   std::shared_ptr<ProgressPoster> poster;
+  // The run's own folder, recorded while the run goes: left empty, however the run ends (a kill
+  // included, at the next start), it goes again; with anything in it, it stays.
+  std::unique_ptr<platform::storage::InProgressFolder> runFolder;
+  auto dropEmptyRunFolder = [this, &runFolder] {
+    if (!runFolder) return;
+    if (runFolder->RemoveIfEmpty() && savedSubFolder && savedSubFolder->Path() == runFolder->Path().string())
+      savedSubFolder = nullptr;
+    runFolder.reset();
+  };
   auto releaseRun = [this, &cts, &poster] {
     if (progressToken) std::exchange(progressToken, nullptr)();
     if (poster) poster->Detach();
@@ -781,6 +791,8 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
         auto creating = savedFolder->CreateFolderAsync(BuildSubFolderName(),
                                                        platform::storage::CreationCollisionOption::GenerateUniqueName);
         savedSubFolder = co_await creating;
+        runFolder = platform::storage::InProgressFolder::Begin(savedSubFolder->Path(),
+                                                               platform::storage::InProgressFolder::Kind::RunFolder);
       } else {
         // Nothing is made before the engine writes here: a folder made and removed at once tells whether
         // the folder takes anything at all, before the run starts.
@@ -831,6 +843,12 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
     }
     engineEnded = true;
     releaseRun();
+    bool emptyRunFolder = false;
+    if (result.Status() != AsyncStatus::Error) {
+      // A run that wrote nothing leaves no folder behind (an error's cleanup below removes it anyway).
+      dropEmptyRunFolder();
+      emptyRunFolder = isUnpackToSubFolder && subFolder && !savedSubFolder;
+    }
 
     auto cleanup = [this, subFolder]() -> Task<> {
       if (isUnpackToSubFolder && subFolder) {
@@ -853,7 +871,9 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
         // What the stopped run left is kept, and the person is told where, and how much where the run
         // had a folder of its own: the engine may have written more than it reported before the stop
         // reached it, so only the folder itself can tell.
-        if (isUnpackToSubFolder && subFolder)
+        if (emptyRunFolder)
+          toastProvider->ShowToast(UnpackingPageResources::UnpackingCanceledSuccesfullyText());
+        else if (isUnpackToSubFolder && subFolder)
           toastProvider->ShowToast(FormatText(UnpackingPageResources::UnpackingStoppedPattern(),
                                               {std::to_string(FilesBelow(subFolder->Path())), subFolder->Path()}));
         else
@@ -912,9 +932,11 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       default:
         break;
     }
+    dropEmptyRunFolder();
   } catch (...) {
-    // A run that fails leaves nothing of itself behind: flags, busy count, handlers.
+    // A run that fails leaves nothing of itself behind: flags, busy count, handlers, an empty folder.
     releaseRun();
+    dropEmptyRunFolder();
     SetIsUnpackingNow(false);
     endRun();
     throw;

@@ -1,6 +1,7 @@
 #include "platform/archive/Archive.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -251,6 +252,57 @@ TEST(ArchiveNoReplaceTests, UnpackingNeverReplacesAFileAndWritesEachClashUnderTh
   EXPECT_EQ(renamed.First, "copy (2).txt");
   EXPECT_EQ(ReadFile(dest / "copy (2).txt"), "archive one");
   EXPECT_EQ(ReadFile(dest / "file1 (3).txt"), "archive one");
+}
+
+// The person's folder as it was: where they have a file and the archive a folder of that name, the
+// folder comes out beside the file as "docs (2)" with all it holds; the folders that were there keep
+// their times and modes, whatever the archive says of its own folders of those names.
+TEST(ArchiveNoReplaceTests, AFolderMeetingAPersonsFileComesOutBesideItAndThePersonsFoldersKeepTheirTimesAndModes) {
+  auto home = TestHome();
+  auto dest = home / "dest";
+  WriteFile(dest / "docs", "a file of the person's");
+  WriteFile(dest / "sub" / "own.txt", "own");
+  fs::create_directories(dest / "perm");
+  fs::permissions(dest / "perm", fs::perms(0750), fs::perm_options::replace);
+  constexpr std::time_t kTheirs = 981173106;  // 2001, against the archive's 2023
+  for (const char* folder : {"sub", "perm"}) {
+    struct timespec times[2] = {{kTheirs, 0}, {kTheirs, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dest / folder).c_str(), times, 0), 0);
+  }
+  auto tar = home / "folders.tar";
+  WriteTar(tar, {{"docs", 'd', ""},
+                 {"docs/readme.txt", 'f', "read me"},
+                 {"docs/deep/inner.txt", 'f', "inner"},
+                 {"sub", 'd', ""},
+                 {"sub/a.txt", 'f', "a"},
+                 {"perm", 'd', ""},
+                 {"perm/b.txt", 'f', "b"}});
+  auto opened = OpenFile(tar);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
+  auto renamed = std::make_shared<engine::RenamedEntries>();
+  auto op = opened.archive->Unpack({{ArchiveEntry::Root()}, dest, nullptr, nullptr, renamed});
+  ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+
+  EXPECT_EQ(ReadFile(dest / "docs"), "a file of the person's");
+  EXPECT_EQ(ReadFile(dest / "docs (2)" / "readme.txt"), "read me");
+  EXPECT_EQ(ReadFile(dest / "docs (2)" / "deep" / "inner.txt"), "inner");
+  EXPECT_EQ(renamed->Count, 1u);
+  EXPECT_EQ(renamed->First, "docs (2)");
+  EXPECT_EQ(ReadFile(dest / "sub" / "own.txt"), "own");
+  EXPECT_EQ(ReadFile(dest / "sub" / "a.txt"), "a");
+  EXPECT_EQ(ReadFile(dest / "perm" / "b.txt"), "b");
+  for (const char* folder : {"sub", "perm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dest / folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, kTheirs) << folder;
+  }
+  EXPECT_EQ(fs::status(dest / "perm").permissions(), fs::perms(0750));
+  // A folder the run made has the archive's time.
+  struct stat made {};
+  ASSERT_EQ(::stat((dest / "docs (2)").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mtim.tv_sec, 1700000000);
+  EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 4);
 }
 
 TEST(ArchivePermissionTests, ExtractedFilesKeepTheirPermissionBitsLessSetuidAndTheUmask) {

@@ -330,6 +330,28 @@ class Listener {
   bool listening_ = false;
 };
 
+// Code taken over inside the unpack worker goes for what the person has in the destination: it can
+// neither write over a file nor remove one, at the top or in a folder, and the run still places its
+// own entries beside them.
+TEST_F(EngineWorkerTests, AnUnpackWorkerCanNeitherChangeNorRemoveWhatWasInTheDestination) {
+  if (EngineWorker::KernelSupport().landlockAbi == 0) GTEST_SKIP() << "the kernel offers no Landlock";
+  auto dest = home_ / "dest";
+  auto kept = dest / "kept.txt", notes = dest / "sub" / "notes.txt";
+  WriteFile(kept, "the person's own");
+  WriteFile(notes, "notes of the person's");
+  auto opened = OpenFile(sample_);
+  ASSERT_EQ(opened.status, AsyncStatus::Completed);
+  for (const auto& fault : {"overwrite:" + kept.string(), "overwrite:" + notes.string(), "remove:" + kept.string(),
+                            "remove:" + notes.string()}) {
+    SCOPED_TRACE(fault);
+    EngineWorker::SetFaultForTesting(fault);
+    auto op = UnpackOp(opened.archive, dest);
+    EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << MessageOf(op);
+    EXPECT_EQ(ReadFile(kept), "the person's own");
+    EXPECT_EQ(ReadFile(notes), "notes of the person's");
+  }
+}
+
 TEST_F(EngineWorkerTests, AConfinedWorkerReachesNothingButTheDescriptorsItWasGiven) {
   auto support = EngineWorker::KernelSupport();
   if (support.landlockAbi == 0 || !support.seccomp) GTEST_SKIP() << "the kernel offers no Landlock or no seccomp";

@@ -19,6 +19,7 @@
 #include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/storage/FileSystemFaults.h"
+#include "platform/storage/InProgressFolder.h"
 #include "platform/ui/InputEventArgs.h"
 #include "tests/support/system/RecordingLauncher.h"
 #include "tests/workflow/viewmodels/ViewModelFixture.h"
@@ -391,6 +392,27 @@ TEST_F(UnpackingViewModelTests, UnsafeEntriesAreSkippedAndTheCompletionMessageSa
   EXPECT_EQ(vm->CompletedMessageText(),
             workflow::CommonResources::EnterToOpenFolderLabel() + "\n" +
                 workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"2"}));
+}
+
+// A run that writes nothing into the folder it made takes the folder away again; one that wrote
+// anything keeps it, and neither leaves a record behind for the next start.
+TEST_F(UnpackingViewModelTests, ARunThatWroteNothingLeavesNoEmptyFolderBehind) {
+  fs::create_symlink("/etc/passwd", tree / "absolute-link");
+  auto archive = home / "only-links.zip";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && zip -ry '" + archive.string() + "' absolute-link"), 0);
+  auto vm = Open({archive});
+  Wait(vm->UnpackAsync());
+  EXPECT_TRUE(SubFolders().empty());
+  EXPECT_EQ(vm->CompletedMessageText(),
+            workflow::CommonResources::EnterToOpenFolderLabel() + "\n" +
+                workflow::FormatText(UnpackingPageResources::SkippedEntriesPattern(), {"1"}));
+  vm->StopCommand()->Execute({});
+
+  auto kept = Open({Zip("sample.zip")});
+  Wait(kept->UnpackAsync());
+  EXPECT_EQ(SubFolders().size(), 1u);
+  EXPECT_EQ(platform::storage::InProgressFolder::Sweep(), 0u);
+  EXPECT_EQ(SubFolders().size(), 1u);
 }
 
 TEST_F(UnpackingViewModelTests, WithoutANewFolderNothingThereIsReplacedAndTheMessageSaysWhereTheRenamedWent) {
