@@ -12,7 +12,9 @@ application once more (its start sweeps what killed runs left in the temporary f
 
 - archives under a final name in the output folder: complete (the zip tool tests them), 0-byte, partial;
 - unpacked files under a final name that differ from the packed ones (partial files);
-- hidden unfinished files (".tarvolin-*.part") left in the output folder;
+- hidden unfinished files (".tarvolin-*.part") and hidden run folders (".tarvolin-*.unpack", where
+  an unpack writes before its entries are moved into place) left in the output folder;
+- run folders ("Tarvolin <date>") left empty, and those holding something;
 - the engine's scratch folders ("tarvolin-engine-*") in the temporary folder before and after that
   start.
 """
@@ -158,7 +160,16 @@ def main():
 
     complete = zero = partial = hidden = 0
     unpacked_files = bad_files = 0
+    hidden_folders = empty_runs = filled_runs = 0
+    for name in os.listdir(output) if os.path.isdir(output) else []:
+        path = os.path.join(output, name)
+        if os.path.isdir(path) and name.startswith("Tarvolin "):
+            if os.listdir(path):
+                filled_runs += 1
+            else:
+                empty_runs += 1
     for root, dirs, files in os.walk(output):
+        hidden_folders += sum(1 for d in dirs if d.startswith(".tarvolin-"))
         for name in files:
             path = os.path.join(root, name)
             if name.startswith(".tarvolin-"):
@@ -184,10 +195,11 @@ def main():
           (args.runs, counts["pack"], counts["unpack"], counts["not started"]))
     print("archives under a final name: %d complete, %d of 0 bytes, %d partial" % (complete, zero, partial))
     print("unpacked files under a final name: %d, partial or wrong: %d" % (unpacked_files, bad_files))
-    print("hidden unfinished files left: %d" % hidden)
+    print("hidden unfinished files left: %d, hidden run folders left: %d" % (hidden, hidden_folders))
+    print("run folders left empty: %d, holding something: %d" % (empty_runs, filled_runs))
     print("engine folders seen right after the kills (summed over runs): %d" % leftovers_seen)
     print("engine folders before the next start: %d, after it: %d" % (len(before), len(after)))
-    ok = zero == 0 and partial == 0 and bad_files == 0 and not after
+    ok = zero == 0 and partial == 0 and bad_files == 0 and not after and hidden_folders == 0 and empty_runs == 0
     print("OK" if ok else "FAULTS FOUND")
     return 0 if ok else 1
 
