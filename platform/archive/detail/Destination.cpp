@@ -159,14 +159,17 @@ std::vector<std::string> PendingFile::Commit(std::int64_t size, std::time_t mtim
   return owner_.PlaceTemporary(parent_, temporary_, segments_);
 }
 
-Destination::Destination(const std::filesystem::path& folder) {
+int OpenDestinationFolder(const std::filesystem::path& folder) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  root_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_ < 0)
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
     throw ArchiveException::Failed("Cannot open the destination folder " + folder.string() + ": " +
                                    std::strerror(errno));
+  return fd;
 }
+
+Destination::Destination(const std::filesystem::path& folder) : root_(OpenDestinationFolder(folder)) {}
 
 Destination::~Destination() {
   if (cachedFd_ >= 0) ::close(cachedFd_);

@@ -129,6 +129,9 @@ class Destination {
 inline constexpr const char* kDuplicatePrefix = ".tarvolin-dup-";
 bool IsDuplicateFolderName(const std::string& name);
 
+/// Opens the destination folder, making it when missing; throws ArchiveException when it cannot.
+int OpenDestinationFolder(const std::filesystem::path& folder);
+
 /// Throws the disk-full ArchiveException for ENOSPC/EDQUOT, an EntryError otherwise.
 [[noreturn]] void ThrowWriteError(int error, const std::string& what);
 

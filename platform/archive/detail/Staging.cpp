@@ -120,13 +120,7 @@ std::string StagingName() {
 
 }  // namespace
 
-Staging::Staging(const std::filesystem::path& destination) {
-  std::error_code ignored;
-  std::filesystem::create_directories(destination, ignored);
-  destination_ = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (destination_ < 0)
-    throw ArchiveException::Failed("Cannot open the destination folder " + destination.string() + ": " +
-                                   std::strerror(errno));
+Staging::Staging(const std::filesystem::path& destination) : destination_(OpenDestinationFolder(destination)) {
   for (int attempt = 0; attempt < 8 && !folder_; ++attempt) {
     std::string name = StagingName();
     if (::mkdirat(destination_, name.c_str(), 0700) != 0) {
