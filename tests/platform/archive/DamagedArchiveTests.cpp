@@ -51,12 +51,24 @@ struct DamageCase {
   std::function<void(const fs::path& folder, const fs::path& archive)> make;
   bool endsEarly;
   bool checkFailed;
-  /// The entries the run names, each found as a part of one name in order ("" for any name).
+  /// The first entries the run names, each found as a part of one name in order.
   std::vector<std::string> named;
+  /// The run names more than those: every entry it did not write.
+  bool namesTheRest = false;
 };
 
+/// A 7z of the sources, one member per block or all in one, with bytes flipped in the middle of the
+/// packed data.
+std::function<void(const fs::path&, const fs::path&)> Damaged7z(bool solid) {
+  return [solid](const fs::path& folder, const fs::path& archive) {
+    ASSERT_EQ(Shell(folder / "src", std::string("7zz a -ms=") + (solid ? "on" : "off") + " '" + archive.string() + "' file*.txt"), 0);
+    FlipBytes(archive, fs::file_size(archive) / 2, 8);
+  };
+}
+
 TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDamagedAndLeavesNoWrongFile) {
-  if (!HasTool("gzip") || !HasTool("xz") || !HasTool("zip")) GTEST_SKIP() << "gzip, xz and zip are needed";
+  if (!HasTool("gzip") || !HasTool("xz") || !HasTool("zip") || !HasTool("7zz"))
+    GTEST_SKIP() << "gzip, xz, zip and 7zz are needed";
   const std::vector<DamageCase> cases = {
       // Flipped bytes garble the compressed stream from there on: the file being written when it came
       // is wrong, the headers after it fail their checksums, and the gzip check fails at the end.
@@ -96,6 +108,10 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
          Cut(archive, 0.5);
        },
        true, false, {".txt"}},
+      // A damaged member of a 7z whose members are packed one by one ends that member only.
+      {"7z-member", "member.7z", false, Damaged7z(false), false, false, {".txt"}},
+      // In one solid block every member after the damage is lost with it: each is named.
+      {"7z-solid", "solid.7z", false, Damaged7z(true), false, false, {".txt"}, true},
   };
   auto home = TestHome();
   for (const auto& c : cases) {
@@ -116,7 +132,10 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
     EXPECT_TRUE(tally->Damaged(damaged->size()));
     EXPECT_EQ(tally->EndsEarly, c.endsEarly);
     EXPECT_EQ(tally->CheckFailed, c.checkFailed);
-    ASSERT_EQ(damaged->size(), c.named.size()) << ::testing::PrintToString(*damaged);
+    ASSERT_GE(damaged->size(), c.named.size()) << ::testing::PrintToString(*damaged);
+    if (!c.namesTheRest) {
+      EXPECT_EQ(damaged->size(), c.named.size()) << ::testing::PrintToString(*damaged);
+    }
     for (std::size_t i = 0; i < c.named.size(); ++i)
       EXPECT_NE((*damaged)[i].find(c.named[i]), std::string::npos) << (*damaged)[i];
     // What is named is not there and the count is what is there. Where the damage could be placed,
@@ -129,6 +148,10 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
     for (const auto& name : *damaged) EXPECT_EQ(written.count(name), 0u) << name;
     EXPECT_EQ(tally->Written, written.size());
     EXPECT_LT(written.size(), placed ? 12u : 13u);
+    // Nothing goes unaccounted for where the format lets the run go on past the damage.
+    if (!c.endsEarly && !c.checkFailed) {
+      EXPECT_EQ(written.size() + damaged->size(), 12u);
+    }
     EXPECT_TRUE(LeftoverTemporaries(dest).empty());
   }
 }
