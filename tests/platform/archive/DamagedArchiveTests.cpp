@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "platform/archive/Archive.h"
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/ArchiveFactory.h"
+#include "platform/archive/FileArchiveInput.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -153,6 +156,50 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
       EXPECT_EQ(written.size() + damaged->size(), 12u);
     }
     EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+  }
+}
+
+TEST(DamagedArchiveTests, AGnuMultiVolumeSetIsRecognisedAndNeverComesOutAsWrongOrExtraFiles) {
+  if (Shell(".", "tar --version | grep -q GNU") != 0) GTEST_SKIP() << "GNU tar is needed";
+  auto home = TestHome();
+  std::string noise(50000, '\0');
+  std::uint32_t state = 99;
+  for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  WriteFile(home / "src" / "big.bin", noise);
+  WriteFile(home / "src" / "small.txt", "small\n");
+  for (int kib : {20, 1}) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB volumes");
+    auto folder = home / std::to_string(kib);
+    fs::create_directories(folder);
+    std::string names;
+    for (int i = 1; i <= 160; ++i) names += " -f '" + (folder / ("set.tar." + std::to_string(1000 + i).substr(1))).string() + "'";
+    // Records no larger than a volume: GNU tar's own rule.
+    ASSERT_EQ(Shell(home / "src", "tar -c -b 2 -M -L " + std::to_string(kib) + names + " big.bin small.txt"), 0);
+    std::vector<fs::path> volumes;
+    for (int i = 1; fs::exists(folder / ("set.tar." + std::to_string(1000 + i).substr(1))); ++i)
+      volumes.push_back(folder / ("set.tar." + std::to_string(1000 + i).substr(1)));
+    ASSERT_GE(volumes.size(), 3u);
+
+    // The volumes as the parts of one archive, and a volume that continues a file, are refused by name.
+    std::vector<engine::ArchivePartInput> parts;
+    for (const auto& volume : volumes) parts.push_back({engine::FileArchiveInput::Open(volume), volume.string()});
+    auto joined = engine::ArchiveFactory::OpenArchive(parts, nullptr);
+    EXPECT_EQ(RunToEnd(joined), AsyncStatus::Error);
+    EXPECT_EQ(platform::MessageOf(joined->Error()), engine::ArchiveException::kGnuMultiVolumeMessage);
+    auto second = OpenFile(volumes[1]);
+    EXPECT_EQ(second.status, AsyncStatus::Error);
+    EXPECT_EQ(platform::MessageOf(second.op->Error()), engine::ArchiveException::kGnuMultiVolumeMessage);
+
+    // The first volume alone is a tar that ends early: the file it begins is named, never written.
+    auto first = OpenFile(volumes[0]);
+    ASSERT_EQ(first.status, AsyncStatus::Completed) << platform::MessageOf(first.op->Error());
+    auto damaged = std::make_shared<std::vector<std::string>>();
+    auto tally = std::make_shared<engine::UnpackTally>();
+    auto unpack = first.archive->Unpack({{engine::ArchiveEntry::Root()}, folder / "dest", nullptr, nullptr, nullptr, damaged, tally});
+    ASSERT_EQ(RunToEnd(unpack), AsyncStatus::Completed) << platform::MessageOf(unpack->Error());
+    EXPECT_TRUE(tally->EndsEarly);
+    EXPECT_EQ(*damaged, std::vector<std::string>{"big.bin"});
+    EXPECT_TRUE(Snapshot(folder / "dest").empty());
   }
 }
 
