@@ -37,6 +37,11 @@ class ArchiveException : public Exception {
   static ArchiveException UnreadableEncryption() { return Failed(kUnreadableEncryptionMessage); }
   static constexpr const char* kUnreadableEncryptionMessage =
       "The archive is encrypted in a way this application cannot read.";
+  /// A volume of a GNU multi-volume tar set (tar -M): its continuation entries hold the rest of a file
+  /// begun in another volume, which this application does not join.
+  static ArchiveException GnuMultiVolume() { return Failed(kGnuMultiVolumeMessage); }
+  static constexpr const char* kGnuMultiVolumeMessage =
+      "The archive is a volume of a GNU multi-volume tar set, which this application cannot join.";
   /// An open whose listing would take more of the application's memory than it may (see
   /// EngineWorker::ListingLimit).
   static constexpr const char* kListingTooLargeMessage =

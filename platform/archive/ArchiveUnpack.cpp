@@ -84,10 +84,11 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   // A ZIP whose links are encrypted is read as a stream: its links come out as files whose data, the
   // target, is decrypted; the central directory tells them apart.
   bool zipStream = !inputsDecoded_ && detail::ZipHasEncryptedLinks(inputs);
-  detail::Reader reader(inputs, &passwords,
-                        {detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_, nullptr, zipStream});
+  const detail::ReaderOptions options{detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_, nullptr,
+                                      zipStream};
+  auto reader = std::make_unique<detail::Reader>(inputs, &passwords, options);
   detail::Destination destination(params.Dest);
-  struct ::archive* a = reader.Handle();
+  struct ::archive* a = reader->Handle();
   // Encryption the engine cannot read stops the run at the first encrypted entry; what it made until
   // then (folders, empty files, which carry no encrypted data) goes again, so nothing is left behind.
   std::vector<std::vector<std::string>> made;
@@ -117,7 +118,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   auto damageAtHeader = [&] {
     if (inDamage) return;
     inDamage = true;
-    if (lastFile && reader.Compressed()) {
+    if (lastFile && reader->Compressed()) {
       destination.RemoveFile(lastFile->placed);
       damaged.push_back(lastFile->path);
       --tally.Written;
@@ -140,14 +141,36 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   std::optional<std::map<std::string, mode_t>> zipModes;
   std::uint64_t done = 0;
   struct ::archive_entry* header = nullptr;
+  // Damage that stops the reader inside one member of an archive whose members can be reached one by
+  // one (7z, ZIP read from its central directory) ends only that member: the archive is opened again
+  // and read on from the next. A solid block fails member after member; after a few in a row the rest
+  // is only named, so its damage is not decoded again for each.
+  constexpr int kFailuresBeforeNaming = 3;
+  std::uint64_t headersRead = 0;
+  int failuresInARow = 0;
+  bool namingOnly = false;
+  auto reopenAfter = [&](std::uint64_t headers) {
+    try {
+      reader.reset();
+      reader = std::make_unique<detail::Reader>(inputs, &passwords, options);
+      for (std::uint64_t i = 0; i < headers; ++i) {
+        op.ThrowIfCanceled();
+        int r = reader->NextHeader(&header);
+        if (r == ARCHIVE_EOF || r == ARCHIVE_FATAL) return false;
+      }
+      return true;
+    } catch (const ArchiveException&) {
+      return false;
+    }
+  };
   for (;;) {
     op.ThrowIfCanceled();
-    int r = reader.NextHeader(&header);
-    a = reader.Handle();
+    int r = reader->NextHeader(&header);
+    a = reader->Handle();
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_FATAL) {
       if (auto e = passwordFailure(false)) throw *e;
-      if (reader.FailedOnUnreadableEncryption()) throw unreadable();
+      if (reader->FailedOnUnreadableEncryption()) throw unreadable();
       // Damage after entries were read (a cut archive): what came before it is written, as the listing
       // showed it, and the run says the archive ends early; only damage before any entry makes the
       // archive unusable.
@@ -155,16 +178,17 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         tally.EndsEarly = true;
         break;
       }
-      throw reader.Failure("The archive is damaged or incomplete: ");
+      throw reader->Failure("The archive is damaged or incomplete: ");
     }
+    ++headersRead;
     // A header that failed its check: libarchive skips on to the next one that passes, and what lay
     // between is lost.
     if (r == ARCHIVE_RETRY) {
       damageAtHeader();
       continue;
     }
-    if (r == ARCHIVE_WARN && WarnsOfDamage(reader.ErrorText())) damageAtHeader();
-    if (reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
+    if (r == ARCHIVE_WARN && WarnsOfDamage(reader->ErrorText())) damageAtHeader();
+    if (reader->IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
     if (r == ARCHIVE_FAILED) {
       // A ZIP link whose target is AES-encrypted fails already here: it is refused by name.
       if (header != nullptr && archive_entry_filetype(header) == AE_IFLNK && archive_entry_is_encrypted(header)) {
@@ -174,7 +198,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       }
       // A damaged header: the entry is named when its path could be read, and the next one is tried.
       std::string path = header != nullptr ? detail::NormalizePath(detail::EntryPathUtf8(header)) : std::string();
-      if (path.empty() || detail::IsSelected(params.Items, path)) damaged.push_back(path.empty() ? reader.ErrorText() : path);
+      if (path.empty() || detail::IsSelected(params.Items, path)) damaged.push_back(path.empty() ? reader->ErrorText() : path);
       continue;
     }
     inDamage = false;
@@ -184,6 +208,10 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     std::string path = detail::NormalizePath(rawPath);
     if (!path.empty()) lastPath = path;
     if (path.empty() || !detail::IsSelected(params.Items, path)) continue;
+    if (namingOnly && archive_entry_filetype(header) != AE_IFDIR) {
+      damaged.push_back(path);
+      continue;
+    }
 
     mode_t type = archive_entry_filetype(header);
     if (type == 0) type = AE_IFREG;  // some ar writers store no file type: such an entry is a plain file
@@ -254,7 +282,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (archive_format(a) == ARCHIVE_FORMAT_MTREE)
           throw detail::EntryError("the manifest holds no data for " + path);
         bool encrypted = archive_entry_is_data_encrypted(header) != 0;
-        if (encrypted && !reader.CanDecrypt())
+        if (encrypted && !reader->CanDecrypt())
           throw unreadable();
         auto file = destination.BeginFile(*segments, perm);
         std::uint64_t written = 0, reported = 0;
@@ -268,8 +296,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
           if (rd < ARCHIVE_OK) {
             op.ThrowIfCanceled();  // a password request given up because of cancellation
             if (auto e = passwordFailure(encrypted || archive_entry_is_encrypted(header))) throw *e;
-            if (reader.FailedOnUnreadableEncryption()) throw unreadable();
-            if (reader.OutOfMemory()) throw reader.Failure("");
+            if (reader->FailedOnUnreadableEncryption()) throw unreadable();
+            if (reader->OutOfMemory()) throw reader->Failure("");
             throw DamagedEntry{path, rd == ARCHIVE_FATAL};
           }
           if (size > 0) file->WriteAt(offset, block, size);
@@ -285,6 +313,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         made.push_back(
             file->Commit(std::max<std::int64_t>(end, static_cast<std::int64_t>(entrySize)), archive_entry_mtime(header)));
         ++tally.Written;
+        failuresInARow = 0;
         if (hasData && entrySize > 0) lastFile = Written{path, made.back()};
         auto extension = detail::ExtensionOf(segments->back());
         if (!extension.empty()) ++counts[extension];
@@ -297,6 +326,13 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
       // The partly written file goes with its PendingFile; the entries after it are still read.
       damaged.push_back(e.path);
       if (e.fatal) {
+        int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+        bool reachable = !inputsDecoded_ && !passwords.given &&
+                         (format == ARCHIVE_FORMAT_7ZIP || (format == ARCHIVE_FORMAT_ZIP && !zipStream));
+        if (reachable) {
+          namingOnly = ++failuresInARow >= kFailuresBeforeNaming;
+          if (reopenAfter(headersRead)) continue;
+        }
         tally.EndsEarly = true;
         break;
       }
@@ -321,7 +357,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
   if (params.Renamed) *params.Renamed = {destination.RenamedCount(), destination.FirstRenamed()};
   // A gzip stream's own check, which libarchive leaves out, ran beside the run.
-  if (reader.StreamCheckFailure()) tally.CheckFailed = true;
+  if (reader->StreamCheckFailure()) tally.CheckFailed = true;
   if (params.DamagedEntries) *params.DamagedEntries = std::move(damaged);
   if (params.Tally) *params.Tally = tally;
   if (failedEntries > 0) {

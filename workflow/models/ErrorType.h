@@ -17,6 +17,8 @@ enum class ErrorType : std::int32_t {
   /// it may use.
   EngineTimeLimit = 6,
   EngineMemoryLimit = 7,
+  /// A volume of a GNU multi-volume tar set, which the engine cannot join.
+  GnuMultiVolume = 8,
 };
 
 }  // namespace tarvolin::workflow

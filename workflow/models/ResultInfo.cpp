@@ -22,6 +22,7 @@ ErrorType ResultInfo::DetermineErrorType(const std::exception_ptr& error, const 
   if (hresult == platform::hresult::Timeout) return ErrorType::EngineTimeLimit;
   if (hresult == platform::hresult::OutOfMemory) return ErrorType::EngineMemoryLimit;
   if (message == platform::archive::ArchiveException::kUnreadableEncryptionMessage) return ErrorType::UnreadableEncryption;
+  if (message == platform::archive::ArchiveException::kGnuMultiVolumeMessage) return ErrorType::GnuMultiVolume;
   if (hresult == HResultForPasswordError) {
     if (message == messageBadPassword) return ErrorType::BadEnteredPassword;
     if (message == messageMissingPassword) return ErrorType::CancelEnteringPassword;

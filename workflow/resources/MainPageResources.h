@@ -12,6 +12,7 @@
   KEY(CancelOperationMessage)                  \
   KEY(CancelText)                              \
   KEY(CantHoldArchiveListing)                  \
+  KEY(CantJoinGnuMultiVolumeText)              \
   KEY(CantOpenArchive)                         \
   KEY(CantOpenArchiveMemoryLimitPattern)       \
   KEY(CantOpenArchiveTimeLimitPattern)         \

@@ -426,6 +426,7 @@ void UnpackingViewModel::OnOpenArchiveErrorOccured(const platform::EventArgs& e)
   auto reason = details ? details->Reason() : ErrorType::Unknown;
   toastProvider->ShowToast(details && details->IsListingTooLarge()        ? MainPageResources::CantHoldArchiveListing()
                            : details && details->IsUnreadableEncryption() ? MainPageResources::CantOpenEncryptedArchive()
+                           : reason == ErrorType::GnuMultiVolume ? MainPageResources::CantJoinGnuMultiVolumeText()
                            : reason == ErrorType::EngineTimeLimit
                                ? FormatText(MainPageResources::CantOpenArchiveTimeLimitPattern(), {EngineTimeLimitText()})
                            : reason == ErrorType::EngineMemoryLimit

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/detail/Packer.h"
@@ -13,6 +14,58 @@
 #include "platform/archive/worker/ArchiveAccess.h"
 
 namespace tarvolin::platform::archive::detail {
+
+namespace {
+
+constexpr std::size_t kTarBlock = 512;
+
+/// The value of a tar header's octal field; nullopt when it is not one.
+std::optional<std::uint64_t> OctalField(const char* field, std::size_t size) {
+  std::uint64_t value = 0;
+  bool digits = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = field[i];
+    if (c == ' ' && !digits) continue;
+    if (c == '\0' || c == ' ') break;
+    if (c < '0' || c > '7') return std::nullopt;
+    value = value * 8 + static_cast<std::uint64_t>(c - '0');
+    digits = true;
+  }
+  return digits ? std::optional<std::uint64_t>(value) : std::nullopt;
+}
+
+/// Whether `input` begins as a continuation volume of a GNU multi-volume tar set: its first entry,
+/// after a volume label and long-name headers, is the rest of a file begun in the volume before
+/// (type 'M', whose header GNU tar writes without the ustar magic), or a pax header naming the
+/// volume's file (the POSIX form of such a set). Joined to the
+/// volumes before it as one stream, that entry's header would land in the middle of the file's data.
+bool IsGnuContinuationVolume(IArchiveInput& input) try {
+  constexpr int kHeadersLooked = 4;
+  std::uint64_t offset = 0;
+  for (int i = 0; i < kHeadersLooked; ++i) {
+    char header[kTarBlock];
+    if (input.ReadAt(offset, header, sizeof header) != sizeof header) return false;
+    auto stored = OctalField(header + 148, 8);
+    unsigned sum = 0;
+    for (std::size_t b = 0; b < kTarBlock; ++b) sum += b >= 148 && b < 156 ? ' ' : static_cast<unsigned char>(header[b]);
+    if (!stored || *stored != sum) return false;
+    auto size = OctalField(header + 124, 12).value_or(0);
+    char type = header[156];
+    if (type == 'M') return true;
+    if (type == 'x') {
+      std::string data(static_cast<std::size_t>(std::min<std::uint64_t>(size, 4096)), '\0');
+      data.resize(input.ReadAt(offset + kTarBlock, data.data(), data.size()));
+      return data.find("GNU.volume.") != std::string::npos;
+    }
+    if (type != 'V' && type != 'L' && type != 'K') return false;
+    offset += kTarBlock + (size + kTarBlock - 1) / kTarBlock * kTarBlock;
+  }
+  return false;
+} catch (const std::exception&) {
+  return false;  // an input that cannot be read fails where the archive is read
+}
+
+}  // namespace
 
 std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                        const std::shared_ptr<ArchivePasswordCallback>& callback,
@@ -42,6 +95,10 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
                          const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
                          detail::DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry) {
   ThreadUtf8Locale utf8;
+  // Refused before anything is read: such a set read as one stream comes out as wrong files and as
+  // extra ones made from its continuation headers.
+  for (const auto& input : inputs)
+    if (input && IsGnuContinuationVolume(*input)) throw ArchiveException::GnuMultiVolume();
   PasswordSession passwords{callback.get(), op.Token()};
   Reader reader(inputs, &passwords, {ReadsAsManifest(inputs.front()->Name(), fileType), false, copy});
   struct ::archive* a = reader.Handle();

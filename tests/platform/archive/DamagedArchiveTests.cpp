@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "platform/archive/Archive.h"
+#include "platform/archive/ArchiveException.h"
+#include "platform/archive/ArchiveFactory.h"
+#include "platform/archive/FileArchiveInput.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -51,12 +54,24 @@ struct DamageCase {
   std::function<void(const fs::path& folder, const fs::path& archive)> make;
   bool endsEarly;
   bool checkFailed;
-  /// The entries the run names, each found as a part of one name in order ("" for any name).
+  /// The first entries the run names, each found as a part of one name in order.
   std::vector<std::string> named;
+  /// The run names more than those: every entry it did not write.
+  bool namesTheRest = false;
 };
 
+/// A 7z of the sources, one member per block or all in one, with bytes flipped in the middle of the
+/// packed data.
+std::function<void(const fs::path&, const fs::path&)> Damaged7z(bool solid) {
+  return [solid](const fs::path& folder, const fs::path& archive) {
+    ASSERT_EQ(Shell(folder / "src", std::string("7zz a -ms=") + (solid ? "on" : "off") + " '" + archive.string() + "' file*.txt"), 0);
+    FlipBytes(archive, fs::file_size(archive) / 2, 8);
+  };
+}
+
 TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDamagedAndLeavesNoWrongFile) {
-  if (!HasTool("gzip") || !HasTool("xz") || !HasTool("zip")) GTEST_SKIP() << "gzip, xz and zip are needed";
+  if (!HasTool("gzip") || !HasTool("xz") || !HasTool("zip") || !HasTool("7zz"))
+    GTEST_SKIP() << "gzip, xz, zip and 7zz are needed";
   const std::vector<DamageCase> cases = {
       // Flipped bytes garble the compressed stream from there on: the file being written when it came
       // is wrong, the headers after it fail their checksums, and the gzip check fails at the end.
@@ -96,6 +111,10 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
          Cut(archive, 0.5);
        },
        true, false, {".txt"}},
+      // A damaged member of a 7z whose members are packed one by one ends that member only.
+      {"7z-member", "member.7z", false, Damaged7z(false), false, false, {".txt"}},
+      // In one solid block every member after the damage is lost with it: each is named.
+      {"7z-solid", "solid.7z", false, Damaged7z(true), false, false, {".txt"}, true},
   };
   auto home = TestHome();
   for (const auto& c : cases) {
@@ -116,7 +135,10 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
     EXPECT_TRUE(tally->Damaged(damaged->size()));
     EXPECT_EQ(tally->EndsEarly, c.endsEarly);
     EXPECT_EQ(tally->CheckFailed, c.checkFailed);
-    ASSERT_EQ(damaged->size(), c.named.size()) << ::testing::PrintToString(*damaged);
+    ASSERT_GE(damaged->size(), c.named.size()) << ::testing::PrintToString(*damaged);
+    if (!c.namesTheRest) {
+      EXPECT_EQ(damaged->size(), c.named.size()) << ::testing::PrintToString(*damaged);
+    }
     for (std::size_t i = 0; i < c.named.size(); ++i)
       EXPECT_NE((*damaged)[i].find(c.named[i]), std::string::npos) << (*damaged)[i];
     // What is named is not there and the count is what is there. Where the damage could be placed,
@@ -129,7 +151,55 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
     for (const auto& name : *damaged) EXPECT_EQ(written.count(name), 0u) << name;
     EXPECT_EQ(tally->Written, written.size());
     EXPECT_LT(written.size(), placed ? 12u : 13u);
+    // Nothing goes unaccounted for where the format lets the run go on past the damage.
+    if (!c.endsEarly && !c.checkFailed) {
+      EXPECT_EQ(written.size() + damaged->size(), 12u);
+    }
     EXPECT_TRUE(LeftoverTemporaries(dest).empty());
+  }
+}
+
+TEST(DamagedArchiveTests, AGnuMultiVolumeSetIsRecognisedAndNeverComesOutAsWrongOrExtraFiles) {
+  if (Shell(".", "tar --version | grep -q GNU") != 0) GTEST_SKIP() << "GNU tar is needed";
+  auto home = TestHome();
+  std::string noise(50000, '\0');
+  std::uint32_t state = 99;
+  for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  WriteFile(home / "src" / "big.bin", noise);
+  WriteFile(home / "src" / "small.txt", "small\n");
+  for (int kib : {20, 1}) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB volumes");
+    auto folder = home / std::to_string(kib);
+    fs::create_directories(folder);
+    std::string names;
+    for (int i = 1; i <= 160; ++i) names += " -f '" + (folder / ("set.tar." + std::to_string(1000 + i).substr(1))).string() + "'";
+    // Records no larger than a volume: GNU tar's own rule.
+    ASSERT_EQ(Shell(home / "src", "tar -c -b 2 -M -L " + std::to_string(kib) + names + " big.bin small.txt"), 0);
+    std::vector<fs::path> volumes;
+    for (int i = 1; fs::exists(folder / ("set.tar." + std::to_string(1000 + i).substr(1))); ++i)
+      volumes.push_back(folder / ("set.tar." + std::to_string(1000 + i).substr(1)));
+    ASSERT_GE(volumes.size(), 3u);
+
+    // The volumes as the parts of one archive, and a volume that continues a file, are refused by name.
+    std::vector<engine::ArchivePartInput> parts;
+    for (const auto& volume : volumes) parts.push_back({engine::FileArchiveInput::Open(volume), volume.string()});
+    auto joined = engine::ArchiveFactory::OpenArchive(parts, nullptr);
+    EXPECT_EQ(RunToEnd(joined), AsyncStatus::Error);
+    EXPECT_EQ(platform::MessageOf(joined->Error()), engine::ArchiveException::kGnuMultiVolumeMessage);
+    auto second = OpenFile(volumes[1]);
+    EXPECT_EQ(second.status, AsyncStatus::Error);
+    EXPECT_EQ(platform::MessageOf(second.op->Error()), engine::ArchiveException::kGnuMultiVolumeMessage);
+
+    // The first volume alone is a tar that ends early: the file it begins is named, never written.
+    auto first = OpenFile(volumes[0]);
+    ASSERT_EQ(first.status, AsyncStatus::Completed) << platform::MessageOf(first.op->Error());
+    auto damaged = std::make_shared<std::vector<std::string>>();
+    auto tally = std::make_shared<engine::UnpackTally>();
+    auto unpack = first.archive->Unpack({{engine::ArchiveEntry::Root()}, folder / "dest", nullptr, nullptr, nullptr, damaged, tally});
+    ASSERT_EQ(RunToEnd(unpack), AsyncStatus::Completed) << platform::MessageOf(unpack->Error());
+    EXPECT_TRUE(tally->EndsEarly);
+    EXPECT_EQ(*damaged, std::vector<std::string>{"big.bin"});
+    EXPECT_TRUE(Snapshot(folder / "dest").empty());
   }
 }
 

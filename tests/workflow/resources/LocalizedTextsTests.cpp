@@ -45,6 +45,7 @@ std::vector<TextClass> TextClasses() {
        {"CancelOperationMessage",
         "CancelText",
         "CantHoldArchiveListing",
+        "CantJoinGnuMultiVolumeText",
         "CantOpenArchive",
         "CantOpenArchiveMemoryLimitPattern",
         "CantOpenArchiveTimeLimitPattern",
@@ -194,12 +195,12 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
     total += textClass.keys().size();
   }
   // The given texts and ours: the skipped, too long, renamed, damaged (one and many, how many came out,
-  // an archive that ends early or fails its check) and unpacked-before-stop counts, the missing
-  // parts of a multi-part archive, files of several archives, the current entry, an unwritable output
-  // folder, the recent list that could not be saved, the open-folder failure, the clear-list question,
-  // the engine's limits (time without progress, memory) when they stop an open or an unpack, and the
-  // key that opens the folder where nothing can click.
-  EXPECT_EQ(total, 144u);
+  // an archive that ends early or fails its check) and unpacked-before-stop counts, a GNU multi-volume
+  // set that cannot be joined, the missing parts of a multi-part archive, files of several archives, the
+  // current entry, an unwritable output folder, the recent list that could not be saved, the open-folder
+  // failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
+  // an open or an unpack, and the key that opens the folder where nothing can click.
+  EXPECT_EQ(total, 145u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

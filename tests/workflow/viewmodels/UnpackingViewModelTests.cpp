@@ -719,6 +719,22 @@ TEST_F(UnpackingViewModelTests, ArchivesPickedTogetherThatAreNotPartsOfOneAreRef
   EXPECT_TRUE(fs::is_empty(output));
 }
 
+TEST_F(UnpackingViewModelTests, AGnuMultiVolumeSetIsRefusedWithItsOwnReasonFromAVolumeThatContinuesAFile) {
+  if (Shell("tar --version | grep -q GNU") != 0) GTEST_SKIP() << "GNU tar is needed";
+  WriteFile(tree / "big.bin", std::string(30000, 'b'));
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && tar -c -M -L 20 -f '" + (home / "set.tar.001").string() + "' -f '" +
+                  (home / "set.tar.002").string() + "' big.bin"),
+            0);
+  for (const char* picked : {"set.tar.002", "set.tar.001"}) {
+    SCOPED_TRACE(picked);
+    auto vm = Open({home / picked});
+    EXPECT_EQ(vm->RootFolder(), nullptr);
+    ASSERT_FALSE(ToastTexts().empty());
+    EXPECT_EQ(ToastTexts().back(), MainPageResources::CantJoinGnuMultiVolumeText());
+    EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+  }
+}
+
 TEST_F(UnpackingViewModelTests, AMultiPartOpenWithNoVolumeLeftIsRefusedWithTheOpenErrorAndGoesBack) {
   auto gone = home / "gone.zip.001";
   WriteFile(gone, "x");
