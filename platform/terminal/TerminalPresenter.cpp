@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/appmodel/Application.h"
+#include "platform/appmodel/ExitWatchdog.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
 #include "platform/system/Clipboard.h"
@@ -283,6 +284,9 @@ int TerminalPresenter::Run() {
   // Before ncurses starts: finding the signals taken, it leaves them alone (it would otherwise ignore
   // SIGTSTP while it writes each frame, and a stop sent then would be lost).
   for (int s : kHandledSignals) HandleSignal(s);
+  // Should the UI thread be stuck in some work when the session is ended, the process still ends.
+  std::optional<appmodel::ExitWatchdog> watchdog;
+  watchdog.emplace(d.dispatcher, std::vector<int>{SIGTERM, SIGHUP, SIGINT}, [] { TerminalScreen::EmergencyRestore(); });
   d.screen.Start();
   signal(SIGPIPE, SIG_IGN);
 
@@ -366,6 +370,7 @@ int TerminalPresenter::Run() {
   d.window->RedrawRequested.Remove(redraw);
   system::Clipboard::RemoveClipboard(clipboard);
   d.screen.Stop();
+  watchdog.reset();
   for (int s : kHandledSignals) signal(s, SIG_DFL);
   return exitCode;
 }

@@ -37,19 +37,29 @@ void ComboBox::OnTapped(TappedRoutedEventArgs& args) {
 
 void ComboBox::OnKeyDown(KeyRoutedEventArgs& args) {
   if (!IsEnabled()) return;
+  int last = static_cast<int>(ItemCount()) - 1;
+  auto choose = [this, last](int index) {
+    index = std::clamp(index, 0, last);
+    if (last >= 0 && index != SelectedIndex()) SetSelectedIndex(index);
+  };
   switch (args.Key) {
     case VirtualKey::Enter:
     case VirtualKey::Space: SetIsDropDownOpen(!IsDropDownOpen()); break;
     case VirtualKey::Escape:
+      // Closing with Esc takes back what the arrows chose while the list was open.
       if (!IsDropDownOpen()) return;
+      if (indexAtOpen_ != SelectedIndex()) SetSelectedIndex(indexAtOpen_);
       SetIsDropDownOpen(false);
       break;
-    case VirtualKey::Down:
-      if (SelectedIndex() + 1 < static_cast<int>(ItemCount())) SetSelectedIndex(SelectedIndex() + 1);
-      break;
+    case VirtualKey::Down: choose(SelectedIndex() + 1); break;
     case VirtualKey::Up:
-      if (SelectedIndex() > 0) SetSelectedIndex(SelectedIndex() - 1);
+      if (SelectedIndex() > 0) choose(SelectedIndex() - 1);
       break;
+    // The open list shows every item: a page is the whole list.
+    case VirtualKey::Home:
+    case VirtualKey::PageUp: choose(0); break;
+    case VirtualKey::End:
+    case VirtualKey::PageDown: choose(last); break;
     default: return;
   }
   args.Handled = true;
@@ -58,6 +68,7 @@ void ComboBox::OnKeyDown(KeyRoutedEventArgs& args) {
 void ComboBox::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   ListViewBase::OnPropertyChanged(args);
   if (args.Property == IsDropDownOpenProperty()) {
+    if (IsDropDownOpen()) indexAtOpen_ = SelectedIndex();
     (IsDropDownOpen() ? DropDownOpened : DropDownClosed).Invoke(SenderOf(this), EventArgs::Empty());
   } else if (args.Property == SelectionModeProperty() && SelectionMode() != ListViewSelectionMode::Single) {
     SetSelectionMode(ListViewSelectionMode::Single);  // a combo box chooses exactly one

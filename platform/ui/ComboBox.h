@@ -1,6 +1,7 @@
 // A choice of one item from a list that opens on demand: the selected item shows while closed; a tap
-// (or Enter or Space) opens the list, a tap on an item selects it and closes the list, Up and Down move
-// the selection while closed. Selection works as in a single-selection list view. Closed, the box is one
+// (or Enter or Space) opens the list, a tap on an item selects it and closes the list. Up, Down, Home,
+// End, PageUp and PageDown move the selection, open or closed; Esc closes the open list and puts back
+// the choice it was opened with. Selection works as in a single-selection list view. Closed, the box is one
 // line showing the choice; open, the list of items follows below that line.
 #pragma once
 
@@ -27,6 +28,9 @@ class ComboBox : public ListViewBase {
   Event<const std::any&, const EventArgs&> DropDownOpened;
   Event<const std::any&, const EventArgs&> DropDownClosed;
 
+  /// The box is one stop and keeps the focus itself; its items never take it.
+  bool FocusesItems() const override { return false; }
+
  protected:
   bool UsesScrollViewer() const override { return false; }
   std::shared_ptr<UIElement> GetContainerForItemOverride() const override;
@@ -39,6 +43,8 @@ class ComboBox : public ListViewBase {
 
  private:
   double HeadHeight() const;
+
+  int indexAtOpen_ = -1;
 };
 
 }  // namespace tarvolin::platform::ui

@@ -14,6 +14,7 @@ struct Registry {
   std::mutex mutex;
   std::vector<std::unique_ptr<DependencyProperty>> properties;
   std::unordered_map<std::type_index, std::function<bool(const std::any&, const std::any&)>> equality;
+  std::unordered_map<std::type_index, std::size_t (*)(const std::any&)> hashes;
 };
 Registry& TheRegistry() {
   static Registry registry;
@@ -23,11 +24,43 @@ Registry& TheRegistry() {
 
 namespace detail {
 
-void RegisterValueType(std::type_index type, std::function<bool(const std::any&, const std::any&)> equals) {
+void RegisterValueType(std::type_index type, std::function<bool(const std::any&, const std::any&)> equals,
+                       std::size_t (*hash)(const std::any&)) {
   auto& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   registry.equality.try_emplace(type, std::move(equals));
+  if (hash) registry.hashes.try_emplace(type, hash);
 }
+
+namespace {
+// Entries are never removed and map nodes never move, so a thread may keep what it found last: a
+// list of a hundred thousand items of one type then asks the registry (and takes its lock) once.
+const std::function<bool(const std::any&, const std::any&)>* EqualityOf(const std::type_info& type) {
+  thread_local const std::type_info* lastType = nullptr;
+  thread_local const std::function<bool(const std::any&, const std::any&)>* last = nullptr;
+  if (lastType == &type) return last;
+  auto& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  auto found = registry.equality.find(type);
+  if (found == registry.equality.end()) return nullptr;
+  lastType = &type;
+  last = &found->second;
+  return last;
+}
+
+std::size_t (*HashOf(const std::type_info& type))(const std::any&) {
+  thread_local const std::type_info* lastType = nullptr;
+  thread_local std::size_t (*last)(const std::any&) = nullptr;
+  if (lastType == &type) return last;
+  auto& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  auto found = registry.hashes.find(type);
+  if (found == registry.hashes.end()) return nullptr;
+  lastType = &type;
+  last = found->second;
+  return last;
+}
+}  // namespace
 
 bool AnyEquals(const std::any& a, const std::any& b) {
   if (!a.has_value() || !b.has_value()) return a.has_value() == b.has_value();
@@ -39,16 +72,22 @@ bool AnyEquals(const std::any& a, const std::any& b) {
   if (a.type() == typeid(int)) return std::any_cast<int>(a) == std::any_cast<int>(b);
   if (a.type() == typeid(double)) return std::any_cast<double>(a) == std::any_cast<double>(b);
   if (a.type() == typeid(UnsetValueType)) return true;
-  std::function<bool(const std::any&, const std::any&)> equals;
-  {
-    auto& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    auto found = registry.equality.find(a.type());
-    if (found != registry.equality.end()) equals = found->second;
-  }
   // A type nobody registered cannot be compared: treat every set as a change. Property types, bindable
   // model types and values set through DependencyObject::Set register themselves.
-  return equals ? equals(a, b) : false;
+  auto equals = EqualityOf(a.type());
+  return equals ? (*equals)(a, b) : false;
+}
+
+std::size_t AnyHash(const std::any& a) {
+  if (!a.has_value()) return 0;
+  std::size_t typeHash = a.type().hash_code();
+  if (auto p = std::any_cast<std::shared_ptr<DependencyObject>>(&a)) return typeHash ^ std::hash<std::shared_ptr<DependencyObject>>{}(*p);
+  if (auto p = std::any_cast<std::string>(&a)) return typeHash ^ std::hash<std::string>{}(*p);
+  if (auto p = std::any_cast<bool>(&a)) return typeHash ^ std::hash<bool>{}(*p);
+  if (auto p = std::any_cast<int>(&a)) return typeHash ^ std::hash<int>{}(*p);
+  if (auto p = std::any_cast<double>(&a)) return typeHash ^ std::hash<double>{}(*p);
+  auto hash = HashOf(a.type());
+  return hash ? typeHash ^ hash(a) : typeHash;
 }
 
 std::shared_ptr<DependencyObject> AsDependencyObject(const std::any& value) {

@@ -88,16 +88,29 @@ bool AnyValueEquals(const std::any& a, const std::any& b) {
   else return false;
 }
 
+/// A hash agreeing with AnyValueEquals<T>: std::hash where the type has one (shared pointers hash by
+/// identity), else one value for every value of the type (correct, only slower to look up).
+template <typename T>
+std::size_t AnyValueHash(const std::any& a) {
+  if constexpr (requires(const T& x) { std::hash<T>{}(x); }) {
+    if (const T* x = std::any_cast<T>(&a)) return std::hash<T>{}(*x);
+  }
+  return 0;
+}
+
 /// Equality of two loosely typed values: same type and equal by that type's registered comparison.
 bool AnyEquals(const std::any& a, const std::any& b);
-void RegisterValueType(std::type_index type, std::function<bool(const std::any&, const std::any&)> equals);
+/// A hash of a loosely typed value that agrees with AnyEquals (equal values hash alike).
+std::size_t AnyHash(const std::any& a);
+void RegisterValueType(std::type_index type, std::function<bool(const std::any&, const std::any&)> equals,
+                       std::size_t (*hash)(const std::any&) = nullptr);
 
 /// Lets AnyEquals compare values of `T` (shared pointers by identity, value types by their ==); cheap
 /// after the first call for a type.
 template <typename T>
 void RegisterEquality() {
   static const bool registered = [] {
-    RegisterValueType(typeid(T), &AnyValueEquals<T>);
+    RegisterValueType(typeid(T), &AnyValueEquals<T>, &AnyValueHash<T>);
     return true;
   }();
   (void)registered;
@@ -112,7 +125,7 @@ ValueTraits MakeTraits() {
     traits.Equals = [](const std::any& a, const std::any& b) { return AnyEquals(a, b); };
     traits.Convert = [](const std::any& v) { return v; };
   } else {
-    RegisterValueType(typeid(T), &AnyValueEquals<T>);
+    RegisterValueType(typeid(T), &AnyValueEquals<T>, &AnyValueHash<T>);
     traits.Equals = &AnyValueEquals<T>;
     if constexpr (IsDependencyObjectPtr<T>::value) {
       traits.AsObject = [](const std::any& v) -> std::shared_ptr<DependencyObject> {

@@ -15,6 +15,8 @@ class TappedRoutedEventArgs : public RoutedEventArgs {
  public:
   using RoutedEventArgs::RoutedEventArgs;
   Point Position;
+  /// 1 for a click, 2 for the second click of a double click (quick, at one place, on one element).
+  int TapCount = 1;
 };
 
 /// The physical state of a key event: how often the key repeated while held, whether it was down

@@ -88,16 +88,7 @@ int ItemsControl::IndexFromElement(const UIElement* element) const {
 std::shared_ptr<UIElement> ItemsControl::ScrollIntoView(std::size_t index) {
   if (index >= ItemCount()) return nullptr;
   BuildPanel();
-  auto stack = std::dynamic_pointer_cast<ItemsStackPanel>(panel_);
-  if (scrollViewer_ && stack && Virtualizing() && stack->ItemHeight() > 0) {
-    // Rows all have the first row's height: where the item lies is known without its container.
-    double height = stack->ItemHeight();
-    double top = static_cast<double>(index) * height;
-    double offset = scrollViewer_->VerticalOffset();
-    double viewport = scrollViewer_->ViewportHeight();
-    if (top < offset) scrollViewer_->ChangeView(std::nullopt, top);
-    else if (top + height > offset + viewport) scrollViewer_->ChangeView(std::nullopt, top + height - viewport);
-  }
+  ScrollRowIntoView(index);
   UpdateLayout();
   auto container = ContainerFromIndex(index);
   if (!container) {
@@ -107,6 +98,19 @@ std::shared_ptr<UIElement> ItemsControl::ScrollIntoView(std::size_t index) {
   }
   if (scrollViewer_ && container) scrollViewer_->BringIntoView(*container);
   return container;
+}
+
+bool ItemsControl::ScrollRowIntoView(std::size_t index) {
+  auto stack = std::dynamic_pointer_cast<ItemsStackPanel>(panel_);
+  if (!scrollViewer_ || !stack || !Virtualizing() || stack->ItemHeight() <= 0) return false;
+  // Rows all have the first row's height: where the item lies is known without its container.
+  double height = stack->ItemHeight();
+  double top = static_cast<double>(index) * height;
+  double offset = scrollViewer_->VerticalOffset();
+  double viewport = scrollViewer_->ViewportHeight();
+  if (top < offset) scrollViewer_->ChangeView(std::nullopt, top);
+  else if (top + height > offset + viewport) scrollViewer_->ChangeView(std::nullopt, top + height - viewport);
+  return true;
 }
 
 std::size_t ItemsControl::ItemsPerPage() const {

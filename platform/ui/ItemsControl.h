@@ -86,6 +86,10 @@ class ItemsControl : public Control {
   /// The index of the item whose container holds `element` (the container itself or anything inside
   /// it); -1 when it is in none.
   int IndexFromElement(const UIElement* element) const;
+  /// Scrolls a list of rows of one height (a virtualizing stack) until the row at `index` is in view,
+  /// from the rows' height alone, without laying out: usable while a layout pass runs. False when the
+  /// rows are not of that kind.
+  bool ScrollRowIntoView(std::size_t index);
   /// How many items one view of the list shows (at least 1): what PageUp and PageDown move by.
   std::size_t ItemsPerPage() const;
   /// The scroll viewer around the panel, for controls that scroll; null otherwise.

@@ -1,6 +1,7 @@
 #include "platform/ui/ListViewBase.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/ItemsStackPanel.h"
@@ -30,19 +31,46 @@ int SelectedItemCollection::IndexOf(const std::any& item) const {
 void SelectedItemCollection::Append(const std::any& item) {
   owner_->CheckMultiple();
   if (Contains(item) || owner_->IndexOfItem(item) < 0) return;
-  auto next = items_;
-  next.push_back(item);
-  owner_->ApplySelection(std::move(next));
+  owner_->ApplyAdded({item});
+}
+
+void SelectedItemCollection::AppendRange(const std::vector<std::any>& items) {
+  owner_->CheckMultiple();
+  // A few items are looked up in the list one by one; many at once against a set of the list's items,
+  // so that selecting all of a long list costs one pass over it, not one per item.
+  constexpr std::size_t kFewItems = 8;
+  std::optional<ItemSet> listed;
+  if (items.size() > kFewItems) listed.emplace(owner_->ListedItems());
+  ItemSet taken;
+  std::vector<std::any> added;
+  for (const auto& item : items) {
+    if (Contains(item) || taken.count(item)) continue;
+    if (listed ? !listed->count(item) : owner_->IndexOfItem(item) < 0) continue;
+    taken.insert(item);
+    added.push_back(item);
+  }
+  if (!added.empty()) owner_->ApplyAdded(std::move(added));
 }
 
 bool SelectedItemCollection::Remove(const std::any& item) {
   owner_->CheckMultiple();
-  int index = IndexOf(item);
-  if (index < 0) return false;
+  if (!Contains(item)) return false;
   auto next = items_;
-  next.erase(next.begin() + index);
+  next.erase(next.begin() + IndexOf(item));
   owner_->ApplySelection(std::move(next));
   return true;
+}
+
+std::size_t SelectedItemCollection::RemoveRange(const std::vector<std::any>& items) {
+  owner_->CheckMultiple();
+  ItemSet gone(items.begin(), items.end());
+  std::vector<std::any> next;
+  next.reserve(items_.size());
+  for (const auto& item : items_)
+    if (!gone.count(item)) next.push_back(item);
+  std::size_t removed = items_.size() - next.size();
+  if (removed) owner_->ApplySelection(std::move(next));
+  return removed;
 }
 
 void SelectedItemCollection::Clear() {
@@ -54,6 +82,30 @@ void SelectedItemCollection::Clear() {
 
 ListViewBase::ListViewBase() : selected_(*this) {
   KeyDown.Add([this](const std::any&, KeyRoutedEventArgs& e) { OnNavigationKey(e); });
+  // A resize keeps the row the keyboard is on in view (a lower window shows fewer rows). This runs
+  // inside the layout pass, so the view moves by the rows' height and the pass lays it out.
+  SizeChanged.Add([this](const std::any&, const SizeChangedEventArgs&) {
+    auto window = OwningWindow();
+    int at = window ? IndexFromElement(window->FocusedElement().get()) : -1;
+    if (at >= 0) ScrollRowIntoView(static_cast<std::size_t>(at));
+  });
+  GotFocus.Add([this](const std::any&, RoutedEventArgs& e) {
+    int index = IndexFromElement(dynamic_cast<UIElement*>(e.OriginalSource));
+    if (index >= 0) focusedIndex_ = static_cast<std::size_t>(index);
+  });
+}
+
+std::size_t ListViewBase::CurrentIndex() const {
+  std::size_t count = ItemCount();
+  if (focusedIndex_ && *focusedIndex_ < count) return *focusedIndex_;
+  int selected = SelectedIndex();
+  return selected >= 0 && static_cast<std::size_t>(selected) < count ? static_cast<std::size_t>(selected) : 0;
+}
+
+bool ListViewBase::FocusCurrentItem(ui::FocusState state) {
+  if (ItemCount() == 0) return false;
+  auto container = ScrollIntoView(CurrentIndex());
+  return container && container->Focus(state);
 }
 
 void ListViewBase::OnNavigationKey(KeyRoutedEventArgs& e) {
@@ -76,10 +128,11 @@ void ListViewBase::OnNavigationKey(KeyRoutedEventArgs& e) {
     default: return;
   }
   // The keys move by item index, whatever order the containers were made in; the item moved to is
-  // brought into view (and so gets its container) before it takes the focus. At the ends they stop.
+  // brought into view (and so gets its container) before it takes the focus. At the ends they stop,
+  // and still bring the row into view when the wheel had scrolled it away.
   e.Handled = true;
-  if (target == current) return;
-  if (auto container = ScrollIntoView(target)) container->Focus(FocusState::Keyboard);
+  auto container = ScrollIntoView(target);
+  if (container && target != current) container->Focus(FocusState::Keyboard);
 }
 
 const DependencyProperty* ListViewBase::SelectionModeProperty() {
@@ -109,14 +162,35 @@ void ListViewBase::CheckMultiple() const {
 void ListViewBase::ApplySelection(std::vector<std::any> items) {
   SelectionChangedEventArgs args;
   args.OriginalSource = this;
+  ItemSet next(items.begin(), items.end());
   for (auto& old : selected_.items_)
-    if (std::none_of(items.begin(), items.end(), [&](const std::any& i) { return SameItem(i, old); }))
-      args.RemovedItems.push_back(old);
+    if (!next.count(old)) args.RemovedItems.push_back(old);
   for (auto& item : items)
     if (!selected_.Contains(item)) args.AddedItems.push_back(item);
   selected_.items_ = std::move(items);
+  selected_.index_ = std::move(next);
   SyncContainersAndProperties();
   if (!args.AddedItems.empty() || !args.RemovedItems.empty()) SelectionChanged.Invoke(SenderOf(this), args);
+}
+
+void ListViewBase::ApplyAdded(std::vector<std::any> added) {
+  SelectionChangedEventArgs args;
+  args.OriginalSource = this;
+  for (const auto& item : added) {
+    selected_.items_.push_back(item);
+    selected_.index_.insert(item);
+  }
+  args.AddedItems = std::move(added);
+  SyncContainersAndProperties();
+  if (!args.AddedItems.empty()) SelectionChanged.Invoke(SenderOf(this), args);
+}
+
+ItemSet ListViewBase::ListedItems() const {
+  ItemSet set;
+  std::size_t count = ItemCount();
+  set.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) set.insert(ItemAt(i));
+  return set;
 }
 
 void ListViewBase::SyncContainersAndProperties() {
@@ -165,14 +239,28 @@ void ListViewBase::SelectAll() {
 
 void ListViewBase::ClickItemAt(std::size_t index) {
   if (index >= ItemCount()) return;
-  auto item = ItemAt(index);
   if (IsItemClickEnabled()) {
     ItemClickEventArgs args;
     args.OriginalSource = ContainerFromIndex(index).get();
-    args.ClickedItem = item;
+    args.ClickedItem = ItemAt(index);
     ItemClick.Invoke(SenderOf(this), args);
     return;
   }
+  SelectByModeAt(index);
+}
+
+void ListViewBase::TapItemAt(std::size_t index, int tapCount) {
+  // Where a click opens an item, a single click only takes it (focus, and a selection where the mode
+  // has one), as in every file manager; the double click opens it, once.
+  if (IsItemClickEnabled() && tapCount < 2) {
+    if (index < ItemCount()) SelectByModeAt(index);
+    return;
+  }
+  ClickItemAt(index);
+}
+
+void ListViewBase::SelectByModeAt(std::size_t index) {
+  auto item = ItemAt(index);
   switch (SelectionMode()) {
     case ListViewSelectionMode::None: break;
     case ListViewSelectionMode::Single:
@@ -197,37 +285,62 @@ void ListViewBase::PrepareContainerForItemOverride(UIElement& container, const s
   // The container holds these handlers and may outlive the list (a caller keeps it).
   auto* raw = &container;
   std::weak_ptr<DependencyObject> weak = SharedFromThis();
-  auto click = [weak, raw] {
+  auto click = [weak, raw](int tapCount) {
     auto self = std::static_pointer_cast<ListViewBase>(weak.lock());
     if (!self) return;
     int index = self->IndexFromContainer(raw);
-    if (index >= 0) self->ClickItemAt(static_cast<std::size_t>(index));
+    if (index >= 0) self->TapItemAt(static_cast<std::size_t>(index), tapCount);
   };
-  container.Tapped.Add([click](const std::any&, TappedRoutedEventArgs&) { click(); });
+  container.Tapped.Add([click](const std::any&, TappedRoutedEventArgs& e) { click(e.TapCount); });
+  // Enter and Space act as a double click: they open what a double click opens.
   container.KeyDown.Add([click](const std::any&, KeyRoutedEventArgs& e) {
     if (e.Key != VirtualKey::Enter && e.Key != VirtualKey::Space) return;
-    click();
+    click(2);
     e.Handled = true;
   });
 }
 
 void ListViewBase::OnItemsChanged(const NotifyCollectionChangedEventArgs& change) {
+  using Action = NotifyCollectionChangedAction;
+  if (change.Action == Action::Reset) focusedIndex_.reset();  // new items: the keyboard starts at the top
   if (selected_.items_.empty()) return;
-  if (change.Action == NotifyCollectionChangedAction::Add) {
+  if (change.Action == Action::Add) {
     // Added items take nothing from the selection; only the index of the first selected may move.
-    if (change.NewStartingIndex <= SelectedIndex()) SyncContainersAndProperties();
+    if (change.NewStartingIndex < 0 || change.NewStartingIndex <= SelectedIndex()) SyncContainersAndProperties();
     return;
   }
-  // Items that left the list leave the selection.
+  // Items that left the list leave the selection. Only selected items among those that went can
+  // have left; a few are looked up one by one, many (or an unknown change) against a set of the list.
+  constexpr std::size_t kFewItems = 8;
+  std::vector<std::any> candidates;
+  bool everything = change.Action == Action::Reset || change.Action == Action::Move;
+  if (!everything)
+    for (const auto& old : change.OldItems)
+      if (selected_.Contains(old)) candidates.push_back(old);
+  std::vector<std::any> gone;
+  if (everything || candidates.size() > kFewItems) {
+    auto listed = ListedItems();
+    for (const auto& item : everything ? selected_.items_ : candidates)
+      if (!listed.count(item)) gone.push_back(item);
+  } else {
+    for (const auto& item : candidates)
+      if (IndexOfItem(item) < 0) gone.push_back(item);
+  }
+  if (gone.empty()) {
+    SyncContainersAndProperties();
+    return;
+  }
+  ItemSet left(gone.begin(), gone.end());
   std::vector<std::any> kept;
-  for (auto& item : selected_.items_)
-    if (IndexOfItem(item) >= 0) kept.push_back(item);
-  if (kept.size() != selected_.items_.size()) ApplySelection(std::move(kept));
-  else SyncContainersAndProperties();
+  kept.reserve(selected_.items_.size());
+  for (const auto& item : selected_.items_)
+    if (!left.count(item)) kept.push_back(item);
+  ApplySelection(std::move(kept));
 }
 
 void ListViewBase::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
   ItemsControl::OnPropertyChanged(args);
+  if (args.Property == ItemsSourceProperty()) focusedIndex_.reset();
   if (syncing_) return;
   if (args.Property == SelectionModeProperty()) {
     auto mode = SelectionMode();

@@ -15,6 +15,7 @@
 #include "platform/ui/DependencyProperty.h"
 #include "platform/ui/IBindableList.h"
 #include "platform/ui/INotifyCollectionChanged.h"
+#include "platform/ui/ItemSet.h"
 
 namespace tarvolin::platform::ui {
 
@@ -75,7 +76,61 @@ class ObservableCollection : public IBindableList, public INotifyCollectionChang
     return true;
   }
 
+  void AppendItems(const std::vector<std::any>& items) override {
+    std::vector<T> typed;
+    typed.reserve(items.size());
+    for (const auto& item : items) {
+      if constexpr (std::is_same_v<T, std::any>) {
+        typed.push_back(item);
+      } else {
+        auto p = std::any_cast<T>(&item);
+        if (!p) throw InvalidCastException("The item does not fit the list.");
+        typed.push_back(*p);
+      }
+    }
+    AppendRange(std::move(typed));
+  }
+  std::size_t RemoveItems(const std::vector<std::any>& items) override {
+    if (items.empty() || items_.empty()) return 0;
+    ItemSet gone(items.begin(), items.end());
+    return RemoveWhere([&gone](const T& item) { return gone.count(std::any(item)) != 0; });
+  }
+
   void Append(T item) { InsertAt(items_.size(), std::move(item)); }
+  /// Appends `items` with one Add notification that carries them all.
+  void AppendRange(std::vector<T> items) {
+    if (items.empty()) return;
+    NotifyCollectionChangedEventArgs args(NotifyCollectionChangedAction::Add);
+    args.NewStartingIndex = static_cast<int>(items_.size());
+    args.NewItems.reserve(items.size());
+    for (const auto& item : items) args.NewItems.push_back(std::any(item));
+    items_.insert(items_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    Raise(args);
+  }
+  /// Removes every item for which `pred` holds, keeping the order of the rest, with one Remove
+  /// notification carrying the removed items in their order. Its OldStartingIndex is where they stood
+  /// when they stood together, else -1 (readers then take the list anew). How many went.
+  template <typename Pred>
+  std::size_t RemoveWhere(Pred pred) {
+    NotifyCollectionChangedEventArgs args(NotifyCollectionChangedAction::Remove);
+    std::vector<T> kept;
+    kept.reserve(items_.size());
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (!pred(items_[i])) {
+        kept.push_back(std::move(items_[i]));
+        continue;
+      }
+      if (args.OldItems.empty()) first = i;
+      last = i;
+      args.OldItems.push_back(std::any(std::move(items_[i])));
+    }
+    items_ = std::move(kept);
+    if (args.OldItems.empty()) return 0;
+    args.OldStartingIndex = last - first + 1 == args.OldItems.size() ? static_cast<int>(first) : -1;
+    Raise(args);
+    return args.OldItems.size();
+  }
   void InsertAt(std::size_t index, T item) {
     if (index > items_.size()) throw ArgumentOutOfRangeException("index");
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), item);

@@ -9,6 +9,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/InputPane.h"
+#include "platform/ui/ListViewBase.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/ScrollViewer.h"
 #include "platform/ui/VisualTreeHelper.h"
@@ -265,6 +266,12 @@ void Window::RemoveRootPopup(const Popup* popup) {
 namespace {
 void CollectFocusable(UIElement& e, std::vector<std::shared_ptr<UIElement>>& found, bool firstOnly) {
   if (e.Visibility() == Visibility::Collapsed || (firstOnly && !found.empty())) return;
+  // A list is one stop, however many rows it has: Tab enters it at its current row and leaves it with
+  // the next press; the arrows move within it.
+  if (auto list = dynamic_cast<ListViewBase*>(&e); list && list->FocusesItems()) {
+    if (list->IsEnabled() && list->ItemCount() > 0) found.push_back(std::static_pointer_cast<UIElement>(e.SharedFromThis()));
+    return;
+  }
   if (e.IsFocusable()) found.push_back(std::static_pointer_cast<UIElement>(e.SharedFromThis()));
   for (std::size_t i = 0; i < e.VisualChildrenCount(); ++i) CollectFocusable(*e.VisualChild(i), found, firstOnly);
 }
@@ -368,7 +375,7 @@ void Window::RaiseKeyPress(VirtualKey key) {
   if (target) target->RaiseKeyPress(key);
 }
 
-bool Window::DispatchTap(Point point) {
+bool Window::DispatchTap(Point point, int tapCount) {
   auto hits = VisualTreeHelper::FindElementsInHostCoordinates(point, nullptr);
   auto top = hits.empty() ? nullptr : hits.front();
   bool dismissed = false;
@@ -391,6 +398,7 @@ bool Window::DispatchTap(Point point) {
   }
   TappedRoutedEventArgs args(top.get());
   args.Position = point;
+  args.TapCount = tapCount;
   top->RaiseTapped(args);
   return true;
 }
@@ -409,7 +417,12 @@ bool Window::MoveFocus(bool forward) {
   std::stable_sort(candidates.begin(), candidates.end(),
                    [&](const auto& a, const auto& b) { return tabIndex(a) < tabIndex(b); });
   auto current = FocusedElement();
-  auto at = std::find(candidates.begin(), candidates.end(), current);
+  // The focus on a row stands for its list.
+  auto stop = current;
+  for (UIElement* e = current.get(); e; e = e->VisualParent())
+    if (auto list = dynamic_cast<ListViewBase*>(e); list && list->FocusesItems())
+      stop = std::static_pointer_cast<UIElement>(e->SharedFromThis());
+  auto at = std::find(candidates.begin(), candidates.end(), stop);
   std::size_t next;
   if (at == candidates.end()) {
     next = forward ? 0 : candidates.size() - 1;
@@ -417,6 +430,8 @@ bool Window::MoveFocus(bool forward) {
     auto index = static_cast<std::size_t>(at - candidates.begin());
     next = forward ? (index + 1) % candidates.size() : (index + candidates.size() - 1) % candidates.size();
   }
+  if (auto list = std::dynamic_pointer_cast<ListViewBase>(candidates[next]); list && list->FocusesItems())
+    return list->FocusCurrentItem(FocusState::Keyboard);
   return candidates[next]->Focus(FocusState::Keyboard);
 }
 

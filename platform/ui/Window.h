@@ -151,7 +151,7 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Delivers a tap at `point` (window coordinates), as a click of the presenter: a tap outside an
   /// open light-dismiss popup only closes that popup; otherwise the topmost element there is tapped,
   /// and the nearest focusable element on its way up takes the focus. False when nothing was hit.
-  bool DispatchTap(Point point);
+  bool DispatchTap(Point point, int tapCount = 1);
   /// Delivers a drop at `point`, as a paste of file paths in the presenter: DragOver bubbles from the
   /// topmost element there, and when a handler accepted an operation and the element (or one around
   /// it) allows drops, Drop follows. Returns the accepted operation (None when nothing took it).

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/appmodel/Application.h"
+#include "platform/appmodel/ExitWatchdog.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/StartupTrace.h"
@@ -204,6 +207,10 @@ int RunWindowPresenter(WindowPresenterOptions options) {
       static_cast<Closing*>(closing)->Start();
       return G_SOURCE_CONTINUE;
     }, &closing));
+  // The loop takes those signals only between two pieces of work: should the UI thread be stuck in
+  // one, the process still ends.
+  std::optional<appmodel::ExitWatchdog> watchdog;
+  watchdog.emplace(dispatcher, std::vector<int>{SIGTERM, SIGHUP, SIGINT}, nullptr);
 
   auto activated = model->Activated.Add([&host](const std::any&, const ui::WindowActivatedEventArgs&) { host->Present(); });
   application.FilesOpened = [&](std::vector<std::string> files) {
@@ -225,6 +232,7 @@ int RunWindowPresenter(WindowPresenterOptions options) {
 
   appmodel::Application::SetExitHandler(nullptr);
   exitTarget->store(nullptr);
+  watchdog.reset();
   for (guint id : signals) g_source_remove(id);
   if (closing.limit) g_source_remove(closing.limit);
   application.FilesOpened = nullptr;

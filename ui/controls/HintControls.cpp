@@ -3,6 +3,7 @@
 #include "platform/storage/ApplicationData.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/Brush.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DataTemplateSelector.h"
 #include "platform/ui/DoubleAnimation.h"
 #include "platform/ui/InputEventArgs.h"
@@ -183,7 +184,10 @@ ClosableHintControl::ClosableHintControl() {
   // A stored value that is not a boolean counts as absent.
   auto stored = platform::storage::ApplicationData::Current()->LocalSettings()->Values().Lookup(RecentHintKey);
   if (auto value = stored.TryGet<bool>()) isNeedVisible_ = *value;
-  if (auto close = Part<UIElement>("CloseButtonGrid"))
+  // The cross is a button (Enter and Space press it too); markup that makes it a plain element closes on a tap.
+  if (auto button = Part<Button>("CloseButtonGrid"))
+    button->Click.Add([this](const std::any&, const RoutedEventArgs&) { OnCloseButtonTapped(); });
+  else if (auto close = Part<UIElement>("CloseButtonGrid"))
     close->Tapped.Add([this](const std::any&, TappedRoutedEventArgs&) { OnCloseButtonTapped(); });
 }
 

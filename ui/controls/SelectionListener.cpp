@@ -72,7 +72,10 @@ void HandleSelectionChanged(DependencyObject& d, bool dropHelper, bool hasNewLis
       } catch (const platform::InvalidOperationException&) {
         throw platform::ArgumentException(NotMultipleMessage);
       }
-      for (std::size_t i = 0; i < list->Size(); ++i) state.wrapper->SelectedItems().Append(list->GetAt(i));
+      std::vector<std::any> items;
+      items.reserve(list->Size());
+      for (std::size_t i = 0; i < list->Size(); ++i) items.push_back(list->GetAt(i));
+      state.wrapper->SelectedItems().AppendRange(items);
     } catch (...) {
       state.rebuilding = false;
       throw;
@@ -89,10 +92,15 @@ void OnSelectorSelectionChanged(SelectorWrapper& wrapper, const SelectionChanged
   auto state = control->Get<std::shared_ptr<ControlState>>(StateProperty());
   if (state && state->rebuilding) return;
   if (auto list = std::dynamic_pointer_cast<IBindableList>(SelectionListener::GetItems(control))) {
-    for (const auto& added : args.AddedItems)
-      if (list->IndexOf(added) < 0) list->AppendItem(added);
-    for (const auto& removed : args.RemovedItems)
-      if (list->IndexOf(removed) >= 0) list->RemoveItem(removed);
+    // Whole ranges at once: selecting all of a long list is one pass over it and one change of the list.
+    if (!args.AddedItems.empty()) {
+      auto listed = ItemSetOf(*list);
+      std::vector<std::any> missing;
+      for (const auto& added : args.AddedItems)
+        if (listed.insert(added).second) missing.push_back(added);
+      if (!missing.empty()) list->AppendItems(missing);
+    }
+    if (!args.RemovedItems.empty()) list->RemoveItems(args.RemovedItems);
   }
   if (auto appBar = SelectionListener::GetAssociatedAppBar(control)) {
     bool any = wrapper.SelectedItems().Size() > 0;
@@ -180,14 +188,20 @@ void CoupleItemsHelper::OnCollectionChanged(const NotifyCollectionChangedEventAr
   }
   auto& selected = wrapper->SelectedItems();
   switch (args.Action) {
-    case NotifyCollectionChangedAction::Add:
+    case NotifyCollectionChangedAction::Add: {
+      std::vector<std::any> added;
       for (const auto& item : args.NewItems)
-        if (!selected.Contains(item)) selected.Append(item);
+        if (!selected.Contains(item)) added.push_back(item);
+      if (!added.empty()) selected.AppendRange(added);
       break;
-    case NotifyCollectionChangedAction::Remove:
+    }
+    case NotifyCollectionChangedAction::Remove: {
+      std::vector<std::any> removed;
       for (const auto& item : args.OldItems)
-        if (selected.Contains(item)) selected.Remove(item);
+        if (selected.Contains(item)) removed.push_back(item);
+      if (!removed.empty()) selected.RemoveRange(removed);
       break;
+    }
     case NotifyCollectionChangedAction::Reset:
       selected.Clear();
       break;

@@ -1,5 +1,6 @@
-// The order a person expects names in: letters without regard to case, runs of digits by their value
-// ("f2" before "f10"), folders before files. Used for what the pages show; the archive's tree keeps
+// The order a person expects names in: letters without regard to case or accents ("Élan" before
+// "zeta", as the desktop's file managers have it), runs of digits by their value ("f2" before "f10"),
+// folders before files. Used for what the pages show; the archive's tree keeps
 // the order the engine read it in.
 #pragma once
 
@@ -12,7 +13,7 @@
 namespace tarvolin::workflow {
 
 /// Negative when `a` comes before `b`, zero when they are the same name, positive otherwise. Names
-/// that differ only in case or in leading zeros still get a fixed order.
+/// that differ only in case, accents or leading zeros still get a fixed order.
 int CompareNatural(std::string_view a, std::string_view b);
 
 /// Sorts folders first, then files, each by name in natural order (stable for equal names).

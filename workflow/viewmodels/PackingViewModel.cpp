@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
@@ -383,15 +384,18 @@ Task<> PackingViewModel::RemoveAsync() {
                                             : PackingPageResources::RemoveItemsText();
   auto asking = AskYesNoAsync(message);
   if (!co_await asking) co_return;
-  auto selection = selectedFiles->Items();
-  auto& items = createArchiveSettings->ItemsForCompression();
-  for (const auto& item : selection) {
-    packingObjects->Remove(item);
-    auto found = std::find_if(items.begin(), items.end(), [&](const auto& storageItem) {
-      return storageItem && storageItem->Path() == item->Path();
-    });
-    if (found != items.end()) items.erase(found);
+  // Removed as one change, looked up in sets: removing all of a long list is one pass over it.
+  std::unordered_set<const IFile*> gone;
+  std::unordered_set<std::string> gonePaths;
+  for (const auto& item : selectedFiles->Items()) {
+    gone.insert(item.get());
+    gonePaths.insert(item->Path());
   }
+  packingObjects->RemoveWhere([&gone](const std::shared_ptr<IFile>& item) { return gone.count(item.get()) != 0; });
+  auto& items = createArchiveSettings->ItemsForCompression();
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const auto& storageItem) { return storageItem && gonePaths.count(storageItem->Path()); }),
+              items.end());
   selectedFiles->Clear();
 }
 
@@ -404,8 +408,11 @@ void PackingViewModel::FollowInShownItems(const platform::ui::NotifyCollectionCh
     return item ? *item : nullptr;
   };
   if (change.Action == Action::Add || change.Action == Action::Remove) {
+    std::unordered_set<const IFile*> gone;
     for (const auto& value : change.OldItems)
-      if (auto item = itemOf(value)) shownItems->Remove(item);
+      if (auto item = itemOf(value)) gone.insert(item.get());
+    if (!gone.empty())
+      shownItems->RemoveWhere([&gone](const std::shared_ptr<IFile>& item) { return gone.count(item.get()) != 0; });
     for (const auto& value : change.NewItems)
       if (auto item = itemOf(value)) shownItems->InsertAt(SortedPosition(shownItems->Items(), *item), item);
     return;
@@ -469,7 +476,8 @@ bool PackingViewModel::SelectAllCanExecute() const {
 void PackingViewModel::SelectAllExecute() {
   if (!packingObjects || !selectedFiles) return;
   selectedFiles->Clear();
-  for (const auto& item : *packingObjects) selectedFiles->Append(item);
+  // One change for the whole list: the list view and its selection follow it in one pass.
+  selectedFiles->AppendRange(packingObjects->Items());
   selectAllCommand->RaiseCanExecuteChanged();
   clearSelectionCommand->RaiseCanExecuteChanged();
 }

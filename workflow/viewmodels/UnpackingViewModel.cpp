@@ -519,7 +519,8 @@ bool UnpackingViewModel::SelectAllCanExecute() const { return files && selectedF
 void UnpackingViewModel::SelectAllExecute() {
   if (!selectedFiles || !files) return;
   selectedFiles->Clear();
-  for (const auto& item : *files) selectedFiles->Append(item);
+  // One change for the whole list: the list view and its selection follow it in one pass.
+  selectedFiles->AppendRange(files->Items());
   selectAllCommand->RaiseCanExecuteChanged();
 }
 

@@ -73,7 +73,7 @@ void ToastOverlay::Show(const std::shared_ptr<const system::ToastNotification>& 
   auto border = std::make_shared<Border>();
   border->SetWidth(kWidth);
   border->SetBackground(ThemeBrush("ToastBackgroundBrush", Color{255, 32, 32, 48}));
-  border->SetBorderBrush(ThemeBrush("AccentBrush", Color{255, 0, 120, 215}));
+  border->SetBorderBrush(ThemeBrush("AccentBrush", Color{255, 0, 112, 208}));
   border->SetBorderThickness({1, 1, 1, 1});
   border->SetPadding({8, 16, 8, 16});
   border->SetChild(stack);

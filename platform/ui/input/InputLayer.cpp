@@ -3,10 +3,13 @@
 #include "platform/core/FileUri.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <utility>
 
+#include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
@@ -150,7 +153,17 @@ void InputLayer::PointerReleased(Point point, PointerButton button, VirtualKeyMo
   // A release away from where the press began taps nothing, except that it still closes a
   // light-dismiss popup the press was outside of.
   if (pressed && top && !Contains(pressed.get(), top.get()) && !Contains(top.get(), pressed.get())) return;
-  window_->DispatchTap(point);
+  // A second click soon after the first, at its place and on its element, is a double click. The
+  // time is the desktops' usual double-click time; the place allows a pixel or two of a shaking hand.
+  constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
+  constexpr double kDoubleClickDistance = 4;
+  auto now = async::Clock::Default()->Now();
+  bool second = lastTap_ && lastTap_->count == 1 && top && lastTap_->element.lock() == top &&
+                now - lastTap_->time <= kDoubleClickTime && std::abs(point.X - lastTap_->point.X) <= kDoubleClickDistance &&
+                std::abs(point.Y - lastTap_->point.Y) <= kDoubleClickDistance;
+  int count = second ? 2 : 1;
+  lastTap_ = LastTap{now, point, top, count};
+  window_->DispatchTap(point, count);
 }
 
 void InputLayer::PointerLeft() {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/async/Clock.h"
 #include "platform/async/Task.h"
 #include "platform/ui/DataPackageView.h"
 #include "platform/ui/Point.h"
@@ -104,6 +105,14 @@ class InputLayer {
   double dragGrab_ = 0;  // where along the thumb it was taken
   bool onBar_ = false;   // the held button went down on a scroll bar
   Point lastPointer_{};
+  // The last click, to tell a double click.
+  struct LastTap {
+    async::Clock::TimePoint time;
+    Point point;
+    std::weak_ptr<UIElement> element;
+    int count = 1;
+  };
+  std::optional<LastTap> lastTap_;
   bool hasPointer_ = false;
   // Scrolling gathered and not yet applied: where, along which axis, and how far.
   struct PendingScroll {

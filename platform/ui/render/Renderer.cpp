@@ -31,6 +31,9 @@ struct Renderer::Inherited {
   Color Foreground;
   bool Enabled = true;
   PointerState Pointer;
+  // Inside a selected row: all its text takes the selection's text colour, whatever colour it has
+  // elsewhere (grey secondary text on the selection's blue could not be read).
+  bool OnSelection = false;
 };
 
 namespace {
@@ -178,7 +181,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
 
   if (auto text = dynamic_cast<const TextBlock*>(&element)) {
     Color foreground = inherited.Enabled ? inherited.Foreground : theme_.DisabledText;
-    if (inherited.Enabled && BrushColor(text->Foreground(), color)) foreground = color;
+    if (inherited.Enabled && !inherited.OnSelection && BrushColor(text->Foreground(), color)) foreground = color;
     auto& measurer = MeasurerOf(text);
     Thickness padding = text->Padding();
     double fontSize = text->FontSize();
@@ -259,7 +262,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
   auto control = dynamic_cast<const Control*>(&element);
   if (!control) return;
   if (!control->IsEnabled()) inherited.Enabled = false;
-  if (BrushColor(control->Foreground(), color)) inherited.Foreground = color;
+  if (!inherited.OnSelection && BrushColor(control->Foreground(), color)) inherited.Foreground = color;
   Color foreground = inherited.Enabled ? inherited.Foreground : theme_.DisabledText;
   bool templated = control->TemplateRoot() != nullptr;
   bool hovered = inherited.Pointer.Hovered && inherited.Enabled;
@@ -432,6 +435,7 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
     if (item->IsSelected()) {
       context.FillRectangle(bounds, theme_.Accent);
       inherited.Foreground = theme_.AccentText;
+      inherited.OnSelection = true;
     } else if (hovered) {
       context.FillRectangle(bounds, theme_.ControlHover);
     } else if (BrushColor(control->Background(), color)) {

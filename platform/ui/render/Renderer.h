@@ -24,7 +24,7 @@ struct RenderTheme {
   Color Text{255, 230, 230, 230};
   Color DisabledText{255, 120, 120, 120};
   Color PlaceholderText{255, 150, 150, 150};
-  Color Accent{255, 0, 120, 215};
+  Color Accent{255, 0, 112, 208};  // white text on it: 5:1
   Color AccentText{255, 255, 255, 255};
   Color ControlBackground{255, 58, 58, 58};
   Color ControlHover{255, 78, 78, 78};

@@ -49,5 +49,26 @@ TEST_F(ComboBoxTest, ArrowKeysMoveTheSelectionWithinTheListAndOnlyOneItemIsEverC
   EXPECT_EQ(log, (std::vector<std::string>{"7zip (.7z)", "XZ (.xz)", "7zip (.7z)"}));
 }
 
+TEST_F(ComboBoxTest, TheEndsAndPagesChooseAndEscTakesBackWhatTheOpenListChose) {
+  struct Step {
+    VirtualKey key;
+    int expected;
+    bool open;
+  };
+  const std::vector<Step> steps = {
+      {VirtualKey::End, 2, false},  {VirtualKey::Home, 0, false},    {VirtualKey::PageDown, 2, false},
+      {VirtualKey::PageUp, 0, false}, {VirtualKey::Down, 1, false},  {VirtualKey::Enter, 1, true},
+      {VirtualKey::End, 2, true},     {VirtualKey::Up, 1, true},     {VirtualKey::Home, 0, true},
+      {VirtualKey::Escape, 1, false}, {VirtualKey::Space, 1, true},  {VirtualKey::Down, 2, true},
+      {VirtualKey::Enter, 2, false},  {VirtualKey::Escape, 2, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(static_cast<int>(step.key));
+    box->RaiseKeyPress(step.key);
+    EXPECT_EQ(box->SelectedIndex(), step.expected);
+    EXPECT_EQ(box->IsDropDownOpen(), step.open);
+  }
+}
+
 }  // namespace
 }  // namespace tarvolin::platform::ui

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Binding.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ContentPresenter.h"
 #include "platform/ui/ItemsControl.h"
 #include "platform/ui/ItemsWrapGrid.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/input/InputLayer.h"
+#include "tests/support/CountedRow.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace tarvolin::platform::ui {
@@ -124,6 +127,33 @@ TEST_F(ListViewTest, SelectedItemsIsLiveInMultipleModeAndRefusedOtherwise) {
   list->SelectedItems().Clear();
   EXPECT_EQ(list->SelectedIndex(), -1);
   EXPECT_EQ(changes, (std::vector<std::string>{"+2", "+3", "-2", "-3"}));
+}
+
+TEST_F(ItemsControlTest, SelectingAllAndLosingSelectedItemsCostsInProportionToTheItems) {
+  using testing::CountedRow;
+  constexpr int kRows = 2000;
+  std::vector<CountedRow> rows;
+  for (int i = 0; i < kRows; ++i) rows.push_back({i});
+  auto source = std::make_shared<ObservableCollection<CountedRow>>(rows);
+  auto list = std::make_shared<ListView>();
+  list->SetSelectionMode(ListViewSelectionMode::Multiple);
+  list->SetItemsSource(source);
+  ui.window->SetContent(list);
+  ui.Pump();
+  int changes = 0;
+  list->SelectionChanged.Add([&](const std::any&, const SelectionChangedEventArgs&) { ++changes; });
+
+  CountedRow::comparisons = 0;
+  list->SelectedItems().Append(rows[7]);
+  list->SelectAll();
+  source->RemoveAt(0);  // a selected item leaves the list, and with it the selection
+  source->RemoveWhere([](const CountedRow& row) { return row.id % 2 == 1; });
+  list->SelectedItems().RemoveRange({std::any(rows[2]), std::any(rows[4])});
+  // A few passes over the list for each change, never one per selected item.
+  EXPECT_LT(CountedRow::comparisons, 20L * kRows);
+  EXPECT_EQ(list->SelectedItems().Size(), static_cast<std::size_t>(kRows / 2 - 3));
+  EXPECT_EQ(list->SelectedIndex(), 2) << "row 6 now stands third";
+  EXPECT_EQ(changes, 5);
 }
 
 TEST_F(ListViewTest, ItemClickTakesThePlaceOfSelectionWhenEnabled) {
@@ -386,6 +416,94 @@ TEST_F(ListNavigationTest, TheScrollBarsThumbDragsAndItsTrackPages) {
   input.PointerReleased({bar.Track.X + 2, 5}, input::PointerButton::Left);
   ui.Pump();
   EXPECT_EQ(viewer->VerticalOffset(), before - viewer->ViewportHeight());
+}
+
+TEST_F(ListNavigationTest, AClickTakesARowAndADoubleClickOrEnterOpensItOnce) {
+  Show(100);
+  list->SetIsItemClickEnabled(true);
+  std::vector<int> opened;
+  list->ItemClick.Add([&](const std::any&, const ItemClickEventArgs& e) {
+    opened.push_back(list->IndexOfItem(e.ClickedItem));
+  });
+  auto click = [&](Point at) {
+    input.PointerPressed(at, input::PointerButton::Left);
+    input.PointerReleased(at, input::PointerButton::Left);
+    ui.Pump();
+  };
+  click({100, 50});
+  EXPECT_EQ(Focused(), 2) << "a click takes the row";
+  EXPECT_TRUE(opened.empty()) << "and opens nothing";
+  click({101, 51});
+  EXPECT_EQ(opened, std::vector<int>{2}) << "the double click opens it";
+  click({100, 50});
+  EXPECT_EQ(opened.size(), 1u) << "a third quick click is a new single click";
+  ui.Advance(std::chrono::seconds(1));
+  click({100, 70});
+  ui.Advance(std::chrono::milliseconds(600));
+  click({100, 70});
+  EXPECT_EQ(opened.size(), 1u) << "two slow clicks are two single clicks";
+  click({100, 10});
+  EXPECT_EQ(opened.size(), 1u) << "a quick click on another row is a single click";
+  Press(VirtualKey::Enter);
+  EXPECT_EQ(opened, (std::vector<int>{2, 0}));
+}
+
+TEST_F(ListNavigationTest, AListIsOneTabStopEnteredAtItsCurrentRow) {
+  list->SetItemTemplate(CountingTemplate(built));
+  std::vector<std::string> names;
+  for (int i = 0; i < 20000; ++i) names.push_back("entry " + std::to_string(i));
+  list->SetItemsSource(std::make_shared<ObservableCollection<std::string>>(names));
+  list->SetHeight(200);
+  auto before = std::make_shared<Button>();
+  auto after = std::make_shared<Button>();
+  auto panel = std::make_shared<StackPanel>();
+  panel->Children().Append(before);
+  panel->Children().Append(list);
+  panel->Children().Append(after);
+  ui.window->SetContent(panel);
+  ui.Pump();
+  ASSERT_TRUE(before->Focus(FocusState::Keyboard));
+  Press(VirtualKey::Tab);
+  EXPECT_EQ(Focused(), 0) << "Tab enters the list at its first row";
+  Press(VirtualKey::Tab);
+  EXPECT_EQ(ui.window->FocusedElement(), after) << "and leaves it with the next press";
+  input.KeyPress(VirtualKey::Tab, VirtualKeyModifiers::Shift);
+  ui.Pump();
+  EXPECT_EQ(Focused(), 0);
+  Press(VirtualKey::Down, 5);
+  Press(VirtualKey::Tab);
+  EXPECT_EQ(ui.window->FocusedElement(), after);
+  input.KeyPress(VirtualKey::Tab, VirtualKeyModifiers::Shift);
+  ui.Pump();
+  EXPECT_EQ(Focused(), 5) << "back on the row it was on";
+  input.KeyPress(VirtualKey::Tab, VirtualKeyModifiers::Shift);
+  ui.Pump();
+  EXPECT_EQ(ui.window->FocusedElement(), before);
+}
+
+TEST_F(ListNavigationTest, HomeEndAndAResizeBringTheFocusedRowBackIntoView) {
+  Show(1000);
+  ASSERT_TRUE(list->ContainerFromIndex(0)->Focus(FocusState::Keyboard));
+  input.PointerWheel({100, 100}, 10);
+  ui.Pump();
+  ASSERT_FALSE(InView(0));
+  Press(VirtualKey::Home);
+  EXPECT_EQ(Focused(), 0);
+  EXPECT_TRUE(InView(0)) << "Home on the first row brings it back into view";
+  Press(VirtualKey::End);
+  input.PointerWheel({100, 100}, -10);
+  ui.Pump();
+  ASSERT_FALSE(InView(999));
+  Press(VirtualKey::End);
+  EXPECT_TRUE(InView(999)) << "End on the last row likewise";
+
+  Press(VirtualKey::Home);
+  Press(VirtualKey::Down, 14);  // the lowest row in view
+  ASSERT_TRUE(InView(14));
+  input.Resize({400, 150});
+  ui.Pump();
+  EXPECT_EQ(Focused(), 14);
+  EXPECT_TRUE(InView(14)) << "a lower window keeps the focused row in view";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/ObservableCollection.h"
 #include "platform/ui/VisualTreeHelper.h"
+#include "platform/ui/input/InputLayer.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/controls/HintControls.h"
 
@@ -204,6 +205,21 @@ TEST_F(HintControlTest, TheRecentHintShowsWhileItFitsAndClosesForGood) {
   Resize(1900);  // closed: the window no longer decides
   EXPECT_EQ(hint->Visibility(), Visibility::Collapsed);
   EXPECT_FALSE(std::make_shared<ClosableHintControl>()->IsNeedVisible());
+}
+
+TEST_F(HintControlTest, TheRecentHintsCrossIsReachedAndPressedByKeys) {
+  LocalSettings().Insert(ClosableHintControl::RecentHintKey, true);
+  auto hint = std::make_shared<ClosableHintControl>();
+  ui.window->SetContent(hint);
+  ui.Pump();
+  platform::ui::input::InputLayer input(ui.window);
+  input.KeyPress(VirtualKey::Tab);
+  auto cross = Part<UIElement>(*hint, "CloseButtonGrid");
+  EXPECT_EQ(ui.window->FocusedElement(), cross) << "Tab reaches the cross";
+  input.KeyPress(VirtualKey::Enter);
+  ui.Pump();
+  EXPECT_FALSE(hint->IsNeedVisible()) << "Enter closes the hint as a click does";
+  EXPECT_EQ(LocalSettings().Lookup(ClosableHintControl::RecentHintKey).TryGet<bool>(), std::optional<bool>(false));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Grid.h"
 #include "platform/ui/ObservableCollection.h"
+#include "tests/support/CountedRow.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/controls/SelectionListener.h"
 
@@ -64,6 +65,32 @@ TEST_F(SelectionListenerTest, TrackingSelectsTheBoundItemsAndMirrorsBothWays) {
   SelectionListener::SetIsTrack(list.get(), false);
   list->SelectedItems().Append(std::string("a"));
   EXPECT_TRUE(bound->Items().empty()) << "tracking off: the control no longer reaches the list";
+}
+
+TEST_F(SelectionListenerTest, SelectingAllOfALongListIsOnePassEachWay) {
+  using testing::CountedRow;
+  using Rows = ObservableCollection<CountedRow>;
+  constexpr int kRows = 2000;
+  std::vector<CountedRow> rows;
+  for (int i = 0; i < kRows; ++i) rows.push_back({i});
+  list->SetItemsSource(std::make_shared<Rows>(rows));
+  auto bound = std::make_shared<Rows>();
+  SelectionListener::SetItems(list.get(), bound);
+  SelectionListener::SetIsTrack(list.get(), true);
+  int changes = 0;
+  bound->CollectionChanged().Add([&](const std::any&, const NotifyCollectionChangedEventArgs&) { ++changes; });
+
+  CountedRow::comparisons = 0;
+  list->SelectAll();  // the control reaches the list in one change
+  EXPECT_EQ(bound->Size(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(changes, 1);
+  bound->Clear();
+  bound->AppendRange(rows);  // and the list reaches the control
+  EXPECT_EQ(list->SelectedItems().Size(), static_cast<std::size_t>(kRows));
+  bound->RemoveWhere([](const CountedRow& row) { return row.id % 2 == 0; });
+  EXPECT_EQ(list->SelectedItems().Size(), static_cast<std::size_t>(kRows / 2));
+  EXPECT_EQ(std::any_cast<CountedRow>(list->SelectedItems().GetAt(0)).id, 1);
+  EXPECT_LT(CountedRow::comparisons, 20L * kRows);
 }
 
 TEST_F(SelectionListenerTest, ANewBoundListRebuildsTheSelectionAndKeepsItsItems) {

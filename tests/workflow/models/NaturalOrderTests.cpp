@@ -21,6 +21,10 @@ TEST(NaturalOrderTests, NamesCompareByLetterWithoutCaseAndByNumberValue) {
       {"f2", "f10"},       {"f00987", "f05512"}, {"a", "B"},         {"B", "c"},          {"file", "file1"},
       {"x9y", "x10y"},     {"v1.2", "v1.10"},    {"A", "a"},         {"f2", "f02"},       {"", "a"},
       {"2024-1", "2024-01-5"}, {"photo 9", "Photo 10"},
+      // Letters first without their accents, case aside; the accent only breaks a tie.
+      {"Élan", "zeta"},    {"élan", "Emil"},     {"Ärger", "Zebra"}, {"Ñu", "oso"},       {"straße", "strasse1"},
+      {"e", "é"},          {"Éa", "eb"},         {"Øre", "pi"},      {"E\xcc\x81lan", "Emil"}, {"ábc2", "ABC10"},
+      {"абв", "Где"},      {"Ωμέγα", "ωω"},      {"zeta", "\xff"},
   };
   for (const auto& c : before) {
     SCOPED_TRACE(std::string(c.first) + " < " + c.second);
@@ -28,6 +32,7 @@ TEST(NaturalOrderTests, NamesCompareByLetterWithoutCaseAndByNumberValue) {
     EXPECT_GT(CompareNatural(c.second, c.first), 0);
   }
   EXPECT_EQ(CompareNatural("Same10", "Same10"), 0);
+  EXPECT_NE(CompareNatural("E\xcc\x81", "E"), 0) << "different names never compare as one";
 }
 
 TEST(NaturalOrderTests, FoldersComeFirstAndAnItemFindsItsPlace) {

@@ -326,6 +326,36 @@ TEST_F(PackingViewModelTests, SelectAllIsOfferedWhileAnyItemIsUnselectedAsItemsC
   offered(true, "a new item is not selected");
 }
 
+TEST_F(PackingViewModelTests, SelectingAllAndRemovingThemAreEachOneChangeOfEachList) {
+  auto vm = Show();
+  std::vector<fs::path> picked;
+  for (int i = 0; i < 40; ++i) {
+    picked.push_back(home / "many" / ("file " + std::to_string(i) + ".txt"));
+    WriteFile(picked.back(), "x");
+  }
+  picker->Answer(picked);
+  Wait(vm->AddFilesAsync());
+  // However long the list, the list view, its selection and the page follow each command in one step.
+  std::map<std::string, int> changes;
+  auto count = [&](platform::ui::INotifyCollectionChanged& list, std::string name) {
+    list.CollectionChanged().Add(
+        [&changes, name](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs& e) {
+          if (e.Action != platform::ui::NotifyCollectionChangedAction::Reset) ++changes[name];
+        });
+  };
+  count(*vm->SelectedFiles(), "selected");
+  count(*vm->PackingObjects(), "items");
+  count(*vm->ShownItems(), "shown");
+  vm->SelectAllCommand()->Execute({});
+  EXPECT_EQ(vm->SelectedFiles()->Size(), 40u);
+  user.Script({MainPageResources::YesText(), {}});
+  Wait(vm->RemoveAsync());
+  EXPECT_EQ(vm->PackingObjects()->Size(), 0u);
+  EXPECT_EQ(vm->ShownItems()->Size(), 0u);
+  EXPECT_TRUE(vm->ArchiveSettings()->ItemsForCompression().empty());
+  EXPECT_EQ(changes, (std::map<std::string, int>{{"items", 1}, {"selected", 1}, {"shown", 1}}));
+}
+
 TEST_F(PackingViewModelTests, TheListShowsTheItemsFoldersFirstInNaturalNameOrderAndFollowsChanges) {
   auto vm = Show();
   std::vector<fs::path> picked;

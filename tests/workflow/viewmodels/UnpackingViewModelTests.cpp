@@ -217,7 +217,7 @@ TEST_F(UnpackingViewModelTests, OpensTheArchiveShowsItsRootAndBrowsesItsFolders)
   ASSERT_NE(vm->RootFolder(), nullptr);
   EXPECT_EQ(vm->CurrentDirectoryPath(), "sample.zip");
   EXPECT_EQ(vm->CurrentDirectorySnappedPath(), "sample.zip");
-  EXPECT_EQ(Names(*vm->Files()), (std::vector<std::string>{"docs", "zero.bin", "Ünïcødé 日本.txt"}));
+  EXPECT_EQ(Names(*vm->Files()), (std::vector<std::string>{"docs", "Ünïcødé 日本.txt", "zero.bin"}));
   EXPECT_EQ(vm->SavedFolderPath(), output.string());
   EXPECT_TRUE(vm->IsSettingsVisible());
   EXPECT_FALSE(vm->IsCanGoUp());

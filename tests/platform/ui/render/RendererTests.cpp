@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Binding.h"
 #include "platform/ui/Border.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DataTemplate.h"
 #include "platform/ui/FontIcon.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Image.h"
@@ -332,6 +334,24 @@ TEST_F(RendererTest, ListsShowSelectionAndScrollViewersTheirPartAndBar) {
        "a.zip\nb.zip\nc.zip",
        [](const CellGrid& grid, const RenderTheme& theme) {
          EXPECT_EQ(grid.BackgroundMask(theme.Accent), "\n########");
+         EXPECT_EQ(grid.At(0, 1).Foreground, theme.AccentText);
+       }},
+      {"a selected row's secondary text takes the selection's text colour",
+       [] {
+         auto list = Placed(std::make_shared<ListViewBase>(), 64);
+         list->SetItemTemplate(std::make_shared<DataTemplate>([] {
+           auto text = std::make_shared<TextBlock>();
+           text->SetBinding(TextBlock::TextProperty(), Binding(""));
+           text->SetForeground(Brush({255, 154, 165, 177}));  // grey, for what matters less
+           return text;
+         }));
+         for (auto name : {"a.zip", "b.zip"}) list->Items().Append(std::string(name));
+         list->SetSelectedIndex(1);
+         return list;
+       },
+       "a.zip\nb.zip",
+       [](const CellGrid& grid, const RenderTheme& theme) {
+         EXPECT_EQ(grid.At(0, 0).Foreground, (Color{255, 154, 165, 177}));
          EXPECT_EQ(grid.At(0, 1).Foreground, theme.AccentText);
        }},
       {"scrolled viewer",
