@@ -1,5 +1,6 @@
 // Shows how far work has come: Value between Minimum and Maximum, or an animation without value while
-// IsIndeterminate. ProgressRing only shows that something runs (IsActive).
+// IsIndeterminate. ProgressRing only shows that something runs (IsActive). Both only show: neither is
+// a tab stop (an idle ring is drawn as nothing, and the focus on it would be lost to sight).
 #pragma once
 
 #include "platform/ui/Control.h"
@@ -8,6 +9,7 @@ namespace tarvolin::platform::ui {
 
 class ProgressBar : public Control {
  public:
+  ProgressBar() { SetIsTabStop(false); }
   static const DependencyProperty* ValueProperty();
   static const DependencyProperty* MinimumProperty();
   static const DependencyProperty* MaximumProperty();
@@ -33,6 +35,7 @@ class ProgressBar : public Control {
 
 class ProgressRing : public Control {
  public:
+  ProgressRing() { SetIsTabStop(false); }
   static const DependencyProperty* IsActiveProperty();
   bool IsActive() const { return Get<bool>(IsActiveProperty()); }
   void SetIsActive(bool value) { Set(IsActiveProperty(), value); }

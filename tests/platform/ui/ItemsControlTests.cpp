@@ -10,6 +10,7 @@
 #include "platform/ui/ItemsControl.h"
 #include "platform/ui/ItemsWrapGrid.h"
 #include "platform/ui/ListViewBase.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/ScrollViewer.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
@@ -459,6 +460,9 @@ TEST_F(ListNavigationTest, AListIsOneTabStopEnteredAtItsCurrentRow) {
   auto panel = std::make_shared<StackPanel>();
   panel->Children().Append(before);
   panel->Children().Append(list);
+  // What only shows takes no stop: an idle ring is drawn as nothing, and the focus would vanish on it.
+  panel->Children().Append(std::make_shared<ProgressRing>());
+  panel->Children().Append(std::make_shared<ProgressBar>());
   panel->Children().Append(after);
   ui.window->SetContent(panel);
   ui.Pump();
