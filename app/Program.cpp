@@ -13,6 +13,7 @@
 #include "platform/async/Tasks.h"
 #include "platform/async/Runtime.h"
 #include "platform/core/StartupTrace.h"
+#include "platform/net/HttpClient.h"
 #include "platform/presenter/Presenter.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/system/DesktopIntegration.h"
@@ -135,6 +136,9 @@ int Program::Run() {
     if (status == 0 && !started && fromTerminal) std::fputs(commandLine_.WindowNotice(true, display).c_str(), stderr);
   }
   if (status == platform::window::WindowUnavailable) status = platform::presenter::RunPresenter(std::move(options));
+  // The online services' requests still out would hold the exit below for as long as a server keeps
+  // silent: they end now, and none starts any more.
+  platform::net::HttpClient::StopAllRequests();
   platform::system::ToastNotificationManager::SetLaunchHandler(nullptr);
   app_.reset();
   // Work still running on the pool (a cache or settings write), a timer or a waiter thread would meet

@@ -36,6 +36,10 @@ void HttpClient::SetMaxResponseContentBufferSize(std::size_t value) {
   maxResponseContentBufferSize_ = value;
 }
 
+void HttpClient::StopAllRequests() { detail::StopAllTransfers(true); }
+
+void HttpClient::ResumeRequestsForTesting() { detail::StopAllTransfers(false); }
+
 async::Task<HttpResponseMessage> HttpClient::SendAsync(HttpRequestMessage request, async::CancellationToken token) {
   detail::CheckRequestUri(request.RequestUri());
   detail::TransferOptions options{defaultRequestHeaders_, automaticDecompression_, allowAutoRedirect_,

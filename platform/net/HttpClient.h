@@ -30,6 +30,12 @@ class HttpClient {
   /// A client whose time-outs run on `clock` (the process's default clock when null).
   explicit HttpClient(std::shared_ptr<async::Clock> clock = nullptr);
 
+  /// The process is ending: every request of every client still running ends as cancelled at once, and
+  /// every later one is cancelled as it starts, so that no exit waits on a server. Any thread.
+  static void StopAllRequests();
+  /// Lets requests run again after StopAllRequests (tests, which go on in the same process).
+  static void ResumeRequestsForTesting();
+
   /// Headers sent with every request, before the request's own; a request header of the same name
   /// replaces the default one.
   HttpHeaders& DefaultRequestHeaders() noexcept { return defaultRequestHeaders_; }

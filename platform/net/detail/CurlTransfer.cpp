@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -146,9 +147,46 @@ TransferControl::StopReason TransferControl::Reason() {
   return reason_;
 }
 
+namespace {
+
+// The transfers running now, so that quitting can stop them all. Never destroyed: a transfer on a pool
+// thread may still detach while exit tears the statics down.
+struct LiveTransfers {
+  std::mutex mutex;
+  std::set<TransferControl*> controls;
+  bool closed = false;
+};
+
+LiveTransfers& Live() {
+  static auto* live = new LiveTransfers;
+  return *live;
+}
+
+}  // namespace
+
 void TransferControl::Attach(void* multiHandle) {
-  std::lock_guard lock(mutex_);
-  multi_ = multiHandle;
+  bool refused = false;
+  {
+    // The set's lock before the control's, as in StopAllTransfers.
+    std::lock_guard lock(Live().mutex);
+    if (multiHandle == nullptr)
+      Live().controls.erase(this);
+    else if (Live().closed)
+      refused = true;
+    else
+      Live().controls.insert(this);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    multi_ = multiHandle;
+  }
+  if (refused) Stop(StopReason::Canceled);
+}
+
+void StopAllTransfers(bool refuseNew) {
+  std::lock_guard lock(Live().mutex);
+  Live().closed = refuseNew;
+  for (auto* control : Live().controls) control->Stop(TransferControl::StopReason::Canceled);
 }
 
 void CheckRequestUri(const std::string& uri) {

@@ -41,6 +41,10 @@ class TransferControl {
   void* multi_ = nullptr;
 };
 
+/// Stops every transfer running now as cancelled; with `refuseNew`, every later one too, as soon as it
+/// starts (the process is ending), until called again with false. Callable from any thread.
+void StopAllTransfers(bool refuseNew);
+
 /// Throws ArgumentException when `uri` is not an absolute http or https address.
 void CheckRequestUri(const std::string& uri);
 

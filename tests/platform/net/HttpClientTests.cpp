@@ -301,6 +301,35 @@ TEST_F(HttpClientTests, CancellationStopsARunningRequestAtOnce) {
   EXPECT_TRUE(task.IsCanceled());
 }
 
+// Quitting stops every request at once, whatever a server does, and any request started after it.
+TEST_F(HttpClientTests, StoppingAllRequestsEndsRunningOnesAndRefusesNewOnes) {
+  Gate gate;
+  server.Server().Get("/silent", [&](const httplib::Request&, httplib::Response& response) {
+    gate.Wait();
+    response.set_content("late", "text/plain");
+  });
+  server.Server().Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("x", "text/plain"); });
+  server.Start();
+  HttpClient other{clock};
+  auto first = client.GetAsync(Url("/silent"));
+  auto second = other.GetAsync(Url("/silent"));
+  ASSERT_TRUE(gate.WaitForEntered(2));
+
+  HttpClient::StopAllRequests();
+  first.Wait();
+  second.Wait();
+  auto later = client.GetAsync(Url("/silent"));
+  later.Wait();
+  HttpClient::ResumeRequestsForTesting();
+  gate.Open();
+
+  EXPECT_TRUE(first.IsCanceled());
+  EXPECT_TRUE(second.IsCanceled());
+  EXPECT_TRUE(later.IsCanceled());
+  // Requests run again once resumed.
+  EXPECT_EQ(client.GetAsync(Url("/")).Get().ContentString(), "x");
+}
+
 TEST_F(HttpClientTests, AnAlreadyCancelledTokenSendsNothing) {
   server.Server().Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_content("x", "text/plain"); });
   server.Start();
