@@ -85,7 +85,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   // target, is decrypted; the central directory tells them apart.
   bool zipStream = !inputsDecoded_ && detail::ZipHasEncryptedLinks(inputs);
   const detail::ReaderOptions options{detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_, nullptr,
-                                      zipStream};
+                                      zipStream, true};
   auto reader = std::make_unique<detail::Reader>(inputs, &passwords, options);
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader->Handle();
@@ -357,7 +357,8 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   if (params.SkippedEntries) *params.SkippedEntries = std::move(skipped);
   if (params.Renamed) *params.Renamed = {destination.RenamedCount(), destination.FirstRenamed()};
   // A gzip stream's own check, which libarchive leaves out, ran beside the run.
-  if (reader->StreamCheckFailure()) tally.CheckFailed = true;
+  // (An archive that ends early fails it too, for the reason already said.)
+  if (!tally.EndsEarly && reader->StreamCheckFailure()) tally.CheckFailed = true;
   if (params.DamagedEntries) *params.DamagedEntries = std::move(damaged);
   if (params.Tally) *params.Tally = tally;
   if (failedEntries > 0) {

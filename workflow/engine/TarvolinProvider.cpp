@@ -491,9 +491,9 @@ void LogEntries(const char* what, const std::vector<std::string>& entries) {
 /// Says in the application's log how a run found its archive damaged.
 void LogDamage(const std::string& archiveName, const std::vector<std::string>& damaged, const engine::UnpackTally& tally) {
   if (!tally.Damaged(damaged.size())) return;
-  std::fprintf(stderr, "tarvolin: %s is damaged%s%s; %llu entries were unpacked whole\n", Loggable(archiveName).c_str(),
+  std::fprintf(stderr, "tarvolin: %s is damaged%s%s; %llu entries were unpacked%s\n", Loggable(archiveName).c_str(),
                tally.EndsEarly ? ", it ends early" : "", tally.CheckFailed ? ", its data fails its check" : "",
-               static_cast<unsigned long long>(tally.Written));
+               static_cast<unsigned long long>(tally.Written), tally.CheckFailed ? "" : " whole");
   LogEntries("not unpacked, damaged", damaged);
 }
 

@@ -43,6 +43,8 @@
   KEY(UnpackingStoppedInFolderPattern) \
   KEY(UnpackingStoppedPattern) \
   KEY(UnpackingTimeLimitPattern) \
+  KEY(WrittenEntriesPattern) \
+  KEY(WrittenEntryText) \
   KEY(WrongPasswordMessageText) \
   KEY(WrongPasswordMessageTitle)
 

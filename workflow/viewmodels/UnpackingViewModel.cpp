@@ -70,8 +70,13 @@ struct PasswordAnswer {
 
 namespace {
 
-/// "1 entry came out whole." or "N entries came out whole."
-std::string UnpackedEntriesText(std::size_t count) {
+/// How many entries a damaged archive gave: "came out whole", or only "were unpacked" where the
+/// archive's data failed its check and any of them may differ.
+std::string UnpackedEntriesText(const ResultInfo::Tally& tally) {
+  std::size_t count = tally.UnpackedEntries;
+  if (tally.CheckFailed)
+    return count == 1 ? UnpackingPageResources::WrittenEntryText()
+                      : FormatText(UnpackingPageResources::WrittenEntriesPattern(), {std::to_string(count)});
   return count == 1 ? UnpackingPageResources::UnpackedEntryText()
                     : FormatText(UnpackingPageResources::UnpackedEntriesPattern(), {std::to_string(count)});
 }
@@ -950,7 +955,7 @@ Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
   UnsubscribeKeyDown();
   // A damaged archive is never told as unpacked: the toast says so, and how much came out.
   const auto text = result.IsDamaged() ? FormatText(UnpackingPageResources::UnpackingDamagedPattern(),
-                                                    {UnpackedEntriesText(result.UnpackTally().UnpackedEntries)})
+                                                    {UnpackedEntriesText(result.UnpackTally())})
                                        : UnpackingPageResources::UnpackingCompletedSuccesfullyText();
   bool intoSubFolder = isUnpackToSubFolder && savedSubFolder;
   if (isUnpackToSubFolder && savedSubFolder)
@@ -1125,7 +1130,7 @@ void UnpackingViewModel::ShowMessageAfterCompletedUnpacking(const std::string& s
   std::string text =
       isCanOpenFileExplorer ? OpenFolderPrompt() : PackingPageResources::CompletedMessageText();
   if (result.IsDamaged()) {
-    text += "\n" + UnpackedEntriesText(tally.UnpackedEntries);
+    text += "\n" + UnpackedEntriesText(tally);
     const auto& damaged = result.DamagedEntries();
     if (damaged.size() == 1)
       text += "\n" + FormatText(UnpackingPageResources::DamagedEntryPattern(), {damaged.front()});

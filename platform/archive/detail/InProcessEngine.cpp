@@ -100,7 +100,7 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
   for (const auto& input : inputs)
     if (input && IsGnuContinuationVolume(*input)) throw ArchiveException::GnuMultiVolume();
   PasswordSession passwords{callback.get(), op.Token()};
-  Reader reader(inputs, &passwords, {ReadsAsManifest(inputs.front()->Name(), fileType), false, copy});
+  Reader reader(inputs, &passwords, {ReadsAsManifest(inputs.front()->Name(), fileType), false, copy, false, copy != nullptr});
   struct ::archive* a = reader.Handle();
   std::uint64_t listed = 0;
   std::string rawName;

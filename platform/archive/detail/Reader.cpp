@@ -219,7 +219,7 @@ Reader::Reader(const std::vector<std::shared_ptr<IArchiveInput>>& parts, Passwor
   single_ = parts.size() == 1;
   session_ = session;
   // A decoded copy was checked as it was made.
-  if (!options_.decoded) check_ = std::make_unique<GzipCheck>(node_.input);
+  if (options_.checkStream && !options_.decoded) check_ = std::make_unique<GzipCheck>(node_.input);
   Open(false);
 }
 

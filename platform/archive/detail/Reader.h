@@ -63,6 +63,8 @@ struct ReaderOptions {
   DecodedCopy* copy = nullptr;
   /// A ZIP is read as a stream, from its local headers, rather than from its central directory.
   bool zipStream = false;
+  /// A gzip input's own check is made beside the reading (see StreamCheckFailure).
+  bool checkStream = false;
 };
 
 /// Tests only: a function every reader of this process calls once, at its first header read: the

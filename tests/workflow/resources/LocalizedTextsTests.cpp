@@ -146,7 +146,7 @@ std::vector<TextClass> TextClasses() {
        {"AccessDeniedMessage", "ArchiveCheckFailedText", "ArchiveEndsEarlyText", "CompletedMessageTitlePattern",
         "CurrentUnpackingFilePattern", "DamagedEntriesPattern", "DamagedEntryPattern", "DamagedMessageTitlePattern",
         "RenamedEntryPattern", "TooLongEntriesPattern", "UnpackedEntriesPattern", "UnpackedEntryText",
-        "UnpackingDamagedPattern",
+        "UnpackingDamagedPattern", "WrittenEntriesPattern", "WrittenEntryText",
         "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
         "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel",
         "SkippedEntriesPattern", "StartLabel",
@@ -163,6 +163,7 @@ std::vector<TextClass> TextClasses() {
         {"TooLongEntriesPattern", {"{0}"}},
         {"UnpackedEntriesPattern", {"{0}"}},
         {"UnpackingDamagedPattern", {"{0}"}},
+        {"WrittenEntriesPattern", {"{0}"}},
         {"RenamedEntriesPattern", {"{0}", "{1}"}},
         {"SkippedEntriesPattern", {"{0}"}},
         {"UnpackingMemoryLimitPattern", {"{0}"}},
@@ -200,7 +201,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // current entry, an unwritable output folder, the recent list that could not be saved, the open-folder
   // failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
   // an open or an unpack, and the key that opens the folder where nothing can click.
-  EXPECT_EQ(total, 145u);
+  EXPECT_EQ(total, 147u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

@@ -686,6 +686,26 @@ TEST_F(UnpackingViewModelTests, ADamagedMemberOrACutArchiveUnpacksEveryReadableE
   EXPECT_EQ(ToastTexts().back(), damagedToast(cameOut(written.size())));
   EXPECT_NE(opened->CompletedMessageText().find(UnpackingPageResources::ArchiveEndsEarlyText()), std::string::npos)
       << opened->CompletedMessageText();
+  opened->StopCommand()->Execute({});
+  navigation->GoBack();
+  Pump();
+
+  // Flipped bytes only the gzip check finds: what was unpacked may differ, and that is said.
+  auto flipped = home / "flipped.tar.gz";
+  auto plain = home / "flipped.tar";
+  ASSERT_EQ(Shell("cd '" + source.string() + "' && tar cf '" + plain.string() + "' part*.bin && gzip -9 '" + plain.string() + "'"), 0);
+  std::string packed = ReadFile(flipped);
+  for (std::size_t i = packed.size() / 2; i < packed.size() / 2 + 4; ++i) packed[i] = static_cast<char>(~packed[i]);
+  WriteFile(flipped, packed);
+  auto checked = Open({flipped});
+  ASSERT_NE(checked->RootFolder(), nullptr) << ::testing::PrintToString(ToastTexts());
+  fs::remove_all(output);
+  fs::create_directories(output);
+  Wait(checked->UnpackAsync());
+  EXPECT_EQ(ToastTexts().back(),
+            damagedToast(workflow::FormatText(UnpackingPageResources::WrittenEntriesPattern(), {"10"})));
+  EXPECT_NE(checked->CompletedMessageText().find(UnpackingPageResources::ArchiveCheckFailedText()), std::string::npos)
+      << checked->CompletedMessageText();
 }
 
 TEST_F(UnpackingViewModelTests, EntriesLeadingOutsideAreNoFoldersAndAreCountedAsSkipped) {
