@@ -90,11 +90,14 @@ ExitWatchdog::ExitWatchdog(std::shared_ptr<async::Dispatcher> dispatcher, std::v
   arrived = 0;
   previous.clear();
   for (int signal : state_->signals) sigaction(signal, nullptr, &previous[signal]);
-  struct sigaction action {};
-  action.sa_sigaction = OnSignal;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal : state_->signals) sigaction(signal, &action, nullptr);
+  for (int signal : state_->signals) {
+    // Calls interrupted by the signal behave as they did under the presenter's own handler.
+    struct sigaction action {};
+    action.sa_sigaction = OnSignal;
+    action.sa_flags = SA_SIGINFO | (previous[signal].sa_flags & SA_RESTART);
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
   state_->thread = std::thread([state = state_] { state->Watch(); });
 }
 

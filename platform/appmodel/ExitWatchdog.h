@@ -25,8 +25,9 @@ class ExitWatchdog {
   struct Limits {
     /// How long the UI thread may leave a question unanswered before it counts as stuck.
     std::chrono::milliseconds Unanswered{2000};
-    /// How long an orderly end may take at most after the signal.
-    std::chrono::milliseconds Ending{10000};
+    /// How long an orderly end may take at most after the signal. Generous: a run being stopped
+    /// cleans up what it half made while the UI thread answers, and must be let finish.
+    std::chrono::milliseconds Ending{60000};
   };
 
   /// Call after the presenter installed its own handlers for `signals`. `restore` runs on the

@@ -35,29 +35,18 @@ void RegisterValueType(std::type_index type, std::function<bool(const std::any&,
 namespace {
 // Entries are never removed and map nodes never move, so a thread may keep what it found last: a
 // list of a hundred thousand items of one type then asks the registry (and takes its lock) once.
-const std::function<bool(const std::any&, const std::any&)>* EqualityOf(const std::type_info& type) {
+// Each kind of entry (equality, hash) keeps its own.
+template <typename Value>
+const Value* FindRegistered(const std::unordered_map<std::type_index, Value>& entries, const std::type_info& type) {
   thread_local const std::type_info* lastType = nullptr;
-  thread_local const std::function<bool(const std::any&, const std::any&)>* last = nullptr;
+  thread_local const Value* last = nullptr;
   if (lastType == &type) return last;
   auto& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  auto found = registry.equality.find(type);
-  if (found == registry.equality.end()) return nullptr;
+  auto found = entries.find(type);
+  if (found == entries.end()) return nullptr;
   lastType = &type;
   last = &found->second;
-  return last;
-}
-
-std::size_t (*HashOf(const std::type_info& type))(const std::any&) {
-  thread_local const std::type_info* lastType = nullptr;
-  thread_local std::size_t (*last)(const std::any&) = nullptr;
-  if (lastType == &type) return last;
-  auto& registry = TheRegistry();
-  std::lock_guard lock(registry.mutex);
-  auto found = registry.hashes.find(type);
-  if (found == registry.hashes.end()) return nullptr;
-  lastType = &type;
-  last = found->second;
   return last;
 }
 }  // namespace
@@ -74,7 +63,7 @@ bool AnyEquals(const std::any& a, const std::any& b) {
   if (a.type() == typeid(UnsetValueType)) return true;
   // A type nobody registered cannot be compared: treat every set as a change. Property types, bindable
   // model types and values set through DependencyObject::Set register themselves.
-  auto equals = EqualityOf(a.type());
+  auto equals = FindRegistered(TheRegistry().equality, a.type());
   return equals ? (*equals)(a, b) : false;
 }
 
@@ -86,8 +75,8 @@ std::size_t AnyHash(const std::any& a) {
   if (auto p = std::any_cast<bool>(&a)) return typeHash ^ std::hash<bool>{}(*p);
   if (auto p = std::any_cast<int>(&a)) return typeHash ^ std::hash<int>{}(*p);
   if (auto p = std::any_cast<double>(&a)) return typeHash ^ std::hash<double>{}(*p);
-  auto hash = HashOf(a.type());
-  return hash ? typeHash ^ hash(a) : typeHash;
+  auto hash = FindRegistered(TheRegistry().hashes, a.type());
+  return hash ? typeHash ^ (*hash)(a) : typeHash;
 }
 
 std::shared_ptr<DependencyObject> AsDependencyObject(const std::any& value) {
