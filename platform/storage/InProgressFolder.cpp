@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <cerrno>
 #include <cstdio>
@@ -64,29 +65,28 @@ bool RemoveFolder(const fs::path& path, const FolderIdentity& id, bool whole) {
   return removed;
 }
 
+/// What a record says: a folder made (its kind, identity and path), or, for "expected", a run folder
+/// about to be made at `path` or the next free name after it, by a run that began before `id.born`.
 struct Record {
-  InProgressFolder::Kind kind = InProgressFolder::Kind::RunFolder;
+  std::string kind;  // "run", "staging" or "expected"
   FolderIdentity id;
   fs::path path;
 };
 
 std::string Encode(const Record& record) {
   std::ostringstream out;
-  out << (record.kind == InProgressFolder::Kind::Staging ? "staging" : "run") << '\n'
+  out << record.kind << '\n'
       << record.id.dev << '\n' << record.id.ino << '\n' << record.id.born << '\n' << record.path.string();
   return out.str();
 }
 
 bool Decode(const std::string& text, Record& record) {
   std::istringstream in(text);
-  std::string kind;
-  if (!std::getline(in, kind) || !(in >> record.id.dev >> record.id.ino >> record.id.born) || in.get() != '\n')
+  if (!std::getline(in, record.kind) || !(in >> record.id.dev >> record.id.ino >> record.id.born) || in.get() != '\n')
     return false;
   std::string path((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (path.empty() || (kind != "run" && kind != "staging")) return false;
-  record.kind = kind == "staging" ? InProgressFolder::Kind::Staging : InProgressFolder::Kind::RunFolder;
   record.path = path;
-  return true;
+  return !path.empty() && (record.kind == "run" || record.kind == "staging" || record.kind == "expected");
 }
 
 std::string RecordName() {
@@ -95,6 +95,66 @@ std::string RecordName() {
   std::snprintf(name, sizeof name, "%016llx%s", static_cast<unsigned long long>(random()), kRecordSuffix);
   return name;
 }
+
+/// Writes the record under a fresh name in the records' folder, locked (flock) for as long as the
+/// returned descriptor is open: a record whose lock is free belongs to a run that has ended. -1 when
+/// it cannot be written (no data folder).
+int WriteLockedRecord(const Record& record, fs::path& written) {
+  // Twice: another run may remove the records' folder, empty, between its making and the write.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    fs::path records;
+    try {
+      records = RecordFolder();
+    } catch (const std::exception&) {
+      return -1;  // no data folder: only a kill would leave the folder
+    }
+    std::error_code ignored;
+    fs::create_directories(records, ignored);
+    fs::path target = records / RecordName();
+    fs::path temporary = target;
+    temporary += ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    std::string text = Encode(record);
+    bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (whole && ::rename(temporary.c_str(), target.c_str()) == 0) {
+      written = std::move(target);
+      return fd;
+    }
+    ::unlink(temporary.c_str());
+    ::close(fd);
+  }
+  return -1;
+}
+
+std::uint64_t NowNanoseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+/// Removes, for an expected run folder, the folders of its name and the free names after it that were
+/// made after the record and are empty.
+std::size_t RemoveExpected(const Record& record) {
+  int parent = OpenParentOf(record.path);
+  if (parent < 0) return 0;
+  std::string name = record.path.filename().string();
+  std::size_t removed = 0;
+  for (int n = 1; n < detail::kMaxUniqueCandidates; ++n) {
+    std::string candidate = n == 1 ? name : detail::UniqueCandidate(name, n, true);
+    struct stat st {};
+    if (::fstatat(parent, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    auto id = IdentityAt(parent, candidate);
+    // A folder made before the run began is not the run's: where the file system keeps no birth
+    // time, none can be told apart, and none is removed.
+    if (id && id->born != 0 && id->born >= record.id.born && ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR) == 0)
+      ++removed;
+  }
+  ::close(parent);
+  return removed;
+}
+
 
 }  // namespace
 
@@ -177,81 +237,88 @@ std::unique_ptr<InProgressFolder> InProgressFolder::Begin(const fs::path& path, 
     ::close(fd);
     return nullptr;
   }
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
   std::unique_ptr<InProgressFolder> folder(new InProgressFolder(fs::absolute(path), fd, *id));
-  // Twice: another run may remove the records' folder, empty, between its making and the write.
-  for (int attempt = 0; attempt < 2 && folder->record_.empty(); ++attempt) {
-    try {
-      fs::path records = RecordFolder();
-      fs::create_directories(records);
-      fs::path record = records / RecordName();
-      detail::WriteFileAtomically(record, Encode({kind, *id, folder->path_}));
-      folder->record_ = std::move(record);
-    } catch (const std::exception&) {
-      // No data folder to record it in: the run goes on, and only a kill would leave the folder.
-    }
-  }
+  folder->recordFd_ =
+      WriteLockedRecord({kind == Kind::Staging ? "staging" : "run", *id, folder->path_}, folder->record_);
   return folder;
 }
 
+std::unique_ptr<InProgressFolder> InProgressFolder::Expect(const fs::path& path) {
+  // The birth times the file system gives lag the clock by up to a tick of its own: a second back
+  // covers that, and a folder of the run's dated name made in that second by anyone else is unlikely.
+  FolderIdentity before;
+  before.born = NowNanoseconds() - 1000000000u;
+  std::unique_ptr<InProgressFolder> expected(new InProgressFolder(fs::absolute(path), -1, before));
+  expected->recordFd_ = WriteLockedRecord({"expected", before, expected->path_}, expected->record_);
+  return expected;
+}
+
 InProgressFolder::~InProgressFolder() {
-  if (!record_.empty()) {
+  if (recordFd_ >= 0) {
     std::error_code ignored;
     fs::remove(record_, ignored);
+    ::close(recordFd_);
     // The records' folder is there only while a run goes.
     ::rmdir(record_.parent_path().c_str());
   }
-  if (fd_ >= 0) ::close(fd_);  // the lock goes with it
+  if (fd_ >= 0) ::close(fd_);
 }
 
-bool InProgressFolder::RemoveIfEmpty() { return RemoveFolder(path_, id_, false); }
+bool InProgressFolder::RemoveIfEmpty() { return fd_ >= 0 && RemoveFolder(path_, id_, false); }
 
-bool InProgressFolder::RemoveWhole() { return RemoveFolder(path_, id_, true); }
+bool InProgressFolder::RemoveWhole() { return fd_ >= 0 && RemoveFolder(path_, id_, true); }
 
 std::size_t InProgressFolder::Sweep() {
-  std::vector<std::pair<Record, fs::path>> found;
-  std::error_code error;
   fs::path records;
   try {
     records = RecordFolder();
   } catch (const std::exception&) {
     return 0;
   }
+  struct Found {
+    Record record;
+    fs::path file;
+    int lock;  // the record's descriptor, locked by this sweep
+  };
+  std::vector<Found> found;
+  std::error_code error;
   for (auto it = fs::directory_iterator(records, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    if (it->path().extension() != kRecordSuffix) continue;
+    int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Locked: its run still goes, here or in another instance of the application.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
     Record record;
     std::string text;
     try {
       text = detail::ReadWholeFile(it->path());
     } catch (const std::exception&) {
-      continue;
     }
-    if (Decode(text, record)) {
-      found.emplace_back(std::move(record), it->path());
+    if (it->path().extension() == kRecordSuffix && Decode(text, record)) {
+      found.push_back({std::move(record), it->path(), fd});
     } else {
+      // One cut off while it was written, or unreadable: it holds nothing to act on.
       std::error_code ignored;
       fs::remove(it->path(), ignored);
+      ::close(fd);
     }
   }
   // Staging folders first: a run folder holding one is empty once it is gone.
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first.kind == Kind::Staging && b.first.kind != Kind::Staging; });
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.record.kind == "staging" && b.record.kind != "staging";
+  });
   std::size_t removed = 0;
-  for (const auto& [record, file] : found) {
-    int fd = ::open(record.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-      bool same = IdentityAt(fd, "") == record.id;
-      // Locked: its run still goes, here or in another instance of the application.
-      if (same && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        continue;
-      }
-      if (same && RemoveFolder(record.path, record.id, record.kind == Kind::Staging)) ++removed;
-      ::close(fd);
+  for (const auto& [record, file, lock] : found) {
+    if (record.kind == "expected") {
+      removed += RemoveExpected(record);
+    } else if (RemoveFolder(record.path, record.id, record.kind == "staging")) {
+      ++removed;
     }
     std::error_code ignored;
     fs::remove(file, ignored);
+    ::close(lock);
   }
   ::rmdir(records.c_str());  // when empty
   return removed;

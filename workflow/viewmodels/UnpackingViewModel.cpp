@@ -795,8 +795,11 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
     bool accessDenied = false;
     try {
       if (isUnpackToSubFolder) {
-        auto creating = savedFolder->CreateFolderAsync(BuildSubFolderName(),
-                                                       platform::storage::CreationCollisionOption::GenerateUniqueName);
+        // Recorded before it is made: a kill between its making and the run's taking charge of it
+        // must not leave it behind either.
+        std::string name = BuildSubFolderName();
+        auto expected = platform::storage::InProgressFolder::Expect(std::filesystem::path(savedFolder->Path()) / name);
+        auto creating = savedFolder->CreateFolderAsync(name, platform::storage::CreationCollisionOption::GenerateUniqueName);
         savedSubFolder = co_await creating;
         runFolder = platform::storage::InProgressFolder::Begin(savedSubFolder->Path(),
                                                                platform::storage::InProgressFolder::Kind::RunFolder);

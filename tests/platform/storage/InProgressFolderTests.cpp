@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,15 +23,16 @@ namespace fs = std::filesystem;
 using platform::storage::AppDataPaths;
 using platform::storage::InProgressFolder;
 
-/// What a run killed while it had `folder` in charge leaves: its record, and no lock.
-void KilledWhileRunning(const fs::path& folder, InProgressFolder::Kind kind) {
+/// What a run killed while it had a folder in charge (`begin` takes charge of it) leaves: its record,
+/// and no lock.
+void KilledWhile(const std::function<std::unique_ptr<InProgressFolder>()>& begin) {
   auto records = AppDataPaths::TemporaryFolder() / "RunsInProgress";
   std::map<fs::path, std::string> before;
   if (fs::exists(records))
     for (const auto& e : fs::directory_iterator(records)) before[e.path()] = "";
   std::map<fs::path, std::string> kept;
   {
-    auto run = InProgressFolder::Begin(folder, kind);
+    auto run = begin();
     ASSERT_NE(run, nullptr);
     for (const auto& e : fs::directory_iterator(records)) {
       if (before.count(e.path())) continue;
@@ -40,6 +42,10 @@ void KilledWhileRunning(const fs::path& folder, InProgressFolder::Kind kind) {
   }  // the record goes, and the lock with it
   ASSERT_EQ(kept.size(), 1u);
   for (const auto& [path, content] : kept) WriteFile(path, content);
+}
+
+void KilledWhileRunning(const fs::path& folder, InProgressFolder::Kind kind) {
+  KilledWhile([&] { return InProgressFolder::Begin(folder, kind); });
 }
 
 TEST(InProgressFolderTests, AStartAfterAKillRemovesTheStagingFoldersWholeAndTheRunFoldersOnlyWhenEmpty) {
@@ -94,7 +100,14 @@ TEST(InProgressFolderTests, AStartAfterAKillRemovesTheStagingFoldersWholeAndTheR
   fs::remove(linked);
   fs::create_symlink(target, linked);
 
-  EXPECT_EQ(InProgressFolder::Sweep(), 4u);
+  // Killed between its record and its making: the run folder is found by its name, or the next free
+  // one, made after the record; what was there before and holds anything stays.
+  auto dated = out / "Tarvolin 14.Dec.2026 18-18-21";
+  WriteFile(dated / "earlier.txt", "an earlier run's");
+  KilledWhile([&] { return InProgressFolder::Expect(dated); });
+  fs::create_directories(out / "Tarvolin 14.Dec.2026 18-18-21 (2)");
+
+  EXPECT_EQ(InProgressFolder::Sweep(), 5u);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(out / c.name), !c.removed) << c.name;
   EXPECT_EQ(ReadFile(out / "run folder with a file" / "a.txt"), "data");
   EXPECT_FALSE(fs::exists(nested));
@@ -103,6 +116,8 @@ TEST(InProgressFolderTests, AStartAfterAKillRemovesTheStagingFoldersWholeAndTheR
   EXPECT_TRUE(fs::is_directory(live));
   EXPECT_EQ(ReadFile(target / "keep.txt"), "kept");
   EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_EQ(ReadFile(dated / "earlier.txt"), "an earlier run's");
+  EXPECT_FALSE(fs::exists(out / "Tarvolin 14.Dec.2026 18-18-21 (2)"));
 
   // The run still going ends without a kill: its record goes with it, and a later start finds nothing.
   running.reset();
