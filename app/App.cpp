@@ -17,6 +17,7 @@
 #include "platform/appmodel/Package.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/WwwFormUrlDecoder.h"
 #include "platform/storage/AppDataPaths.h"
@@ -236,11 +237,15 @@ void App::KeepStorageInOrder() {
   if (storageChecked_) return;
   storageChecked_ = true;
   // Warnings of the storage (a lock not taken, a file that can't be read) go to the error log.
+  // They are logged on the pool: a warning may come while the data folder is being opened, and the log
+  // reads its own settings from there.
   storage::StorageWarnings::SetHandler([](const std::string& message) {
-    foundation::logging::LoggedError error(std::make_exception_ptr(platform::IOException(message)));
-    error.ProductName = LoggedProductName;
-    auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
-    FireAndForget(logger->WriteErrorIntoLog(error));
+    async::ThreadPool::Default().Post([message] {
+      foundation::logging::LoggedError error(std::make_exception_ptr(platform::IOException(message)));
+      error.ProductName = LoggedProductName;
+      auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
+      FireAndForget(logger->WriteErrorIntoLog(error));
+    });
   });
   // Notices of a store damaged while the application runs are shown on screen, on the UI thread.
   storage::StorageWarnings::SetNoticeHandler(

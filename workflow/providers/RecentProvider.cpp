@@ -235,6 +235,12 @@ RecentProvider::Addition RecentProvider::AddRecentOperation(std::shared_ptr<Oper
   return {listed.GetTask(), saved};
 }
 
+Task<> RecentProvider::WhenWrittenAsync() {
+  // Writes hold the lock and are queued on it in the order of the changes.
+  auto locking = asyncLock_.LockAsync();
+  auto releaser = co_await locking;
+}
+
 Task<> RecentProvider::SayWhenNotSavedAsync(Task<> saved, std::shared_ptr<IToastProvider> toasts, std::string text) {
   try {
     co_await saved;

@@ -58,6 +58,8 @@ class RecentProvider {
   /// Waits for `saved` (on the caller's context); when it failed, logs why and shows `text` as a toast.
   static platform::async::Task<> SayWhenNotSavedAsync(platform::async::Task<> saved, std::shared_ptr<IToastProvider> toasts,
                                                       std::string text);
+  /// Completes once every change made before the call has been written, or its write has failed.
+  platform::async::Task<> WhenWrittenAsync();
   /// How often a write waits for a lock another instance holds before it fails.
   static constexpr int WriteAttempts = 3;
   /// Empties the list and its file and releases the entries' tokens (those nothing else refers to);
