@@ -458,6 +458,7 @@ TEST_F(UnpackingViewModelTests, TheCompletionMessageCountsInTheRightNumberAndGiv
                 workflow::FormatText(UnpackingPageResources::TooLongEntriesPattern(), {"1"}) + "\n" +
                 workflow::FormatText(UnpackingPageResources::RenamedEntryPattern(),
                                      {(output / "docs" / "readme (2).txt").string()}));
+}
 
 TEST_F(UnpackingViewModelTests, TheCompletionMessageNeverWaitsForAStoreLockAHungInstanceHolds) {
   auto archive = Zip("report.zip");
