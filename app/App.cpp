@@ -17,7 +17,6 @@
 #include "platform/appmodel/Package.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
-#include "platform/async/ThreadPool.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/WwwFormUrlDecoder.h"
 #include "platform/storage/AppDataPaths.h"
@@ -237,15 +236,11 @@ void App::KeepStorageInOrder() {
   if (storageChecked_) return;
   storageChecked_ = true;
   // Warnings of the storage (a lock not taken, a file that can't be read) go to the error log.
-  // They are logged on the pool: a warning may come while the data folder is being opened, and the log
-  // reads its own settings from there.
   storage::StorageWarnings::SetHandler([](const std::string& message) {
-    async::ThreadPool::Default().Post([message] {
-      foundation::logging::LoggedError error(std::make_exception_ptr(platform::IOException(message)));
-      error.ProductName = LoggedProductName;
-      auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
-      FireAndForget(logger->WriteErrorIntoLog(error));
-    });
+    foundation::logging::LoggedError error(std::make_exception_ptr(platform::IOException(message)));
+    error.ProductName = LoggedProductName;
+    auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
+    FireAndForget(logger->WriteErrorIntoLog(error));
   });
   // Notices of a store damaged while the application runs are shown on screen, on the UI thread.
   storage::StorageWarnings::SetNoticeHandler(
@@ -259,9 +254,8 @@ void App::KeepStorageInOrder() {
   auto data = storage::ApplicationData::Current();
   std::string notice;
   auto& settings = data->LocalSettings()->Values();
-  // The damage notice was logged when the settings were read; the person is told here.
-  if (auto damage = settings.DamageNotice(); !damage.empty()) notice = damage;
-  for (const auto& problem : {settings.ReadProblem(), data->FutureAccessList()->ReadProblem()}) {
+  for (const auto& problem :
+       {settings.DamageNotice(), settings.ReadProblem(), data->FutureAccessList()->ReadProblem()}) {
     if (problem.empty()) continue;
     storage::StorageWarnings::Report(problem);
     notice += (notice.empty() ? "" : "\n") + problem;

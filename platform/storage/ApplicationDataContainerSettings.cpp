@@ -236,7 +236,9 @@ std::shared_ptr<ApplicationDataContainerSettings> ApplicationDataContainerSettin
                         " before the damage " + (count == 1 ? "is" : "are") + " kept") +
       (aside.empty() ? std::string("; the damaged file will be kept beside it as a .corrupt copy.")
                      : "; the damaged file was kept as " + aside + ".");
-  StorageWarnings::Report(settings->damageNotice_);
+  // Not reported from here: a warning handler may open the data folder being opened now. The
+  // application reports and shows DamageNotice once it runs.
+  if (!::isatty(STDERR_FILENO)) std::fprintf(stderr, "tarvolin: %s\n", settings->damageNotice_.c_str());
   return settings;
 }
 

@@ -194,6 +194,7 @@ void StorageItemAccessList::SetCapacityForTesting(std::size_t capacity) { capaci
 StorageItemAccessList::~StorageItemAccessList() {
   {
     std::unique_lock lock(mutex_);
+    closing_ = true;  // a background write waiting on a hung instance stops after its current attempt
     writerDone_.wait(lock, [this] { return !writeScheduled_; });
   }
   try {
@@ -283,7 +284,12 @@ void StorageItemAccessList::ScheduleWrite() {
       // The lock is waited for without mutex_, so the list stays usable meanwhile.
       SharedFileLock locked(file_);
       if (locked.Busy()) {
-        if (attempt == WriteAttempts)
+        bool closing;
+        {
+          std::lock_guard lock(mutex_);
+          closing = closing_;
+        }
+        if (attempt == WriteAttempts || closing)
           failure = SharedFileLock::BusyMessage(file_) + " The files remembered meanwhile are kept and written when it lets go.";
         continue;
       }

@@ -153,6 +153,7 @@ class StorageItemAccessList {
   ReferenceSource referenceSource_;
   std::vector<ChangeFunction> pending_;  // made in memory, not yet on disk
   bool writeScheduled_ = false;
+  bool closing_ = false;
   std::condition_variable writerDone_;
 };
 

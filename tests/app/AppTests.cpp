@@ -678,6 +678,8 @@ TEST_F(AppTests, ADamagedSettingsFileIsSaidOnScreenWithWhatWasKeptAndWhereTheOld
   storage::ApplicationData::CloseAll();
   auto full = testing_::ReadFile(settingsFile);
   testing_::WriteFile(settingsFile, full.substr(0, full.size() - 30));  // cut short by hand
+  storage::ApplicationData::CloseAll();  // whatever the last test's work opened meanwhile read it whole
+  storage::ApplicationData::Current();
 
   RecordingMessageBoxes::Shown().clear();
   Factory::CommonFactory().Bind<workflow::IMessageBoxProvider, RecordingMessageBoxes>(foundation::LifetimeMode::Singleton);
