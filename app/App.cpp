@@ -15,6 +15,7 @@
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/appmodel/DeviceFamily.h"
 #include "platform/appmodel/Package.h"
+#include "platform/async/Dispatcher.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/WwwFormUrlDecoder.h"
@@ -241,9 +242,20 @@ void App::KeepStorageInOrder() {
     auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
     FireAndForget(logger->WriteErrorIntoLog(error));
   });
+  // Notices of a store damaged while the application runs are shown on screen, on the UI thread.
+  storage::StorageWarnings::SetNoticeHandler(
+      [dispatcher = platform::async::Dispatcher::ForCurrentThread()](const std::string& message) {
+        if (!dispatcher) return;
+        dispatcher->Post([message] {
+          auto boxes = Factory::CommonFactory().GetInstance<workflow::IMessageBoxProvider>();
+          FireAndForget(boxes->ShowAsync(message, workflow::MainPageResources::WarningTitle()));
+        });
+      });
   auto data = storage::ApplicationData::Current();
   std::string notice;
-  for (const auto& problem : {data->LocalSettings()->Values().ReadProblem(), data->FutureAccessList()->ReadProblem()}) {
+  auto& settings = data->LocalSettings()->Values();
+  for (const auto& problem :
+       {settings.DamageNotice(), settings.ReadProblem(), data->FutureAccessList()->ReadProblem()}) {
     if (problem.empty()) continue;
     storage::StorageWarnings::Report(problem);
     notice += (notice.empty() ? "" : "\n") + problem;
@@ -375,6 +387,13 @@ async::Task<> App::RouteLaunchAsync(std::shared_ptr<appmodel::LaunchActivatedEve
 
 namespace {
 
+std::string TooManyHandedOverText(std::size_t handed, std::size_t capacity) {
+  return "Tarvolin can keep track of at most " + std::to_string(capacity) + " files and folders at a time, and " +
+         std::to_string(handed) +
+         " were handed over. None of them was added, so nothing will be packed. Hand them over in smaller groups, "
+         "or hand over the folder that holds them.";
+}
+
 /// Remembers every handed-over item in one write of the access list, on the thread pool (a large
 /// selection must not hold the window), then fills the page's files on the UI thread. A write that
 /// fails is reported as unhandled and leaves the page without files.
@@ -384,6 +403,12 @@ async::Task<> RememberHandedOverAsync(std::vector<std::shared_ptr<storage::IStor
   try {
     auto writing = async::Run([items] { return storage::StorageApplicationPermissions::FutureAccessList()->AddMany(items); });
     tokens = co_await writing;
+  } catch (const storage::AccessListFullException& full) {
+    // Said before anything is packed: the page gets none of them rather than some.
+    auto boxes = Factory::CommonFactory().GetInstance<workflow::IMessageBoxProvider>();
+    FireAndForget(boxes->ShowAsync(TooManyHandedOverText(items.size(), full.Capacity()),
+                                   workflow::MainPageResources::WarningTitle()));
+    co_return;
   } catch (...) {
     async::ReportUnhandledError(std::current_exception());
     co_return;

@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/storage/AppDataPaths.h"
 #include "platform/storage/FileSystemFaults.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::storage {
@@ -45,8 +46,10 @@ void ApplicationData::CloseAll() {
   for (auto& [root, data] : closing) {
     try {
       data->Flush();
+    } catch (const std::exception& error) {
+      // Said where warnings go; the objects' destructors try once more.
+      StorageWarnings::Report("Changes made in this run could not all be saved: " + std::string(error.what()));
     } catch (...) {
-      // The settings stay pending in that object; nothing else can be done at shutdown.
     }
   }
 }
@@ -95,6 +98,15 @@ std::shared_ptr<StorageFolder> ApplicationData::GetPublisherCacheFolder(const st
   return std::make_shared<StorageFolder>(detail::ItemPlace::ForRoot(path, false));
 }
 
-void ApplicationData::Flush() { localSettings_->Values().Flush(); }
+void ApplicationData::Flush() {
+  std::exception_ptr failure;
+  try {
+    localSettings_->Values().Flush();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  futureAccessList_->Flush();  // tried even when the settings failed
+  if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace tarvolin::platform::storage

@@ -169,6 +169,33 @@ std::unique_ptr<std::map<std::string, PropertyValue>> ApplicationDataContainerSe
   return values;
 }
 
+std::map<std::string, PropertyValue> ApplicationDataContainerSettings::DeserializeReadable(const std::string& text) {
+  // Each setting is taken as soon as it has been read whole, so a damaged or cut-off file still gives
+  // back every setting before the damage.
+  std::map<std::string, PropertyValue> values;
+  bool inValues = false;
+  std::string key;
+  json::parser_callback_t collect = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (depth == 1 && event == json::parse_event_t::key) inValues = parsed == "values";
+    if (depth != 2 || !inValues) return true;
+    if (event == json::parse_event_t::key) {
+      key = parsed.get<std::string>();
+    } else if (event == json::parse_event_t::object_end && !key.empty()) {
+      try {
+        auto value = ValueFromJson(parsed);
+        if (!value.IsEmpty()) values[key] = std::move(value);
+      } catch (...) {
+        // One unreadable entry does not cost the others.
+      }
+      key.clear();
+    }
+    return true;
+  };
+  auto document = json::parse(text, collect, false);
+  (void)document;
+  return values;
+}
+
 std::shared_ptr<ApplicationDataContainerSettings> ApplicationDataContainerSettings::Load(fs::path file) {
   auto settings =
       std::shared_ptr<ApplicationDataContainerSettings>(new ApplicationDataContainerSettings(file));
@@ -187,18 +214,40 @@ std::shared_ptr<ApplicationDataContainerSettings> ApplicationDataContainerSettin
   }
   if (auto values = Deserialize(text)) {
     settings->values_ = std::move(*values);
-  } else {
-    std::error_code ignored;
-    fs::rename(file, fs::path(file.string() + ".corrupt"), ignored);
+    return settings;
   }
+  // Damaged: what can still be read is kept, written anew at once beside a copy of the damaged file.
+  auto readable = DeserializeReadable(text);
+  const auto count = readable.size();
+  settings->values_ = readable;
+  for (auto& [key, value] : readable) settings->dirty_[key] = std::move(value);
+  ++settings->version_;
+  std::string aside;
+  try {
+    aside = settings->WriteSnapshot(false);
+  } catch (...) {
+    // Kept pending: the background writer tries again (and sets the damaged file aside first).
+    settings->Changed();
+  }
+  settings->damageNotice_ =
+      "The settings could not be read: " + file.string() + " is damaged. " +
+      (count == 0 ? std::string("No setting could be recovered from it, so Tarvolin starts with its defaults")
+                  : std::string(count == 1 ? "The 1 setting" : "The " + std::to_string(count) + " settings") +
+                        " before the damage " + (count == 1 ? "is" : "are") + " kept") +
+      (aside.empty() ? std::string("; the damaged file will be kept beside it as a .corrupt copy.")
+                     : "; the damaged file was kept as " + aside + ".");
+  // Not reported from here: a warning handler may open the data folder being opened now. The
+  // application reports and shows DamageNotice once it runs.
+  if (!::isatty(STDERR_FILENO)) std::fprintf(stderr, "tarvolin: %s\n", settings->damageNotice_.c_str());
   return settings;
 }
 
 ApplicationDataContainerSettings::~ApplicationDataContainerSettings() {
   try {
     Flush();
+  } catch (const std::exception& error) {
+    StorageWarnings::Report("The settings changed in this run could not be saved: " + std::string(error.what()));
   } catch (...) {
-    // Nothing to report to at destruction; Flush() before letting go reports failures.
   }
 }
 
@@ -283,30 +332,46 @@ void ApplicationDataContainerSettings::Changed() {
       std::lock_guard lock(self->mutex_);
       self->writeScheduled_ = false;
     }
-    try {
-      self->WriteSnapshot();
-    } catch (...) {
-      // Kept pending: the next change or Flush() tries again.
+    // A lock another instance holds is waited for a few times; the changes stay pending after that
+    // and go with the next change, Flush() or the exit, never over the other instance's.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        self->WriteSnapshot(true);
+        return;
+      } catch (const StoreBusyException& error) {
+        if (attempt < WriteAttempts) continue;
+        StorageWarnings::Report(std::string(error.what()) +
+                                " The settings changed meanwhile are kept and written when it lets go.");
+        return;
+      } catch (const std::exception& error) {
+        StorageWarnings::Report("The settings could not be saved (" + std::string(error.what()) +
+                                "); they are kept and written with the next change.");
+        return;
+      }
     }
   });
 }
 
-void ApplicationDataContainerSettings::WriteSnapshot() {
+std::string ApplicationDataContainerSettings::WriteSnapshot(bool tell) {
   std::lock_guard writing(writeMutex_);
   std::uint64_t version;
   std::map<std::string, std::optional<PropertyValue>> dirty;
+  std::map<std::string, PropertyValue> held;
   bool cleared;
   {
     std::lock_guard lock(mutex_);
-    if (writtenVersion_ == version_ || !readProblem_.empty()) return;
+    if (writtenVersion_ == version_ || !readProblem_.empty()) return {};
     version = version_;
     dirty.swap(dirty_);
+    held = values_;
     cleared = std::exchange(cleared_, false);
   }
+  std::string aside;
   try {
     // Another running instance may have written its own changes since this one loaded: under the
     // file's lock, this instance's changes are laid over what is on disk now, not over its old copy.
     SharedFileLock locked(file_);
+    if (locked.Busy()) throw StoreBusyException(SharedFileLock::BusyMessage(file_));
     std::map<std::string, PropertyValue> merged;
     std::string onDisk;
     bool exists = true;
@@ -316,7 +381,15 @@ void ApplicationDataContainerSettings::WriteSnapshot() {
       exists = false;
     }
     if (exists && !cleared) {
-      if (auto values = Deserialize(onDisk)) merged = std::move(*values);
+      if (auto values = Deserialize(onDisk)) {
+        merged = std::move(*values);
+      } else {
+        // Damaged since it was read (cut short, edited by hand): never written over. It is set aside,
+        // and what can still be read of it is kept under the settings this instance holds.
+        merged = DeserializeReadable(onDisk);
+        for (auto& [key, value] : held) merged[key] = value;
+        aside = KeepDamagedAside(file_).string();
+      }
     }
     for (auto& [key, value] : dirty) {
       if (value) merged[key] = *value;
@@ -344,8 +417,12 @@ void ApplicationDataContainerSettings::WriteSnapshot() {
     }
     throw;
   }
+  if (tell && !aside.empty())
+    StorageWarnings::Notify("The settings file " + file_.string() + " was damaged while Tarvolin ran. It was kept as " +
+                            aside + ", and the settings of this window were saved anew.");
+  return aside;
 }
 
-void ApplicationDataContainerSettings::Flush() { WriteSnapshot(); }
+void ApplicationDataContainerSettings::Flush() { WriteSnapshot(true); }
 
 }  // namespace tarvolin::platform::storage

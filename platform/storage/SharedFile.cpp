@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex handlerMutex;
 std::shared_ptr<std::function<void(const std::string&)>> handler;
+std::shared_ptr<std::function<void(const std::string&)>> noticeHandler;
 std::atomic<std::int64_t> waitForTesting{0};
 
 std::string Reason(int error) { return std::generic_category().message(error); }
@@ -32,6 +33,26 @@ std::string Reason(int error) { return std::generic_category().message(error); }
 void StorageWarnings::SetHandler(std::function<void(const std::string& message)> value) {
   std::lock_guard lock(handlerMutex);
   handler = value ? std::make_shared<std::function<void(const std::string&)>>(std::move(value)) : nullptr;
+}
+
+void StorageWarnings::SetNoticeHandler(std::function<void(const std::string& message)> value) {
+  std::lock_guard lock(handlerMutex);
+  noticeHandler = value ? std::make_shared<std::function<void(const std::string&)>>(std::move(value)) : nullptr;
+}
+
+void StorageWarnings::Notify(const std::string& message) {
+  Report(message);
+  std::shared_ptr<std::function<void(const std::string&)>> current;
+  {
+    std::lock_guard lock(handlerMutex);
+    current = noticeHandler;
+  }
+  if (!current) return;
+  try {
+    (*current)(message);
+  } catch (...) {
+    // Logged above all the same.
+  }
 }
 
 void StorageWarnings::Report(const std::string& message) {
@@ -53,7 +74,17 @@ void StorageWarnings::Report(const std::string& message) {
 
 void SharedFileLock::SetWaitForTesting(std::chrono::milliseconds wait) { waitForTesting.store(wait.count()); }
 
-SharedFileLock::SharedFileLock(const fs::path& file) {
+std::chrono::milliseconds SharedFileLock::Wait() {
+  auto limit = waitForTesting.load();
+  return limit > 0 ? std::chrono::milliseconds(limit) : LockWait;
+}
+
+std::string SharedFileLock::BusyMessage(const fs::path& file) {
+  return "Another instance of the application has held " + file.string() + ".lock for more than " +
+         std::to_string(Wait().count() / 1000.0).substr(0, 3) + " seconds; " + file.string() + " was not changed.";
+}
+
+SharedFileLock::SharedFileLock(const fs::path& file, std::chrono::milliseconds wait) {
   const fs::path path(file.string() + ".lock");
   int fd;
   do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
@@ -73,8 +104,6 @@ SharedFileLock::SharedFileLock(const fs::path& file) {
                             " is not a plain file of this user; " + file.string() + " is changed without it.");
     return;
   }
-  auto limit = waitForTesting.load();
-  const auto wait = limit > 0 ? std::chrono::milliseconds(limit) : LockWait;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
@@ -84,15 +113,15 @@ SharedFileLock::SharedFileLock(const fs::path& file) {
     }
     int error = errno;
     if (error == EINTR) continue;
-    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+    if (error == EWOULDBLOCK && std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
-      StorageWarnings::Report(
-          error == EWOULDBLOCK
-              ? "Another instance of the application has held " + path.string() + " for more than " +
-                    std::to_string(wait.count() / 1000.0).substr(0, 3) + " seconds; " + file.string() +
-                    " is changed without waiting for it."
-              : "The lock file " + path.string() + " can't be locked (" + Reason(error) + "); " + file.string() +
-                    " is changed without it.");
+      busy_ = true;
+      return;
+    }
+    if (error != EWOULDBLOCK) {
+      ::close(fd);
+      StorageWarnings::Report("The lock file " + path.string() + " can't be locked (" + Reason(error) + "); " +
+                              file.string() + " is changed without it.");
       return;
     }
     std::this_thread::sleep_for(pause);
@@ -105,10 +134,12 @@ SharedFileLock::~SharedFileLock() {
 }
 
 void ChangeSharedFile(const fs::path& file,
-                      const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
+                      const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change,
+                      std::chrono::milliseconds wait) {
   std::error_code ignored;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ignored);
-  SharedFileLock locked(file);
+  SharedFileLock locked(file, wait);
+  if (locked.Busy()) throw StoreBusyException(SharedFileLock::BusyMessage(file));
   std::optional<std::string> onDisk;
   try {
     onDisk = detail::ReadWholeFile(file);
@@ -118,6 +149,18 @@ void ChangeSharedFile(const fs::path& file,
   if (!bytes) return;
   FileSystemFaults::Check(FileOperation::Write, file.string());
   detail::WriteFileAtomically(file, *bytes);
+}
+
+fs::path KeepDamagedAside(const fs::path& file) {
+  for (int n = 1;; ++n) {
+    fs::path aside(file.string() + ".corrupt" + (n == 1 ? std::string() : "." + std::to_string(n)));
+    try {
+      detail::RenameItem(file, aside, false);
+      return aside;
+    } catch (const IOException& error) {
+      if (error.HResult() != hresult::AlreadyExists || n >= detail::kMaxUniqueCandidates) throw;
+    }
+  }
 }
 
 }  // namespace tarvolin::platform::storage

@@ -3,16 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <tuple>
 #include <random>
 #include <span>
 
 #include "platform/async/Tasks.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/core/Base64.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Utf8.h"
@@ -95,7 +96,7 @@ json ToJson(const std::string& token, const Entry& entry) {
 }  // namespace
 
 std::optional<std::map<std::string, StorageItemAccessList::Entry>> StorageItemAccessList::ReadEntries(
-    const std::filesystem::path& file, bool keepDamaged, std::string* problem) {
+    const std::filesystem::path& file, bool keepDamaged, std::string* problem, bool* wasDamaged) {
   std::map<std::string, Entry> entries;
   std::string text;
   try {
@@ -131,16 +132,21 @@ std::optional<std::map<std::string, StorageItemAccessList::Entry>> StorageItemAc
   };
   auto document = json::parse(text, collect, false);
   bool damaged = document.is_discarded() || !document.is_object() || !document.contains("entries");
+  if (wasDamaged) *wasDamaged = damaged;
   if (damaged && keepDamaged) {
     // Kept aside for a person or a later build to look at; the recovered entries are written anew.
-    std::error_code ignored;
-    std::filesystem::rename(file, std::filesystem::path(file.string() + ".corrupt"), ignored);
+    try {
+      KeepDamagedAside(file);
+    } catch (const std::exception& error) {
+      StorageWarnings::Report("The damaged list of remembered files " + file.string() + " could not be kept aside: " +
+                              error.what());
+    }
   }
   return entries;
 }
 
 StorageItemAccessList::StorageItemAccessList(std::filesystem::path file) : file_(std::move(file)) {
-  auto read = ReadEntries(file_, true, &readProblem_);
+  auto read = ReadEntries(file_, true, &readProblem_, &damaged_);
   if (!read) {
     readProblem_ = "The list of remembered files " + file_.string() + " can't be read (" + readProblem_ +
                    "); files remembered now are kept for this run only.";
@@ -151,8 +157,8 @@ StorageItemAccessList::StorageItemAccessList(std::filesystem::path file) : file_
   if (!std::filesystem::exists(file_) && !entries_.empty()) {
     // A damaged file was moved aside: what could be recovered from it is kept anew.
     try {
-      auto recovered = entries_;
-      Change([&](auto& entries) { entries.insert(recovered.begin(), recovered.end()); });
+      std::lock_guard lock(mutex_);
+      Change([recovered = entries_](auto& entries) { entries.insert(recovered.begin(), recovered.end()); });
     } catch (...) {
       // Kept in memory; the next change tries to write again.
     }
@@ -164,72 +170,166 @@ std::string StorageItemAccessList::ReadProblem() const {
   return readProblem_;
 }
 
+bool StorageItemAccessList::IsComplete() const {
+  std::lock_guard lock(mutex_);
+  return readProblem_.empty() && !damaged_;
+}
+
 void StorageItemAccessList::SetReferenceSource(ReferenceSource source) {
   std::lock_guard lock(mutex_);
   referenceSource_ = std::move(source);
 }
 
+namespace {
+std::atomic<std::size_t> capacityForTesting{0};
+}  // namespace
+
+std::size_t StorageItemAccessList::Capacity() {
+  auto capacity = capacityForTesting.load();
+  return capacity > 0 ? capacity : DefaultCapacity;
+}
+
+void StorageItemAccessList::SetCapacityForTesting(std::size_t capacity) { capacityForTesting.store(capacity); }
+
+StorageItemAccessList::~StorageItemAccessList() {
+  {
+    std::unique_lock lock(mutex_);
+    closing_ = true;  // a background write waiting on a hung instance stops after its current attempt
+    writerDone_.wait(lock, [this] { return !writeScheduled_; });
+  }
+  try {
+    Flush();
+  } catch (const std::exception& error) {
+    StorageWarnings::Report("Files remembered in this run could not be saved: " + std::string(error.what()));
+  } catch (...) {
+  }
+}
+
 void StorageItemAccessList::Bound(std::map<std::string, Entry>& entries) const {
   if (entries.size() <= MaxEntries) return;
-  // Candidates in the order they go: those nothing refers to, of ended processes before running ones,
-  // oldest first.
-  struct Candidate {
-    bool running;
-    std::int64_t added;
-    std::string token;
-  };
+  // Candidates in the order they go: those nothing refers to and no running instance added (its pages
+  // may still show them), oldest first.
   ReferenceCheck isReferenced;
   try {
     if (referenceSource_) isReferenced = referenceSource_();
   } catch (...) {
-    // Without references, the oldest go first all the same.
+    return;  // what refers to an entry can't be known now: nothing goes
   }
-  std::vector<Candidate> candidates;
+  std::vector<std::pair<std::int64_t, std::string>> candidates;
   for (const auto& [token, entry] : entries)
-    if (!isReferenced || !isReferenced(token)) candidates.push_back({IsRunning(entry.owner), entry.added, token});
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return std::tie(a.running, a.added, a.token) < std::tie(b.running, b.added, b.token);
-  });
+    if (!IsRunning(entry.owner) && !(isReferenced && isReferenced(token))) candidates.emplace_back(entry.added, token);
+  std::sort(candidates.begin(), candidates.end());
   for (const auto& candidate : candidates) {
     if (entries.size() <= MaxEntries) break;
-    entries.erase(candidate.token);
+    entries.erase(candidate.second);
   }
 }
 
-void StorageItemAccessList::Change(const std::function<void(std::map<std::string, Entry>&)>& change) {
-  if (!readProblem_.empty()) {
-    // The file could not be read: it is never written over; the list lives in memory.
-    change(entries_);
-    Bound(entries_);
-    return;
+void StorageItemAccessList::CheckCapacity(const std::map<std::string, Entry>& before,
+                                          const std::map<std::string, Entry>& after) {
+  if (after.size() > Capacity() && after.size() > before.size())
+    throw AccessListFullException(Capacity(), after.size());
+}
+
+void StorageItemAccessList::Change(ChangeFunction change) {
+  if (readProblem_.empty() && !writeScheduled_) {
+    // Another instance of the application may have changed the list since it was loaded: under the
+    // file's lock, the change is made to what is on disk now, so neither instance loses the other's.
+    SharedFileLock locked(file_, std::chrono::milliseconds(0));
+    if (!locked.Busy()) {
+      WriteLocked(&change);
+      return;
+    }
   }
-  // Another instance of the application may have changed the list since it was loaded: under the
-  // file's lock, the change is made to what is on disk now, so neither instance loses the other's.
-  SharedFileLock locked(file_);
+  // The file could not be read (it is never written over: the list lives in memory), or another
+  // instance holds its lock: the change is made in memory now and written when the lock is free.
+  auto changed = entries_;
+  change(changed);
+  Bound(changed);
+  CheckCapacity(entries_, changed);
+  entries_ = std::move(changed);
+  if (!readProblem_.empty()) return;
+  pending_.push_back(std::move(change));
+  ScheduleWrite();
+}
+
+void StorageItemAccessList::WriteLocked(const ChangeFunction* change) {
   std::string problem;
   auto read = ReadEntries(file_, true, &problem);
   if (!read) throw IOException("The list of remembered files " + file_.string() + " can't be read: " + problem);
   auto merged = std::move(*read);
-  change(merged);
-  Bound(merged);
+  for (const auto& pending : pending_) pending(merged);
+  if (change) {
+    auto before = merged.size();
+    (*change)(merged);
+    Bound(merged);
+    if (merged.size() > Capacity() && merged.size() > before) throw AccessListFullException(Capacity(), merged.size());
+  } else {
+    Bound(merged);
+  }
   json entries = json::array();
   for (const auto& [token, entry] : merged) entries.push_back(ToJson(token, entry));
   json document{{"format", 1}, {"entries", std::move(entries)}};
   detail::WriteFileAtomically(file_, document.dump(1, ' ', false, json::error_handler_t::replace));
   entries_ = std::move(merged);
+  pending_.clear();
+}
+
+void StorageItemAccessList::ScheduleWrite() {
+  if (writeScheduled_) return;
+  writeScheduled_ = true;
+  async::ThreadPool::Default().Post([this] {
+    std::string failure;
+    for (int attempt = 1; attempt <= WriteAttempts && failure.empty(); ++attempt) {
+      // The lock is waited for without mutex_, so the list stays usable meanwhile.
+      SharedFileLock locked(file_);
+      if (locked.Busy()) {
+        bool closing;
+        {
+          std::lock_guard lock(mutex_);
+          closing = closing_;
+        }
+        if (attempt == WriteAttempts || closing)
+          failure = SharedFileLock::BusyMessage(file_) + " The files remembered meanwhile are kept and written when it lets go.";
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      try {
+        if (!pending_.empty()) WriteLocked(nullptr);
+      } catch (const std::exception& error) {
+        failure = "Files remembered in this run could not be saved yet (" + std::string(error.what()) +
+                  "); they are kept and written with the next change.";
+      }
+      break;
+    }
+    if (!failure.empty()) StorageWarnings::Report(failure);
+    std::lock_guard lock(mutex_);
+    writeScheduled_ = false;
+    writerDone_.notify_all();
+  });
+}
+
+void StorageItemAccessList::Flush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return;
+  }
+  SharedFileLock locked(file_);
+  if (locked.Busy()) throw StoreBusyException(SharedFileLock::BusyMessage(file_));
+  std::lock_guard lock(mutex_);
+  if (!pending_.empty()) WriteLocked(nullptr);
 }
 
 std::size_t StorageItemAccessList::ReleaseUnreferenced(const ReferenceCheck& isReferenced) {
   std::lock_guard lock(mutex_);
-  std::size_t released = 0;
-  Change([&](auto& entries) {
-    std::erase_if(entries, [&](const auto& item) {
-      bool release = !IsRunning(item.second.owner) && !(isReferenced && isReferenced(item.first));
-      released += release ? 1 : 0;
-      return release;
-    });
+  std::vector<std::string> releasing;
+  for (const auto& [token, entry] : entries_)
+    if (!IsRunning(entry.owner) && !(isReferenced && isReferenced(token))) releasing.push_back(token);
+  if (releasing.empty()) return 0;
+  Change([releasing](auto& entries) {
+    for (const auto& token : releasing) entries.erase(token);
   });
-  return released;
+  return releasing.size();
 }
 
 std::string StorageItemAccessList::Add(const std::shared_ptr<IStorageItem>& item,
@@ -250,7 +350,7 @@ std::vector<std::string> StorageItemAccessList::AddMany(const std::vector<std::s
   }
   if (tokens.empty()) return tokens;
   std::lock_guard lock(mutex_);
-  Change([&](auto& entries) {
+  Change([tokens, added = std::move(added)](auto& entries) {
     for (std::size_t i = 0; i < tokens.size(); ++i) entries[tokens[i]] = added[i];
   });
   return tokens;
@@ -263,7 +363,7 @@ void StorageItemAccessList::AddOrReplace(const std::string& token, const std::sh
   if (item->Path().empty()) throw ArgumentException("The item has no path to remember.", "file");
   Entry entry{item->Path(), item->IsOfType(StorageItemTypes::Folder), metadata, NowMilliseconds(), ThisProcess()};
   std::lock_guard lock(mutex_);
-  Change([&](auto& entries) { entries[token] = entry; });
+  Change([token, entry = std::move(entry)](auto& entries) { entries[token] = entry; });
 }
 
 bool StorageItemAccessList::ContainsItem(const std::string& token) const {
@@ -274,7 +374,7 @@ bool StorageItemAccessList::ContainsItem(const std::string& token) const {
 void StorageItemAccessList::Remove(const std::string& token) {
   std::lock_guard lock(mutex_);
   if (entries_.count(token) == 0) return;
-  Change([&](auto& entries) { entries.erase(token); });
+  Change([token](auto& entries) { entries.erase(token); });
 }
 
 void StorageItemAccessList::Clear() {

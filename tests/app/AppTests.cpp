@@ -375,6 +375,27 @@ TEST_F(AppTests, ManyHandedOverFilesShowThePackingPageBusyAtOnceWhileTheyAreReme
   EXPECT_EQ(model->PackingObjects()->Size(), items.size());
 }
 
+TEST_F(AppTests, EveryFileHandedOverBeyondTheAccessListsBoundIsOnThePackingPage) {
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  std::vector<std::shared_ptr<storage::IStorageItem>> items;
+  for (int i = 1; i <= 1200; ++i) items.push_back(File("f" + std::to_string(i) + ".txt"));
+  Activate(Files(items));
+  auto parameters = std::dynamic_pointer_cast<workflow::FilesParameters>(Navigation()->Parameters());
+  ASSERT_NE(parameters, nullptr);
+  ui.dispatcher->RunUntil(parameters->Remembered());
+  auto page = ShownPackingPage();
+  ASSERT_NE(page, nullptr);
+  auto model = PackingModelOf(*page);
+  ASSERT_NE(model, nullptr);
+  while (model->IsBusy()) {
+    if (ui.dispatcher->RunPending() == 0) {
+      ASSERT_TRUE(ui.dispatcher->WaitForWork(std::chrono::seconds(60))) << "the items never arrived";
+    }
+  }
+  EXPECT_EQ(model->PackingObjects()->Size(), items.size());
+  EXPECT_EQ(model->ArchiveSettings()->ItemsForCompression().size(), items.size());
+}
+
 TEST_F(AppTests, ThePackingPagesDropHintShowsOnlyWhileTheListIsEmptyAndTakesWhatIsDroppedOnIt) {
   // A chosen output folder: the page asks nothing, and no question covers the list.
   workflow::DefaultSettingsProvider::Instance().SetSavedFolder(Folder("out"));
@@ -624,6 +645,66 @@ TEST_F(AppTests, SettingsThatCantBeReadAreSaidOnceAtStartAndLogged) {
   };
   for (int i = 0; i < 200 && !logged(); ++i) ui.dispatcher->WaitForWork(std::chrono::milliseconds(50)), ui.Pump();
   EXPECT_TRUE(logged());
+}
+
+TEST_F(AppTests, MoreFilesHandedOverThanCanBeKeptAreRefusedWithAWordBeforeAnythingIsPacked) {
+  RecordingMessageBoxes::Shown().clear();
+  Factory::CommonFactory().Bind<workflow::IMessageBoxProvider, RecordingMessageBoxes>(foundation::LifetimeMode::Singleton);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  storage::StorageItemAccessList::SetCapacityForTesting(50);
+  struct RestoreCapacity {
+    ~RestoreCapacity() { storage::StorageItemAccessList::SetCapacityForTesting(0); }
+  } restore;
+  std::vector<std::shared_ptr<storage::IStorageItem>> items;
+  for (int i = 1; i <= 60; ++i) items.push_back(File("f" + std::to_string(i) + ".txt"));
+  Activate(Files(items));
+  auto parameters = std::dynamic_pointer_cast<workflow::FilesParameters>(Navigation()->Parameters());
+  ASSERT_NE(parameters, nullptr);
+  ui.dispatcher->RunUntil(parameters->Remembered());
+  ui.Pump();
+  ASSERT_EQ(RecordingMessageBoxes::Shown().size(), 1u);
+  EXPECT_NE(RecordingMessageBoxes::Shown()[0].find("at most 50 files and folders"), std::string::npos)
+      << RecordingMessageBoxes::Shown()[0];
+  EXPECT_NE(RecordingMessageBoxes::Shown()[0].find("60 were handed over"), std::string::npos);
+  EXPECT_TRUE(parameters->Files().empty());
+  EXPECT_TRUE(storage::StorageApplicationPermissions::FutureAccessList()->Entries().empty());
+}
+
+TEST_F(AppTests, ADamagedSettingsFileIsSaidOnScreenWithWhatWasKeptAndWhereTheOldFileWent) {
+  auto settingsFile = storage::AppDataPaths::SettingsFolder() / "settings.json";
+  auto& values = storage::ApplicationData::Current()->LocalSettings()->Values();
+  values.Insert("OutputFolder", std::string(60, 'o'));
+  values.Insert("ServicesAddress", std::string(60, 's'));
+  storage::ApplicationData::CloseAll();
+  auto full = testing_::ReadFile(settingsFile);
+  testing_::WriteFile(settingsFile, full.substr(0, full.size() - 30));  // cut short by hand
+  storage::ApplicationData::CloseAll();  // whatever the last test's work opened meanwhile read it whole
+  storage::ApplicationData::Current();
+
+  RecordingMessageBoxes::Shown().clear();
+  Factory::CommonFactory().Bind<workflow::IMessageBoxProvider, RecordingMessageBoxes>(foundation::LifetimeMode::Singleton);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  ASSERT_EQ(RecordingMessageBoxes::Shown().size(), 1u);
+  auto notice = RecordingMessageBoxes::Shown()[0];
+  EXPECT_NE(notice.find("The settings could not be read"), std::string::npos) << notice;
+  EXPECT_NE(notice.find(settingsFile.string() + ".corrupt"), std::string::npos) << notice;
+  EXPECT_TRUE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("OutputFolder"));
+  EXPECT_FALSE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("ServicesAddress"));
+
+  // Damaged again while the window runs: the next write sets it aside as well, and says so on screen.
+  auto& running = storage::ApplicationData::Current()->LocalSettings()->Values();
+  running.Flush();  // the start's own writes are done
+  full = testing_::ReadFile(settingsFile);
+  testing_::WriteFile(settingsFile, full.substr(0, full.size() - 30));
+  running.Insert("Changed", true);
+  running.Flush();
+  ui.Pump();
+  ASSERT_EQ(RecordingMessageBoxes::Shown().size(), 2u);
+  notice = RecordingMessageBoxes::Shown()[1];
+  EXPECT_NE(notice.find(settingsFile.string() + ".corrupt.2"), std::string::npos) << notice;
+  storage::ApplicationData::CloseAll();
+  EXPECT_TRUE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("Changed"));
+  EXPECT_TRUE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("OutputFolder"));
 }
 
 TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelInside) {

@@ -42,8 +42,10 @@ platform::async::Task<std::shared_ptr<storage::IStorageFolder>> DefaultSettingsP
   if (!token.empty()) {
     auto list = storage::StorageApplicationPermissions::FutureAccessList();
     std::shared_ptr<storage::StorageFolder> folder;
-    bool gone = !list->ContainsItem(token);
-    if (!gone) {
+    bool known = list->ContainsItem(token);
+    // A list that could not be read whole in this run may still hold the token: the setting is kept.
+    bool gone = !known && list->IsComplete();
+    if (known) {
       try {
         auto reopening = list->GetFolderAsync(token);
         folder = co_await reopening;

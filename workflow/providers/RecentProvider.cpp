@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "foundation/injection/Factory.h"
+#include "platform/async/TaskCompletionSource.h"
 #include "platform/async/Tasks.h"
+#include "platform/core/Exceptions.h"
 #include "platform/io/MemoryStream.h"
 #include "platform/storage/AppDataPaths.h"
 #include "platform/storage/SharedFile.h"
@@ -87,24 +91,47 @@ std::filesystem::path ListFile() {
 }
 
 /// Under the file's lock: the list on disk now, `change` applied, written back when `change` says so
-/// (a damaged file is always written anew, after a copy of it was set aside). Returns the list.
-OperationList ChangeStored(ISerializer& serializer, const std::function<bool(OperationList&)>& change) {
+/// (a damaged file is always written anew, after it was set aside). Returns the list.
+OperationList ChangeStored(ISerializer& serializer, const std::function<bool(OperationList&)>& change,
+                           std::chrono::milliseconds wait = platform::storage::SharedFileLock::Wait()) {
   OperationList result;
   auto file = ListFile();
-  platform::storage::ChangeSharedFile(file, [&](const std::optional<std::string>& onDisk) -> std::optional<std::string> {
-    auto stored = onDisk ? ReadStored(*onDisk, serializer) : StoredList{};
-    bool write = change(stored.list);
-    if (stored.damaged) {
-      // Kept for a person or a later build to look at; only then is the file written over.
-      std::filesystem::copy_file(file, std::filesystem::path(file.string() + ".corrupt"),
-                                 std::filesystem::copy_options::overwrite_existing);
-      write = true;
-    }
-    result = std::move(stored.list);
-    if (!write) return std::nullopt;
-    return WriteStored(result, serializer);
-  });
+  platform::storage::ChangeSharedFile(
+      file,
+      [&](const std::optional<std::string>& onDisk) -> std::optional<std::string> {
+        auto stored = onDisk ? ReadStored(*onDisk, serializer) : StoredList{};
+        bool write = change(stored.list);
+        if (stored.damaged) {
+          // Kept for a person or a later build to look at; only then is the file written anew.
+          platform::storage::KeepDamagedAside(file);
+          write = true;
+        }
+        result = std::move(stored.list);
+        if (!write) return std::nullopt;
+        return WriteStored(result, serializer);
+      },
+      wait);
   return result;
+}
+
+/// The list as it is on disk, read without the lock (a whole file is always there: writes replace it
+/// atomically). A damaged file is set aside and written anew when the lock is free now; otherwise the
+/// next write does that.
+OperationList LoadStored(ISerializer& serializer) {
+  auto file = ListFile();
+  std::error_code error;
+  if (std::filesystem::status(file, error).type() == std::filesystem::file_type::not_found) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (error || !in) throw platform::IOException(file.string() + " can't be opened.");
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw platform::IOException(file.string() + " can't be read.");
+  auto stored = ReadStored(text, serializer);
+  if (!stored.damaged) return std::move(stored.list);
+  try {
+    return ChangeStored(serializer, [](OperationList&) { return false; }, std::chrono::milliseconds(0));
+  } catch (const platform::storage::StoreBusyException&) {
+    return std::move(stored.list);
+  }
 }
 }  // namespace
 
@@ -132,7 +159,7 @@ Task<std::shared_ptr<OperationList>> RecentProvider::GetRecentsOperationAsync() 
       loading_ = [](RecentProvider* self) -> Task<std::shared_ptr<OperationList>> {
         auto reading = platform::async::Run([serializer = self->storageProvider_->Serializer()] {
           try {
-            return ChangeStored(*serializer, [](OperationList&) { return false; });
+            return LoadStored(*serializer);
           } catch (const std::exception& error) {
             // The file is left as it is: no write goes over a list that could not be read.
             platform::storage::StorageWarnings::Report("The recent list " + ListFile().string() +
@@ -166,16 +193,21 @@ void RecentProvider::ReleaseTokensIfUnused(const std::vector<std::string>& token
   }
 }
 
-Task<> RecentProvider::ChangeAsync(Change change) {
-  auto locking = asyncLock_.LockAsync();
-  auto releaser = co_await locking;
+Task<> RecentProvider::ChangeAsync(Change change, std::function<void()> listed) {
   auto loading = GetRecentsOperationAsync();
   auto list = co_await loading;
-  // The live list shows the change at once, whether or not it reaches the file now.
+  // The live list shows the change at once, whether or not it reaches the file now: the file may wait
+  // for another instance's lock, the live list never does.
   std::vector<std::string> leaving;
   change(*list, leaving, true);
   Trim(*list, leaving);
-  pending_.push_back(std::move(change));
+  {
+    std::lock_guard lock(pendingMutex_);
+    pending_.push_back(std::move(change));
+  }
+  if (listed) listed();
+  auto locking = asyncLock_.LockAsync();
+  auto releaser = co_await locking;
   std::exception_ptr failure;
   try {
     auto writing = WriteToStorageAsync();
@@ -187,17 +219,57 @@ Task<> RecentProvider::ChangeAsync(Change change) {
   if (failure) std::rethrow_exception(failure);
 }
 
+RecentProvider::Addition RecentProvider::AddRecentOperation(std::shared_ptr<Operation> operation) {
+  platform::async::TaskCompletionSource<> listed;
+  auto saved = AddRecentOperationAsync(std::move(operation), [listed] { listed.TrySetResult(); });
+  // A failure before the entry was listed ends the wait for it as well; Saved says what failed.
+  auto ended = [](Task<> saving, platform::async::TaskCompletionSource<> listing) -> Task<> {
+    try {
+      co_await saving;
+    } catch (...) {
+    }
+    listing.TrySetResult();
+  };
+  auto watching = ended(saved, listed);
+  platform::async::FireAndForget(watching);
+  return {listed.GetTask(), saved};
+}
+
+Task<> RecentProvider::WhenWrittenAsync() {
+  // Writes hold the lock and are queued on it in the order of the changes.
+  auto locking = asyncLock_.LockAsync();
+  auto releaser = co_await locking;
+}
+
+Task<> RecentProvider::SayWhenNotSavedAsync(Task<> saved, std::shared_ptr<IToastProvider> toasts, std::string text) {
+  try {
+    co_await saved;
+  } catch (...) {
+    platform::async::ReportUnhandledError(std::current_exception());
+    if (toasts) toasts->ShowToast(text);
+  }
+}
+
 Task<> RecentProvider::AddRecentOperationAsync(std::shared_ptr<Operation> operation) {
-  if (!operation) co_return;
+  return AddRecentOperationAsync(std::move(operation), {});
+}
+
+Task<> RecentProvider::AddRecentOperationAsync(std::shared_ptr<Operation> operation, std::function<void()> listed) {
+  if (!operation) {
+    if (listed) listed();
+    co_return;
+  }
   std::exception_ptr writeFailure;
   try {
     // The file gets copies of a copy taken now: the writer runs on the pool while the UI may change
     // the caller's object.
     auto copy = std::make_shared<const Operation>(*operation);
-    auto changing = ChangeAsync([operation, copy](OperationList& list, std::vector<std::string>&, bool live) {
-      // No de-duplication: the same archive twice is two entries.
-      list.insert(list.begin(), live ? operation : std::make_shared<Operation>(*copy));
-    });
+    auto changing = ChangeAsync(
+        [operation, copy](OperationList& list, std::vector<std::string>&, bool live) {
+          // No de-duplication: the same archive twice is two entries.
+          list.insert(list.begin(), live ? operation : std::make_shared<Operation>(*copy));
+        },
+        std::move(listed));
     co_await changing;
   } catch (...) {
     writeFailure = std::current_exception();
@@ -250,18 +322,36 @@ Task<> RecentProvider::DeleteElement(std::shared_ptr<Operation> operation) {
 Task<> RecentProvider::WriteToStorageAsync() {
   // The changes not yet written are laid over the file's content now, on the thread pool, with copies
   // of the entries, so the UI may go on changing its own.
-  auto changes = std::make_shared<std::vector<Change>>(pending_);
+  std::shared_ptr<std::vector<Change>> changes;
+  {
+    std::lock_guard lock(pendingMutex_);
+    changes = std::make_shared<std::vector<Change>>(pending_);
+  }
   auto count = changes->size();
   auto writing = platform::async::Run([serializer = storageProvider_->Serializer(), changes] {
-    return ChangeStored(*serializer, [&](OperationList& list) {
-      std::vector<std::string> leaving;
-      for (const auto& change : *changes) change(list, leaving, false);
-      Trim(list, leaving);
-      return true;
-    });
+    // Another instance holding the lock is waited for a few times; the changes stay pending after that.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return ChangeStored(*serializer, [&](OperationList& list) {
+          std::vector<std::string> leaving;
+          for (const auto& change : *changes) change(list, leaving, false);
+          Trim(list, leaving);
+          return true;
+        });
+      } catch (const platform::storage::StoreBusyException&) {
+        if (attempt >= WriteAttempts) throw;
+      }
+    }
   });
   auto merged = co_await writing;
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending_.size())));
+  {
+    std::lock_guard lock(pendingMutex_);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending_.size())));
+    // Changes made to the live list while this write ran go on top, so the live list keeps showing them.
+    std::vector<std::string> leaving;
+    for (const auto& change : pending_) change(merged, leaving, false);
+    Trim(merged, leaving);
+  }
   // The live list takes what is on disk now, keeping its own objects for the entries it already shows.
   auto& live = *recentsOperation_;
   std::vector<bool> taken(live.size(), false);

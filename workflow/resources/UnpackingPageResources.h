@@ -23,6 +23,7 @@
   KEY(PageTitle) \
   KEY(PasswordMessageText) \
   KEY(PasswordMessageTitle) \
+  KEY(RecentListNotSavedText) \
   KEY(RenamedEntriesPattern) \
   KEY(RenamedEntryPattern) \
   KEY(SelectAllLabel) \

@@ -805,16 +805,15 @@ Task<> PackingViewModel::OnCompletedAsync(std::string archivePath) {
   } catch (...) {
     platform::async::ReportUnhandledError(std::current_exception());
   }
-  bool listed = true;
-  try {
-    auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
-    co_await adding;
-  } catch (...) {
-    listed = false;
-    platform::async::ReportUnhandledError(std::current_exception());
-  }
+  // The message waits for the live list only: writing the list may wait for another instance's lock,
+  // and finishes in the background (a list that could not be written is said then).
+  auto addition = RecentProvider::Instance().AddRecentOperation(operation);
+  auto listing = addition.Listed;
+  co_await listing;
   ShowMessageAfterCompletedPacking(std::filesystem::path(archivePath).filename().string());
-  if (!listed) toastProvider->ShowToast(PackingPageResources::RecentListNotSavedText());
+  auto saving = RecentProvider::SayWhenNotSavedAsync(addition.Saved, toastProvider,
+                                                     PackingPageResources::RecentListNotSavedText());
+  platform::async::FireAndForget(saving);
 }
 
 void PackingViewModel::StopArchivingExecute() {

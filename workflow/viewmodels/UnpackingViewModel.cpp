@@ -1000,8 +1000,14 @@ Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
       operation->SetFileToken(token);
       operation->SetType(OperationType::Unpack);
       operation->SetDate(LocalDateText::Format(platform::async::Clock::Default()->UtcNow(), "dd MMM yyyy"));
-      auto adding = RecentProvider::Instance().AddRecentOperationAsync(operation);
-      co_await adding;
+      // The message waits for the live list only: writing the list may wait for another instance's
+      // lock, and finishes in the background (a list that could not be written is said then).
+      auto addition = RecentProvider::Instance().AddRecentOperation(operation);
+      auto listing = addition.Listed;
+      co_await listing;
+      auto saving = RecentProvider::SayWhenNotSavedAsync(addition.Saved, toastProvider,
+                                                         UnpackingPageResources::RecentListNotSavedText());
+      platform::async::FireAndForget(saving);
     } catch (...) {
       failure = std::current_exception();
     }

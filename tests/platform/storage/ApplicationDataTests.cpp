@@ -15,6 +15,7 @@
 #include "platform/storage/AppDataPaths.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/FileSystemFaults.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageItemAccessList.h"
@@ -23,6 +24,7 @@
 using namespace tarvolin::platform;
 using namespace tarvolin::platform::storage;
 using tarvolin::testing::OutsideFolder;
+using tarvolin::testing::ReadFile;
 using tarvolin::testing::WriteFile;
 namespace fs = std::filesystem;
 
@@ -99,24 +101,85 @@ TEST_F(ApplicationDataTest, ABurstOfChangesFromManyThreadsIsAllKept) {
   EXPECT_EQ(Settings().Lookup("k3-249").Get<std::int32_t>(), 249);
 }
 
-TEST_F(ApplicationDataTest, ACorruptOrTruncatedSettingsFileLoadsEmptyAndIsKeptAside) {
+TEST_F(ApplicationDataTest, ADamagedSettingsFileKeepsTheSettingsBeforeTheDamageAndSaysWhereItWent) {
   Settings().Insert("a", std::int32_t{1});
   Settings().Insert("b", std::string(200, 'b'));
+  Settings().Insert("c", std::string(200, 'c'));
   ApplicationData::CloseAll();
   auto file = tarvolin::testing::TestHome() / "Settings" / "settings.json";
   auto full = tarvolin::testing::ReadFile(file);
-  for (const std::string& broken :
-       {full.substr(0, full.size() / 2), std::string("\x00\x01garbage", 9), std::string()}) {
-    WriteFile(file, broken);
-    EXPECT_EQ(Settings().Size(), 0u);
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases{
+      {"cut short by 30 bytes", full.substr(0, full.size() - 30), {"a", "b"}},
+      {"cut in the middle", full.substr(0, full.find(std::string(100, 'b'))), {"a"}},
+      {"garbage", std::string("\x00\x01garbage", 9), {}},
+      {"empty", std::string(), {}},
+  };
+  int copies = 0;
+  for (const auto& c : cases) {
+    WriteFile(file, c.text);
+    EXPECT_EQ(Settings().Keys(), c.kept) << c.name;
+    auto aside = fs::path(file.string() + ".corrupt" + (copies == 0 ? "" : "." + std::to_string(copies + 1)));
+    ++copies;
+    // The damaged file is kept as it was, beside earlier copies, and the person is told where.
+    EXPECT_EQ(ReadFile(aside), c.text) << c.name;
+    auto notice = Settings().DamageNotice();  // NEW-API
+    EXPECT_NE(notice.find("could not be read"), std::string::npos) << c.name;  // NEW-API
+    EXPECT_NE(notice.find(aside.string()), std::string::npos) << notice;  // NEW-API
+    ApplicationData::CloseAll();
+    // What was kept was written anew: the next start reads it whole and says nothing.
+    EXPECT_EQ(Settings().Keys(), c.kept) << c.name;
+    EXPECT_EQ(Settings().DamageNotice(), "") << c.name;  // NEW-API
     ApplicationData::CloseAll();
   }
-  EXPECT_TRUE(fs::exists(file.string() + ".corrupt"));
   // One bad entry costs only itself.
   WriteFile(file,
             R"({"format":1,"values":{"ok":{"type":"Int32","value":4},"bad":{"type":"Int32","value":"x"},)"
             R"("big":{"type":"UInt8","value":300}}})");
   EXPECT_EQ(Settings().Keys(), std::vector<std::string>{"ok"});
+}
+
+TEST_F(ApplicationDataTest, ASettingsFileDamagedWhileRunningIsSetAsideAndTheSettingsHeldAreKept) {
+  std::vector<std::string> notices;
+  StorageWarnings::SetNoticeHandler([&notices](const std::string& message) { notices.push_back(message); });  // NEW-API
+  for (const char* key : {"outputFolder", "servicesAddress", "theme"}) Settings().Insert(key, std::string(40, 'x'));
+  Settings().Flush();
+  auto file = tarvolin::testing::TestHome() / "Settings" / "settings.json";
+  auto full = ReadFile(file);
+  auto damaged = full.substr(0, full.size() - 30);
+  WriteFile(file, damaged);  // cut short by hand while the application runs
+
+  Settings().Insert("changed", true);
+  Settings().Flush();
+  ApplicationData::CloseAll();
+  EXPECT_EQ(Settings().Keys(), (std::vector<std::string>{"changed", "outputFolder", "servicesAddress", "theme"}));
+  EXPECT_EQ(ReadFile(file.string() + ".corrupt"), damaged);
+  StorageWarnings::SetNoticeHandler(nullptr);  // NEW-API
+  ASSERT_EQ(notices.size(), 1u);  // NEW-API
+  EXPECT_NE(notices[0].find(file.string() + ".corrupt"), std::string::npos) << notices[0];  // NEW-API
+}
+
+TEST_F(ApplicationDataTest, ASettingsWriteNeverGoesPastALockAnotherInstanceHolds) {
+  Settings().Insert("before", true);
+  Settings().Flush();
+  auto file = tarvolin::testing::TestHome() / "Settings" / "settings.json";
+  auto before = ReadFile(file);
+  SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(20));
+  {
+    tarvolin::testing::HeldStoreLock other(file);
+    Settings().Insert("while held", true);
+    EXPECT_THROW(Settings().Flush(), IOException);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_TRUE(Settings().Lookup("while held").Get<bool>());
+  }
+  Settings().Flush();  // the other instance let go: written now, over its change, not past it
+  SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(0));
+  ApplicationData::CloseAll();
+  EXPECT_EQ(Settings().Keys(), (std::vector<std::string>{"before", "while held"}));
 }
 
 TEST_F(ApplicationDataTest, AFailedSettingsWriteIsReportedByFlushAndRetriedLater) {
@@ -287,7 +350,6 @@ TEST_F(ApplicationDataTest, TemporariesOfInterruptedWritesAreSweptAtStart) {
 }
 
 namespace {
-using tarvolin::testing::ReadFile;
 std::shared_ptr<IStorageItem> FileAt(const fs::path& path) {
   WriteFile(path, "x");
   return StorageFile::GetFileFromPathAsync(path.string()).Get();

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -77,16 +79,21 @@ TEST(SharedFileTest, ALockHeldByAStoppedInstanceIsWaitedForOnlyABoundedTime) {
   ASSERT_TRUE(WIFSTOPPED(status));
 
   SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(50));
-  CapturedWarnings warnings;
+  tarvolin::testing::WriteFile(file, "theirs");
   {
     SharedFileLock held(file);
     EXPECT_FALSE(held.Held());
+    EXPECT_TRUE(held.Busy());
   }
-  ChangeSharedFile(file, [](const std::optional<std::string>&) { return Write("kept"); });
+  // Not hung, and never written past the other instance's lock: the change is refused, not lost.
+  try {
+    ChangeSharedFile(file, [](const std::optional<std::string>&) { return Write("mine"); });
+    ADD_FAILURE() << "written without the lock";
+  } catch (const StoreBusyException& busy) {
+    EXPECT_NE(std::string(busy.what()).find("Another instance"), std::string::npos);
+  }
   SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(0));
-  EXPECT_EQ(tarvolin::testing::ReadFile(file), "kept");  // not lost, not hung
-  ASSERT_EQ(warnings.messages.size(), 2u);
-  EXPECT_NE(warnings.messages[0].find("Another instance"), std::string::npos);
+  EXPECT_EQ(tarvolin::testing::ReadFile(file), "theirs");
 
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
@@ -142,4 +149,122 @@ TEST(SharedFileTest, AFullAccessListLetsTheOldestUnreferencedEntriesGo) {
   EXPECT_FALSE(list.ContainsItem(tokenOf(1)));  // the oldest nothing refers to
   EXPECT_TRUE(list.ContainsItem(tokenOf(2)));
   EXPECT_EQ(StorageItemAccessList(listFile).Entries().size(), StorageItemAccessList::MaxEntries);
+}
+
+namespace {
+/// `count` files below `folder`, as items to remember.
+std::vector<std::shared_ptr<IStorageItem>> ManyFiles(const fs::path& folder, std::size_t count) {
+  std::vector<std::shared_ptr<IStorageItem>> items;
+  for (std::size_t i = 1; i <= count; ++i) items.push_back(SharedListFileAt(folder / ("f" + std::to_string(i) + ".txt")));
+  return items;
+}
+}  // namespace
+
+TEST(SharedFileTest, EveryItemHandedOverStaysRememberedBeyondTheBound) {
+  OutsideFolder outside;
+  auto listFile = tarvolin::testing::TestHome() / "list.json";
+  // Entries of an instance that has ended and that nothing refers to: these may go for room.
+  nlohmann::json old = nlohmann::json::array();
+  for (std::size_t i = 0; i < 300; ++i)
+    old.push_back({{"token", "{OLD" + std::to_string(i) + "}"}, {"path", (outside.Path() / "old").string()},
+                   {"folder", false}, {"metadata", ""}, {"added", 1000 + i}, {"owner", "999999:1"}});
+  tarvolin::testing::WriteFile(listFile, nlohmann::json{{"format", 1}, {"entries", old}}.dump());
+
+  auto items = ManyFiles(outside.Path(), 1200);
+  {
+    StorageItemAccessList list(listFile);
+    auto tokens = list.AddMany(items);
+    std::size_t kept = 0;
+    for (const auto& token : tokens) kept += list.ContainsItem(token) ? 1 : 0;
+    EXPECT_EQ(kept, 1200u);  // all on the page, all in the archive
+    EXPECT_EQ(list.Entries().size(), 1200u);  // the ended instance's went for room
+    EXPECT_EQ(list.GetFileAsync(tokens[1199]).Get()->Path(), items[1199]->Path());
+  }
+  EXPECT_EQ(StorageItemAccessList(listFile).Entries().size(), 1200u);
+}
+
+TEST(SharedFileTest, NothingIsReleasedForRoomWhileWhatRefersToEntriesCantBeRead) {
+  OutsideFolder outside;
+  auto listFile = tarvolin::testing::TestHome() / "list.json";
+  nlohmann::json old = nlohmann::json::array();
+  for (std::size_t i = 0; i < StorageItemAccessList::MaxEntries; ++i)
+    old.push_back({{"token", "{OLD" + std::to_string(i) + "}"}, {"path", (outside.Path() / "old").string()},
+                   {"folder", false}, {"metadata", ""}, {"added", 1000 + i}, {"owner", "999999:1"}});
+  tarvolin::testing::WriteFile(listFile, nlohmann::json{{"format", 1}, {"entries", old}}.dump());
+  StorageItemAccessList list(listFile);
+  list.SetReferenceSource([]() -> StorageItemAccessList::ReferenceCheck { throw IOException("settings unreadable"); });
+  list.Add(SharedListFileAt(outside.Path() / "new"));
+  EXPECT_EQ(list.Entries().size(), StorageItemAccessList::MaxEntries + 1);
+  EXPECT_TRUE(list.ContainsItem("{OLD0}"));
+}
+
+TEST(SharedFileTest, AChangeThatWouldGrowTheListPastItsCapacityIsRefusedWhole) {
+  OutsideFolder outside;
+  auto listFile = tarvolin::testing::TestHome() / "list.json";
+  StorageItemAccessList::SetCapacityForTesting(100);
+  StorageItemAccessList list(listFile);
+  list.AddMany(ManyFiles(outside.Path(), 60));
+  auto before = tarvolin::testing::ReadFile(listFile);
+  try {
+    list.AddMany(ManyFiles(outside.Path(), 41));
+    ADD_FAILURE() << "grew past the capacity";
+  } catch (const AccessListFullException& full) {
+    EXPECT_EQ(full.Capacity(), 100u);
+    EXPECT_EQ(full.Wanted(), 101u);
+  }
+  EXPECT_EQ(list.Entries().size(), 60u);
+  EXPECT_EQ(tarvolin::testing::ReadFile(listFile), before);
+  list.AddMany(ManyFiles(outside.Path(), 40));  // up to the capacity is fine
+  StorageItemAccessList::SetCapacityForTesting(0);
+  EXPECT_EQ(list.Entries().size(), 100u);
+}
+
+TEST(SharedFileTest, TwoInstancesAddingUnderAHeldLockNeverWritePastItAndEndWithEveryEntry) {
+  OutsideFolder outside;
+  auto listFile = tarvolin::testing::TestHome() / "list.json";
+  auto item = SharedListFileAt(outside.Path() / "f");
+  tarvolin::testing::WriteFile(listFile, R"({"format":1,"entries":[]})");
+  SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(10));
+  CapturedWarnings warnings;
+  {
+    StorageItemAccessList first(listFile);
+    StorageItemAccessList second(listFile);
+    {
+      tarvolin::testing::HeldStoreLock hung(listFile);  // a third instance that hangs holding the lock
+      auto adding = [&item](StorageItemAccessList& list) {
+        for (int i = 0; i < 400; ++i) list.Add(item);
+      };
+      std::thread one(adding, std::ref(first));
+      std::thread two(adding, std::ref(second));
+      one.join();
+      two.join();
+      EXPECT_EQ(tarvolin::testing::ReadFile(listFile), R"({"format":1,"entries":[]})");  // nothing written past it
+      EXPECT_EQ(first.Entries().size(), 400u);  // each instance has its own at once
+    }
+    // The hung instance let go: what is pending is written, each over the other's.
+  }
+  SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(0));
+  EXPECT_EQ(StorageItemAccessList(listFile).Entries().size(), 800u);
+}
+
+TEST(SharedFileTest, AnAdditionNeverWaitsForALockAnotherInstanceHolds) {
+  OutsideFolder outside;
+  auto listFile = tarvolin::testing::TestHome() / "list.json";
+  auto item = SharedListFileAt(outside.Path() / "f");
+  // A wait far longer than the test may take: an addition that waited for the lock would show.
+  SharedFileLock::SetWaitForTesting(std::chrono::minutes(5));
+  CapturedWarnings warnings;
+  std::string token;
+  {
+    StorageItemAccessList list(listFile);
+    {
+      tarvolin::testing::HeldStoreLock hung(listFile);
+      auto started = std::chrono::steady_clock::now();
+      token = list.Add(item);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
+      EXPECT_EQ(list.GetFileAsync(token).Get()->Path(), item->Path());
+    }
+  }
+  SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(0));
+  EXPECT_TRUE(StorageItemAccessList(listFile).ContainsItem(token));
 }

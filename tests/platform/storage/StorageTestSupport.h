@@ -2,6 +2,10 @@
 // data root standing for a place the user picked.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,6 +44,26 @@ class OutsideFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+/// Another instance holding the lock of a store ("<file>.lock") until Release() or the end of the
+/// object; a lock of its own descriptor, so this process's stores wait for it as for another's.
+class HeldStoreLock {
+ public:
+  explicit HeldStoreLock(const std::filesystem::path& file) {
+    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) std::abort();
+  }
+  ~HeldStoreLock() { Release(); }
+  HeldStoreLock(const HeldStoreLock&) = delete;
+  HeldStoreLock& operator=(const HeldStoreLock&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace tarvolin::testing

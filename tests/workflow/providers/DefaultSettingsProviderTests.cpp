@@ -6,6 +6,7 @@
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
+#include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/StorageFolder.h"
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -89,6 +90,25 @@ TEST_F(DefaultSettingsProviderTests, AChosenFolderThatIsGoneFallsBackAndItsToken
   storage::StorageApplicationPermissions::FutureAccessList()->Remove(Token());
   EXPECT_TRUE(std::dynamic_pointer_cast<DownloadsFolderWrapper>(Saved()));
   EXPECT_EQ(Token(), "");
+}
+
+TEST_F(DefaultSettingsProviderTests, AnAccessListThatCantBeReadKeepsTheChosenFolderForLaterRuns) {
+  auto folder = Folder("chosen");
+  provider.SetSavedFolder(folder);
+  auto token = Token();
+  storage::ApplicationData::CloseAll();
+  {
+    // The list of remembered files is there but can't be read in this run.
+    storage::ScopedFaultInjector unreadable([](storage::FileOperation operation, const std::string& path) {
+      if (operation == storage::FileOperation::Open && path.ends_with("FutureAccessList.json"))
+        throw platform::IOException("Permission denied: " + path);
+    });
+    storage::ApplicationData::Current();
+  }
+  EXPECT_TRUE(std::dynamic_pointer_cast<DownloadsFolderWrapper>(Saved()));  // for this run
+  EXPECT_EQ(Token(), token);
+  storage::ApplicationData::CloseAll();
+  EXPECT_EQ(Saved()->Path(), folder->Path());  // the next run has it again
 }
 
 TEST_F(DefaultSettingsProviderTests, TheArchiveNameIsTheFirstItemsNameWithoutItsLastExtension) {

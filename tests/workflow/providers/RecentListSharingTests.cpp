@@ -27,6 +27,7 @@
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/workflow/navigation/NavigationTestSupport.h"
+#include "platform/storage/FileSystemFaults.h"
 #include "workflow/providers/AccessListKeeper.h"
 #include "workflow/providers/RecentProvider.h"
 
@@ -302,6 +303,31 @@ TEST_F(RecentListSharingTests, TheAccessListKeepsOnlyWhatSomethingRefersTo) {
   tokens = AccessTokens();
   std::sort(tokens.begin(), tokens.end());
   EXPECT_EQ(tokens, (std::vector<std::string>{"{PAGE}", "{SETTING}"}));
+}
+
+TEST_F(RecentListSharingTests, NothingIsReleasedWhileTheSettingsThatMayReferToItCouldNotBeRead) {
+  const std::string dead = "999999:1";  // a process that has ended
+  WriteAccessList({{"{OUTPUT-FOLDER}", dead}, {"{UNUSED}", dead}});
+  storage::ApplicationData::Current()->LocalSettings()->Values().Insert(
+      "defaultFolder", storage::PropertyValue(std::string("{OUTPUT-FOLDER}")));
+  storage::ApplicationData::CloseAll();
+  {
+    // The settings file is there but can't be read in this run (its mode 000, an I/O error).
+    storage::ScopedFaultInjector unreadable([](storage::FileOperation operation, const std::string& path) {
+      if (operation == storage::FileOperation::Open && path.ends_with("settings.json"))
+        throw platform::IOException("Permission denied: " + path);
+    });
+    storage::ApplicationData::Current();
+  }
+  EXPECT_EQ(AccessListKeeper::ReleaseUnreferenced(), 0u);
+  auto tokens = AccessTokens();
+  std::sort(tokens.begin(), tokens.end());
+  EXPECT_EQ(tokens, (std::vector<std::string>{"{OUTPUT-FOLDER}", "{UNUSED}"}));
+  EXPECT_TRUE(AccessListKeeper::IsReferencedOutsideRecents("{UNUSED}"));  // unknown counts as used
+
+  storage::ApplicationData::CloseAll();  // readable again: only what nothing refers to goes
+  EXPECT_EQ(AccessListKeeper::ReleaseUnreferenced(), 1u);
+  EXPECT_EQ(AccessTokens(), std::vector<std::string>{"{OUTPUT-FOLDER}"});
 }
 
 }  // namespace

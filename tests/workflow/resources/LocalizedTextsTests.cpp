@@ -148,7 +148,8 @@ std::vector<TextClass> TextClasses() {
         "RenamedEntryPattern", "TooLongEntriesPattern", "UnpackedEntriesPattern", "UnpackedEntryText",
         "UnpackingDamagedPattern", "WrittenEntriesPattern", "WrittenEntryText",
         "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
-        "PasswordMessageText", "PasswordMessageTitle", "RenamedEntriesPattern", "SelectAllLabel", "SelectLabel",
+        "PasswordMessageText", "PasswordMessageTitle", "RecentListNotSavedText", "RenamedEntriesPattern",
+        "SelectAllLabel", "SelectLabel",
         "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
         "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingMemoryLimitPattern",
@@ -198,10 +199,10 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // The given texts and ours: the skipped, too long, renamed, damaged (one and many, how many came out,
   // an archive that ends early or fails its check) and unpacked-before-stop counts, a GNU multi-volume
   // set that cannot be joined, the missing parts of a multi-part archive, files of several archives, the
-  // current entry, an unwritable output folder, the recent list that could not be saved, the open-folder
-  // failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
+  // current entry, an unwritable output folder, the recent list that could not be saved (after a pack or
+  // an unpack), the open-folder failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
   // an open or an unpack, and the key that opens the folder where nothing can click.
-  EXPECT_EQ(total, 147u);
+  EXPECT_EQ(total, 148u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

@@ -18,9 +18,12 @@
 #include "platform/archive/VolumeSet.h"
 #include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/FileSystemSeam.h"
+#include "platform/storage/AppDataPaths.h"
 #include "platform/storage/FileSystemFaults.h"
 #include "platform/storage/InProgressFolder.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/ui/InputEventArgs.h"
+#include "tests/platform/storage/StorageTestSupport.h"
 #include "tests/support/system/RecordingLauncher.h"
 #include "tests/workflow/viewmodels/ViewModelFixture.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
@@ -455,6 +458,32 @@ TEST_F(UnpackingViewModelTests, TheCompletionMessageCountsInTheRightNumberAndGiv
                 workflow::FormatText(UnpackingPageResources::TooLongEntriesPattern(), {"1"}) + "\n" +
                 workflow::FormatText(UnpackingPageResources::RenamedEntryPattern(),
                                      {(output / "docs" / "readme (2).txt").string()}));
+}
+
+TEST_F(UnpackingViewModelTests, TheCompletionMessageNeverWaitsForAStoreLockAHungInstanceHolds) {
+  auto archive = Zip("report.zip");
+  auto vm = Open({archive});
+  // Far longer than the test may take: a completion that waited for a lock would show.
+  platform::storage::SharedFileLock::SetWaitForTesting(std::chrono::minutes(5));
+  {
+    auto settings = platform::storage::AppDataPaths::SettingsFolder();
+    tarvolin::testing::HeldStoreLock recents(platform::storage::AppDataPaths::LocalFolder() /
+                                             workflow::RecentProvider::RecentsOperationsKey);
+    tarvolin::testing::HeldStoreLock accessList(settings / "FutureAccessList.json");
+    tarvolin::testing::HeldStoreLock settingsFile(settings / "settings.json");
+    auto started = std::chrono::steady_clock::now();
+    Wait(vm->UnpackAsync());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
+    EXPECT_TRUE(vm->IsNeedShowCompletedMessage());
+    auto live = ui.dispatcher->RunUntil(workflow::RecentProvider::Instance().GetRecentsOperationAsync());
+    ASSERT_EQ(live->size(), 1u);  // the start page's list has it already
+  }
+  // The hung instance let go: the bookkeeping finishes in the background.
+  auto recent = Recent();
+  platform::storage::SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(0));
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[0]->Name(), "report.zip");
+  EXPECT_TRUE(toasts.Toasts().size() == 1u) << "no failure was said";
 }
 
 TEST_F(UnpackingViewModelTests, TwoRunsInTheSameSecondGetTwoSubFoldersAndEachIsReportedAsCreated) {

@@ -102,6 +102,8 @@ class ViewModelFixture : public ::testing::Test {
 
   /// The recent list as a later start of the application reads it from the data folder.
   std::vector<std::shared_ptr<workflow::Operation>> StoredRecent() {
+    // The recent list is written in the background after a run's message shows.
+    ui.dispatcher->RunUntil(workflow::RecentProvider::Instance().WhenWrittenAsync());
     workflow::RecentProvider later(std::make_shared<foundation::storage::StorageProvider>(
         std::make_shared<foundation::files::FileSystemProvider>()));
     auto list = ui.dispatcher->RunUntil(later.GetRecentsOperationAsync());
