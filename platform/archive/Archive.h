@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/archive/ArchiveEntry.h"
@@ -57,6 +58,20 @@ struct UnpackTally {
   bool Damaged(std::size_t damagedEntries) const { return damagedEntries > 0 || EndsEarly || CheckFailed; }
 };
 
+/// Paths of entries a run names (those it left out), kept within bounds whatever the archive holds: the
+/// first Kept of them in archive order, each cut to Longest bytes, and how many there were in all.
+struct EntryPaths {
+  static constexpr std::size_t Kept = 100;
+  static constexpr std::size_t Longest = 4096;
+  std::vector<std::string> First;
+  std::uint64_t Count = 0;
+
+  void Add(std::string_view path) {
+    if (First.size() < Kept) First.emplace_back(path.substr(0, Longest));
+    ++Count;
+  }
+};
+
 struct ArchiveUnpackParams {
   /// What to extract: ArchiveEntry::Root() for everything, folders with their subtrees, files.
   std::vector<ArchiveEntry> Items;
@@ -64,8 +79,8 @@ struct ArchiveUnpackParams {
   std::filesystem::path Dest;
   /// Filled with the number of extracted files per extension (may be null).
   std::shared_ptr<ExtensionCountMap> ExtensionCountList;
-  /// Filled with the paths of the entries left out as unsafe, in archive order (may be null).
-  std::shared_ptr<std::vector<std::string>> SkippedEntries = nullptr;
+  /// Filled with the entries left out as unsafe, in archive order (may be null).
+  std::shared_ptr<EntryPaths> SkippedEntries = nullptr;
   /// Filled with the entries placed beside a file of their name, which is never replaced (may be null).
   std::shared_ptr<RenamedEntries> Renamed = nullptr;
   /// Filled with the paths of the entries that could not be read because the archive is damaged there,

@@ -103,7 +103,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   auto entryFailed = [&](const std::string& what) {
     if (failedEntries++ == 0) firstFailure = what;
   };
-  std::vector<std::string> skipped;
+  EntryPaths skipped;
   std::vector<std::string> damaged;
   UnpackTally tally;
   // The file written last, while it is the entry read last: where damage that garbles a compressed
@@ -244,7 +244,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
     auto segments = detail::SafeSegments(rawPath);
     if (!segments || (type != AE_IFDIR && type != AE_IFREG && type != AE_IFLNK)) {
       // Outside the destination, or a device, FIFO or socket: never made.
-      skipped.push_back(rawPath);
+      skipped.Add(rawPath);
       continue;
     }
     try {
@@ -319,7 +319,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
         if (!extension.empty()) ++counts[extension];
       }
     } catch (const detail::UnsafeEntry&) {
-      skipped.push_back(rawPath);
+      skipped.Add(rawPath);
     } catch (const detail::EntryError& e) {
       entryFailed(e.what());
     } catch (const DamagedEntry& e) {

@@ -24,6 +24,9 @@ class TreeBuilder {
     index_.reserve(entryCount / 4 + 16);
   }
 
+  /// The entries left out of the tree so far.
+  std::uint64_t Unlisted() const { return unlisted_; }
+
   void Add(const ArchiveEntryView& entry) {
     const std::string_view path = entry.Path;
     if (LeadsOutside(path)) {
@@ -33,12 +36,10 @@ class TreeBuilder {
       return;
     }
     if (path.size() > kLongestPath) {
-      // No file system takes a path this long, so the engine refuses the entry: it is listed at the top
-      // under its last segment's name, and no folder is made for it (a path of 100,000 folders would
-      // otherwise make 100,000 of them).
-      FileExplorerProvider::SplitPath(path, rest_);
-      std::string_view name = rest_.empty() ? std::string_view(entry.Name) : rest_.back();
-      AddFile(root_.get(), name.substr(0, kLongestName), path, entry);
+      // No file system takes a path this long, so the engine refuses the entry. It is not listed, rather
+      // than listed where it does not belong, and no folder is made for it (a path of 100,000 folders
+      // would otherwise make 100,000 of them): the root counts it.
+      ++unlisted_;
       return;
     }
     std::size_t reused = ReusableSteps(path);
@@ -187,6 +188,7 @@ class TreeBuilder {
   }
 
   std::shared_ptr<Directory> root_;
+  std::uint64_t unlisted_ = 0;
   std::unordered_map<Key, Directory*, KeyHash> index_;
   std::string_view previous_;           // the previous entry's path, which chain_ describes
   std::vector<CachedStep> chain_;       // the folders on that path's way, from the root down
@@ -227,6 +229,7 @@ std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(std::size_t count,
   if (count == 0) return root;
   TreeBuilder builder(root, count);
   for (std::size_t i = 0; i < count; ++i) builder.Add(entryAt(i));
+  root->SetUnlistedEntries(builder.Unlisted());
   return root;
 }
 

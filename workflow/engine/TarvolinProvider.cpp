@@ -488,6 +488,14 @@ void LogEntries(const char* what, const std::vector<std::string>& entries) {
   if (entries.size() > kNamed) std::fprintf(stderr, "tarvolin: and %zu more such entries\n", entries.size() - kNamed);
 }
 
+/// The same for the entries a run keeps a bounded list of, with how many there were in all.
+void LogEntries(const char* what, const engine::EntryPaths& entries) {
+  for (const auto& path : entries.First) std::fprintf(stderr, "tarvolin: %s: %s\n", what, Loggable(path).c_str());
+  if (entries.Count > entries.First.size())
+    std::fprintf(stderr, "tarvolin: and %llu more such entries\n",
+                 static_cast<unsigned long long>(entries.Count - entries.First.size()));
+}
+
 /// Says in the application's log how a run found its archive damaged.
 void LogDamage(const std::string& archiveName, const std::vector<std::string>& damaged, const engine::UnpackTally& tally) {
   if (!tally.Damaged(damaged.size())) return;
@@ -507,7 +515,7 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
     co_return ResultInfo(AsyncStatus::Error, nullptr);
 
   auto counts = std::make_shared<engine::ExtensionCountMap>();
-  auto skipped = std::make_shared<std::vector<std::string>>();
+  auto skipped = std::make_shared<engine::EntryPaths>();
   auto renamed = std::make_shared<engine::RenamedEntries>();
   auto damaged = std::make_shared<std::vector<std::string>>();
   auto destination = PathOf(outputFodler);
@@ -531,7 +539,7 @@ Task<ResultInfo> Unpack(std::shared_ptr<TarvolinProvider::Core> core, std::vecto
   ResultInfo::Placement placement;
   placement.RenamedEntries = renamed->Count;
   if (renamed->Count > 0) placement.FirstRenamedPath = (destination / renamed->First).string();
-  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->size(), std::move(placement));
+  ResultInfo result(status, op->Error(), archive->LastExceptionMessage(), skipped->Count, std::move(placement));
   LogDamage(core->CurrentArchiveName(), *damaged, *tally);
   result.SetDamagedEntries(std::move(*damaged));
   result.SetUnpackTally({static_cast<std::size_t>(tally->Written), static_cast<std::size_t>(tally->TooLong),

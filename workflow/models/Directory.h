@@ -61,6 +61,11 @@ class Directory : public IFile, public std::enable_shared_from_this<Directory> {
   std::vector<std::shared_ptr<File>>& Files() { return files_; }
   const std::vector<std::shared_ptr<File>>& Files() const { return files_; }
 
+  /// For the root of an archive tree: the entries of the listing that are not in the tree (paths too
+  /// long for any file system, which the engine never writes).
+  std::uint64_t UnlistedEntries() const { return unlistedEntries_; }
+  void SetUnlistedEntries(std::uint64_t count) { unlistedEntries_ = count; }
+
  private:
   // The names up to the first folder that knows its own path, whose path starts the text at `start`.
   void AppendPath(std::string& out, std::size_t start) const {
@@ -84,6 +89,7 @@ class Directory : public IFile, public std::enable_shared_from_this<Directory> {
   std::weak_ptr<Directory> parent_;
   std::vector<std::shared_ptr<Directory>> directories_;
   std::vector<std::shared_ptr<File>> files_;
+  std::uint64_t unlistedEntries_ = 0;
 };
 
 }  // namespace tarvolin::workflow

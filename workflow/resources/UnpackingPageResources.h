@@ -34,6 +34,8 @@
   KEY(SubFolderLabel) \
   KEY(TooLongEntriesPattern) \
   KEY(UndoSelectionLabel) \
+  KEY(UnlistedEntriesPattern) \
+  KEY(UnlistedEntryText) \
   KEY(UnpackedEntriesPattern) \
   KEY(UnpackedEntryText) \
   KEY(UnpackingCanceledSuccesfullyText) \

@@ -383,6 +383,11 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
     SetCurrentDirectorySnappedPath(rootFolder->Name());
     ShowEntriesOf(*rootFolder);
     RaisePropertyChanged("Files");
+    // Entries the tree leaves out are not lost without a word: the page says how many.
+    if (auto unlisted = rootFolder->UnlistedEntries(); unlisted > 0)
+      toastProvider->ShowToast(unlisted == 1 ? UnpackingPageResources::UnlistedEntryText()
+                                             : FormatText(UnpackingPageResources::UnlistedEntriesPattern(),
+                                                          {std::to_string(unlisted)}));
   }
 
   SubscribeKeyDown();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -292,7 +293,7 @@ class Session {
   }
 
   /// The entries the worker left out as unsafe (once the run has completed).
-  std::vector<std::string> Skipped() const { return result_ ? result_->skipped : std::vector<std::string>{}; }
+  EntryPaths Skipped() const { return result_ ? result_->skipped : EntryPaths{}; }
   /// The entries placed under another name, and where a pack placed its archive (once completed).
   RenamedEntries Renamed() const { return result_ ? result_->renamed : RenamedEntries{}; }
   std::string Placed() const { return result_ ? result_->placed : std::string(); }
@@ -483,8 +484,14 @@ class Session {
           std::string extension = in.Str();
           result.counts[extension] = in.I32();
         }
+        result.skipped.Count = in.U64();
         n = in.U32();
-        for (std::uint32_t i = 0; i < n; ++i) result.skipped.push_back(in.Str());
+        // However many the worker names, no more are kept than a run of this process would keep.
+        for (std::uint32_t i = 0; i < n; ++i) {
+          std::string path = in.Str();
+          if (result.skipped.First.size() < EntryPaths::Kept) result.skipped.First.push_back(path.substr(0, EntryPaths::Longest));
+        }
+        result.skipped.Count = std::max<std::uint64_t>(result.skipped.Count, n);
         n = in.U32();
         for (std::uint32_t i = 0; i < n; ++i) result.damaged.push_back(in.Str());
         result.copyWhole = in.U8() != 0;
@@ -545,7 +552,7 @@ class Session {
     std::int32_t hresult = 0;
     std::string message;
     ExtensionCountMap counts;
-    std::vector<std::string> skipped;
+    EntryPaths skipped;
     std::vector<std::string> damaged;
     bool copyWhole = false;
     RenamedEntries renamed;

@@ -171,7 +171,7 @@ class Inbox {
 
 void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::int32_t hresult,
                 const std::string& message, const ExtensionCountMap& counts,
-                const std::vector<std::string>& skipped = {}, bool copyWhole = false,
+                const EntryPaths& skipped = {}, bool copyWhole = false,
                 const RenamedEntries& renamed = {}, const std::string& placed = {},
                 const std::vector<std::string>& damaged = {}, const UnpackTally& tally = {}) {
   ending = true;
@@ -179,8 +179,8 @@ void SendResult(Channel& channel, AsyncStatus status, ArchiveError code, std::in
   frame.U8(static_cast<std::uint8_t>(status)).I32(static_cast<std::int32_t>(code)).I32(hresult).Str(message);
   frame.U32(static_cast<std::uint32_t>(counts.size()));
   for (const auto& [extension, count] : counts) frame.Str(extension).I32(count);
-  frame.U32(static_cast<std::uint32_t>(skipped.size()));
-  for (const auto& path : skipped) frame.Str(path);
+  frame.U64(skipped.Count).U32(static_cast<std::uint32_t>(skipped.First.size()));
+  for (const auto& path : skipped.First) frame.Str(path);
   frame.U32(static_cast<std::uint32_t>(damaged.size()));
   for (const auto& path : damaged) frame.Str(path);
   frame.U8(copyWhole ? 1 : 0).U64(EngineWorker::DecodedBytes());
@@ -382,7 +382,7 @@ void SetHeaderHookForTesting(void (*hook)(const std::string& fault)) { headerHoo
     detail::DecodedCopy copy;
     bool copyWhole = false;
     auto counts = std::make_shared<ExtensionCountMap>();
-    auto skipped = std::make_shared<std::vector<std::string>>();
+    auto skipped = std::make_shared<EntryPaths>();
     auto renamed = std::make_shared<RenamedEntries>();
     auto placed = std::make_shared<fs::path>();
     auto damaged = std::make_shared<std::vector<std::string>>();

@@ -449,7 +449,7 @@ TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompl
     std::vector<std::string> listed;
     for (const auto& e : op->GetResults()->Entries()) listed.push_back(Shortened(e.Path));
     EXPECT_EQ(listed, c.listed);
-    auto skipped = std::make_shared<std::vector<std::string>>();
+    auto skipped = std::make_shared<engine::EntryPaths>();
     auto tally = std::make_shared<engine::UnpackTally>();
     auto unpack =
         op->GetResults()->Unpack({{engine::ArchiveEntry::Root()}, folder / "dest", nullptr, skipped, nullptr, nullptr, tally});
@@ -457,7 +457,7 @@ TEST(ArchiveFactoryTests, HostileArchivesEndInBoundedTimeWithAClearErrorOrACompl
     // A manifest holds no file data: its files fail, its folders are made.
     EXPECT_EQ(unpacked, std::string(c.fileType) == ".mtree" ? AsyncStatus::Error : AsyncStatus::Completed)
         << platform::MessageOf(unpack->Error());
-    EXPECT_EQ(skipped->size(), c.skipped);
+    EXPECT_EQ(skipped->Count, c.skipped);
     EXPECT_EQ(tally->TooLong, c.tooLong);
     std::vector<std::string> written;
     for (const auto& [path, content] : Snapshot(folder / "dest")) written.push_back(path);

@@ -175,10 +175,10 @@ TEST(ArchiveTraversalTests, HostileEntriesAreSkippedAndNothingIsWrittenOutsideTh
     auto opened = OpenFile(tar);
     ASSERT_EQ(opened.status, AsyncStatus::Completed) << platform::MessageOf(opened.op->Error());
     auto dest = home / "dest" / c.name;
-    auto skipped = std::make_shared<std::vector<std::string>>();
+    auto skipped = std::make_shared<engine::EntryPaths>();
     auto op = opened.archive->Unpack({{ArchiveEntry::Root()}, dest, nullptr, skipped});
     EXPECT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
-    EXPECT_EQ(*skipped, c.skipped);
+    EXPECT_EQ(skipped->First, c.skipped);
     EXPECT_EQ(Snapshot(outside), before);
     EXPECT_FALSE(fs::exists(home / "dest" / "outside"));
     EXPECT_FALSE(fs::exists(home / "evil.txt"));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <archive.h>
+#include <archive_entry.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -220,6 +221,50 @@ TEST_F(EngineWorkerTests, ADeepFolderTreeUnpacksWholeWithItsFolderTimes) {
   EXPECT_EQ(count("-type d"), 0) << "not every folder was made";
   EXPECT_EQ(count("-type d ! -newermt @981173107"), 0) << "a folder lacks its time from the archive";
   EXPECT_EQ(Shell(home_ / "dest", "test $(find t -name leaf.txt | wc -l) -eq 1"), 0);
+}
+
+// Ten thousand nested folders: paths past the system's limit are left out, and the worker's result
+// names a bounded number of them (their paths alone would be about 100 MB) with their count. The run
+// completes with what could be written.
+TEST_F(EngineWorkerTests, ATreeTooDeepToWriteCompletesWithWhatFitsAndCountsTheRest) {
+  constexpr int kDepth = 10000;
+  auto deep = home_ / "deep.tar.gz";
+  {
+    struct ::archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_add_filter_gzip(a);
+    ASSERT_EQ(archive_write_open_filename(a, deep.c_str()), ARCHIVE_OK);
+    auto add = [a](const std::string& path, bool folder, const std::string& data = {}) {
+      struct ::archive_entry* entry = archive_entry_new();
+      archive_entry_set_pathname(entry, path.c_str());
+      archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
+      archive_entry_set_perm(entry, folder ? 0755 : 0644);
+      archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
+      archive_write_header(a, entry);
+      if (!data.empty()) archive_write_data(a, data.data(), data.size());
+      archive_entry_free(entry);
+    };
+    add("top.txt", false, "at the top");
+    std::string path;
+    for (int i = 0; i < kDepth; ++i) {
+      path += "d/";
+      add(path, true);
+    }
+    add(path + "leaf.txt", false, "at the bottom");
+    archive_write_close(a);
+    archive_write_free(a);
+  }
+  auto open = OpenOp(deep);
+  ASSERT_EQ(RunMovingTheClock(open), AsyncStatus::Completed) << MessageOf(open);
+  auto skipped = std::make_shared<engine::EntryPaths>();
+  auto unpack = open->GetResults()->Unpack({{engine::ArchiveEntry::Root()}, home_ / "dest", nullptr, skipped});
+  ASSERT_EQ(RunMovingTheClock(unpack), AsyncStatus::Completed) << MessageOf(unpack);
+  // "d/" is two bytes a level: the folders whose paths fit are made, the deeper ones and the leaf not.
+  std::uint64_t fit = 4096 / 2;
+  EXPECT_EQ(skipped->Count, kDepth - fit + 1);
+  EXPECT_LE(skipped->First.size(), engine::EntryPaths::Kept);
+  EXPECT_EQ(ReadFile(home_ / "dest" / "top.txt"), "at the top");
+  EXPECT_EQ(Shell(home_ / "dest", "test $(find d -type d | wc -l) -eq " + std::to_string(fit)), 0);
 }
 
 TEST_F(EngineWorkerTests, AConfinedWorkerIsRefusedWhatLiesOutsideItsRun) {

@@ -242,22 +242,39 @@ TEST(FileExplorerProviderTests, RandomListingsGiveTheSameTreeAsAPlainChildWalk) 
   }
 }
 
-TEST(FileExplorerProviderTests, PathsLongerThanTheSystemAllowsAreListedAtTheTopAndDeepTreesKeepNoFullPaths) {
+TEST(FileExplorerProviderTests, PathsLongerThanTheSystemAllowsAreLeftOutAndCountedAndDeepTreesKeepNoFullPaths) {
   auto deep = [](int folders) {
     std::string path;
     for (int i = 0; i < folders; ++i) path += "a/";
     return path;
   };
   FileExplorerProvider provider;
-  // 100,000 folders deep (200,000 bytes): no folder is made for it; it stands at the top as a file the
-  // engine will refuse, under its last segment's name.
+  // 100,000 folders deep (200,000 bytes): the engine refuses the entry. It is shown nowhere rather than
+  // at the top beside entries it does not belong with, no folder is made for it, and the root counts it.
   auto refused = provider.ParseArchive({FileEntry(deep(100000) + "deep.txt", "deep.txt"), FileEntry("ok.txt", "ok.txt")},
                                        "deep.tar.gz");
   EXPECT_TRUE(refused->Directories().empty());
-  ASSERT_EQ(refused->Files().size(), 2u);
-  EXPECT_EQ(refused->Files()[0]->Name(), "deep.txt");
-  EXPECT_EQ(refused->Files()[0]->Path(), deep(100000) + "deep.txt");
-  EXPECT_EQ(refused->Files()[1]->Name(), "ok.txt");
+  ASSERT_EQ(refused->Files().size(), 1u);
+  EXPECT_EQ(refused->Files()[0]->Name(), "ok.txt");
+  EXPECT_EQ(refused->UnlistedEntries(), 1u);
+
+  // 5,000 nested folder entries and a file at the bottom: the folders whose paths fit are in the tree,
+  // one inside the other; none of the deeper ones turns up anywhere else.
+  std::vector<ArchiveEntryCustom> nested;
+  for (int depth = 1; depth <= 5000; ++depth) nested.push_back({true, "a", deep(depth), 0});
+  nested.push_back(FileEntry(deep(5000) + "leaf.txt", "leaf.txt"));
+  auto nestedTree = provider.ParseArchive(nested, "nested.tar");
+  EXPECT_EQ(nestedTree->UnlistedEntries(), 5000u - 2048u + 1u);
+  std::shared_ptr<Directory> walked = nestedTree;
+  int folders = 0;
+  while (!walked->Directories().empty()) {
+    ASSERT_EQ(walked->Directories().size(), 1u);
+    ASSERT_TRUE(walked->Files().empty()) << "at depth " << walked->Depth();
+    walked = walked->Directories()[0];
+    ++folders;
+  }
+  EXPECT_EQ(folders, 2048);
+  EXPECT_TRUE(walked->Files().empty());
 
   // 2,000 folders deep fits the limit: the folders are made, and each still names its own path.
   auto tree = provider.ParseArchive({FileEntry(deep(2000) + "f.txt", "f.txt")}, "deep.tar.gz");

@@ -151,7 +151,8 @@ std::vector<TextClass> TextClasses() {
         "PasswordMessageText", "PasswordMessageTitle", "RecentListNotSavedText", "RenamedEntriesPattern",
         "SelectAllLabel", "SelectLabel",
         "SkippedEntriesPattern", "StartLabel",
-        "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnpackingCanceledSuccesfullyText",
+        "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnlistedEntriesPattern", "UnlistedEntryText",
+        "UnpackingCanceledSuccesfullyText",
         "UnpackingCompletedSuccesfullyText", "UnpackingErrorText", "UnpackingMemoryLimitPattern",
         "UnpackingStoppedInFolderPattern", "UnpackingStoppedPattern", "UnpackingTimeLimitPattern",
         "WrongPasswordMessageText", "WrongPasswordMessageTitle"},
@@ -167,6 +168,7 @@ std::vector<TextClass> TextClasses() {
         {"WrittenEntriesPattern", {"{0}"}},
         {"RenamedEntriesPattern", {"{0}", "{1}"}},
         {"SkippedEntriesPattern", {"{0}"}},
+        {"UnlistedEntriesPattern", {"{0}"}},
         {"UnpackingMemoryLimitPattern", {"{0}"}},
         {"UnpackingStoppedInFolderPattern", {"{0}"}},
         {"UnpackingStoppedPattern", {"{0}", "{1}"}},
@@ -201,8 +203,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // set that cannot be joined, the missing parts of a multi-part archive, files of several archives, the
   // current entry, an unwritable output folder, the recent list that could not be saved (after a pack or
   // an unpack), the open-folder failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
-  // an open or an unpack, and the key that opens the folder where nothing can click.
-  EXPECT_EQ(total, 148u);
+  // an open or an unpack, the key that opens the folder where nothing can click, and the entries a listing
+  // cannot show (one, many).
+  EXPECT_EQ(total, 150u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

@@ -756,6 +756,23 @@ TEST_F(UnpackingViewModelTests, EntriesLeadingOutsideAreNoFoldersAndAreCountedAs
   EXPECT_FALSE(fs::exists(home / "zero.bin"));
 }
 
+TEST_F(UnpackingViewModelTests, EntriesWhosePathsAreTooLongAreShownNowhereAndThePageSaysHowMany) {
+  // GNU tar stores the 5,000-byte path of leaf.txt as it is given; no file system can hold it.
+  std::string deep;
+  for (int i = 0; i < 2500; ++i) deep += "d/";
+  auto archive = home / "deep.tar";
+  ASSERT_EQ(Shell("cd '" + tree.string() + "' && tar -cf '" + archive.string() + "' --transform='s,^zero,"  + deep +
+                  "leaf,' zero.bin 'Ünïcødé 日本.txt'"),
+            0);
+  auto vm = Open({archive});
+  ASSERT_NE(vm->RootFolder(), nullptr);
+  std::vector<std::string> shown;
+  for (const auto& item : *vm->Files()) shown.push_back(item->Name());
+  EXPECT_EQ(shown, std::vector<std::string>{"Ünïcødé 日本.txt"});
+  auto toasts = ToastTexts();
+  EXPECT_NE(std::find(toasts.begin(), toasts.end(), UnpackingPageResources::UnlistedEntryText()), toasts.end());
+}
+
 TEST_F(UnpackingViewModelTests, ArchivesPickedTogetherThatAreNotPartsOfOneAreRefusedByName) {
   auto zip = Zip("t.zip");
   auto sevenZip = home / "t.7z";
