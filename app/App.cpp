@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <cstdio>
 #include <filesystem>
 
@@ -163,6 +164,45 @@ async::Task<> App::LogError(foundation::logging::LoggedError error) {
   } catch (...) {
     std::fprintf(stderr, "tarvolin: the error report could not be stored: %s\n",
                  MessageOf(std::current_exception()).c_str());
+  }
+}
+
+namespace {
+
+/// Stores a diagnostic in the error log; a failure (a full data folder, say) ends here silently: said
+/// on standard error, it would come back as a diagnostic again.
+async::Task<> StoreDiagnostic(foundation::logging::LoggedError error) {
+  try {
+    auto logger = Factory::CommonFactory().GetInstance<foundation::logging::ILogger>();
+    auto written = logger->WriteErrorIntoLog(error);
+    co_await written;
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void App::ShowDiagnostic(const std::string& lines) {
+  std::string text = lines;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty()) return;
+  try {
+    foundation::logging::LoggedError error(std::make_exception_ptr(Exception(text)));
+    error.ProductName = LoggedProductName;
+    auto storing = StoreDiagnostic(std::move(error));
+    FireAndForget(storing);
+  } catch (...) {
+  }
+  // The first line is what the page says; the program's own name in front of it says nothing there.
+  std::string first = text.substr(0, text.find('\n'));
+  constexpr std::string_view kOwnName = "tarvolin: ";
+  if (first.starts_with(kOwnName)) first.erase(0, kOwnName.size());
+  if (!first.empty()) first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+  std::size_t more = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (more > 0) first += " (" + std::to_string(more) + (more == 1 ? " more line" : " more lines") + " in the error log)";
+  try {
+    Factory::CommonFactory().GetInstance<workflow::IToastProvider>()->ShowToast(first);
+  } catch (...) {
   }
 }
 

@@ -55,6 +55,10 @@ class App : public platform::appmodel::Application {
   /// Stores the error and starts its delivery; completes when stored. Never fails: a failure while
   /// storing or sending is written to standard error.
   platform::async::Task<> LogError(foundation::logging::LoggedError error);
+  /// What the process wrote to standard error while the terminal's page held the screen (whole lines,
+  /// "tarvolin: ..." diagnostics among them): kept in the error log, and its first line shown as the
+  /// page's message. UI thread. A failure to store it is not written anywhere again.
+  void ShowDiagnostic(const std::string& lines);
 
  protected:
   void OnLaunched(std::shared_ptr<platform::appmodel::LaunchActivatedEventArgs> args) override;

@@ -98,6 +98,11 @@ int Program::Run() {
   // stops the run as the Stop command does, and waits for it to clean up, before the process ends.
   options.Closing = [] { return workflow::RunningPages::ConfirmCloseAsync(); };
   options.Ending = [] { return workflow::RunningPages::StopAllAsync(); };
+  // What is written to standard error while the terminal page holds the screen goes to the error log
+  // and the page's message instead of across the page.
+  options.Diagnostic = [this](const std::string& lines) {
+    if (app_) app_->ShowDiagnostic(lines);
+  };
   int status = platform::window::WindowUnavailable;
   if (!commandLine_.Terminal && platform::window::HasDisplay()) {
     namespace window = platform::window;

@@ -3,8 +3,16 @@
 // count of bytes in use. Two listings: ordinary entries with short names in nested folders, and
 // entries whose paths are about 4 KB long (a few hundred bytes per folder name, the shape of a hostile
 // archive that lists very long names).
-// Run a Release build: build/bench/tree/tarvolin_listing_memory_bench [entries]
+// A second measure is the peak: the most memory a process takes while it fills the list as an open
+// does (entry by entry, then giving back the room kept for more) and builds the tree over it, for
+// entries of long names (one long file name each, and long folder names above short file names). It
+// runs in a child process of its own and is the child's peak resident memory over that of a child
+// that lists nothing; the names are made as they are added, so the bench holds no copy of them.
+// Run a Release build: build/bench/tree/tarvolin_listing_memory_bench [entries [peak-entries [name-bytes]]]
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -87,10 +95,81 @@ void Measure(const char* label, const std::vector<Listed>& listed) {
               (afterTree - before) / n, (afterTree - before) / 1e6);
 }
 
+// The path of entry `i` of a peak measure: one long file name at the top, or folders of 250-byte names
+// (a new chain every 100 entries) above a short file name; about `bytes` long either way.
+std::string PeakPath(bool longFileNames, std::size_t i, std::size_t bytes, std::string& name) {
+  std::string number = std::to_string(i);
+  if (longFileNames) {
+    name = std::string(bytes > number.size() ? bytes - number.size() : 0, 'n') + number;
+    return name;
+  }
+  std::string path;
+  std::string chain = std::to_string(i / 100);
+  while (path.size() + 251 + 16 <= bytes) path += std::string(250 - chain.size(), static_cast<char>('a' + path.size() % 26)) + chain + "/";
+  name = "file_" + number + ".bin";
+  return path + name;
+}
+
+/// The child's work: `count` entries listed and their tree built.
+int ListForPeak(std::size_t count, std::size_t bytes, bool longFileNames) {
+  auto list = std::make_shared<ArchiveEntryList>();
+  std::string name;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string path = PeakPath(longFileNames, i, bytes, name);
+    list->Add(path, name, false, 1000);
+  }
+  list->ShrinkToFit();
+  tarvolin::workflow::FileExplorerProvider explorer;
+  auto tree = explorer.ParseArchive(
+      list->size(),
+      [&list](std::size_t i) {
+        auto entry = (*list)[i];
+        return tarvolin::workflow::ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size};
+      },
+      "archive.tar");
+  return tree ? 0 : 1;
+}
+
+/// Runs the listing in a fresh process of this program (nothing of this one's heap to reuse); returns
+/// its peak in KiB.
+long PeakOfListing(const char* self, std::size_t count, std::size_t bytes, bool longFileNames) {
+  std::string countText = std::to_string(count), bytesText = std::to_string(bytes);
+  const char* argv[] = {self, "--peak-child", countText.c_str(), bytesText.c_str(), longFileNames ? "file" : "folder",
+                        nullptr};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  return usage.ru_maxrss;
+}
+
+void MeasurePeak(const char* self, const char* label, std::size_t count, std::size_t bytes, bool longFileNames) {
+  std::size_t nameBytes = 0;
+  std::string name;
+  for (std::size_t i = 0; i < count; ++i) nameBytes += PeakPath(longFileNames, i, bytes, name).size();
+  long base = PeakOfListing(self, 0, bytes, longFileNames);
+  long peak = PeakOfListing(self, count, bytes, longFileNames);
+  double mb = static_cast<double>(peak - base) * 1024 / 1e6;
+  std::printf("peak %-22s %8zu entries, %7.1f MB of paths: peak %8.1f MB (%.2f times the paths)\n", label, count,
+              nameBytes / 1e6, mb, mb * 1e6 / static_cast<double>(nameBytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--peak-child")
+    return ListForPeak(std::strtoull(argv[2], nullptr, 10), std::strtoull(argv[3], nullptr, 10),
+                       std::string(argv[4]) == "file");
   std::size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
+  std::size_t peakCount = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 250000;
+  std::size_t peakBytes = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1510;
   Measure("short names", ShortNames(count));
   Measure("4 KB names", LongNames(count));
+  if (peakCount == 0) return 0;
+  MeasurePeak(argv[0], "long file names", peakCount, peakBytes, true);
+  MeasurePeak(argv[0], "long folder names", peakCount, peakBytes, false);
 }

@@ -10,12 +10,13 @@ namespace tarvolin::platform::archive {
 namespace {
 
 constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
-// Records are kept in chunks of this many (128 KiB), so the one for an index is found by division.
-constexpr std::size_t kChunkRecords = 4096;
+// Records are kept in chunks of this many, so the one for an index is found by division. Chunks and
+// text blocks stay below the size the allocator maps on its own (128 KiB), which it rounds up to pages.
+constexpr std::size_t kChunkRecords = 4000;
 // The first chunk and the first text block start small and double, so that a small listing stays small.
 constexpr std::size_t kFirstChunkRecords = 16;
 constexpr std::size_t kFirstTextBlock = 4u << 10;
-constexpr std::size_t kTextBlock = 256u << 10;
+constexpr std::size_t kTextBlock = 128000;
 
 /// A block of `bytes` (or `block` resized to them; it may move): never null.
 void* Resize(void* block, std::size_t bytes) {

@@ -87,7 +87,7 @@ class EngineWorker {
   static void SweepLeftovers();
 
   /// Tests only: a fault the next workers act out instead of (or before) their work: "spin",
-  /// "allocate", "exit", "crash", "stall-writing" (hang after the first block written),
+  /// "allocate", "exit", "bad-alloc" (an allocation fails), "crash", "stall-writing" (hang after the first block written),
   /// "compute:<ms>" (compute that long without reading or writing, then do the work), and the
   /// confinement probes "write-outside:<path>", "read-outside:<path>", "overwrite:<path>",
   /// "remove:<path>" and "network", which fail the run when the worker gets what it tried. Empty: none.

@@ -29,6 +29,10 @@ struct PresenterOptions {
   /// Runs on the UI thread before the suspending path of an exit (not of Ctrl+Z): finish or stop what
   /// must not be cut off. The same few seconds bound both.
   std::function<async::Task<>()> Ending;
+  /// Gets, on the UI thread, what the process wrote to standard error while the terminal's screen was
+  /// taken (whole lines, several at once when they came together), which would otherwise have landed
+  /// across the page. Null: such lines are written out once the screen is given back.
+  std::function<void(const std::string& lines)> Diagnostic;
 };
 
 /// The exit's work: `Ending`, then `Suspending`, whichever are set (a failure of the first does not

@@ -287,6 +287,12 @@ int TerminalPresenter::Run() {
   // Should the UI thread be stuck in some work when the session is ended, the process still ends.
   std::optional<appmodel::ExitWatchdog> watchdog;
   watchdog.emplace(d.dispatcher, std::vector<int>{SIGTERM, SIGHUP, SIGINT}, [] { TerminalScreen::EmergencyRestore(); });
+  if (d.options.Diagnostic) {
+    std::weak_ptr<async::Dispatcher> dispatcher = d.dispatcher;
+    d.screen.SetErrorReceiver([dispatcher, diagnostic = d.options.Diagnostic](const std::string& lines) {
+      if (auto ui = dispatcher.lock()) ui->Post([diagnostic, lines] { diagnostic(lines); });
+    });
+  }
   d.screen.Start();
   signal(SIGPIPE, SIG_IGN);
 

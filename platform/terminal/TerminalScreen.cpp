@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Utf8.h"
+#include "platform/terminal/ErrorOutput.h"
 
 namespace tarvolin::platform::terminal {
 
@@ -265,6 +266,7 @@ TerminalScreen::~TerminalScreen() {
 }
 
 void TerminalScreen::EmergencyRestore() {
+  ErrorOutput::GiveBackNow();
   Write(kResetSequence);
   RestoreModes();
   GiveForegroundBack();
@@ -298,6 +300,7 @@ void TerminalScreen::Start() {
   define_key("\x1b[201~", kPasteEnd);
   Write("\x1b[?2004h\x1b[?1003h");
   shown_.Resize(0, 0);
+  ErrorOutput::Take(errorReceiver_);
 }
 
 void TerminalScreen::Stop() {
@@ -307,14 +310,17 @@ void TerminalScreen::Stop() {
   endwin();
   RestoreModes();
   GiveForegroundBack();
+  ErrorOutput::GiveBack();
 }
 
 void TerminalScreen::Suspend() {
   Write("\x1b[?1003l\x1b[?2004l");
   endwin();
+  ErrorOutput::GiveBack();
 }
 
 void TerminalScreen::Resume() {
+  ErrorOutput::Take(errorReceiver_);
   reset_prog_mode();
   Write("\x1b[?2004h\x1b[?1003h");
   UpdateSize();

@@ -48,7 +48,10 @@ class TerminalScreen {
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-  /// Takes over the terminal (alternate screen, raw keys, mouse, bracketed paste).
+  /// What is written to standard error while the screen is taken goes to `receiver` (on a thread of
+  /// its own) instead of across the screen (ErrorOutput); set before Start.
+  void SetErrorReceiver(std::function<void(const std::string& lines)> receiver) { errorReceiver_ = std::move(receiver); }
+  /// Takes over the terminal (alternate screen, raw keys, mouse, bracketed paste) and standard error.
   void Start();
   /// Gives the terminal back as it was.
   void Stop();
@@ -78,6 +81,7 @@ class TerminalScreen {
   static void EmergencyRestore();
 
  private:
+  std::function<void(const std::string& lines)> errorReceiver_;
   int PairOf(ui::Color foreground, ui::Color background);
   void ReadAfterEscape(const std::function<void(const TerminalInput&)>& sink);
 

@@ -13,6 +13,7 @@
 #include "platform/archive/ArchivePasswordCallback.h"
 #include "platform/async/Task.h"
 #include "platform/core/AsyncStatus.h"
+#include "platform/storage/AppDataPaths.h"
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "tests/support/PtyApp.h"
 #include "tests/support/TestSupport.h"
@@ -168,6 +169,25 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     app.Send(keys::CtrlQ);
     EXPECT_EQ(app.Finish(), 0);
   }
+}
+
+// The application's own diagnostics (here the engine's reason for an archive it cannot open) are
+// written to standard error, which is the terminal the page is drawn on: while the page holds the
+// screen they go to the page's message and the error log, never across the page.
+TEST_F(AppEndToEndTest, DiagnosticsWhileThePageHoldsTheScreenGoToThePageAndTheErrorLogNotAcrossIt) {
+  auto work = MakeScratchFolder("diagnostics");
+  WriteFile(work / "names.tar.xz", std::string(4096, 'x'));
+  PtyApp app(TARVOLIN_APP_BINARY, Run({(work / "names.tar.xz").string()}, 24, 120));
+  ASSERT_TRUE(app.Started());
+  ASSERT_TRUE(app.WaitForScreen("Cannot open names.tar.xz")) << app.Screen().Text();
+  app.Send(keys::CtrlQ);
+  EXPECT_EQ(app.Finish(), 0);
+  EXPECT_EQ(app.Output().find("tarvolin: cannot open"), std::string::npos) << app.Output();
+  std::string logged;
+  auto exceptions = platform::storage::AppDataPaths::LocalFolder() / "Exceptions";
+  if (fs::exists(exceptions))
+    for (const auto& record : fs::directory_iterator(exceptions)) logged += ReadFile(record.path());
+  EXPECT_NE(logged.find("tarvolin: cannot open names.tar.xz"), std::string::npos) << logged;
 }
 
 TEST_F(AppEndToEndTest, StartedThroughTimeoutTheScreenShowsAndKeysWork) {

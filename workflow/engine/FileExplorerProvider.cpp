@@ -29,12 +29,6 @@ class TreeBuilder {
 
   void Add(const ArchiveEntryView& entry) {
     const std::string_view path = entry.Path;
-    if (LeadsOutside(path)) {
-      // An absolute path, or one that climbs with "..", is never unpacked: it is listed at the top under
-      // the path it carries, and no folder is made on its way (a "../" folder would look like the way up).
-      AddFile(root_.get(), path.substr(0, kLongestName), path, entry);
-      return;
-    }
     if (path.size() > kLongestPath) {
       // No file system takes a path this long, so the engine refuses the entry. It is not listed, rather
       // than listed where it does not belong, and no folder is made for it (a path of 100,000 folders
@@ -42,9 +36,23 @@ class TreeBuilder {
       ++unlisted_;
       return;
     }
+    if (LeadsOutside(path)) {
+      // An absolute path, or one that climbs with "..", is never unpacked: it is listed at the top under
+      // the path it carries, and no folder is made on its way (a "../" folder would look like the way up).
+      AddFile(root_.get(), path.substr(0, kLongestName), path, entry);
+      return;
+    }
     std::size_t reused = ReusableSteps(path);
     std::size_t from = reused == 0 ? 0 : chain_[reused - 1].end;
     FileExplorerProvider::SplitPath(path.substr(from), rest_);
+    for (std::string_view segment : rest_) {
+      // Nor does any take a name this long: such an entry is refused the same way. (The tree keeps
+      // each name it shows, so one that could be any length would also cost its bytes a second time.)
+      if (segment.size() > kLongestName) {
+        ++unlisted_;
+        return;
+      }
+    }
     if (rest_.empty() && reused > 0) {
       // Nothing follows the reused folders but separators ("a/b/" after "a/b/c"): the last reused
       // segment is this entry's own last segment, not a folder on its way.
@@ -230,6 +238,15 @@ std::shared_ptr<Directory> FileExplorerProvider::ParseArchive(std::size_t count,
   TreeBuilder builder(root, count);
   for (std::size_t i = 0; i < count; ++i) builder.Add(entryAt(i));
   root->SetUnlistedEntries(builder.Unlisted());
+  // The tree is kept as long as the archive is open: the room its lists kept for children to come goes.
+  std::vector<Directory*> folders{root.get()};
+  while (!folders.empty()) {
+    Directory* folder = folders.back();
+    folders.pop_back();
+    folder->Files().shrink_to_fit();
+    folder->Directories().shrink_to_fit();
+    for (const auto& child : folder->Directories()) folders.push_back(child.get());
+  }
   return root;
 }
 

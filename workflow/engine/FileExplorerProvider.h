@@ -4,9 +4,10 @@
 // the engine matches selections with: "/" separators, no trailing separator ("docs/x"). Children keep
 // the order of the entries; a folder is never added twice under one parent, files always are.
 // A top-level "." folder entry is skipped. Folders on the way make their path only when asked, so the
-// tree's memory follows the listing's size, however deep its paths. An entry whose path is longer than
-// the system allows (4,096 bytes) is one the engine refuses: it is not in the tree, and the root counts
-// it (Directory::UnlistedEntries) so that the page can say how many it cannot show. Lookups go through a per-build name index, so wide folders
+// tree's memory follows the listing's size, however deep its paths. An entry whose path or one of whose
+// names is longer than the system allows (4,096 and 255 bytes) is one no file system can hold: it is not
+// in the tree, and the root counts it (Directory::UnlistedEntries) so that the page can say how many it
+// cannot show. Lookups go through a per-build name index, so wide folders
 // cost no more than narrow ones.
 #pragma once
 

@@ -61,8 +61,8 @@ class Directory : public IFile, public std::enable_shared_from_this<Directory> {
   std::vector<std::shared_ptr<File>>& Files() { return files_; }
   const std::vector<std::shared_ptr<File>>& Files() const { return files_; }
 
-  /// For the root of an archive tree: the entries of the listing that are not in the tree (paths too
-  /// long for any file system, which the engine never writes).
+  /// For the root of an archive tree: the entries of the listing that are not in the tree (names or
+  /// paths too long for any file system, which the engine never writes).
   std::uint64_t UnlistedEntries() const { return unlistedEntries_; }
   void SetUnlistedEntries(std::uint64_t count) { unlistedEntries_ = count; }
 

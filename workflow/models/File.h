@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ class File : public IFile {
   void SetName(std::string name) override { name_ = std::move(name); }
   std::string Path() const override;
   void SetPath(std::string path) override {
-    path_ = path.empty() ? nullptr : std::make_shared<const std::string>(std::move(path));
+    path_ = path.empty() ? nullptr : std::make_unique<const std::string>(std::move(path));
     pathFromFolder_ = false;
     folder_.reset();
   }
@@ -48,18 +49,23 @@ class File : public IFile {
   std::uint64_t Size() const { return size_; }
   void SetSize(std::uint64_t size) { size_ = size; }
   /// Seconds since 1970 UTC; empty where the archive does not say.
-  const std::optional<std::int64_t>& Modified() const { return modified_; }
-  void SetModified(std::optional<std::int64_t> modified) { modified_ = modified; }
+  std::optional<std::int64_t> Modified() const {
+    return modified_ == kNoTime ? std::nullopt : std::optional<std::int64_t>(modified_);
+  }
+  void SetModified(std::optional<std::int64_t> modified) { modified_ = modified.value_or(kNoTime); }
 
  private:
+  static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
+
+  // An archive's tree holds one File per entry: the fields are laid out to keep it small.
   std::string name_;
   // A path of its own, held apart so that the many files that make theirs stay small (empty: none).
-  std::shared_ptr<const std::string> path_;
+  std::unique_ptr<const std::string> path_;
   std::uint64_t size_ = 0;
-  std::optional<std::int64_t> modified_;
+  std::int64_t modified_ = kNoTime;
+  std::weak_ptr<Directory> folder_;
   StorageType type_ = StorageType::File;
   bool pathFromFolder_ = false;
-  std::weak_ptr<Directory> folder_;
 };
 
 }  // namespace tarvolin::workflow

@@ -45,6 +45,9 @@ constexpr std::size_t kMaxFrame = 64u << 20;
 // A run asks its user for a password once; an engine may ask again after a rejected one (answered with
 // what the user gave, without asking), and a worker that keeps asking is not an engine at work.
 constexpr int kMostPasswordRequests = 3;
+// What a run's result may keep of the per-extension counts the worker sends.
+constexpr std::size_t kMostExtensions = 1000;
+constexpr std::size_t kLongestExtension = 64;
 
 class Descriptor {
  public:
@@ -275,6 +278,21 @@ ArchiveProgress ReadProgress(Fields& in) {
   return p;
 }
 
+/// What the browsing tree keeps for a listed entry: a node (with its share of its folder's), the name
+/// where it is longer than a string holds in place, and the path where it is not the folder's path and
+/// the name (other separators, leading ones, a way up), which the tree then keeps too. An entry no file
+/// system could hold (a name past 255 bytes, a path past 4,096) is not in the tree.
+std::uint64_t TreeBytesOf(std::string_view path, std::string_view name) {
+  constexpr std::uint64_t kNodeBytes = 192;
+  constexpr std::size_t kInPlace = 15, kLongestName = 255, kLongestPath = 4096;
+  if (path.size() > kLongestPath || name.size() > kLongestName) return 0;
+  std::uint64_t bytes = kNodeBytes + (name.size() > kInPlace ? name.size() + 1 : 0);
+  bool derived = !path.empty() && path.front() != '/' && path.find('\\') == std::string_view::npos &&
+                 path.find("//") == std::string_view::npos && path.find("..") == std::string_view::npos &&
+                 path.ends_with(name);
+  return derived ? bytes : bytes + path.size() + 1;
+}
+
 [[noreturn]] void ThrowDamaged(const std::string& why) {
   throw ArchiveException::Failed("The archive is damaged or cannot be read: " + why);
 }
@@ -482,7 +500,10 @@ class Session {
         std::uint32_t n = in.U32();
         for (std::uint32_t i = 0; i < n; ++i) {
           std::string extension = in.Str();
-          result.counts[extension] = in.I32();
+          std::int32_t count = in.I32();
+          // The counts only feed the usage figures: however many the worker sends, a bounded few are kept.
+          if (result.counts.size() < kMostExtensions && extension.size() <= kLongestExtension)
+            result.counts[extension] = count;
         }
         result.skipped.Count = in.U64();
         n = in.U32();
@@ -530,11 +551,17 @@ class Session {
                      strsignal(WTERMSIG(status)) + ").");
       if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         throw ArchiveException::Failed("The archive engine " + EngineWorker::Executable().string() + " cannot be started.");
+      std::string limit = std::to_string(EngineWorker::AddressSpaceLimit() >> 20) + " MiB";
+      // A worker that ended by itself did so where libarchive gives up: an archive it cannot make sense
+      // of, or one that drove it past its memory. Either way the archive cannot be read.
+      if (!killed)
+        ThrowDamaged("the archive engine ended by itself without a result (exit status " +
+                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+                     "), as libarchive does when an archive leads it into an error it cannot recover from "
+                     "or past the " + limit + " of memory the engine may use.");
       throw ArchiveException::MemoryLimit(
-          "The archive engine ended without a result (" +
-          (killed ? std::string("killed") : "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)) +
-          "), most likely because the archive needs more than the " +
-          std::to_string(EngineWorker::AddressSpaceLimit() >> 20) + " MiB of memory the engine may use.");
+          "The archive engine was killed without a result, most likely because the archive needs more than the " +
+          limit + " of memory the engine may use.");
     }
     switch (result_->status) {
       case AsyncStatus::Completed:
@@ -615,9 +642,8 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     request.extra.push_back(copy.Get());
   }
   ArchiveEntryList entries;
-  // What the application keeps of the listing: the list itself, and the browsing tree built over it, a
-  // node per entry holding its name and path.
-  constexpr std::uint64_t kTreeNodeBytes = 128;
+  // What the application keeps of the listing: the list itself (all it has taken, room for more
+  // included), and the browsing tree built over it.
   std::uint64_t listingLimit = EngineWorker::ListingLimit(), treeBytes = 0;
   Session session(op, callback.get());
   session.Run(request, [&](Fields& in) {
@@ -628,13 +654,13 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
     bool dated = in.U8() != 0;
     auto stamp = static_cast<std::int64_t>(in.U64());
     entries.Add(path, name, isDir, size, dated ? std::optional<std::int64_t>(stamp) : std::nullopt);
-    treeBytes += kTreeNodeBytes + name.size() + path.size();
+    treeBytes += TreeBytesOf(path, name);
     // Ends the open: the worker is stopped, and the list goes with this call.
     if (entries.Bytes() + treeBytes > listingLimit) throw ArchiveException::Failed(ArchiveException::kListingTooLargeMessage);
     op.ReportProgress({entries[entries.size() - 1].ToEntry(), Rational::Of(entries.size(), 0),
                        Rational::Of(position, total)});
   });
-  entries.ShrinkToFit();  // kept as long as the archive is open
+  entries.ShrinkToFit();  // kept as long as the archive is open; nothing is copied
   auto archive = std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
   // A file that changed while it was listed may not match its copy.
   if (copy.Get() >= 0 && session.CopyWhole() && detail::FileStamp::Of(inputs.front()->Descriptor()) == stamp)

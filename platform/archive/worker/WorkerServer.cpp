@@ -298,6 +298,7 @@ void ActOutFault(const std::string& fault) {
     }
   }
   if (fault == "exit") std::exit(1);
+  if (fault == "bad-alloc") throw std::bad_alloc();  // an allocation of the engine's own that fails at the cap
   if (fault.rfind("compute:", 0) == 0) {
     // Works this many milliseconds of CPU time without reading or writing, then goes on with the run.
     auto cpu = [] {

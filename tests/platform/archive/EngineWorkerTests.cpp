@@ -90,8 +90,10 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
   } cases[] = {
       {"rar5 whose headers made libarchive spin", hostile / "test_read_format_rar5_bad_window_sz_in_mltarc_file.rar", ""},
       {"rar5 whose folder data made libarchive spin", hostile / "test_read_format_rar5_dirdata.rar", ""},
+      {"xar whose links made libarchive spin", hostile / "test_read_format_xar_doublelink.xar", ""},
       {"recursive gzip that grows memory", hostile / "test_read_filter_gzip_recursive.gz", "", true},
       {"iso continuation loop that grows memory", haveIso ? iso : fs::path(), "", true},
+      {"the same iso read through its compress(1) stream", hostile / "test_read_format_iso_rockridge_ce_loop.iso.Z", "", true},
       {"worker that spins", sample_, "spin"},
       {"worker that allocates for ever", sample_, "allocate", true},
       {"worker that exits as libarchive does", sample_, "exit"},
@@ -113,11 +115,25 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
     }
     ASSERT_EQ(status, AsyncStatus::Error);
     auto message = MessageOf(op);
-    EXPECT_TRUE(message.find("damaged") != std::string::npos || message.find("memory") != std::string::npos)
+    // (An engine built without a format's reader, as xar may be, finds no archive in it at all.)
+    EXPECT_TRUE(message.find("damaged") != std::string::npos || message.find("memory") != std::string::npos ||
+                message == "The file is not an archive.")
         << message;
+    // A worker that ends by itself (as libarchive exits when it gives up) leaves an archive that cannot
+    // be read, whatever drove it there: never a limit's code, and the message says what happened.
+    if (message.find("ended by itself") != std::string::npos) {
+      EXPECT_EQ(op->ErrorCode(), platform::hresult::Fail) << message;
+      EXPECT_NE(message.find("damaged or cannot be read"), std::string::npos) << message;
+      EXPECT_NE(message.find("exit status 1"), std::string::npos) << message;
+      EXPECT_NE(message.find("512 MiB"), std::string::npos) << message;
+    }
+    if (std::string(c.fault) == "exit") {
+      EXPECT_NE(message.find("ended by itself"), std::string::npos) << message;
+    }
     // A run stopped at one of the engine's limits says which, under that limit's code; one that grows
-    // memory meets the cap or, while the clock is moved this fast, the watchdog first.
-    if (c.needsCap) {
+    // memory meets the cap (where libarchive gives up and exits, or an allocation of ours fails) or,
+    // while the clock is moved this fast, the watchdog first.
+    if (c.needsCap && message.find("ended by itself") == std::string::npos) {
       auto code = op->ErrorCode();
       EXPECT_TRUE(code == platform::hresult::OutOfMemory || code == platform::hresult::Timeout) << message;
       std::string said = code == platform::hresult::OutOfMemory ? "512 MiB" : "no progress";

@@ -258,6 +258,17 @@ TEST(FileExplorerProviderTests, PathsLongerThanTheSystemAllowsAreLeftOutAndCount
   EXPECT_EQ(refused->Files()[0]->Name(), "ok.txt");
   EXPECT_EQ(refused->UnlistedEntries(), 1u);
 
+  // A name of 256 bytes, as a file or as a folder on the way, is one no file system holds either; 255 fit.
+  auto names = provider.ParseArchive({FileEntry("x/" + std::string(256, 'n'), std::string(256, 'n')),
+                                      FileEntry(std::string(256, 'f') + "/y.txt", "y.txt"),
+                                      FileEntry("x/" + std::string(255, 'n'), std::string(255, 'n'))},
+                                     "names.tar");
+  EXPECT_EQ(names->UnlistedEntries(), 2u);
+  ASSERT_EQ(names->Directories().size(), 1u);
+  ASSERT_EQ(names->Directories()[0]->Files().size(), 1u);
+  EXPECT_EQ(names->Directories()[0]->Files()[0]->Name(), std::string(255, 'n'));
+  EXPECT_TRUE(names->Files().empty());
+
   // 5,000 nested folder entries and a file at the bottom: the folders whose paths fit are in the tree,
   // one inside the other; none of the deeper ones turns up anywhere else.
   std::vector<ArchiveEntryCustom> nested;

@@ -940,19 +940,36 @@ TEST_F(UnpackingViewModelTests, AFullDiskWhileExtractingShowsTheMessageAndRemove
 }
 
 // A run the engine stops at one of its limits says which limit, with its figure, on the open and on
-// the unpack (the worker here ends without a result, as one that ran out of memory does).
-TEST_F(UnpackingViewModelTests, AnEngineStoppedAtItsMemoryLimitSaysSoWithTheLimit) {
+// the unpack (the worker here runs out of memory). A worker that ends by itself without a result, as
+// libarchive exits where it gives up, leaves an archive that cannot be read: the page says so, and the
+// log says what the engine did.
+TEST_F(UnpackingViewModelTests, AnEngineStoppedAtItsMemoryLimitSaysSoAndOneThatEndsByItselfSaysTheArchiveCannotBeRead) {
   auto limit = std::to_string(platform::archive::EngineWorker::AddressSpaceLimit() >> 20) + " MiB";
   auto said = [&](std::string pattern) { return pattern.replace(pattern.find("{0}"), 3, limit); };
+  struct Case {
+    const char* fault;
+    std::string unpackSays, openSays, logged;
+  } cases[] = {
+      {"bad-alloc", said(UnpackingPageResources::UnpackingMemoryLimitPattern()),
+       said(MainPageResources::CantOpenArchiveMemoryLimitPattern()), "more memory"},
+      {"exit", UnpackingPageResources::UnpackingErrorText(), MainPageResources::CantOpenArchive(), "ended by itself"},
+  };
   auto archive = Zip("memory.zip");
-  auto vm = Open({archive});
-  platform::archive::EngineWorker::SetFaultForTesting("exit");
-  Wait(vm->UnpackAsync());
-  EXPECT_EQ(ToastTexts().back(), said(UnpackingPageResources::UnpackingMemoryLimitPattern()));
-  EXPECT_FALSE(vm->IsUnpackingNow());
-  Open({archive});
-  platform::archive::EngineWorker::SetFaultForTesting({});
-  EXPECT_EQ(ToastTexts().back(), said(MainPageResources::CantOpenArchiveMemoryLimitPattern()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    auto vm = Open({archive});
+    platform::archive::EngineWorker::SetFaultForTesting(c.fault);
+    ::testing::internal::CaptureStderr();
+    Wait(vm->UnpackAsync());
+    auto log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ToastTexts().back(), c.unpackSays);
+    EXPECT_NE(log.find("cannot unpack memory.zip"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_FALSE(vm->IsUnpackingNow());
+    Open({archive});
+    platform::archive::EngineWorker::SetFaultForTesting({});
+    EXPECT_EQ(ToastTexts().back(), c.openSays);
+  }
 }
 
 TEST_F(UnpackingViewModelTests, ARunThatFailsLeavesNoFlagBusyCountOrHandlerBehind) {
