@@ -239,11 +239,12 @@ TEST_F(EngineWorkerTests, ADeepFolderTreeUnpacksWholeWithItsFolderTimes) {
   EXPECT_EQ(Shell(home_ / "dest", "test $(find t -name leaf.txt | wc -l) -eq 1"), 0);
 }
 
-// Ten thousand nested folders: paths past the system's limit are left out, and the worker's result
-// names a bounded number of them (their paths alone would be about 100 MB) with their count. The run
-// completes with what could be written.
-TEST_F(EngineWorkerTests, ATreeTooDeepToWriteCompletesWithWhatFitsAndCountsTheRest) {
-  constexpr int kDepth = 10000;
+// Ten thousand nested folders, and twenty thousand entries with absolute paths of 4 KB: the paths past
+// the system's limit are left out and counted, the unsafe ones left out, and the worker's result names a
+// bounded number of these (their paths alone would be about 80 MB, past what one message may carry)
+// with their count. The run completes with what could be written.
+TEST_F(EngineWorkerTests, ATreeTooDeepAndManyUnsafeEntriesCompleteWithWhatFitsAndCountTheRest) {
+  constexpr int kDepth = 10000, kUnsafe = 20000;
   auto deep = home_ / "deep.tar.gz";
   {
     struct ::archive* a = archive_write_new();
@@ -267,18 +268,24 @@ TEST_F(EngineWorkerTests, ATreeTooDeepToWriteCompletesWithWhatFitsAndCountsTheRe
       add(path, true);
     }
     add(path + "leaf.txt", false, "at the bottom");
+    std::string outside = "/";
+    for (int i = 0; i < 19; ++i) outside += std::string(200, 'u') + "/";
+    for (int i = 0; i < kUnsafe; ++i) add(outside + std::to_string(i), false);
     archive_write_close(a);
     archive_write_free(a);
   }
   auto open = OpenOp(deep);
   ASSERT_EQ(RunMovingTheClock(open), AsyncStatus::Completed) << MessageOf(open);
   auto skipped = std::make_shared<engine::EntryPaths>();
-  auto unpack = open->GetResults()->Unpack({{engine::ArchiveEntry::Root()}, home_ / "dest", nullptr, skipped});
+  auto tally = std::make_shared<engine::UnpackTally>();
+  auto unpack =
+      open->GetResults()->Unpack({{engine::ArchiveEntry::Root()}, home_ / "dest", nullptr, skipped, nullptr, nullptr, tally});
   ASSERT_EQ(RunMovingTheClock(unpack), AsyncStatus::Completed) << MessageOf(unpack);
   // "d/" is two bytes a level: the folders whose paths fit are made, the deeper ones and the leaf not.
   std::uint64_t fit = 4096 / 2;
-  EXPECT_EQ(skipped->Count, kDepth - fit + 1);
-  EXPECT_LE(skipped->First.size(), engine::EntryPaths::Kept);
+  EXPECT_EQ(tally->TooLong, kDepth - fit + 1);
+  EXPECT_EQ(skipped->Count, static_cast<std::uint64_t>(kUnsafe));
+  EXPECT_EQ(skipped->First.size(), engine::EntryPaths::Kept);
   EXPECT_EQ(ReadFile(home_ / "dest" / "top.txt"), "at the top");
   EXPECT_EQ(Shell(home_ / "dest", "test $(find d -type d | wc -l) -eq " + std::to_string(fit)), 0);
 }

@@ -446,10 +446,13 @@ TEST_F(UnpackingViewModelTests, TheCompletionMessageCountsInTheRightNumberAndGiv
             0);
   WriteFile(output / "docs" / "readme.txt", "the person's own");
   auto vm = Open({archive});
+  // The name too long for Linux is not in the tree, and the page said so when it opened the archive: the
+  // run asks nothing more about it.
+  auto toasts = ToastTexts();
+  EXPECT_NE(std::find(toasts.begin(), toasts.end(), UnpackingPageResources::UnlistedEntryText()), toasts.end());
   vm->SetIsUnpackToSubFolder(false);
-  user.Script({MainPageResources::YesText(), {}});  // go on without the name that is too long
   Wait(vm->UnpackAsync());
-  EXPECT_EQ(user.Shown("message").size(), 1u);
+  EXPECT_TRUE(user.Shown("message").empty());
   EXPECT_EQ(ReadFile(output / "docs" / "readme (2).txt"), "read me\n");
   EXPECT_EQ(ToastTexts().back(), UnpackingPageResources::UnpackingCompletedSuccesfullyText());
   EXPECT_EQ(vm->CompletedMessageText(),
