@@ -10,9 +10,6 @@
 // that lists nothing; the names are made as they are added, so the bench holds no copy of them.
 // Run a Release build: build/bench/tree/tarvolin_listing_memory_bench [entries [peak-entries [name-bytes]]]
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +68,18 @@ std::vector<Listed> LongNames(std::size_t count) {
   return entries;
 }
 
+/// The browsing tree over `list`, built as the application builds it after an open.
+std::shared_ptr<tarvolin::workflow::Directory> TreeOf(const ArchiveEntryList& list) {
+  tarvolin::workflow::FileExplorerProvider explorer;
+  return explorer.ParseArchive(
+      list.size(),
+      [&list](std::size_t i) {
+        auto entry = list[i];
+        return tarvolin::workflow::ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size, entry.Modified};
+      },
+      "archive.tar");
+}
+
 void Measure(const char* label, const std::vector<Listed>& listed) {
   std::size_t pathBytes = 0;
   for (const auto& entry : listed) pathBytes += entry.path.size();
@@ -79,14 +88,7 @@ void Measure(const char* label, const std::vector<Listed>& listed) {
   for (const auto& entry : listed) list->Add(entry.path, entry.name, entry.isDir, 1000);
   list->ShrinkToFit();
   std::size_t afterList = InUse();
-  tarvolin::workflow::FileExplorerProvider explorer;
-  auto tree = explorer.ParseArchive(
-      list->size(),
-      [&list](std::size_t i) {
-        auto entry = (*list)[i];
-        return tarvolin::workflow::ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size};
-      },
-      "archive.tar");
+  auto tree = TreeOf(*list);
   std::size_t afterTree = InUse();
   double n = static_cast<double>(listed.size());
   std::printf("%-12s %8zu entries, %7.0f path bytes per entry: list %8.1f B/entry, tree %8.1f B/entry, "
@@ -119,32 +121,34 @@ int ListForPeak(std::size_t count, std::size_t bytes, bool longFileNames) {
     list->Add(path, name, false, 1000);
   }
   list->ShrinkToFit();
-  tarvolin::workflow::FileExplorerProvider explorer;
-  auto tree = explorer.ParseArchive(
-      list->size(),
-      [&list](std::size_t i) {
-        auto entry = (*list)[i];
-        return tarvolin::workflow::ArchiveEntryView{entry.IsDir, entry.Name, entry.Path, entry.Size};
-      },
-      "archive.tar");
+  auto tree = TreeOf(*list);
   return tree ? 0 : 1;
 }
 
 /// Runs the listing in a fresh process of this program (nothing of this one's heap to reuse); returns
-/// its peak in KiB.
+/// its peak in KiB, as the child reads its own (a parent's view of a child's peak also counts what the
+/// parent held when it started the child).
 long PeakOfListing(const char* self, std::size_t count, std::size_t bytes, bool longFileNames) {
-  std::string countText = std::to_string(count), bytesText = std::to_string(bytes);
-  const char* argv[] = {self, "--peak-child", countText.c_str(), bytesText.c_str(), longFileNames ? "file" : "folder",
-                        nullptr};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
-  return usage.ru_maxrss;
+  std::string command = std::string(self) + " --peak-child " + std::to_string(count) + " " + std::to_string(bytes) +
+                        (longFileNames ? " file" : " folder");
+  FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) return 0;
+  long peak = 0;
+  if (std::fscanf(child, "%ld", &peak) != 1) peak = 0;
+  ::pclose(child);
+  return peak;
+}
+
+/// The peak resident memory of this process so far, in KiB.
+long OwnPeak() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long peak = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) break;
+  std::fclose(status);
+  return peak;
 }
 
 void MeasurePeak(const char* self, const char* label, std::size_t count, std::size_t bytes, bool longFileNames) {
@@ -161,9 +165,12 @@ void MeasurePeak(const char* self, const char* label, std::size_t count, std::si
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--peak-child")
-    return ListForPeak(std::strtoull(argv[2], nullptr, 10), std::strtoull(argv[3], nullptr, 10),
-                       std::string(argv[4]) == "file");
+  if (argc == 5 && std::string(argv[1]) == "--peak-child") {
+    int status = ListForPeak(std::strtoull(argv[2], nullptr, 10), std::strtoull(argv[3], nullptr, 10),
+                             std::string(argv[4]) == "file");
+    std::printf("%ld\n", OwnPeak());
+    return status;
+  }
   std::size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
   std::size_t peakCount = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 250000;
   std::size_t peakBytes = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1510;

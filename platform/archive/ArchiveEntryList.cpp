@@ -25,6 +25,12 @@ void* Resize(void* block, std::size_t bytes) {
   return resized;
 }
 
+/// Room in `list` for one more, taken ahead (doubling) so that the push after it cannot fail.
+template <typename List>
+void GrowFor(List& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(16, list.size() * 2));
+}
+
 }  // namespace
 
 ArchiveEntryList::ArchiveEntryList(const std::vector<ArchiveEntry>& entries) {
@@ -37,7 +43,7 @@ ArchiveEntryList::Record& ArchiveEntryList::NewRecord() {
   if (inChunk == 0 && (records_.empty() || lastChunkCapacity_ == kChunkRecords)) {
     // A new chunk: full size once the list has filled one.
     std::size_t capacity = records_.empty() ? kFirstChunkRecords : kChunkRecords;
-    records_.reserve(records_.size() + 1);
+    GrowFor(records_);
     records_.emplace_back(static_cast<Record*>(Resize(nullptr, capacity * sizeof(Record))));
     lastChunkCapacity_ = capacity;
     held_ += capacity * sizeof(Record);
@@ -69,7 +75,7 @@ ArchiveEntryList::TextBlock& ArchiveEntryList::TextRoom(std::size_t bytes) {
   if (text_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many archive entries");
   TrimLastText();
   std::size_t capacity = std::max(bytes, text_.empty() ? kFirstTextBlock : kTextBlock);
-  text_.reserve(text_.size() + 1);
+  GrowFor(text_);
   TextBlock block;
   block.data.reset(static_cast<char*>(Resize(nullptr, capacity)));
   block.capacity = capacity;
