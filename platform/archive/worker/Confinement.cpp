@@ -89,8 +89,9 @@ void LoadSystemFilesFirst() {
   ::tzset();
   // Each run thread makes its own UTF-8 locale (ThreadUtf8Locale); the C library shares the loaded data
   // while one of them is alive, and this one lives as long as the process.
+  static locale_t kept = nullptr;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-    if (::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)) != nullptr) break;
+    if (kept == nullptr) kept = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
   iconv_t converter = ::iconv_open("UTF-16LE", "UTF-8");
   if (converter != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter);
 }
@@ -327,16 +328,17 @@ bool ApplyNoReach(PathOpens opens, std::string& why) {
 #endif
   };
   for (long call : allowed) filter.Allow(call);
-  // Only on itself: its own limits, priorities and processors, never another process's.
+  // Limits, priorities and processors are changed only on itself, never on another process. (Reading
+  // a process's processors, scheduling or priority is allowed: the C library asks that of each of the
+  // worker's threads, by thread id.)
   filter.AllowForSelf(SYS_prlimit64, 0, self);
-  for (long call : {SYS_sched_setaffinity, SYS_sched_getaffinity, SYS_sched_setscheduler, SYS_sched_getscheduler,
-                    SYS_sched_setparam, SYS_sched_getparam, SYS_sched_rr_get_interval})
-    filter.AllowForSelf(call, 0, self);
+  for (long call : {SYS_sched_setaffinity, SYS_sched_setscheduler, SYS_sched_setparam}) filter.AllowForSelf(call, 0, self);
   filter.AllowForSelf(SYS_setpriority, 1, self, 0, PRIO_PROCESS);
-  filter.AllowForSelf(SYS_getpriority, 1, self, 0, PRIO_PROCESS);
   constexpr std::uint32_t kIoprioWhoProcess = 1;
   filter.AllowForSelf(SYS_ioprio_set, 1, self, 0, kIoprioWhoProcess);
-  filter.AllowForSelf(SYS_ioprio_get, 1, self, 0, kIoprioWhoProcess);
+  for (long call : {SYS_sched_getaffinity, SYS_sched_getscheduler, SYS_sched_getparam, SYS_sched_rr_get_interval,
+                    SYS_getpriority, SYS_ioprio_get})
+    filter.Allow(call);
   // Signals go only to the worker itself (its threads included) or its own process group (which,
   // in a session of its own, holds only the worker and the programs it runs).
   for (long call : {SYS_kill, SYS_tgkill, SYS_rt_tgsigqueueinfo}) filter.AllowForSelf(call, 0, self);
