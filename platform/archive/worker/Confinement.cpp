@@ -29,6 +29,11 @@
 #include <filesystem>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker's default options, where the program defines them (a sanitizer build's tests do).
+extern "C" const char* __lsan_default_options() __attribute__((weak));
+#endif
+
 namespace tarvolin::platform::archive::worker {
 
 namespace {
@@ -150,6 +155,17 @@ bool ApplyLandlock(const std::vector<PathRule>& rules, std::string& why) {
   std::error_code ignored;
   if (auto self = std::filesystem::read_symlink("/proc/self/exe", ignored); !ignored)
     all.push_back({self.string(), access::ReadFile});
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker reads its suppressions when it first finds a leak, at the end of the run.
+  for (const char* options : {__lsan_default_options != nullptr ? __lsan_default_options() : nullptr,
+                              static_cast<const char*>(std::getenv("LSAN_OPTIONS"))}) {
+    std::string text = options != nullptr ? options : "";
+    for (auto at = text.find("suppressions="); at != std::string::npos; at = text.find("suppressions=", at + 1)) {
+      auto begin = at + std::strlen("suppressions=");
+      all.push_back({text.substr(begin, text.find(':', begin) - begin), access::ReadFile});
+    }
+  }
 #endif
   // libarchive runs "lzop" for that format, found on the default search path (the worker has no PATH);
   // no other program may be started.
