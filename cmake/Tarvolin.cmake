@@ -69,6 +69,16 @@ function(tarvolin_link_markup_types target)
   endforeach()
 endfunction()
 
+# tarvolin_add_sanitizer_options(target): in a sanitizer build, the sanitizers' default options and
+# suppression files built into the executable `target` (a test executable, or a program the tests run).
+function(tarvolin_add_sanitizer_options target)
+  if(TARVOLIN_SANITIZE)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp")
+    target_compile_definitions(${target} PRIVATE
+      TARVOLIN_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/sanitizers")
+  endif()
+endfunction()
+
 # tarvolin_add_layer_tests(name): one GoogleTest executable per layer, registered with CTest.
 function(tarvolin_add_layer_tests name)
   add_executable(tarvolin_${name}_tests "${TARVOLIN_EMPTY_SOURCE}")
@@ -79,12 +89,7 @@ function(tarvolin_add_layer_tests name)
   elseif(name STREQUAL "services")
     tarvolin_link_markup_types(tarvolin_${name}_tests ui services)
   endif()
-  if(TARVOLIN_SANITIZE)
-    # The sanitizers' default options and suppression files, built into the test executable.
-    target_sources(tarvolin_${name}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp")
-    target_compile_definitions(tarvolin_${name}_tests PRIVATE
-      TARVOLIN_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/sanitizers")
-  endif()
+  tarvolin_add_sanitizer_options(tarvolin_${name}_tests)
   tarvolin_add_subfolders()
   if(TARVOLIN_SANITIZE OR TARVOLIN_CI_BUILD)
     # Under a sanitizer each process starts slowly, and CI runs every test anyway: there the suite runs in

@@ -29,6 +29,11 @@
 #include <filesystem>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker's default options, where the program defines them (a sanitizer build's tests do).
+extern "C" const char* __lsan_default_options() __attribute__((weak));
+#endif
+
 namespace tarvolin::platform::archive::worker {
 
 namespace {
@@ -89,8 +94,9 @@ void LoadSystemFilesFirst() {
   ::tzset();
   // Each run thread makes its own UTF-8 locale (ThreadUtf8Locale); the C library shares the loaded data
   // while one of them is alive, and this one lives as long as the process.
+  static locale_t kept = nullptr;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-    if (::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)) != nullptr) break;
+    if (kept == nullptr) kept = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
   iconv_t converter = ::iconv_open("UTF-16LE", "UTF-8");
   if (converter != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter);
 }
@@ -149,6 +155,17 @@ bool ApplyLandlock(const std::vector<PathRule>& rules, std::string& why) {
   std::error_code ignored;
   if (auto self = std::filesystem::read_symlink("/proc/self/exe", ignored); !ignored)
     all.push_back({self.string(), access::ReadFile});
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker reads its suppressions when it first finds a leak, at the end of the run.
+  for (const char* options : {__lsan_default_options != nullptr ? __lsan_default_options() : nullptr,
+                              static_cast<const char*>(std::getenv("LSAN_OPTIONS"))}) {
+    std::string text = options != nullptr ? options : "";
+    for (auto at = text.find("suppressions="); at != std::string::npos; at = text.find("suppressions=", at + 1)) {
+      auto begin = at + std::strlen("suppressions=");
+      all.push_back({text.substr(begin, text.find(':', begin) - begin), access::ReadFile});
+    }
+  }
 #endif
   // libarchive runs "lzop" for that format, found on the default search path (the worker has no PATH);
   // no other program may be started.
@@ -327,16 +344,17 @@ bool ApplyNoReach(PathOpens opens, std::string& why) {
 #endif
   };
   for (long call : allowed) filter.Allow(call);
-  // Only on itself: its own limits, priorities and processors, never another process's.
+  // Limits, priorities and processors are changed only on itself, never on another process. (Reading
+  // a process's processors, scheduling or priority is allowed: the C library asks that of each of the
+  // worker's threads, by thread id.)
   filter.AllowForSelf(SYS_prlimit64, 0, self);
-  for (long call : {SYS_sched_setaffinity, SYS_sched_getaffinity, SYS_sched_setscheduler, SYS_sched_getscheduler,
-                    SYS_sched_setparam, SYS_sched_getparam, SYS_sched_rr_get_interval})
-    filter.AllowForSelf(call, 0, self);
+  for (long call : {SYS_sched_setaffinity, SYS_sched_setscheduler, SYS_sched_setparam}) filter.AllowForSelf(call, 0, self);
   filter.AllowForSelf(SYS_setpriority, 1, self, 0, PRIO_PROCESS);
-  filter.AllowForSelf(SYS_getpriority, 1, self, 0, PRIO_PROCESS);
   constexpr std::uint32_t kIoprioWhoProcess = 1;
   filter.AllowForSelf(SYS_ioprio_set, 1, self, 0, kIoprioWhoProcess);
-  filter.AllowForSelf(SYS_ioprio_get, 1, self, 0, kIoprioWhoProcess);
+  for (long call : {SYS_sched_getaffinity, SYS_sched_getscheduler, SYS_sched_getparam, SYS_sched_rr_get_interval,
+                    SYS_getpriority, SYS_ioprio_get})
+    filter.Allow(call);
   // Signals go only to the worker itself (its threads included) or its own process group (which,
   // in a session of its own, holds only the worker and the programs it runs).
   for (long call : {SYS_kill, SYS_tgkill, SYS_rt_tgsigqueueinfo}) filter.AllowForSelf(call, 0, self);

@@ -335,10 +335,12 @@ class Session {
     if (pid_ > 0 && !result_) ::kill(pid_, SIGKILL);
     int status = Reap();
 #if defined(__SANITIZE_ADDRESS__)
-    // The worker checks itself for leaks once its result is out; a leak fails the tests loudly, whatever
-    // the run's own outcome.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kLeakedExitStatus) {
-      std::fprintf(stderr, "The archive engine's worker leaked memory: its report is above.\n");
+    // The worker checks itself for leaks once its result is out; a leak, or a sanitizer's error in that
+    // check, fails the tests loudly, whatever the run's own outcome.
+    if (result_ && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "The archive engine's worker %s (exit status %d): its report is above.\n",
+                   WEXITSTATUS(status) == kLeakedExitStatus ? "leaked memory" : "failed after its result",
+                   WEXITSTATUS(status));
       std::abort();
     }
 #endif

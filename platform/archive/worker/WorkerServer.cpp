@@ -476,6 +476,7 @@ void SetHeaderHookForTesting(void (*hook)(const std::string& fault)) { headerHoo
 
     if (confinement != Confinement::None) {
       std::string why;
+
       LoadSystemFilesFirst();
       bool landlocked = confinement == Confinement::Full && ApplyLandlock(rules, why);
       // Without Landlock a run over an archive opens nothing that exists by path; a pack reads the
