@@ -41,12 +41,19 @@ void SelectedItemCollection::AppendRange(const std::vector<std::any>& items) {
   constexpr std::size_t kFewItems = 8;
   std::optional<ItemSet> listed;
   if (items.size() > kFewItems) listed.emplace(owner_->ListedItems());
-  ItemSet taken;
   std::vector<std::any> added;
+  added.reserve(items.size());
   for (const auto& item : items) {
-    if (Contains(item) || taken.count(item)) continue;
-    if (listed ? !listed->count(item) : owner_->IndexOfItem(item) < 0) continue;
-    taken.insert(item);
+    if (Contains(item)) continue;
+    if (listed) {
+      // Taken out of the set once added, so that an item given twice is added once.
+      auto found = listed->find(item);
+      if (found == listed->end()) continue;
+      listed->erase(found);
+    } else if (owner_->IndexOfItem(item) < 0 ||
+               std::any_of(added.begin(), added.end(), [&](const std::any& a) { return SameItem(a, item); })) {
+      continue;
+    }
     added.push_back(item);
   }
   if (!added.empty()) owner_->ApplyAdded(std::move(added));
@@ -63,7 +70,7 @@ bool SelectedItemCollection::Remove(const std::any& item) {
 
 std::size_t SelectedItemCollection::RemoveRange(const std::vector<std::any>& items) {
   owner_->CheckMultiple();
-  ItemSet gone(items.begin(), items.end());
+  ItemSet gone(items.begin(), items.end(), items.size());
   std::vector<std::any> next;
   next.reserve(items_.size());
   for (const auto& item : items_)
@@ -162,7 +169,16 @@ void ListViewBase::CheckMultiple() const {
 void ListViewBase::ApplySelection(std::vector<std::any> items) {
   SelectionChangedEventArgs args;
   args.OriginalSource = this;
-  ItemSet next(items.begin(), items.end());
+  if (items.empty()) {
+    // Everything leaves: the old items are what was removed, as they stand.
+    args.RemovedItems = std::move(selected_.items_);
+    selected_.items_.clear();
+    selected_.index_.clear();
+    SyncContainersAndProperties();
+    if (!args.RemovedItems.empty()) SelectionChanged.Invoke(SenderOf(this), args);
+    return;
+  }
+  ItemSet next(items.begin(), items.end(), items.size());
   for (auto& old : selected_.items_)
     if (!next.count(old)) args.RemovedItems.push_back(old);
   for (auto& item : items)
@@ -330,7 +346,11 @@ void ListViewBase::OnItemsChanged(const NotifyCollectionChangedEventArgs& change
     SyncContainersAndProperties();
     return;
   }
-  ItemSet left(gone.begin(), gone.end());
+  if (gone.size() == selected_.items_.size()) {
+    ApplySelection({});
+    return;
+  }
+  ItemSet left(gone.begin(), gone.end(), gone.size());
   std::vector<std::any> kept;
   kept.reserve(selected_.items_.size());
   for (const auto& item : selected_.items_)

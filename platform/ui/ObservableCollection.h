@@ -92,7 +92,7 @@ class ObservableCollection : public IBindableList, public INotifyCollectionChang
   }
   std::size_t RemoveItems(const std::vector<std::any>& items) override {
     if (items.empty() || items_.empty()) return 0;
-    ItemSet gone(items.begin(), items.end());
+    ItemSet gone(items.begin(), items.end(), items.size());
     return RemoveWhere([&gone](const T& item) { return gone.count(std::any(item)) != 0; });
   }
 

@@ -26,6 +26,9 @@ using detail::Checked;
 struct ControlState {
   std::shared_ptr<SelectorWrapper> wrapper;
   bool rebuilding = false;
+  // The bound list is being mirrored into the control: what the control then announces is already
+  // in the list (or already gone from it) and is not mirrored back.
+  bool following = false;
 };
 
 const DependencyProperty* StateProperty() {
@@ -91,7 +94,8 @@ void OnSelectorSelectionChanged(SelectorWrapper& wrapper, const SelectionChanged
   if (!control) return;
   auto state = control->Get<std::shared_ptr<ControlState>>(StateProperty());
   if (state && state->rebuilding) return;
-  if (auto list = std::dynamic_pointer_cast<IBindableList>(SelectionListener::GetItems(control))) {
+  auto list = state && state->following ? nullptr : std::dynamic_pointer_cast<IBindableList>(SelectionListener::GetItems(control));
+  if (list) {
     // Whole ranges at once: selecting all of a long list is one pass over it and one change of the list.
     if (!args.AddedItems.empty()) {
       auto listed = ItemSetOf(*list);
@@ -187,6 +191,16 @@ void CoupleItemsHelper::OnCollectionChanged(const NotifyCollectionChangedEventAr
     return;
   }
   auto& selected = wrapper->SelectedItems();
+  std::shared_ptr<ControlState> state;
+  if (auto control = wrapper->InternalControl()) state = control->Get<std::shared_ptr<ControlState>>(StateProperty());
+  struct Following {
+    ControlState* state;
+    bool before;
+    ~Following() {
+      if (state) state->following = before;
+    }
+  } following{state.get(), state && state->following};
+  if (state) state->following = true;
   switch (args.Action) {
     case NotifyCollectionChangedAction::Add: {
       std::vector<std::any> added;
