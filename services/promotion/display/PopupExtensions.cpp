@@ -28,6 +28,10 @@ std::weak_ptr<FrameworkElement> shownElement;
 
 bool PopupExtensions::IsPopupOpen() { return dismissTaskSource.has_value(); }
 
+bool PopupExtensions::IsShowing(const FrameworkElement& element) {
+  return dismissTaskSource && !dismissTaskSource->GetTask().IsCompleted() && shownElement.lock().get() == &element;
+}
+
 void PopupExtensions::CloseOpenedPopup() {
   if (dismissTaskSource) dismissTaskSource->TrySetResult(false);
 }

@@ -26,6 +26,8 @@ class PopupExtensions {
   static void CloseOpenedPopup();
   /// Whether a popup shown here is open.
   static bool IsPopupOpen();
+  /// Whether `element` is on screen in the open popup and not yet dismissed.
+  static bool IsShowing(const platform::ui::FrameworkElement& element);
   /// The panel that hosts popups inside `element`, or null.
   static std::shared_ptr<platform::ui::Panel> GetRootPanel(const std::shared_ptr<platform::ui::DependencyObject>& element);
   /// The window's key handler: Escape and the gamepad B button dismiss the popup.

@@ -63,10 +63,12 @@ void TeaserControl::RunReported(const std::function<void()>& action) {
 }
 
 void TeaserControl::SetCommands(std::function<void()> closeAction, std::function<void()> tapAction) {
+  settled_ = false;  // a new showing
   std::weak_ptr<platform::ui::DependencyObject> weak = SharedFromThis();
   auto command = [weak](std::function<void()> action) {
     return std::make_shared<SimpleCommand<>>([weak, action] {
-      if (auto self = std::static_pointer_cast<TeaserControl>(weak.lock())) self->ActionExecute(action);
+      auto self = std::static_pointer_cast<TeaserControl>(weak.lock());
+      if (self && self->Settle()) self->ActionExecute(action);
     });
   };
   SetCloseCommand(command(std::move(closeAction)));
@@ -134,9 +136,17 @@ bool TeaserControl::Present() {
   return true;
 }
 
+bool TeaserControl::Settle() {
+  if (settled_ || !PopupExtensions::IsShowing(*this)) return false;
+  settled_ = true;
+  return true;
+}
+
 void TeaserControl::Close() {
-  PopupExtensions::CloseOpenedPopup();
+  // The command runs the close action only while this showing has not ended, and dismisses it.
   if (auto command = CloseCommand()) command->Execute(std::any());
+  // Only this teaser's popup: never the next one's, should the queue have moved on.
+  if (PopupExtensions::IsShowing(*this)) PopupExtensions::CloseOpenedPopup();
 }
 
 void TeaserControl::Hide() { PopupExtensions::CloseOpenedPopup(); }

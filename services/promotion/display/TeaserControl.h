@@ -63,14 +63,16 @@ class TeaserControl : public ui::MarkupUserControl {
     SetCommands(closeAction);
     std::weak_ptr<platform::ui::DependencyObject> weak = SharedFromThis();
     SetTapCommand(std::make_shared<SimpleCommand<T>>([weak, tapAction](T parameter) {
-      if (auto self = std::static_pointer_cast<TeaserControl>(weak.lock())) self->ActionExecute<T>(tapAction, std::move(parameter));
+      auto self = std::static_pointer_cast<TeaserControl>(weak.lock());
+      if (self && self->Settle()) self->ActionExecute<T>(tapAction, std::move(parameter));
     }));
     return ShowAsync(std::move(templateText));
   }
   /// Loads the template from the markup text and shows the control until it is dismissed.
   platform::async::Task<> ShowAsync(std::string resourceDictionaryContent);
 
-  /// Closes as the close element does (its action runs once).
+  /// Closes as the close element does: the close action runs unless this showing has already ended
+  /// (tapped, closed or dismissed).
   void Close();
   /// Dismisses without running any action.
   void Hide();
@@ -85,10 +87,15 @@ class TeaserControl : public ui::MarkupUserControl {
   void ClosedAction();
 
  private:
+  /// A showing ends once: true for the first tap or close while the teaser is on screen, false for
+  /// every later one and for any after the teaser was dismissed (Escape runs neither action).
+  bool Settle();
   void SetCommands(std::function<void()> closeAction, std::function<void()> tapAction = {});
   static void RunReported(const std::function<void()>& action);
   /// Builds the template's tree into the control; false when the template gives nothing.
   bool Present();
+
+  bool settled_ = false;
 };
 
 }  // namespace tarvolin::services::promotion::display

@@ -236,6 +236,52 @@ TEST_F(TeaserDisplayTest, CloseRunsTheCloseActionOnceAndNeverReachesTheNextTease
   EXPECT_TRUE(showingSecond.IsCompleted());
 }
 
+TEST_F(TeaserDisplayTest, AShowingRunsItsTapOrItsCloseActionOnceNeverBoth) {
+  // A server template whose elements fire the tap command as they load, several times over.
+  std::string triggers;
+  for (int i = 0; i < 5; ++i)
+    triggers += R"(<core:EventTriggerBehavior EventName="Loaded"><core:InvokeCommandAction Command="{Binding TapCommand}" CommandParameter="open"/></core:EventTriggerBehavior>)";
+  const std::string loadedTaps =
+      R"(<ResourceDictionary xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation" xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml")"
+      R"( xmlns:i="using:PromotionService.Behaviors.Core.Interactivity" xmlns:core="using:PromotionService.Behaviors.Core.Interactions">)"
+      R"(<DataTemplate x:Key="TeaserTemplate"><StackPanel><i:Interaction.Behaviors>)" +
+      triggers + R"(</i:Interaction.Behaviors><Button Content="Close" Command="{Binding CloseCommand}"/></StackPanel></DataTemplate></ResourceDictionary>)";
+  std::vector<std::string> events;
+  auto showing = TeaserService::ShowTeaserAsync<std::string>(Teaser(1, ShowType::Instant, loadedTaps),
+                                                             [&](std::string key) { events.push_back("tap " + key); },
+                                                             [&] { events.push_back("close 1"); });
+  ui.Pump();
+  ui.Pump();
+  EXPECT_EQ(events, (std::vector<std::string>{"tap open"})) << "five triggers, one showing, one tap";
+  EXPECT_TRUE(showing.IsCompleted());
+
+  // Tapped while a page teaser arrives before the tapped one has left the queue: no close on top.
+  events.clear();
+  auto tapped = TeaserService::ShowTeaserAsync<std::string>(Teaser(2), [&](std::string) { events.push_back("tap 2"); },
+                                                            [&] { events.push_back("close 2"); });
+  ui.Pump();
+  auto control = TeaserService::DisplayingTeaserControl();
+  ASSERT_NE(control, nullptr);
+  ButtonOf(*control, "Go")->PerformClick();
+  auto page = TeaserService::ShowTeaserAsync<std::string>(Teaser(3, ShowType::Page), [&](std::string) { events.push_back("tap 3"); },
+                                                          [&] { events.push_back("close 3"); });
+  ButtonOf(*control, "Close")->PerformClick();
+  control->Close();
+  ui.Pump();
+  EXPECT_EQ(events, (std::vector<std::string>{"tap 2"}));
+  EXPECT_TRUE(tapped.IsCompleted());
+  EXPECT_EQ(ShownTitle(), "Title 3");
+
+  // Dismissed by Escape: neither action, also when a page teaser follows before the queue moves on.
+  events.clear();
+  auto pageControl = TeaserService::DisplayingTeaserControl();
+  ui.window->RaiseKeyPress(VirtualKey::Escape);
+  pageControl->Close();
+  ui.Pump();
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(page.IsCompleted());
+}
+
 TEST_F(TeaserDisplayTest, FailingActionsAreReportedAndTheQueueGoesOn) {
   auto showing = TeaserService::ShowTeaserAsync<std::string>(Teaser(1), [](std::string) { throw std::runtime_error("tap"); },
                                                              [] {});
