@@ -52,6 +52,13 @@ void Clipboard::Clear() {
   state.content.reset();
 }
 
+bool Clipboard::CanHoldFiles() {
+  auto& state = SharedClipboardState();
+  std::lock_guard lock(state.mutex);
+  return std::any_of(state.clipboards.begin(), state.clipboards.end(),
+                     [](const auto& clipboard) { return clipboard->TakesFiles(); });
+}
+
 void Clipboard::AddClipboard(std::shared_ptr<IClipboard> clipboard) {
   if (!clipboard) return;
   auto& state = SharedClipboardState();

@@ -20,6 +20,9 @@ class Clipboard {
   /// The last content set, or nothing.
   static std::optional<DataPackage> GetContent();
   static void Clear();
+  /// Whether a registered clipboard takes files (the desktop's, in the window): only then can a file
+  /// be copied for pasting elsewhere. Safe from any thread.
+  static bool CanHoldFiles();
 
   /// Registers a clipboard (once). Safe from any thread.
   static void AddClipboard(std::shared_ptr<IClipboard> clipboard);

@@ -12,6 +12,8 @@ class IClipboard {
   /// Called on the thread that sets the content (as a rule the UI thread); must not block. Throws
   /// when this clipboard refuses the content now (the caller may try again later).
   virtual void SetContent(const DataPackage& content) = 0;
+  /// Whether files (a package's storage items) reach this clipboard as files, not only as text.
+  virtual bool TakesFiles() const { return false; }
 };
 
 }  // namespace tarvolin::platform::system

@@ -16,6 +16,7 @@ class DisplayClipboard final : public system::IClipboard {
   explicit DisplayClipboard(GdkDisplay* display);
   /// Called on the UI thread. A package with neither text nor items changes nothing.
   void SetContent(const system::DataPackage& content) override;
+  bool TakesFiles() const override { return true; }
 
  private:
   GdkDisplay* display_;

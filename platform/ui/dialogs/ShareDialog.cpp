@@ -8,11 +8,44 @@
 #include "platform/system/Clipboard.h"
 #include "platform/system/DataRequest.h"
 #include "platform/system/Launcher.h"
+#include "platform/system/ToastNotificationManager.h"
 #include "platform/system/detail/ProcessRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/dialogs/DialogFrame.h"
 
 namespace tarvolin::platform::ui::dialogs {
+
+namespace {
+
+/// Says in a toast what a button did, or what it could not do.
+void Notice(const std::string& text) {
+  auto toast = std::make_shared<system::ToastNotification>(system::ToastTemplateType::ToastText01);
+  toast->SetText(0, text);
+  system::ToastNotificationManager::CreateToastNotifier().Show(toast);
+}
+
+void Copy(const system::DataPackage& content, const std::string& done) {
+  try {
+    system::Clipboard::SetContent(content);
+  } catch (const std::exception&) {
+    // The content is kept for pasting inside the application; a clipboard that refused it now is not
+    // worth a second notice.
+  }
+  Notice(done);
+}
+
+async::Task<> ShowFolderAsync(std::filesystem::path folder) {
+  bool opened = false;
+  try {
+    auto launch = system::Launcher::LaunchFolderAsync(folder);
+    opened = co_await launch;
+  } catch (const std::exception&) {
+    opened = false;  // an opener that could not be started opened nothing
+  }
+  if (!opened) Notice("Nothing on this system can open a folder. The folder is " + folder.string());
+}
+
+}  // namespace
 
 ShareDialog::ShareDialog() = default;
 ShareDialog::~ShareDialog() = default;
@@ -39,15 +72,18 @@ void ShareDialog::Share(const system::DataRequest& request) {
       std::string paths;
       for (auto& item : items) paths += (paths.empty() ? "" : "\n") + item.string();
       body.Children().Append(DialogText(paths));
-      actions.emplace_back("Copy file", [items] {
-        system::DataPackage copy;
-        copy.SetStorageItems(items);
-        system::Clipboard::SetContent(copy);
-      });
-      actions.emplace_back("Copy path", [paths] {
+      const bool many = items.size() > 1;
+      // Only a clipboard that takes files (the desktop's) can hold a file for pasting elsewhere.
+      if (system::Clipboard::CanHoldFiles())
+        actions.emplace_back("Copy file", [items, many] {
+          system::DataPackage copy;
+          copy.SetStorageItems(items);
+          Copy(copy, many ? "The files were copied." : "The file was copied.");
+        });
+      actions.emplace_back("Copy path", [paths, many] {
         system::DataPackage copy;
         copy.SetText(paths);
-        system::Clipboard::SetContent(copy);
+        Copy(copy, many ? "The paths were copied." : "The path was copied.");
       });
       if (canMail)
         actions.emplace_back("Send by e-mail", [items, title] {
@@ -57,7 +93,7 @@ void ShareDialog::Share(const system::DataRequest& request) {
           async::FireAndForget(system::detail::RunProcessAsync(command));
         });
       actions.emplace_back("Show in file manager", [folder = items.front().parent_path()] {
-        async::FireAndForget(system::Launcher::LaunchFolderAsync(folder));
+        async::FireAndForget(ShowFolderAsync(folder));
       });
     }
     if (data.HasText()) {
@@ -66,7 +102,7 @@ void ShareDialog::Share(const system::DataRequest& request) {
       actions.emplace_back("Copy text", [text] {
         system::DataPackage copy;
         copy.SetText(text);
-        system::Clipboard::SetContent(copy);
+        Copy(copy, "The text was copied.");
       });
       if (canMail && items.empty())
         actions.emplace_back("Send by e-mail", [text, title] {

@@ -1,6 +1,7 @@
 // Where shares go on Linux, which has no share panel: a dialog offering what a person would do with
-// the shared archive or text — copy it to the clipboard (the file itself, its path, or the text), send
-// it by e-mail with xdg-email where that program exists, or show the file in the file manager. A
+// the shared archive or text — copy it to the clipboard (the file itself where the clipboard takes
+// files, its path, or the text), send it by e-mail with xdg-email where that program exists, or show
+// the file in the file manager. A toast confirms each copy and says when no folder could be opened. A
 // refused share shows its reason.
 #pragma once
 

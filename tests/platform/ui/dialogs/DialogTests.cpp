@@ -25,6 +25,7 @@
 #include "platform/ui/dialogs/MessageDialogPresenter.h"
 #include "platform/system/Clipboard.h"
 #include "platform/system/DataRequest.h"
+#include "platform/system/ToastNotificationManager.h"
 #include "platform/ui/dialogs/PickerDialog.h"
 #include "platform/ui/dialogs/ShareDialog.h"
 #include "platform/ui/dialogs/ToastOverlay.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/render/CellGrid.h"
 #include "platform/ui/render/Renderer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/system/RecordingLauncher.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace tarvolin::platform::ui::dialogs {
@@ -215,7 +217,24 @@ TEST_F(DialogTest, AToastCoversNothingThePageShowsAndMovesOutOfTheWayOfWhatComes
   EXPECT_NE(screen.find("Change folder"), std::string::npos) << screen;
 }
 
+/// The desktop's clipboard, which takes files as files.
+class FilesClipboard final : public system::IClipboard {
+ public:
+  void SetContent(const system::DataPackage& content) override { files = content.StorageItems(); }
+  bool TakesFiles() const override { return true; }
+  std::vector<std::filesystem::path> files;
+};
+
+/// Collects the toasts shown.
+class ToastRecorder final : public system::IToastPresenter {
+ public:
+  void Show(const std::shared_ptr<const system::ToastNotification>& toast) override { texts.push_back(toast->Text(0)); }
+  std::vector<std::string> texts;
+};
+
 TEST_F(DialogTest, AShareOffersWhatCanBeDoneWithTheArchiveOrText) {
+  auto desktop = std::make_shared<FilesClipboard>();
+  system::Clipboard::AddClipboard(desktop);
   ShareDialog share;
   system::DataRequest archive;
   archive.Data().Properties().Title = "photos.zip";
@@ -244,6 +263,61 @@ TEST_F(DialogTest, AShareOffersWhatCanBeDoneWithTheArchiveOrText) {
   input.KeyPress(VirtualKey::Escape);
   EXPECT_FALSE(share.IsOpen());
   system::Clipboard::Clear();
+  system::Clipboard::RemoveClipboard(desktop);
+}
+
+TEST_F(DialogTest, EveryShareButtonDoesWhatItSaysAndSaysSo) {
+  auto toasts = std::make_shared<ToastRecorder>();
+  system::ToastNotificationManager::AddPresenter(toasts);
+  testing::RecordingLauncher launcher;
+  launcher.SetResult(false);  // nothing on this system opens a folder
+  const auto archive = testing::TestHome() / "photos.zip";
+  std::ofstream(archive) << "zip";
+  auto shareArchive = [&](ShareDialog& share) {
+    system::DataRequest request;
+    request.Data().Properties().Title = "photos.zip";
+    request.Data().SetStorageItems({archive});
+    share.Share(request);
+  };
+  ShareDialog share;
+  auto press = [&](const std::string& label) {
+    Screen();
+    for (int tabs = 0; tabs < 8; ++tabs) {
+      auto button = std::dynamic_pointer_cast<Button>(ui.window->FocusedElement());
+      auto content = button ? button->Content() : std::any();
+      if (auto text = std::any_cast<std::string>(&content); text && *text == label) break;
+      input.KeyPress(VirtualKey::Tab);
+    }
+    input.KeyPress(VirtualKey::Enter);
+    ui.Pump();
+    EXPECT_FALSE(share.IsOpen()) << label;
+  };
+
+  // In the terminal no clipboard takes a file: the share does not offer to copy one.
+  shareArchive(share);
+  EXPECT_EQ(Screen().find("Copy file"), std::string::npos) << Screen();
+  press("Copy path");
+  shareArchive(share);
+  press("Show in file manager");
+  system::DataRequest text;
+  text.Data().SetText("https://example.org/x");
+  share.Share(text);
+  press("Copy text");
+
+  // With the desktop's clipboard the file itself is copied.
+  auto desktop = std::make_shared<FilesClipboard>();
+  system::Clipboard::AddClipboard(desktop);
+  shareArchive(share);
+  press("Copy file");
+  EXPECT_EQ(desktop->files, (std::vector<std::filesystem::path>{archive}));
+  EXPECT_EQ(launcher.Folders().size(), 1u);
+  EXPECT_EQ(toasts->texts, (std::vector<std::string>{
+                               "The path was copied.",
+                               "Nothing on this system can open a folder. The folder is " + testing::TestHome().string(),
+                               "The text was copied.", "The file was copied."}));
+  system::Clipboard::RemoveClipboard(desktop);
+  system::Clipboard::Clear();
+  system::ToastNotificationManager::RemovePresenter(toasts);
 }
 
 class PickerTest : public DialogTest {
