@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/appmodel/Package.h"
+#include "platform/async/Tasks.h"
+#include "platform/system/Launcher.h"
+#include "platform/system/StoreLinks.h"
+#include "platform/system/ToastNotificationManager.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/VisualStateManager.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
@@ -73,6 +78,30 @@ AdsAnimationControl::AdsAnimationControl(const char* uri, double zipStartOffset)
     zipAnimation_ = std::dynamic_pointer_cast<CompositeTransform>(panel->RenderTransform());
   Loaded.Add([this](const std::any&, const RoutedEventArgs&) { ChangeControlState(this, IsSmall()); });
   Unloaded.Add([this](const std::any&, const RoutedEventArgs&) { StopZipAnimation(); });
+  Tapped.Add([](const std::any&, TappedRoutedEventArgs& args) {
+    args.Handled = true;
+    platform::async::FireAndForget(OpenProductPageAsync());
+  });
+}
+
+platform::async::Task<> AdsAnimationControl::OpenProductPageAsync() {
+  bool opened = false;
+  try {
+    auto launch = platform::system::Launcher::LaunchUriAsync(ProductLink());
+    opened = co_await launch;
+  } catch (const std::exception&) {
+    opened = false;  // an opener that could not be started opened nothing
+  }
+  if (opened) co_return;
+  auto toast = std::make_shared<platform::system::ToastNotification>(platform::system::ToastTemplateType::ToastText01);
+  toast->SetText(0, platform::system::StoreLinks::WebBaseFromSettings().empty()
+                        ? "The store can't be opened: no store address (\"StoreWebAddress\") is set."
+                        : "The store's page could not be opened.");
+  platform::system::ToastNotificationManager::CreateToastNotifier().Show(toast);
+}
+
+std::string AdsAnimationControl::ProductLink() {
+  return "ms-windows-store:PDP?PFN=" + platform::appmodel::Package::Current()->Id().FamilyName;
 }
 
 AdsProAnimationControl::AdsProAnimationControl()

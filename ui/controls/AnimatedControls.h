@@ -1,13 +1,15 @@
 // The controls whose code drives storyboards: the twin ad panels with a small and a full layout, which
-// loop a two-step animation while shown in full, and the rating panel, whose stars light up one after
-// another in a repeating wave. Their storyboards, states and star template are markup
+// loop a two-step animation while shown in full and open the application's store page when clicked,
+// and the rating panel, whose stars light up one after another in a repeating wave. Their storyboards, states and star template are markup
 // ("Controls/AdsProAnimationControl.xaml" and so on). UI thread only.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/async/Task.h"
 #include "platform/core/Event.h"
 #include "platform/ui/CompositeTransform.h"
 #include "platform/ui/Rating.h"
@@ -34,6 +36,11 @@ class AdsAnimationControl : public MarkupUserControl {
 
   /// Small: the "Small" state and no loop; full: the "Full" state and the loop. Nothing while not visible.
   static void ChangeControlState(AdsAnimationControl* control, bool isSmall);
+
+  /// The store's page of the application, which a click on a panel opens.
+  static std::string ProductLink();
+  /// Opens the store's page; a toast says so when nothing could open it.
+  static platform::async::Task<> OpenProductPageAsync();
 
  protected:
   AdsAnimationControl(const char* uri, double zipStartOffset);

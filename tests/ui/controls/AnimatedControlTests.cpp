@@ -7,7 +7,11 @@
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/TextBox.h"
 #include "platform/ui/VisualStateManager.h"
+#include "platform/storage/ApplicationData.h"
+#include "platform/system/StoreLinks.h"
+#include "platform/system/ToastNotificationManager.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/system/RecordingLauncher.h"
 #include "ui/controls/AnimatedControls.h"
 
 namespace tarvolin::ui {
@@ -39,6 +43,50 @@ struct AdsCase {
   std::function<std::shared_ptr<AdsAnimationControl>()> make;
   double zipStart;
 };
+
+/// Collects the toasts shown.
+class ToastTexts final : public platform::system::IToastPresenter {
+ public:
+  void Show(const std::shared_ptr<const platform::system::ToastNotification>& toast) override {
+    texts.push_back(toast->Text(0));
+  }
+  std::vector<std::string> texts;
+};
+
+TEST_F(AnimatedControlTest, AClickOnAnAdPanelOpensTheStorePageOrSaysWhyNot) {
+  auto toasts = std::make_shared<ToastTexts>();
+  platform::system::ToastNotificationManager::AddPresenter(toasts);
+  testing::RecordingLauncher launcher;
+  auto pro = Shown(std::make_shared<AdsProAnimationControl>());
+  auto adFree = std::make_shared<AdsFullAnimationControl>();
+  auto click = [&](AdsAnimationControl& panel) {
+    toasts->texts.clear();
+    panel.RaiseTapped();
+    ui.Pump();
+  };
+
+  // No store address: nothing can open the store's page, and the toast says why.
+  click(*pro);
+  EXPECT_TRUE(launcher.Uris().empty());
+  ASSERT_EQ(toasts->texts.size(), 1u);
+  EXPECT_NE(toasts->texts[0].find("StoreWebAddress"), std::string::npos) << toasts->texts[0];
+
+  auto& settings = platform::storage::ApplicationData::Current()->LocalSettings()->Values();
+  settings.Insert(platform::system::StoreLinks::StoreWebAddressSettingKey, std::string("https://store.example/apps/"));
+  launcher.SetResult(false);  // nothing to open an address with
+  Shown(adFree);
+  click(*adFree);
+  EXPECT_EQ(launcher.Uris().size(), 1u);
+  EXPECT_EQ(toasts->texts, (std::vector<std::string>{"The store's page could not be opened."}));
+
+  launcher.SetResult(true);
+  click(*adFree);
+  EXPECT_EQ(launcher.Uris().size(), 2u);
+  EXPECT_TRUE(toasts->texts.empty()) << "opened: nothing to say";
+  settings.Remove(platform::system::StoreLinks::StoreWebAddressSettingKey);
+  platform::storage::ApplicationData::CloseAll();
+  platform::system::ToastNotificationManager::RemovePresenter(toasts);
+}
 
 TEST_F(AnimatedControlTest, AnAdPanelLoopsOnlyWhileVisibleLoadedAndFull) {
   for (const auto& c : {AdsCase{"pro", [] { return std::make_shared<AdsProAnimationControl>(); }, -190.0},
