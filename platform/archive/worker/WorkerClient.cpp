@@ -648,19 +648,32 @@ std::shared_ptr<Archive> OpenInWorker(ArchiveOperation& op, const std::vector<st
   // included), and the browsing tree built over it.
   std::uint64_t listingLimit = EngineWorker::ListingLimit(), treeBytes = 0;
   Session session(op, callback.get());
+  // An entry is read into texts that are reused, and reported from a report that is: the only memory
+  // the listing takes is the list's own blocks. (Texts made and dropped for each entry left holes
+  // between the blocks that nothing could use again: a third more than the list itself.)
+  std::string path, name;
+  ArchiveProgress reported;
   session.Run(request, [&](Fields& in) {
-    std::string path = in.Str(), name = in.Str();
+    in.Str(path);
+    in.Str(name);
     bool isDir = in.U8() != 0;
     std::uint64_t size = in.U64();
     std::uint64_t position = in.U64(), total = in.U64();
     bool dated = in.U8() != 0;
     auto stamp = static_cast<std::int64_t>(in.U64());
-    entries.Add(path, name, isDir, size, dated ? std::optional<std::int64_t>(stamp) : std::nullopt);
+    auto modified = dated ? std::optional<std::int64_t>(stamp) : std::nullopt;
+    entries.Add(path, name, isDir, size, modified);
     treeBytes += TreeBytesOf(path, name);
     // Ends the open: the worker is stopped, and the list goes with this call.
     if (entries.Bytes() + treeBytes > listingLimit) throw ArchiveException::Failed(ArchiveException::kListingTooLargeMessage);
-    op.ReportProgress({entries[entries.size() - 1].ToEntry(), Rational::Of(entries.size(), 0),
-                       Rational::Of(position, total)});
+    reported.Entry.Path.assign(path);
+    reported.Entry.Name.assign(name);
+    reported.Entry.IsDir = isDir;
+    reported.Entry.Size = size;
+    reported.Entry.Modified = modified;
+    reported.EntryProgress = Rational::Of(entries.size(), 0);
+    reported.FileBytesProgress = Rational::Of(position, total);
+    op.ReportProgress(reported);
   });
   entries.ShrinkToFit();  // kept as long as the archive is open; nothing is copied
   auto archive = std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);

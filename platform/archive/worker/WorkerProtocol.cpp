@@ -81,6 +81,13 @@ std::string Fields::Str() {
   return value;
 }
 
+void Fields::Str(std::string& out) {
+  std::uint32_t length = U32();
+  Need(length);
+  out.assign(data_ + pos_, length);
+  pos_ += length;
+}
+
 bool FrameReader::Fill(int fd) {
   if (start_ == end_) start_ = end_ = 0;
   if (buffer_.size() - end_ < (64u << 10)) {

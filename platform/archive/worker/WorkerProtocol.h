@@ -67,6 +67,8 @@ class Fields {
   std::uint64_t U64();
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
   std::string Str();
+  /// The same into `out`, whose room is reused.
+  void Str(std::string& out);
   bool AtEnd() const { return pos_ == size_; }
 
  private:
