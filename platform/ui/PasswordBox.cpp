@@ -28,11 +28,18 @@ const DependencyProperty* PasswordBox::MaxLengthProperty() {
 
 void PasswordBox::InsertText(const std::string& text) {
   auto current = Password();
+  auto selection = selection_;
+  DeleteSelection(current, selection);
   auto admitted = Admit(current, text, MaxLength());
-  if (admitted.empty()) return;
-  auto caret = std::min(selection_.Caret(), CodePointCount(current));
+  if (admitted.empty() && selection_.Length == 0) return;
+  auto caret = std::min(selection.Start, CodePointCount(current));
   current.insert(ByteOffset(current, caret), admitted);
   SetEditedPassword(std::move(current), {caret + CodePointCount(admitted), 0});
+}
+
+void PasswordBox::SelectAll() {
+  selection_ = {0, CodePointCount(Password())};
+  InvalidateRender();
 }
 
 void PasswordBox::SetEditedPassword(std::string password, TextSelection selection) {
@@ -64,9 +71,9 @@ void PasswordBox::OnTextInput(TextInputRoutedEventArgs& args) {
 void PasswordBox::OnKeyDown(KeyRoutedEventArgs& args) {
   auto text = Password();
   auto selection = selection_;
-  // The mask shows no selection, so the keys only move the caret and delete.
-  if (HasModifier(args.Modifiers, VirtualKeyModifiers::Control)) return;
-  if (!EditWithKey(args.Key, VirtualKeyModifiers::None, text, selection)) return;
+  // The keys of a text box: the caret moves, Shift extends the selection over the mask, Ctrl+A
+  // selects it all, and typing or deleting replaces what is selected.
+  if (!EditWithKey(args.Key, args.Modifiers, text, selection)) return;
   if (args.Key == VirtualKey::Back || args.Key == VirtualKey::Delete) {
     SetEditedPassword(std::move(text), selection);
   } else {

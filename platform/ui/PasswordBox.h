@@ -28,10 +28,14 @@ class PasswordBox : public Control {
   int MaxLength() const { return Get<int>(MaxLengthProperty()); }
   void SetMaxLength(int value) { Set(MaxLengthProperty(), value); }
 
-  /// Types `text` at the caret, as far as MaxLength allows.
+  /// Types `text` at the caret in place of the selection, as far as MaxLength allows.
   void InsertText(const std::string& text);
   /// Where the caret stands, in characters from the start.
   int CaretIndex() const { return static_cast<int>(selection_.Caret()); }
+  /// The selection over the mask, in characters from the start (Shift with the arrows, Ctrl+A).
+  int SelectionStart() const { return static_cast<int>(selection_.Start); }
+  int SelectionLength() const { return static_cast<int>(selection_.Length); }
+  void SelectAll();
   /// What the box shows: one PasswordChar per character.
   std::string MaskedText() const;
 

@@ -74,11 +74,18 @@ void Popup::OnIsOpenChanged(bool open) {
     }
     Opened.Invoke(SenderOf(this), EventArgs::Empty());
   } else {
+    auto window = OwningWindow();
+    bool hadFocus = false;
+    if (window)
+      for (auto* e = window->FocusedElement().get(); e && child && !hadFocus; e = e->VisualParent())
+        hadFocus = e == child.get();
     if (child && child->IsLive()) child->LeaveTree();
     if (inRootLayer_) {
       inRootLayer_ = false;
-      if (auto window = OwningWindow()) window->RemoveRootPopup(this);
+      if (window) window->RemoveRootPopup(this);
     }
+    // A closed dialog gives the focus back to the element that had it before.
+    if (window && (hadFocus || !window->FocusedElement())) window->ReturnFocus();
     Closed.Invoke(SenderOf(this), EventArgs::Empty());
   }
   InvalidateMeasure();

@@ -312,10 +312,37 @@ void Window::AddModalElement(const std::shared_ptr<UIElement>& element) {
 }
 
 void Window::RemoveModalElement(const UIElement* element) {
-  std::erase_if(modalElements_, [element](const std::weak_ptr<UIElement>& weak) {
+  bool removed = false;
+  std::erase_if(modalElements_, [element, &removed](const std::weak_ptr<UIElement>& weak) {
     auto e = weak.lock();
+    removed = removed || (e && e.get() == element);
     return !e || e.get() == element;
   });
+  if (!removed) return;
+  auto focused = FocusedElement();
+  bool focusInside = false;
+  for (UIElement* e = focused.get(); e && !focusInside; e = e->VisualParent()) focusInside = e == element;
+  if (!focused || focusInside) ReturnFocus();
+}
+
+bool Window::ReturnFocus() {
+  if (returningFocus_) return false;
+  returningFocus_ = true;
+  auto scope = FocusScope();
+  bool returned = false;
+  // The latest dialog first; one still showing keeps its entry (and the focus) until it is gone.
+  for (auto it = focusReturns_.rbegin(); it != focusReturns_.rend() && !returned;) {
+    auto dialog = it->scope.lock();
+    auto element = it->element.lock();
+    if (dialog && dialog == scope) break;
+    bool insideScope = false;
+    for (UIElement* e = element.get(); e && scope && !insideScope; e = e->VisualParent()) insideScope = e == scope.get();
+    if (element && element->IsLive() && element->OwningWindow() == this && (!scope || insideScope))
+      returned = element->Focus(FocusState::Keyboard);
+    it = std::reverse_iterator(focusReturns_.erase(std::next(it).base()));
+  }
+  returningFocus_ = false;
+  return returned;
 }
 
 std::shared_ptr<UIElement> Window::FocusScope() const {
@@ -348,6 +375,28 @@ bool Window::SetFocusedElement(UIElement* element, FocusState state) {
   }
   auto next = element ? std::static_pointer_cast<UIElement>(element->SharedFromThis()) : nullptr;
   if (element && !next) return false;
+  // The focus moves from the page into a dialog: the element it leaves gets it back when the dialog
+  // is gone.
+  if (next && previous && !returningFocus_)
+    if (auto scope = FocusScope()) {
+      auto inside = [&scope](UIElement* e) {
+        for (; e; e = e->VisualParent())
+          if (e == scope.get()) return true;
+        return false;
+      };
+      if (inside(next.get()) && !inside(previous.get())) focusReturns_.push_back({scope, previous});
+    }
+  // A focus chosen after a dialog has gone (or while it closes) replaces the one it would give back.
+  if (next && !returningFocus_)
+    std::erase_if(focusReturns_, [](const FocusReturn& r) {
+      auto dialog = r.scope.lock();
+      if (!dialog || !dialog->IsLive()) return true;
+      for (UIElement* e = dialog.get(); e; e = e->VisualParent())
+        if (e->Visibility() != Visibility::Visible) return true;
+      std::vector<std::shared_ptr<UIElement>> focusable;
+      CollectFocusable(*dialog, focusable, true);
+      return focusable.empty();
+    });
   focused_ = next;
   if (previous) {
     previous->SetFocusState(FocusState::Unfocused);
@@ -390,6 +439,20 @@ bool Window::DispatchTap(Point point, int tapCount) {
     }
   }
   if (dismissed || !top) return !dismissed && top;
+  // A dialog is modal for the pointer as for the keys: a click beside it reaches nothing behind it.
+  // A toast over it (a popup that takes no keys) can still be clicked.
+  if (auto scope = ModalScope()) {
+    bool reachable = false;
+    for (UIElement* e = top.get(); e && !reachable; e = e->VisualParent()) {
+      reachable = e == scope.get();
+      if (auto popup = dynamic_cast<Popup*>(e->VisualParent()); popup && popup->Child().get() == e) {
+        std::vector<std::shared_ptr<UIElement>> focusable;
+        CollectFocusable(*e, focusable, true);
+        reachable = reachable || focusable.empty();
+      }
+    }
+    if (!reachable) return false;
+  }
   for (UIElement* e = top.get(); e; e = e->VisualParent()) {
     if (e->IsFocusable()) {
       e->Focus(FocusState::Pointer);

@@ -142,6 +142,11 @@ class Window : public std::enable_shared_from_this<Window> {
   /// page), a dialog while it is shown: Tab and focus requests stay inside it, as with a dialog's popup.
   void AddModalElement(const std::shared_ptr<UIElement>& element);
   void RemoveModalElement(const UIElement* element);
+  /// When a dialog (see FocusScope) took the focus from an element outside it, that element gets it
+  /// back once the dialog is gone: this gives it back now if it is still shown and can take it. True
+  /// when the focus was given back. Called when a popup closes, a modal element is removed, the focus
+  /// is cleared, and by pages before they pick a focus of their own.
+  bool ReturnFocus();
   /// Moves the focus to the next (or previous) focusable element, as Tab and Shift+Tab do: elements
   /// in TabIndex order, then in tree order, wrapping around. While a popup is open, only the last
   /// opened popup's elements take part, so focus stays inside an open dialog. False when none can.
@@ -150,7 +155,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void RaiseKeyPress(VirtualKey key);
   /// Delivers a tap at `point` (window coordinates), as a click of the presenter: a tap outside an
   /// open light-dismiss popup only closes that popup; otherwise the topmost element there is tapped,
-  /// and the nearest focusable element on its way up takes the focus. False when nothing was hit.
+  /// and the nearest focusable element on its way up takes the focus. While a dialog shows (see
+  /// FocusScope), a tap outside it reaches nothing. False when nothing was hit.
   bool DispatchTap(Point point, int tapCount = 1);
   /// Delivers a drop at `point`, as a paste of file paths in the presenter: DragOver bubbles from the
   /// topmost element there, and when a handler accepted an operation and the element (or one around
@@ -200,6 +206,13 @@ class Window : public std::enable_shared_from_this<Window> {
   std::size_t openPopups_ = 0;
   std::weak_ptr<UIElement> focused_;
   std::vector<std::weak_ptr<UIElement>> modalElements_;
+  /// Who had the focus before each dialog took it: the dialog, and the element to give it back to.
+  struct FocusReturn {
+    std::weak_ptr<UIElement> scope;
+    std::weak_ptr<UIElement> element;
+  };
+  std::vector<FocusReturn> focusReturns_;
+  bool returningFocus_ = false;
   /// The scope that refuses focus requests from beneath it: the topmost open popup that holds
   /// something to focus and is not dismissed by a click elsewhere (a flyout is), else a modal element.
   std::shared_ptr<UIElement> ModalScope() const;

@@ -308,7 +308,14 @@ void InputDialogBase::Complete(const std::string& label) {
   if (_dismissTaskSource) _dismissTaskSource->TrySetResult(label);
 }
 
-void InputDialogBase::PressCancelButton() { Complete(CancelButton()); }
+void InputDialogBase::PressCancelButton() { Complete(CancelLabel()); }
+
+std::string InputDialogBase::CancelLabel() const {
+  if (!CancelButton().empty()) return CancelButton();
+  // Without a cancel label of its own, the last of two or more buttons is the one that cancels (the
+  // first accepts); a dialog with a single button has nothing to cancel with.
+  return _buttons.size() > 1 ? _buttons.back()->ContentText() : std::string();
+}
 
 void InputDialogBase::FocusButtonLabelled(const std::string& label) {
   if (!AcceptButton().empty()) {
@@ -327,22 +334,24 @@ void InputDialogBase::OnInputBoxKeyUp(KeyRoutedEventArgs& args) {
     FocusButtonLabelled(AcceptButton());
     args.Handled = true;
   } else if (args.Key == VirtualKey::Escape) {
-    FocusButtonLabelled(CancelButton());
-    args.Handled = true;
+    // Esc cancels wherever the focus is in the dialog, as every dialog does; it never submits what
+    // was typed.
+    OnGlobalKeyUp(args);
   }
 }
 
 void InputDialogBase::OnGlobalKeyUp(KeyRoutedEventArgs& args) {
   if (args.Key != VirtualKey::Escape) return;
-  if (!CancelButton().empty()) Complete(CancelButton());
-  if (!_buttons.empty()) _buttons.front()->Focus(FocusState::Keyboard);
+  auto cancel = CancelLabel();
+  if (!cancel.empty()) Complete(cancel);
+  else if (!_buttons.empty()) _buttons.front()->Focus(FocusState::Keyboard);
   args.Handled = true;
 }
 
 void InputDialogBase::OnLayoutRootTapped(TappedRoutedEventArgs& args) {
   if (!_layoutRoot || args.OriginalSource != _layoutRoot.get()) return;
-  if (!IsLightDismissEnabled()) return;  // the tap is left to whatever lies behind
-  Complete(CancelButton());
+  // The dialog is modal: a tap on its backdrop never reaches the page, whether or not it dismisses.
+  if (IsLightDismissEnabled()) Complete(CancelLabel());
   args.Handled = true;
 }
 

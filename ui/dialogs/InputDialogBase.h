@@ -1,10 +1,11 @@
 // What the application's masked-input dialogs share: a templated control that, while shown, leaves its
 // place in the page for a popup covering the hosting panel, creates one button per label, plays its
 // open and close states, moves up above the on-screen keyboard, fits its boxes to the window and
-// completes with the label of the button that closed it (or CancelButton on Escape, a light-dismiss
+// completes with the label of the button that closed it (or the cancel label on Escape, a light-dismiss
 // tap or PressCancelButton). What a click on a button means is left to each dialog.
 //
-// CancelButton and AcceptButton count as not set while empty.
+// CancelButton and AcceptButton count as not set while empty; without CancelButton the last of two or
+// more buttons cancels.
 #pragma once
 
 #include <memory>
@@ -78,9 +79,12 @@ class InputDialogBase : public platform::ui::Control {
   }
   void SetButtonsPanelOrientation(platform::ui::Orientation value) { Set(ButtonsPanelOrientationProperty(), value); }
 
-  /// Completes the current show as a dismissal (with CancelButton); nothing before the first show
+  /// Completes the current show as a dismissal (with the cancel label); nothing before the first show
   /// or after the show already completed. UI thread.
   void PressCancelButton();
+  /// What a dismissal (Esc, PressCancelButton, a light-dismiss tap) completes with: CancelButton, else
+  /// the last of two or more buttons of the current show; empty when there is none.
+  std::string CancelLabel() const;
 
   /// True from the start of a show until its closing has finished.
   bool IsShown() const { return _shown; }

@@ -126,8 +126,22 @@ bool LayoutPage::IsDialogOpen() {
   return window && window->FocusScope() != nullptr;
 }
 
+bool LayoutPage::PressEscapeInDialog() {
+  auto window = Window::Current();
+  auto scope = window ? window->FocusScope() : nullptr;
+  if (!scope) return false;
+  // As with a key typed while the focus was left behind the dialog, the focus goes into it first.
+  if (!IsInside(window->FocusedElement().get(), scope.get())) window->MoveFocus(true);
+  window->RaiseKeyPress(VirtualKey::Escape);
+  return true;
+}
+
 bool LayoutPage::FocusFirstIn(UIElement& scope) {
   if (scope.Visibility() == Visibility::Collapsed) return false;
+  // A page never hands its focus to an advertisement on its own: Enter there would open the banner's
+  // target. Banners take the focus by Tab or a click only.
+  if (dynamic_cast<tarvolin::ui::BannerControl*>(&scope) || dynamic_cast<tarvolin::ui::AdsAnimationControl*>(&scope))
+    return false;
   if (scope.IsFocusable() && scope.Focus(FocusState::Keyboard)) return true;
   for (std::size_t i = 0; i < scope.VisualChildrenCount(); ++i)
     if (auto child = scope.VisualChild(i); child && FocusFirstIn(*child)) return true;
@@ -148,6 +162,8 @@ std::shared_ptr<FrameworkElement> LayoutPage::FindPart(FrameworkElement& scope, 
 }
 
 bool LayoutPage::FocusMain() {
+  // After a dialog, the element that had the focus before it takes it again.
+  if (auto window = Window::Current(); window && window->ReturnFocus()) return true;
   if (!mainListName_.empty())
     if (auto list = Part<ItemsControl>(mainListName_))
       if (auto panel = list->ItemsPanelRoot(); panel && FocusFirstIn(*panel)) return true;

@@ -23,6 +23,9 @@ class LayoutPage : public platform::ui::Page {
   /// Whether a dialog (an open popup with something to focus, not a toast, or a message the window
   /// holds modal) is over the window.
   static bool IsDialogOpen();
+  /// A back request (the title bar's back arrow) over an open dialog does what Esc does there: the
+  /// dialog gets an Esc press (it closes or ignores it). False, doing nothing, when no dialog is open.
+  static bool PressEscapeInDialog();
   /// Gives the keyboard focus to the first element inside `scope` that can take it.
   static bool FocusFirstIn(platform::ui::UIElement& scope);
   /// The element `path` names inside `scope`, or null: "Outer.Inner" names an element inside the

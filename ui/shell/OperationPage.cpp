@@ -42,8 +42,9 @@ void OperationPage::OnBackButtonPressed(BackRequestedEventArgs& e) {
   if (e.Handled) return;
   auto provider = NavigationProvider();
   if (!provider->CanGoBack()) return;
-  provider->GoBack();
   e.Handled = true;
+  if (PressEscapeInDialog() || AskBeforeLeaving()) return;
+  provider->GoBack();
 }
 
 void OperationPage::WatchCompletedMessage() {

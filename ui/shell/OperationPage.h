@@ -1,6 +1,7 @@
 // What the packing and unpacking pages share: the title-bar back button is shown while they are, and
-// a back request (the button or the back key) goes back when there is a page to go back to; it is
-// then marked handled. While the completion message of a run shows, its OK button holds the focus;
+// a back request (the button or the back key) does what Esc does: over a dialog it is the dialog's
+// Esc; else a page holding unsaved choices asks first, and otherwise it goes back when there is a
+// page to go back to. It is then marked handled. While the completion message of a run shows, its OK button holds the focus;
 // when it closes, the focus goes back to the page's list. The navigation provider is taken from the factory when the first such page is
 // made, which is always after the application object bound it.
 #pragma once
@@ -36,6 +37,9 @@ class OperationPage : public BackgroundLayoutPage {
   /// binding of that list is evaluated before the page has its view model, so the page sets it itself.
   static void CoupleSelection(platform::ui::ListViewBase& list, std::shared_ptr<platform::ui::IBindableVector> selected);
   static std::shared_ptr<workflow::IApplicationNavigationProvider> NavigationProvider();
+  /// Asked on a back request before the page goes back: a page that holds the person's unsaved
+  /// choices asks its leave question (and goes back itself on Yes) and answers true.
+  virtual bool AskBeforeLeaving() { return false; }
 
  private:
   void OnCompletedMessageVisibilityChanged();

@@ -1,5 +1,6 @@
 #include "ui/shell/PackingPage.h"
 
+#include "platform/async/Tasks.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ListViewBase.h"
@@ -48,6 +49,14 @@ PackingPage::PackingPage() {
 
 PackingPage::~PackingPage() {
   if (auto model = viewModel_.lock(); model && formatToken_) model->PropertyChanged().Remove(formatToken_);
+}
+
+bool PackingPage::AskBeforeLeaving() {
+  auto model = viewModel_.lock();
+  if (!model || !model->HoldsUnpackedList()) return false;
+  auto leaving = model->GoBackAskingFirstAsync();
+  platform::async::FireAndForget(leaving);
+  return true;
 }
 
 // The format list shows the display names of the view model's formats; choosing one sets the view

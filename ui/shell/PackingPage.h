@@ -1,5 +1,5 @@
 // The packing page: see its markup (Views/PackingPage.xaml) for the layout; the code connects the
-// keys and the format list.
+// keys and the format list, and asks before a back drops the list of items.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,10 @@ class PackingPage : public OperationPage {
   static constexpr const char* PageTypeName = "Tarvolin.Views.PackingPage";
   PackingPage();
   ~PackingPage() override;
+
+ protected:
+  /// The person's gathered list is never dropped by a back without asking.
+  bool AskBeforeLeaving() override;
 
  private:
   void ConnectFormats();

@@ -5,6 +5,7 @@
 
 #include "foundation/application/IApplicationInfo.h"
 #include "foundation/injection/Factory.h"
+#include "platform/system/StoreLinks.h"
 #include "workflow/resources/MainPageResources.h"
 
 namespace tarvolin::workflow {
@@ -97,12 +98,19 @@ void ShareProvider::GetShareContent(platform::system::DataRequest& request) {
 
   const std::string campaign =
       applicationInfo->DeviceType() == foundation::application::DeviceType::Mobile ? mobileCid : desktopCid;
-  auto pattern = StoreLinkPattern();
-  if (pattern.empty()) {
+  std::string link;
+  if (auto pattern = StoreLinkPattern(); !pattern.empty()) {
+    link = Format(pattern, campaign);
+  } else {
     auto storeLink = applicationInfo->StoreLink();
-    pattern = storeLink + (storeLink.find('?') == std::string::npos ? "?" : "&") + "cid={0}";
+    storeLink += (storeLink.find('?') == std::string::npos ? "?" : "&") + Format("cid={0}", campaign);
+    // A store link leads somewhere only through the store's web page, where its address is set; else
+    // it is left out, since all it would show is the package's internal identity.
+    if (auto web = platform::system::StoreLinks::ToWebAddress(storeLink)) link = *web;
   }
-  data.SetText(Format(shareTextPattern, MainPageResources::ShareText(), Format(pattern, campaign)));
+  // The text names the application as people know it.
+  auto text = Format(MainPageResources::ShareTextPattern(), applicationInfo->ApplicationInternalName());
+  data.SetText(link.empty() ? text : Format(shareTextPattern, text, link));
 }
 
 }  // namespace tarvolin::workflow

@@ -38,7 +38,7 @@
   KEY(RecentsLabel)                            \
   KEY(SelectOperationLabel)                    \
   KEY(ShareLabel)                              \
-  KEY(ShareText)                               \
+  KEY(ShareTextPattern)                        \
   KEY(UnpackDownloadsHint)                     \
   KEY(UnpackDownloadsLabel)                    \
   KEY(UnpackHint)                              \

@@ -35,6 +35,7 @@
   KEY(FormatLabel)                                \
   KEY(InputArchiveNameText)                       \
   KEY(ItemsHasAddedText)                          \
+  KEY(LeaveListQuestion)                          \
   KEY(NoPackItemsText)                            \
   KEY(NotEnoughFreeMemoryMessage)                 \
   KEY(PageTitle)                                  \

@@ -24,13 +24,15 @@ bool LeavePageQuestion::Refuse(NavigationProviderCancellableEventArgs& e) {
   return ask;
 }
 
-platform::async::Task<bool> LeavePageQuestion::AskAsync(std::shared_ptr<IMessageBoxProvider> boxes) {
+platform::async::Task<bool> LeavePageQuestion::AskAsync(std::shared_ptr<IMessageBoxProvider> boxes,
+                                                      std::string message) {
+  if (message.empty()) message = MainPageResources::CancelOperationMessage();
   std::vector<std::shared_ptr<CustomButton>> buttons{std::make_shared<CustomButton>(),
                                                      std::make_shared<CustomButton>()};
   buttons[0]->Name = MainPageResources::YesText();
   buttons[1]->Name = MainPageResources::NoText();
   auto asking =
-      boxes->ShowAsync(MainPageResources::CancelOperationMessage(), MainPageResources::WarningTitle(), buttons);
+      boxes->ShowAsync(message, MainPageResources::WarningTitle(), buttons);
   auto chosen = co_await asking;
   // The navigation that asked has to be over before the page navigates again: the answer may come
   // while it is still being refused.

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/async/Task.h"
@@ -22,9 +23,9 @@ class LeavePageQuestion {
   /// Refuses the navigation of `e` and remembers it; true when the question is not on screen yet, so
   /// the page asks it now. UI thread.
   bool Refuse(NavigationProviderCancellableEventArgs& e);
-  /// Shows the question; completes with true on Yes (a dismissed box is No), once the navigation that
-  /// asked is over. Resumes on the UI thread.
-  platform::async::Task<bool> AskAsync(std::shared_ptr<IMessageBoxProvider> boxes);
+  /// Shows the question (`message`, else the one about the running operation); completes with true on
+  /// Yes (a dismissed box is No), once the navigation that asked is over. Resumes on the UI thread.
+  platform::async::Task<bool> AskAsync(std::shared_ptr<IMessageBoxProvider> boxes, std::string message = {});
   /// After the answer: on Yes the remembered navigations are made again through `navigation`, in
   /// their order; either way they are forgotten and the question is off screen. UI thread.
   void Answered(bool yes, IApplicationNavigationProvider& navigation);

@@ -110,6 +110,7 @@ PackingViewModel::PackingViewModel()
   packingObjectsToken = packingObjects->CollectionChanged().Add(
       [this](const std::any&, const platform::ui::NotifyCollectionChangedEventArgs& change) {
         FollowInShownItems(change);
+        listPacked = false;
         OnPackingObjectsCollectionChanged();
       });
   selectedFilesToken = selectedFiles->CollectionChanged().Add(
@@ -573,6 +574,28 @@ Task<> PackingViewModel::AskBeforeLeavingAsync() {
 
 bool PackingViewModel::IsRunGoing() const { return isPackingNow && !IsNeedShowCompletedMessage(); }
 
+bool PackingViewModel::HoldsUnpackedList() const { return packingObjects->Size() > 0 && !listPacked && !isPackingNow; }
+
+Task<> PackingViewModel::GoBackAskingFirstAsync() {
+  auto keep = KeepAlive(this);
+  auto navigation = NavigationProvider();
+  if (!navigation || askingToLeave) co_return;
+  if (HoldsUnpackedList()) {
+    askingToLeave = true;
+    auto asking = leaveQuestion.AskAsync(MessageBoxProvider(), PackingPageResources::LeaveListQuestion());
+    bool yes = false;
+    try {
+      yes = co_await asking;
+    } catch (...) {
+      askingToLeave = false;
+      throw;
+    }
+    askingToLeave = false;
+    if (!yes || hasLeftPage) co_return;
+  }
+  if (navigation->CanGoBack()) navigation->GoBack();
+}
+
 Task<bool> PackingViewModel::AskToStopRunAsync() {
   auto keep = KeepAlive(this);
   // A run the person already stopped is ending, or the engine is done and only the bookkeeping goes:
@@ -853,6 +876,7 @@ void PackingViewModel::ShowMessageAfterCompletedPacking(const std::string& fileN
   SetCompletedMessageText(isCanOpenFileExplorer ? OpenFolderPrompt()
                                                 : PackingPageResources::CompletedMessageText());
   SetIsNeedShowCompletedMessage(true);
+  listPacked = true;
   if (common) common->SetIsAppBarVisible(false);
 }
 

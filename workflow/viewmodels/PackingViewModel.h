@@ -53,6 +53,13 @@ class PackingViewModel : public ViewModel, public IRunningPage {
 
   PackingViewModel();
   ~PackingViewModel() override;
+
+  // ---- leaving by the person's own back (Esc, the back arrow) ----
+  /// The list holds items the person gathered and has not packed since: leaving would lose them.
+  bool HoldsUnpackedList() const;
+  /// Goes back, asking first while the list is unpacked (LeaveListQuestion); No keeps the page as it
+  /// is. A run going asks its own question when the page is left. UI thread.
+  platform::async::Task<> GoBackAskingFirstAsync();
   PackingViewModel(const PackingViewModel&) = delete;
   PackingViewModel& operator=(const PackingViewModel&) = delete;
 
@@ -188,6 +195,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   bool isCanSelectAll = false;
   bool isFileNameChanged = false;
   bool isCanOpenFileExplorer = false;
+  bool listPacked = false;  // the list has not changed since a run packed it
+  bool askingToLeave = false;
 
   std::shared_ptr<RelayCommand> clearSelectionCommand;
   std::shared_ptr<RelayCommand> selectAllCommand;

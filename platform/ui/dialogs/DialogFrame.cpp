@@ -23,11 +23,53 @@ std::shared_ptr<TextBlock> DialogText(const std::string& text, bool bold) {
   return block;
 }
 
+namespace {
+/// The panel's content from top to bottom: the body and the buttons at their full heights, and
+/// between them the scrolling text in what room is left.
+class DialogLayout : public Panel {
+ protected:
+  Size MeasureOverride(Size available) override {
+    auto children = VisualChildrenList();
+    Size desired;
+    double fixed = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (i == 1) continue;
+      children[i]->Measure({available.Width, Size::Infinity});
+      fixed += children[i]->DesiredSize().Height;
+      desired.Width = std::max(desired.Width, children[i]->DesiredSize().Width);
+    }
+    if (children.size() > 1) {
+      children[1]->Measure({available.Width, std::max(0.0, available.Height - fixed)});
+      desired.Width = std::max(desired.Width, children[1]->DesiredSize().Width);
+      fixed += children[1]->DesiredSize().Height;
+    }
+    desired.Height = fixed;
+    return desired;
+  }
+  Size ArrangeOverride(Size finalSize) override {
+    auto children = VisualChildrenList();
+    double others = 0;
+    for (std::size_t i = 0; i < children.size(); ++i)
+      if (i != 1) others += children[i]->DesiredSize().Height;
+    double y = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      double height = i == 1 ? std::max(0.0, std::min(children[i]->DesiredSize().Height, finalSize.Height - others))
+                             : children[i]->DesiredSize().Height;
+      children[i]->Arrange({0, y, finalSize.Width, height});
+      y += height;
+    }
+    return finalSize;
+  }
+};
+}  // namespace
+
 DialogFrame::DialogFrame(std::function<void()> onEscape)
     : popup_(std::make_shared<Popup>()),
       backdrop_(std::make_shared<Grid>()),
       panel_(std::make_shared<Border>()),
-      body_(std::make_shared<StackPanel>()) {
+      body_(std::make_shared<StackPanel>()),
+      scroller_(std::make_shared<ScrollViewer>()),
+      footer_(std::make_shared<StackPanel>()) {
   backdrop_->SetBackground(ThemeBrush("OverlayBrush", {160, 0, 0, 0}));
   panel_->SetBackground(ThemeBrush("DialogBackgroundBrush", {255, 43, 43, 43}));
   panel_->SetBorderBrush(ThemeBrush("InputBorderBrush", {255, 120, 120, 120}));
@@ -35,11 +77,27 @@ DialogFrame::DialogFrame(std::function<void()> onEscape)
   panel_->SetPadding({16, 16, 16, 0});
   panel_->SetHorizontalAlignment(HorizontalAlignment::Center);
   panel_->SetVerticalAlignment(VerticalAlignment::Center);
-  panel_->SetChild(body_);
+  auto layout = std::make_shared<DialogLayout>();
+  layout->Children().Append(body_);
+  scroller_->SetVisibility(Visibility::Collapsed);
+  // The keys stay on the buttons: PageUp and PageDown scroll the text from there.
+  scroller_->SetIsTabStop(false);
+  scroller_->SetContent(std::static_pointer_cast<UIElement>(std::make_shared<StackPanel>()));
+  layout->Children().Append(scroller_);
+  layout->Children().Append(footer_);
+  panel_->SetChild(layout);
   backdrop_->Children().Append(panel_);
   popup_->SetChild(backdrop_);
-  backdrop_->KeyDown.Add([onEscape = std::move(onEscape)](const std::any&, KeyRoutedEventArgs& e) {
-    if (e.Key != VirtualKey::Escape || e.Handled) return;
+  backdrop_->KeyDown.Add([this, onEscape = std::move(onEscape)](const std::any&, KeyRoutedEventArgs& e) {
+    if (e.Handled) return;
+    if ((e.Key == VirtualKey::PageUp || e.Key == VirtualKey::PageDown) &&
+        scroller_->Visibility() == Visibility::Visible) {
+      double page = std::max(16.0, scroller_->ViewportHeight() - 16);
+      scroller_->ChangeView(std::nullopt, scroller_->VerticalOffset() + (e.Key == VirtualKey::PageUp ? -page : page));
+      e.Handled = true;
+      return;
+    }
+    if (e.Key != VirtualKey::Escape) return;
     e.Handled = true;
     if (onEscape) onEscape();
   });
@@ -52,8 +110,19 @@ std::shared_ptr<StackPanel> DialogFrame::AddButtonRow() {
   row->SetOrientation(Orientation::Horizontal);
   row->SetHorizontalAlignment(HorizontalAlignment::Right);
   row->SetMargin({0, 0, 0, 16});
-  body_->Children().Append(row);
+  footer_->Children().Append(row);
   return row;
+}
+
+void DialogFrame::AddScrollingText(const std::string& text) {
+  auto lines = std::dynamic_pointer_cast<StackPanel>(scroller_->ContentElement());
+  if (!lines) return;
+  auto block = DialogText(text);
+  block->SetMargin({0, 0, 0, 0});
+  lines->Children().Append(block);
+  // Room below the text, outside the scrolled area, so the last line never touches the buttons.
+  scroller_->SetMargin({0, 0, 0, 16});
+  scroller_->SetVisibility(Visibility::Visible);
 }
 
 void DialogFrame::Fit() {

@@ -1,6 +1,7 @@
 // The frame the presenter's own dialogs share: a popup over the whole window that dims what is behind
 // it and holds a bordered panel in its middle; Escape anywhere inside dismisses it. It follows the
-// window's size, takes the keyboard focus while open and gives it back when closed.
+// window's size, takes the keyboard focus while open and gives it back when closed. The panel never
+// grows past the window: a long text scrolls inside it, and the row of buttons stays in view.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "platform/ui/Border.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Popup.h"
+#include "platform/ui/ScrollViewer.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/TextBlock.h"
 
@@ -26,8 +28,15 @@ class DialogFrame {
 
   /// The panel the dialog's content goes into (a vertical stack).
   StackPanel& Body() { return *body_; }
-  /// A row of buttons at the bottom of the body.
+  /// The bordered panel around the body, the scrolling text and the buttons: keys typed anywhere in
+  /// the dialog bubble through it.
+  Border& Card() { return *panel_; }
+  /// A row of buttons at the bottom of the panel, below the body and the scrolling text.
   std::shared_ptr<StackPanel> AddButtonRow();
+  /// A text below the body that scrolls inside the panel when the window has no room for all of it
+  /// (PageUp and PageDown scroll it too).
+  void AddScrollingText(const std::string& text);
+  ScrollViewer& TextScroller() { return *scroller_; }
   /// Opens the dialog and focuses `focus` (the first focusable element when null).
   void Open(UIElement* focus = nullptr);
   void Close();
@@ -39,6 +48,8 @@ class DialogFrame {
   std::shared_ptr<Grid> backdrop_;
   std::shared_ptr<Border> panel_;
   std::shared_ptr<StackPanel> body_;
+  std::shared_ptr<ScrollViewer> scroller_;
+  std::shared_ptr<StackPanel> footer_;
   std::weak_ptr<UIElement> previousFocus_;
   EventToken sizeToken_ = 0;
 };

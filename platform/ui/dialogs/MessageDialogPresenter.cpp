@@ -22,7 +22,9 @@ async::Task<MessageDialogAnswer> MessageDialogPresenter::ShowAsync(const Message
     answer.TrySetResult(result);
   };
   if (!dialog.Title().empty()) frame->Body().Children().Append(DialogText(dialog.Title(), true));
-  frame->Body().Children().Append(DialogText(dialog.Content()));
+  // The message scrolls inside the box when the window has no room for all of it (a long server
+  // message), so the buttons stay in view.
+  frame->AddScrollingText(dialog.Content());
   auto row = frame->AddButtonRow();
   auto commands = dialog.ShownCommands();
   std::shared_ptr<Button> focus;
@@ -36,7 +38,7 @@ async::Task<MessageDialogAnswer> MessageDialogPresenter::ShowAsync(const Message
     row->Children().Append(button);
     if (i == dialog.DefaultCommandIndex() || !focus) focus = button;
   }
-  frame->Body().KeyDown.Add([finish](const std::any&, KeyRoutedEventArgs& e) mutable {
+  frame->Card().KeyDown.Add([finish](const std::any&, KeyRoutedEventArgs& e) mutable {
     if (e.Handled) return;
     // The arrows move between the buttons as Tab and Shift+Tab do.
     if (e.Key == VirtualKey::Left || e.Key == VirtualKey::Up || e.Key == VirtualKey::Right || e.Key == VirtualKey::Down) {

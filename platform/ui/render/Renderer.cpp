@@ -361,8 +361,10 @@ void Renderer::DrawSelf(const UIElement& element, DrawingContext& context, Inher
       // Byte offsets of the caret and the selection in what the box shows (a password's mask has one
       // character per character).
       std::size_t caret = detail::ByteOffset(value, static_cast<std::size_t>(password ? password->CaretIndex() : box->CaretIndex()));
-      std::size_t selectedFrom = password ? caret : detail::ByteOffset(value, static_cast<std::size_t>(box->SelectionStart()));
-      std::size_t selectedTo = password ? caret : detail::ByteOffset(value, static_cast<std::size_t>(box->SelectionStart() + box->SelectionLength()));
+      int selectionStart = password ? password->SelectionStart() : box->SelectionStart();
+      int selectionLength = password ? password->SelectionLength() : box->SelectionLength();
+      std::size_t selectedFrom = detail::ByteOffset(value, static_cast<std::size_t>(selectionStart));
+      std::size_t selectedTo = detail::ByteOffset(value, static_cast<std::size_t>(selectionStart + selectionLength));
       auto lines = SplitLines(value);
       std::size_t caretLine = 0, caretInLine = caret;
       for (std::size_t i = 0, at = 0; i < lines.size(); at += lines[i].size() + 1, ++i) {

@@ -171,5 +171,27 @@ TEST_F(ControlTest, PasswordBoxesMaskWhatIsTypedAndReportEveryChange) {
   EXPECT_EQ(changes, 2);
 }
 
+TEST_F(ControlTest, CtrlAInAPasswordBoxSelectsItAllSoTypingOrDeletingReplacesIt) {
+  auto box = std::make_shared<PasswordBox>();
+  auto press = [&box](VirtualKey key, VirtualKeyModifiers modifiers) {
+    KeyRoutedEventArgs args(box.get(), key);
+    args.Modifiers = modifiers;
+    box->RaiseKeyDown(args);
+    return args.Handled;
+  };
+  box->InsertText("secret");
+  EXPECT_TRUE(press(VirtualKey::A, VirtualKeyModifiers::Control)) << "the page's Ctrl+A does not run too";
+  EXPECT_EQ(box->SelectionStart(), 0);
+  EXPECT_EQ(box->SelectionLength(), 6);
+  box->InsertText("new");
+  EXPECT_EQ(box->Password(), "new");
+  press(VirtualKey::Left, VirtualKeyModifiers::Shift);
+  EXPECT_EQ(box->SelectionLength(), 1);
+  press(VirtualKey::A, VirtualKeyModifiers::Control);
+  press(VirtualKey::Back, VirtualKeyModifiers::None);
+  EXPECT_EQ(box->Password(), "");
+  EXPECT_FALSE(press(VirtualKey::Q, VirtualKeyModifiers::Control)) << "other shortcuts are left to the page";
+}
+
 }  // namespace
 }  // namespace tarvolin::platform::ui

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Flyout.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/VisualTreeHelper.h"
 #include "platform/ui/TextBlock.h"
@@ -87,6 +89,108 @@ TEST_F(InputDispatchTest, ATapOutsideALightDismissFlyoutOnlyClosesIt) {
   ASSERT_NE(presenter, nullptr);
   EXPECT_NE(dynamic_cast<FlyoutPresenter*>(presenter), nullptr);
   EXPECT_NE(dynamic_cast<Popup*>(presenter->Parent()), nullptr);
+}
+
+TEST_F(InputDispatchTest, WhileADialogShowsATapBesideItReachesNothingBehindIt) {
+  // The dialog in a popup over the page, a message the window holds modal, and a toast (a popup that
+  // takes no keys) standing over either.
+  auto dialogButton = std::make_shared<Button>("dialog");
+  dialogButton->SetWidth(100);
+  dialogButton->SetHeight(40);
+  auto popup = std::make_shared<Popup>();
+  popup->SetVerticalOffset(200);
+  popup->SetChild(dialogButton);
+  root->Children().Append(popup);
+  auto toastText = std::make_shared<Border>();
+  toastText->SetWidth(50);
+  toastText->SetHeight(20);
+  auto toast = std::make_shared<Popup>();
+  toast->SetVerticalOffset(400);
+  toast->SetChild(toastText);
+  root->Children().Append(toast);
+  int toastTaps = 0;
+  toastText->Tapped.Add([&](const std::any&, TappedRoutedEventArgs&) { ++toastTaps; });
+  int dialogClicks = 0;
+  dialogButton->Click.Add([&](const std::any&, const RoutedEventArgs&) { ++dialogClicks; });
+  auto message = std::make_shared<Button>("message");
+  message->SetWidth(100);
+  message->SetHeight(40);
+  message->SetHorizontalAlignment(HorizontalAlignment::Right);
+  message->SetVerticalAlignment(VerticalAlignment::Top);
+  root->Children().Append(message);
+  toast->SetIsOpen(true);
+  ui.Pump();
+
+  struct Case {
+    const char* name;
+    std::function<void(bool)> show;
+    Point inside;
+  };
+  const Case cases[] = {
+      {"a dialog in a popup", [&](bool on) { popup->SetIsOpen(on); }, {10, 210}},
+      {"a message held modal",
+       [&](bool on) {
+         if (on) ui.window->AddModalElement(message);
+         else ui.window->RemoveModalElement(message.get());
+       },
+       {790, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show(true);
+    ui.Pump();
+    auto focused = ui.window->FocusedElement();
+    clicks = 0;
+    EXPECT_FALSE(ui.window->DispatchTap({10, 10}));
+    EXPECT_EQ(clicks, 0) << "the page's button behind the dialog";
+    EXPECT_EQ(ui.window->FocusedElement(), focused) << "the focus stays where it was";
+    EXPECT_TRUE(ui.window->DispatchTap(c.inside)) << "the dialog itself takes taps";
+    toastTaps = 0;
+    EXPECT_TRUE(ui.window->DispatchTap({10, 410}));
+    EXPECT_EQ(toastTaps, 1) << "a toast over the dialog is still clicked";
+    c.show(false);
+    ui.Pump();
+    EXPECT_TRUE(ui.window->DispatchTap({10, 10}));
+    EXPECT_EQ(clicks, 1) << "once it closed, the page takes taps again";
+  }
+  EXPECT_EQ(dialogClicks, 1);
+}
+
+TEST_F(InputDispatchTest, AClosedDialogGivesTheFocusBackToTheElementThatHadIt) {
+  auto other = std::make_shared<Button>("other");
+  other->SetVerticalAlignment(VerticalAlignment::Bottom);
+  root->Children().Append(other);
+  auto make = [this] {
+    auto popup = std::make_shared<Popup>();
+    popup->SetChild(std::make_shared<Button>("in the dialog"));
+    root->Children().Append(popup);
+    return popup;
+  };
+  auto first = make();
+  auto second = make();
+  ui.Pump();
+  other->Focus(FocusState::Keyboard);
+
+  // A dialog takes the focus (Tab into it), a second one over it takes it in turn.
+  first->SetIsOpen(true);
+  ASSERT_TRUE(ui.window->MoveFocus(true));
+  EXPECT_EQ(ui.window->FocusedElement(), first->Child());
+  second->SetIsOpen(true);
+  ASSERT_TRUE(ui.window->MoveFocus(true));
+  EXPECT_EQ(ui.window->FocusedElement(), second->Child());
+  second->SetIsOpen(false);
+  EXPECT_EQ(ui.window->FocusedElement(), first->Child()) << "back into the dialog beneath";
+  first->SetIsOpen(false);
+  EXPECT_EQ(ui.window->FocusedElement(), other) << "back to the page's element, not its first one";
+
+  // A focus the page chose itself after the dialog is left alone.
+  first->SetIsOpen(true);
+  ASSERT_TRUE(ui.window->MoveFocus(true));
+  first->Child()->SetVisibility(Visibility::Collapsed);  // gives the focus up while it closes
+  button->Focus(FocusState::Keyboard);
+  first->SetIsOpen(false);
+  EXPECT_EQ(ui.window->FocusedElement(), button);
+  EXPECT_FALSE(ui.window->ReturnFocus());
 }
 
 TEST_F(InputDispatchTest, DropsReachOnlyElementsThatAllowThemAndAcceptAnOperation) {

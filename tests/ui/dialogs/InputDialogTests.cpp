@@ -112,26 +112,42 @@ TEST_F(InputDialogTest, EnterInTheBoxOnlyMovesTheFocusToTheAcceptButtonWhichEnte
   EXPECT_EQ(Finish(shown), "OK");
 }
 
-TEST_F(InputDialogTest, EscapeInTheBoxFocusesCancelAndASecondEscapeDismisses) {
-  auto shown = Show({"OK", "Later", "Cancel"});
-  Press(VirtualKey::Escape);
-  ui.Pump();
-  EXPECT_FALSE(shown.IsCompleted());
-  EXPECT_EQ(ui.window->FocusedElement(), dialog->Buttons()[2]);
-  Press(VirtualKey::Escape);
-  EXPECT_EQ(Finish(shown), "Cancel");
+TEST_F(InputDialogTest, EscapeCancelsWhereverTheFocusIsAndNeverSubmitsWhatWasTyped) {
+  struct Case {
+    const char* name;
+    std::string cancelLabel;  // the dialog's CancelButton ("" = not set)
+    std::vector<std::string> labels;
+    int focusedButton;  // -1: the box keeps the focus
+    std::string result;
+  };
+  const Case cases[] = {
+      {"in the box", "Cancel", {"OK", "Later", "Cancel"}, -1, "Cancel"},
+      {"on the accept button", "Cancel", {"OK", "Cancel"}, 0, "Cancel"},
+      // The view models name no cancel label: the last button is the one that cancels.
+      {"in the box, no cancel label", "", {"OK", "Cancel"}, -1, "Cancel"},
+      {"on a button, no cancel label", "", {"OK", "Cancel"}, 1, "Cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog->SetCancelButton(c.cancelLabel);
+    auto shown = Show(c.labels);
+    Box()->InsertText("typed");
+    if (c.focusedButton >= 0) dialog->Buttons()[static_cast<std::size_t>(c.focusedButton)]->Focus(FocusState::Keyboard);
+    Press(VirtualKey::Escape);
+    EXPECT_EQ(Finish(shown), c.result);
+  }
 }
 
-TEST_F(InputDialogTest, WithoutACancelLabelEscapeOnlyFocusesTheFirstButton) {
+TEST_F(InputDialogTest, WithASingleButtonEscapeCompletesNothingAndOnlyFocusesIt) {
   dialog->SetCancelButton("");
-  auto shown = Show();
-  dialog->Buttons()[1]->Focus(FocusState::Programmatic);
+  auto shown = Show({"OK"});
+  Box()->InsertText("pw");
   Press(VirtualKey::Escape);
   ui.Pump();
   EXPECT_FALSE(shown.IsCompleted());
   EXPECT_EQ(ui.window->FocusedElement(), dialog->Buttons()[0]);
-  dialog->Buttons()[1]->PerformClick();
-  EXPECT_EQ(Finish(shown), "Cancel");
+  dialog->Buttons()[0]->PerformClick();
+  EXPECT_EQ(Finish(shown), "OK");
 }
 
 TEST_F(InputDialogTest, ATapOnTheBackdropDismissesOnlyWhenLightDismissIsOn) {
@@ -141,7 +157,7 @@ TEST_F(InputDialogTest, ATapOnTheBackdropDismissesOnlyWhenLightDismissIsOn) {
   LayoutRoot()->RaiseTapped(tap);
   ui.Pump();
   EXPECT_FALSE(shown.IsCompleted());
-  EXPECT_FALSE(tap.Handled);  // left to what lies behind
+  EXPECT_TRUE(tap.Handled);  // the dialog is modal: nothing behind it hears the tap
   dialog->SetIsLightDismissEnabled(true);
   LayoutRoot()->RaiseTapped();
   EXPECT_EQ(Finish(shown), "Cancel");
@@ -387,7 +403,8 @@ TEST(InputDialogFactoryTest, AViewModelGetsANewDialogPerRequestAndUsesItThroughI
   dialog->PressCancelButton();
   ui.Pump();
   ui.Advance(DialogTransitionDone);
-  EXPECT_EQ(ui.dispatcher->RunUntil(shown), "");  // a dismissal: never the accept label
+  // A dismissal: the cancel button's label, never the accept label.
+  EXPECT_EQ(ui.dispatcher->RunUntil(shown), "Cancel");
   EXPECT_EQ(dialog->InputText(), "s3cret");
 }
 

@@ -159,6 +159,20 @@ TEST_F(InputPasswordDialogTest, EnterInABoxFocusesTheAcceptButtonAndEscapeOnABut
   EXPECT_EQ(Finish(shown), "Cancel");
 }
 
+TEST_F(InputPasswordDialogTest, EscapeInEitherBoxCancelsWithoutACancelLabelAndKeepsNoPassword) {
+  // As the packing page shows it: no cancel label of its own, the second button cancels.
+  dialog->SetCancelButton("");
+  for (std::size_t box : {0u, 1u}) {
+    SCOPED_TRACE(box);
+    auto shown = Show();
+    Type("abc", "abc");
+    Box(box)->Focus(FocusState::Keyboard);
+    ui.window->RaiseKeyPress(VirtualKey::Escape);
+    EXPECT_EQ(Finish(shown), "Cancel");
+    EXPECT_EQ(dialog->InputText(), "");
+  }
+}
+
 TEST_F(InputPasswordDialogTest, ShowingWhileShownFails) {
   auto shown = Show();
   auto again = dialog->ShowAsync("T", "M", "A", "B");

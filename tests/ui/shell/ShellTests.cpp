@@ -10,6 +10,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/SystemNavigationManager.h"
 #include "platform/ui/Window.h"
@@ -37,7 +39,19 @@ using workflow::NavigationSource;
 namespace {
 // Pages without markup standing in for the application's: one plain, two of the operation kind.
 class PlainPage : public shell::LayoutPage {};
-class FirstOperationPage : public shell::OperationPage {};
+class FirstOperationPage : public shell::OperationPage {
+ public:
+  /// Stands for a page holding a person's unsaved choices: it asks instead of going back.
+  static inline bool holdsChoices = false;
+  static inline int asked = 0;
+
+ protected:
+  bool AskBeforeLeaving() override {
+    if (!holdsChoices) return false;
+    ++asked;
+    return true;
+  }
+};
 class SecondOperationPage : public shell::OperationPage {};
 
 const bool pagesRegistered = [] {
@@ -81,7 +95,7 @@ struct ShellFixture : ::testing::Test {
 using ShellTests = ShellFixture;
 }  // namespace
 
-TEST_F(ShellTests, TheBackButtonShowsOverOperationPagesAndGoesBack) {
+TEST_F(ShellTests, TheBackButtonShowsOverOperationPagesAndDoesWhatEscDoes) {
   ASSERT_TRUE(pagesRegistered);
   auto back = std::dynamic_pointer_cast<Button>(root->FindName("BackButton"));
   ASSERT_NE(back, nullptr);
@@ -100,6 +114,50 @@ TEST_F(ShellTests, TheBackButtonShowsOverOperationPagesAndGoesBack) {
   ui.Pump();
   EXPECT_EQ(Navigation()->CurrentSource(), NavigationSource::MainPage);
   EXPECT_FALSE(SystemNavigationManager::GetForCurrentView().RequestBack());
+
+  // The back arrow does what Esc does at that moment. (One test: the pages resolve the navigation
+  // provider once, so a later fixture's provider would not be theirs.)
+  Go(NavigationSource::PackingPage);
+  auto page = std::dynamic_pointer_cast<FirstOperationPage>(root->RootFrame()->CurrentPage());
+  ASSERT_NE(page, nullptr);
+
+  // A dialog over the page that closes on Esc, as the password dialogs do.
+  auto dialogButton = std::make_shared<Button>("OK");
+  auto popup = std::make_shared<Popup>();
+  popup->SetChild(dialogButton);
+  int escapes = 0;
+  dialogButton->KeyDown.Add([&](const std::any&, KeyRoutedEventArgs& e) {
+    if (e.Key != VirtualKey::Escape) return;
+    ++escapes;
+    e.Handled = true;
+    popup->SetIsOpen(false);
+  });
+  std::dynamic_pointer_cast<Panel>(root->FindName("LayoutRoot"))->Children().Append(popup);
+  popup->SetIsOpen(true);
+  ui.Pump();
+  ASSERT_TRUE(shell::LayoutPage::IsDialogOpen());
+
+  // The title bar's arrow (the window's own, or the page's) closes the dialog as Esc would; the page
+  // stays.
+  EXPECT_TRUE(SystemNavigationManager::GetForCurrentView().RequestBack());
+  ui.Pump();
+  EXPECT_EQ(escapes, 1);
+  EXPECT_FALSE(popup->IsOpen());
+  EXPECT_EQ(Navigation()->CurrentSource(), NavigationSource::PackingPage);
+
+  // A page holding choices asks, by the arrow or by Esc alike; the page stays until it is answered.
+  FirstOperationPage::holdsChoices = true;
+  FirstOperationPage::asked = 0;
+  back->PerformClick();
+  ui.Pump();
+  root->RaiseKeyPress(VirtualKey::Escape);
+  ui.Pump();
+  EXPECT_EQ(FirstOperationPage::asked, 2);
+  EXPECT_EQ(Navigation()->CurrentSource(), NavigationSource::PackingPage);
+  FirstOperationPage::holdsChoices = false;
+  back->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(Navigation()->CurrentSource(), NavigationSource::MainPage);
 }
 
 TEST_F(ShellTests, TheFirstOperationPageStartsTheBackgroundStreamAndFollowsTheMediaControls) {

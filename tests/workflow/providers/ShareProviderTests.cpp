@@ -65,7 +65,7 @@ class ShareProviderTests : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ShareProviderTests, SharesTheNameTheTextWithTheStoreLinkAndTheLastArchive) {
+TEST_F(ShareProviderTests, SharesTheAppsNameTheTextAndTheLastArchiveWithoutAStoreLinkLeadingNowhere) {
   provider_.RegisterService();
   auto archive = Archive("photos.zip");
   provider_.SetShareArchive(archive);
@@ -73,8 +73,9 @@ TEST_F(ShareProviderTests, SharesTheNameTheTextWithTheStoreLinkAndTheLastArchive
   auto request = Share();
   EXPECT_EQ(request.Data().Properties().Title, "Tarvolin Archiver");
   EXPECT_EQ(request.Data().StorageItems(), std::vector<std::filesystem::path>{archive->Path()});
-  EXPECT_EQ(request.Data().GetText(),
-            MainPageResources::ShareText() + "\n\nstore:PDP?PFN=Tarvolin_family&cid=shared-win10");
+  // The text names the application; a store link that no web page stands for is left out, as it
+  // shows only the package's internal identity.
+  EXPECT_EQ(request.Data().GetText(), "I pack and unpack my archives with Tarvolin Archiver.");
 }
 
 TEST_F(ShareProviderTests, TheLinkNamesTheCampaignOfTheDeviceFamily) {

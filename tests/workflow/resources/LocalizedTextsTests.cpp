@@ -71,7 +71,7 @@ std::vector<TextClass> TextClasses() {
         "RecentsLabel",
         "SelectOperationLabel",
         "ShareLabel",
-        "ShareText",
+        "ShareTextPattern",
         "UnpackDownloadsHint",
         "UnpackDownloadsLabel",
         "UnpackHint",
@@ -85,6 +85,7 @@ std::vector<TextClass> TextClasses() {
         {"MissingPartPattern", {"{0}"}},
         {"MissingPartsPattern", {"{0}"}},
         {"NotOnePartSetPattern", {"{0}"}},
+        {"ShareTextPattern", {"{0}"}},
         {"UpdatedHeaderPattern", {"{0}"}}}},
       {"PackingPageResources",
        &PackingPageResources::Keys,
@@ -115,6 +116,7 @@ std::vector<TextClass> TextClasses() {
         "FormatLabel",
         "InputArchiveNameText",
         "ItemsHasAddedText",
+        "LeaveListQuestion",
         "NoPackItemsText",
         "NotEnoughFreeMemoryMessage",
         "PageTitle",
@@ -203,9 +205,9 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // set that cannot be joined, the missing parts of a multi-part archive, files of several archives, the
   // current entry, an unwritable output folder, the recent list that could not be saved (after a pack or
   // an unpack), the open-folder failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
-  // an open or an unpack, the key that opens the folder where nothing can click, and the entries a listing
-  // cannot show (one, many).
-  EXPECT_EQ(total, 150u);
+  // an open or an unpack, the key that opens the folder where nothing can click, the entries a listing
+  // cannot show (one, many), and the question before an unpacked list is left.
+  EXPECT_EQ(total, 151u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

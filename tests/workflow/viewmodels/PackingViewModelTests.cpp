@@ -596,6 +596,44 @@ TEST_F(PackingViewModelTests, LeavingMidRunAsksOnceThenStopsTheRunAndMakesEveryR
   }
 }
 
+TEST_F(PackingViewModelTests, GoingBackFromAnUnpackedListAsksFirstAndNoKeepsTheList) {
+  // An empty page goes back at once.
+  auto empty = Show();
+  Wait(empty->GoBackAskingFirstAsync());
+  EXPECT_TRUE(user.Shown("message").empty());
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+
+  auto vm = ShowWithSampleItems();
+  ASSERT_TRUE(vm->HoldsUnpackedList());
+  auto leaving = vm->GoBackAskingFirstAsync();
+  Pump();
+  ASSERT_EQ(user.PendingCount(), 1u);
+  EXPECT_EQ(user.Shown("message").back().Text, PackingPageResources::LeaveListQuestion());
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::PackingPage) << "the page waits for the answer";
+  user.Answer({MainPageResources::NoText(), {}});
+  Wait(leaving);
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::PackingPage);
+  EXPECT_EQ(Names(*vm).size(), 3u) << "No keeps the list as it was";
+
+  leaving = vm->GoBackAskingFirstAsync();
+  Pump();
+  user.Answer({MainPageResources::YesText(), {}});
+  Wait(leaving);
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::MainPage);
+
+  // A list just packed goes without a question; a change after the run makes it unpacked again.
+  vm = ShowWithSampleItems();
+  vm->SetArchiveFileName("packed");
+  Wait(vm->StartArchivingAsync());
+  vm->StopArchivingCommand()->Execute({});  // closes the completion message
+  EXPECT_FALSE(vm->HoldsUnpackedList());
+  auto added = home / "items" / "added.txt";
+  WriteFile(added, "added");
+  picker->Answer({added});
+  Wait(vm->AddFilesAsync());
+  EXPECT_TRUE(vm->HoldsUnpackedList());
+}
+
 TEST_F(PackingViewModelTests, AFullDiskShowsTheMessageAndLeavesNoArchiveBehind) {
   auto vm = ShowWithSampleItems();
   vm->SetArchiveFileName("big");

@@ -72,6 +72,31 @@ class DialogTest : public ::testing::Test {
   std::shared_ptr<StackPanel> page = std::make_shared<StackPanel>();
 };
 
+TEST_F(DialogTest, ALongMessageScrollsInsideTheBoxAndItsButtonsStayInView) {
+  MessageDialog::SetPresenter(std::make_shared<MessageDialogPresenter>());
+  // A server's message of 3,000 characters in a window of 80 by 30 cells.
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i) text += "word" + std::to_string(i) + " ";
+  text += "THE-END";
+  auto dialog = std::make_shared<MessageDialog>(text, "From the server");
+  dialog->Commands().push_back(std::make_shared<UICommand>("Close"));
+  dialog->Commands().push_back(std::make_shared<UICommand>("Later"));
+  auto shown = dialog->ShowAsync();
+  ui.Pump();
+  auto screen = Screen();
+  EXPECT_NE(screen.find("From the server"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Close"), std::string::npos) << "the buttons are in view\n" << screen;
+  EXPECT_NE(screen.find("Later"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("THE-END"), std::string::npos) << "the text's end is below, to scroll to\n" << screen;
+  for (int i = 0; i < 40; ++i) input.KeyPress(VirtualKey::PageDown);
+  screen = Screen();
+  EXPECT_NE(screen.find("THE-END"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Close"), std::string::npos) << screen;
+  input.KeyPress(VirtualKey::Escape);
+  ui.Pump();
+  ASSERT_TRUE(shown.IsCompleted());
+}
+
 TEST_F(DialogTest, AMessageDialogAnswersEnterTabAndEscape) {
   MessageDialog::SetPresenter(std::make_shared<MessageDialogPresenter>());
   auto ask = [&] {
