@@ -252,7 +252,13 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
     ASSERT_TRUE(app.WaitForScreen(dots)) << app.Screen().Text();
     app.Send(keys::Tab);
     app.Send("s3cret");
-    ASSERT_TRUE(app.WaitForScreen(dots + "\n" + std::string(15, ' ') + dots)) << app.Screen().Text();
+    // Both boxes show the password, one above the other.
+    ASSERT_TRUE(app.WaitUntil([&dots](const TerminalScreen& screen) {
+      for (int row = 0; row + 1 < screen.Rows(); ++row)
+        if (screen.Row(row).find(dots) != std::string::npos && screen.Row(row + 1).find(dots) != std::string::npos)
+          return true;
+      return false;
+    })) << app.Screen().Text();
     app.Send(keys::Enter);  // to the OK button
     ASSERT_TRUE(app.WaitForFocus("OK")) << app.Screen().Text();
     app.Send(keys::Enter);
@@ -303,6 +309,76 @@ TEST_F(AppEndToEndTest, FilesAndAFolderArePackedWithAPasswordFromTheStartPageAnd
   EXPECT_TRUE(again.WaitForScreen("opened.zip")) << again.Screen().Text();
   again.Send(keys::CtrlQ);
   EXPECT_EQ(again.Finish(), 0);
+}
+
+TEST_F(AppEndToEndTest, WhatTheProgramLogsNeverLandsOnTheScreenAndEveryFrameStaysWhole) {
+  auto work = MakeScratchFolder("logged");
+  WriteFile(work / "ok.txt", "fine\n");
+  WriteFile(work / "outside.txt", "outside\n");
+  // An archive with an entry named by its absolute path, which an unpack skips as unsafe (and logs).
+  ASSERT_EQ(Shell(work, "tar -cPf evil.tar ok.txt '" + (work / "outside.txt").string() + "'"), 0);
+  WriteFile(work / "notarchive.zip", "not an archive\n");
+  // The title bar's row and the page's path row are where they belong: nothing scrolled the screen.
+  auto whole = [](const TerminalScreen& screen, const std::string& second) {
+    return screen.Row(0).rfind("\u2190 Back (Esc)", 0) == 0 && screen.Row(1).find(second) != std::string::npos;
+  };
+  {
+    PtyApp app(TARVOLIN_APP_BINARY, Run({(work / "evil.tar").string()}));
+    ASSERT_TRUE(app.WaitForScreen("Entries skipped as unsafe: 1")) << app.Screen().Text();
+    app.Send(keys::Enter);
+    ASSERT_TRUE(app.WaitForScreenWithout("The files were unpacked to")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitUntil([&](const TerminalScreen& screen) { return whole(screen, "evil.tar"); }))
+        << app.Screen().Text();
+    EXPECT_EQ(app.Output().find("skipped an unsafe entry"), std::string::npos) << "the log reached the screen";
+    app.Send(keys::CtrlQ);
+    EXPECT_EQ(app.Finish(), 0);
+  }
+  {
+    PtyApp app(TARVOLIN_APP_BINARY, Run({(work / "notarchive.zip").string()}));
+    // The start page says so in a toast; its busy ring is gone and its rows are in place.
+    ASSERT_TRUE(app.WaitForScreen("The archive cannot be opened")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+    ASSERT_TRUE(app.WaitUntil(Idle)) << app.Screen().Text();
+    EXPECT_TRUE(app.Screen().Row(0).rfind(" Tarvolin", 0) == 0) << app.Screen().Text();
+    EXPECT_EQ(app.Output().find("tarvolin: cannot open"), std::string::npos) << "the log reached the screen";
+    app.Send(keys::CtrlQ);
+    EXPECT_EQ(app.Finish(), 0);
+  }
+}
+
+TEST_F(AppEndToEndTest, APackingListIsNeverLeftWithoutAskingAndEscCancelsThePasswordDialog) {
+  WriteFile(home_ / "a.txt", "first file\n");
+  PtyApp app(TARVOLIN_APP_BINARY, Run({(home_ / "a.txt").string()}));
+  ASSERT_TRUE(KeepTheDownloadArea(app));
+  ASSERT_TRUE(app.WaitForScreen("a.txt")) << app.Screen().Text();
+  ASSERT_TRUE(app.WaitUntil(Idle)) << app.Screen().Text();
+
+  // The password dialog: Esc in its box cancels it at once; nothing is packed.
+  app.Send(keys::F7);
+  ASSERT_TRUE(app.WaitForScreen("[x] F7")) << app.Screen().Text();
+  app.Send(keys::F5);
+  ASSERT_TRUE(app.WaitForScreen("Repeat the password")) << app.Screen().Text();
+  app.Send("abc");
+  app.Send("\x1b");
+  ASSERT_TRUE(app.WaitForScreenWithout("Repeat the password")) << app.Screen().Text();
+  ASSERT_TRUE(app.WaitForScreen("F5 Pack")) << app.Screen().Text();
+  EXPECT_FALSE(fs::exists(Downloads() / "a.zip"));
+
+  // Esc on the page asks before the list is lost; Esc on the question keeps the page and its list.
+  app.Send("\x1b");
+  ASSERT_TRUE(app.WaitForScreen("The list of items to pack will be lost")) << app.Screen().Text();
+  app.Send("\x1b");
+  ASSERT_TRUE(app.WaitForScreenWithout("The list of items to pack will be lost")) << app.Screen().Text();
+  EXPECT_TRUE(app.Screen().Contains("a.txt")) << app.Screen().Text();
+  EXPECT_FALSE(app.Screen().Contains("What would you like to do?")) << app.Screen().Text();
+  // Yes leaves.
+  app.Send("\x1b");
+  ASSERT_TRUE(app.WaitForScreen("The list of items to pack will be lost")) << app.Screen().Text();
+  ASSERT_TRUE(app.WaitForFocus("Yes")) << app.Screen().Text();
+  app.Send(keys::Enter);
+  ASSERT_TRUE(app.WaitForScreen("What would you like to do?")) << app.Screen().Text();
+  app.Send(keys::CtrlQ);
+  EXPECT_EQ(app.Finish(), 0);
 }
 
 TEST_F(AppEndToEndTest, AResizeAndCtrlLDrawTheWholeScreenAgain) {
