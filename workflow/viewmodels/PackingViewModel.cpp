@@ -162,6 +162,7 @@ void PackingViewModel::SetIsCanManipulationWithItems(bool value) {
   if (isCanManipulationWithItems == value) return;
   isCanManipulationWithItems = value;
   RaisePropertyChanged("IsCanManipulationWithItems");
+  RaisePropertyChanged("IsCanClearSelection");
 }
 
 void PackingViewModel::SetCurrentPackingFile(std::string value) {
@@ -212,6 +213,7 @@ void PackingViewModel::SetIsCanSelectAll(bool value) {
   if (isCanSelectAll == value) return;
   isCanSelectAll = value;
   RaisePropertyChanged("IsCanSelectAll");
+  RaisePropertyChanged("IsCanClearSelection");
 }
 
 void PackingViewModel::SetIsCanOpenFileExplorer(bool value) {
@@ -896,6 +898,7 @@ void PackingViewModel::RegisterBindings() {
         "IsSettingsVisible", [](VM& vm) { return vm.IsSettingsVisible(); },
         [](VM& vm, bool value) { vm.SetIsSettingsVisible(value); });
     Accessors::Register<VM, bool>("IsCanManipulationWithItems", [](VM& vm) { return vm.IsCanManipulationWithItems(); });
+    Accessors::Register<VM, bool>("IsCanClearSelection", [](VM& vm) { return vm.IsCanClearSelection(); });
     Accessors::Register<VM, std::string>("CurrentPackingFile", [](VM& vm) { return vm.CurrentPackingFile(); });
     Accessors::Register<VM, bool>("IsPackingNow", [](VM& vm) { return vm.IsPackingNow(); });
     Accessors::Register<VM, std::string>("OutputFolderPath", [](VM& vm) { return vm.OutputFolderPath(); });

@@ -90,6 +90,9 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   void SetArchiveSettings(std::shared_ptr<CreateArchiveSettings> value);
   bool IsCanSelectAll() const { return isCanSelectAll; }
   void SetIsCanSelectAll(bool value);
+  /// Clear selection is offered once every item is selected: Ctrl+A stands for one button at a time,
+  /// Select all before that.
+  bool IsCanClearSelection() const { return isCanManipulationWithItems && !isCanSelectAll; }
   bool IsCanOpenFileExplorer() const { return isCanOpenFileExplorer; }
   void SetIsCanOpenFileExplorer(bool value);
 

@@ -220,10 +220,15 @@ void UnpackingViewModel::SetIsUnpackingNow(bool value) {
   unpackCommand->RaiseCanExecuteChanged();
 }
 
+bool UnpackingViewModel::IsCanClearSelection() const {
+  return selectionMode != ListViewSelectionMode::None && !isCanSelectAll;
+}
+
 void UnpackingViewModel::SetIsCanSelectAll(bool value) {
   if (isCanSelectAll == value) return;
   isCanSelectAll = value;
   RaisePropertyChanged("IsCanSelectAll");
+  RaisePropertyChanged("IsCanClearSelection");
 }
 
 void UnpackingViewModel::SetIsSettingsVisible(bool value) {
@@ -520,6 +525,7 @@ void UnpackingViewModel::SelectExecute() {
     selectionMode = ListViewSelectionMode::Multiple;
   }
   selectedFiles->Clear();
+  RaisePropertyChanged("IsCanClearSelection");
   selectAllCommand->RaiseCanExecuteChanged();
   RaisePropertyChanged("SelectionMode");
 }
@@ -1189,6 +1195,7 @@ void UnpackingViewModel::RegisterBindings() {
     Accessors::Register<VM, std::string>("CurrentUnpackingFile", [](VM& vm) { return vm.CurrentUnpackingFile(); });
     Accessors::Register<VM, bool>("IsUnpackingNow", [](VM& vm) { return vm.IsUnpackingNow(); });
     Accessors::Register<VM, bool>("IsCanSelectAll", [](VM& vm) { return vm.IsCanSelectAll(); });
+    Accessors::Register<VM, bool>("IsCanClearSelection", [](VM& vm) { return vm.IsCanClearSelection(); });
     Accessors::Register<VM, bool>(
         "IsSettingsVisible", [](VM& vm) { return vm.IsSettingsVisible(); },
         [](VM& vm, bool value) { vm.SetIsSettingsVisible(value); });

@@ -80,6 +80,9 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   void SetIsUnpackingNow(bool value);
   bool IsCanSelectAll() const { return isCanSelectAll; }
   void SetIsCanSelectAll(bool value);
+  /// Clear selection is offered in selection mode once everything is selected: Ctrl+A stands for one
+  /// button at a time, Select all before that.
+  bool IsCanClearSelection() const;
   bool IsSettingsVisible() const { return isSettingsVisible; }
   void SetIsSettingsVisible(bool value);
   bool IsNowPasswordEntering() const { return isNowPasswordEntering; }

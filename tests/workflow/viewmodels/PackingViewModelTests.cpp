@@ -304,6 +304,8 @@ TEST_F(PackingViewModelTests, SelectAllIsOfferedWhileAnyItemIsUnselectedAsItemsC
   auto offered = [&](bool expected, const char* why) {
     EXPECT_EQ(vm->IsCanSelectAll(), expected) << why;
     EXPECT_EQ(vm->SelectAllCommand()->CanExecute({}), expected) << why;
+    // Ctrl+A stands for one button at a time: Clear selection only once everything is selected.
+    EXPECT_EQ(vm->IsCanClearSelection(), !expected && vm->SelectedFiles()->Size() > 0) << why;
   };
   offered(false, "nothing to select");
   picker->Answer({zero, unicode});

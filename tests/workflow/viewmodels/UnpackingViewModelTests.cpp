@@ -269,6 +269,7 @@ TEST_F(UnpackingViewModelTests, SelectionModeDecidesWhatTapsAndTheSelectionDo) {
   vm->SelectCommand()->Execute({});
   EXPECT_EQ(vm->SelectionMode(), ListViewSelectionMode::Multiple);
   EXPECT_TRUE(vm->IsCanSelectAll());
+  EXPECT_FALSE(vm->IsCanClearSelection()) << "one Ctrl+A button at a time";
   vm->ItemTappedCommand()->Execute(Find(*vm->Files(), "docs"));  // no browsing while selecting
   EXPECT_EQ(vm->CurrentDirectoryPath(), "sample.zip");
 
@@ -281,6 +282,7 @@ TEST_F(UnpackingViewModelTests, SelectionModeDecidesWhatTapsAndTheSelectionDo) {
   EXPECT_FALSE(vm->IsCanSelectAll());
   EXPECT_FALSE(vm->SelectAllCommand()->CanExecute({}));
   EXPECT_GT(announced, 0);
+  EXPECT_TRUE(vm->IsCanClearSelection()) << "everything selected: Ctrl+A now clears";
   EXPECT_TRUE(vm->ClearSelectionCommand()->CanExecute({}));
   vm->ClearSelectionCommand()->Execute({});
   EXPECT_EQ(vm->SelectedFiles()->Size(), 0u);
@@ -289,6 +291,7 @@ TEST_F(UnpackingViewModelTests, SelectionModeDecidesWhatTapsAndTheSelectionDo) {
   vm->SelectCommand()->Execute({});
   EXPECT_EQ(vm->SelectionMode(), ListViewSelectionMode::None);
   EXPECT_FALSE(vm->IsCanSelectAll());
+  EXPECT_FALSE(vm->IsCanClearSelection());
   vm->SelectedFiles()->Append(vm->Files()->Items().front());  // outside selection mode nothing stays
   Pump();
   EXPECT_EQ(vm->SelectedFiles()->Size(), 0u);
