@@ -65,6 +65,9 @@ void InputDialogBase::SetInputTextStyle(std::shared_ptr<platform::ui::Style> val
 InputDialogBase::InputDialogBase(const std::string& styleKey) {
   SetDefaultStyleKey(styleKey);
   SetVisibility(Visibility::Collapsed);
+  // The dialog is a frame around its boxes and buttons, never a focus of its own: a click on its
+  // backdrop or card leaves the focus where it is (in the password box) instead of taking it there.
+  SetIsTabStop(false);
   Loaded.Add([this](const std::any&, const RoutedEventArgs&) { OnLoaded(); });
   if (auto window = Window::Current()) {
     window_ = window;

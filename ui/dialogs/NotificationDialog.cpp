@@ -30,6 +30,8 @@ const platform::ui::markup::XamlRegistration<NotificationDialog> notificationDia
 NotificationDialog::NotificationDialog() {
   SetDefaultStyleKey(detail::WithDialogLooks(DefaultStyleKeyName));
   SetVisibility(Visibility::Collapsed);
+  // A frame around its button, never a focus of its own (a click on it leaves the focus on OK).
+  SetIsTabStop(false);
 }
 
 NotificationDialog::~NotificationDialog() {

@@ -163,6 +163,21 @@ TEST_F(InputDialogTest, ATapOnTheBackdropDismissesOnlyWhenLightDismissIsOn) {
   EXPECT_EQ(Finish(shown), "Cancel");
 }
 
+TEST_F(InputDialogTest, AClickOnTheBackdropOrBesideTheDialogLeavesTheFocusInTheBox) {
+  auto shown = Show();
+  ASSERT_EQ(ui.window->FocusedElement(), Box());
+  for (Point point : {Point{5, 5}, Point{1270, 710}}) {
+    ui.window->DispatchTap(point);
+    EXPECT_EQ(ui.window->FocusedElement(), Box()) << point.X;
+  }
+  // What is typed next still goes into the box.
+  TextInputRoutedEventArgs typed(Box().get(), "pw");
+  ui.window->FocusedElement()->RaiseTextInput(typed);
+  EXPECT_EQ(Box()->Password(), "pw");
+  dialog->PressCancelButton();
+  EXPECT_EQ(Finish(shown), "Cancel");
+}
+
 TEST_F(InputDialogTest, ATapOnTheCardFocusesTheAcceptButton) {
   auto shown = Show({"Cancel", "OK"});
   auto card = VisualTreeHelperExtensions::GetFirstDescendantOfType<Border>(dialog);
