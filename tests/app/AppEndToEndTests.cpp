@@ -141,7 +141,9 @@ TEST_F(AppEndToEndTest, AnArchiveOpenedFromTheCommandLineIsUnpackedBrowsedAndASe
     ASSERT_TRUE(app.WaitForFocus("deep/")) << app.Screen().Text();
     EXPECT_TRUE(app.Screen().Contains("Enter open folder")) << app.Screen().Text();
     app.Send(keys::F6);
-    ASSERT_TRUE(app.WaitForScreen("Clear selection")) << app.Screen().Text();
+    // One button stands for Ctrl+A at a time: Select all, until everything is selected.
+    ASSERT_TRUE(app.WaitForScreen("Ctrl+A Select all")) << app.Screen().Text();
+    EXPECT_FALSE(app.Screen().Contains("Clear selection")) << app.Screen().Text();
     // In the selection mode the key line says what Enter does then.
     EXPECT_TRUE(app.WaitForScreen("Enter select")) << app.Screen().Text();
     EXPECT_FALSE(app.Screen().Contains("Enter open folder")) << app.Screen().Text();
