@@ -82,6 +82,13 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
 #else
   constexpr bool capped = true;
 #endif
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer catches a worker's own crash and exit and ends it its own way (status 66, after a
+  // report that can outlast the watchdog): those cases say nothing about the application there.
+  constexpr bool ownEndsSeen = false;
+#else
+  constexpr bool ownEndsSeen = true;
+#endif
   struct Case {
     const char* name;
     fs::path archive;
@@ -103,6 +110,7 @@ TEST_F(EngineWorkerTests, HostileArchivesAndFailingWorkersEndWithAClearErrorAndT
     SCOPED_TRACE(c.name);
     if (c.archive.empty()) continue;  // no gzip to decompress the fixture
     if (c.needsCap && !capped) continue;
+    if (!ownEndsSeen && (std::string(c.fault) == "exit" || std::string(c.fault) == "crash")) continue;
     EngineWorker::SetFaultForTesting(c.fault);
     auto op = OpenOp(c.archive);
     auto status = RunMovingTheClock(op);
@@ -223,6 +231,11 @@ TEST_F(EngineWorkerTests, AWorkerKilledWhileWritingLeavesNoFileBehind) {
 // A tree two thousand folders deep: every folder is written and gets its time, each entry one step
 // from the last, and the pass that sets the folder times shows the run alive to the watchdog.
 TEST_F(EngineWorkerTests, ADeepFolderTreeUnpacksWholeWithItsFolderTimes) {
+#if defined(__SANITIZE_THREAD__)
+  // Under ThreadSanitizer the confined worker's two thousand levels of path work can outlast the
+  // watchdog's ten seconds on a busy machine; the plain and address-sanitizer builds run it.
+  GTEST_SKIP() << "too slow for the watchdog under ThreadSanitizer";
+#endif
   constexpr int kDepth = 2040;
   ASSERT_EQ(Shell(home_, "p=t; for i in $(seq " + std::to_string(kDepth) + "); do p=$p/d; done; mkdir -p $p && "
                          "touch $p/leaf.txt && find t -exec touch -h -d @981173106 {} + && tar -czf deep.tar.gz t"),
