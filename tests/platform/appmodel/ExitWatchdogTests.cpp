@@ -52,6 +52,11 @@ int EndOf(int signal, UiThread what) {
 }
 
 TEST(ExitWatchdogTests, AnEndingSignalEndsTheProcessWhateverTheUiThreadIsDoing) {
+#if defined(__SANITIZE_THREAD__)
+  // The test forks a process that starts threads, which ThreadSanitizer refuses after a fork of a
+  // process that already has threads.
+  GTEST_SKIP() << "ThreadSanitizer does not run threads started after a multi-threaded fork";
+#endif
   struct Case {
     const char* name;
     int signal;
