@@ -312,13 +312,15 @@ Task<> PublisherProvider::RewritePublisherInformation(InformationPtr information
       }
     }
     auto content = MergedContent(*information, original);
-    if (content == original) co_return;  // nothing of ours changed: the file is left alone
-    auto beginning = file->OpenTransactedWriteAsync();
-    auto transaction = co_await beginning.ConfigureAwait(false);
-    auto out = transaction->Stream();
-    out->Write(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-    auto committing = transaction->CommitAsync();
-    co_await committing.ConfigureAwait(false);
+    // A file that holds our id already is left alone.
+    if (content != original) {
+      auto beginning = file->OpenTransactedWriteAsync();
+      auto transaction = co_await beginning.ConfigureAwait(false);
+      auto out = transaction->Stream();
+      out->Write(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+      auto committing = transaction->CommitAsync();
+      co_await committing.ConfigureAwait(false);
+    }
   } catch (const std::exception&) {
     // A file that can't be opened or written stays as it is; the setting keeps the id.
   }
