@@ -61,8 +61,11 @@
 #include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/providers/RecentProvider.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/viewmodels/PackingViewModel.h"
+#include "workflow/viewmodels/RunningPages.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ToastProvider.h"
@@ -394,6 +397,52 @@ TEST_F(AppTests, EveryFileHandedOverBeyondTheAccessListsBoundIsOnThePackingPage)
   }
   EXPECT_EQ(model->PackingObjects()->Size(), items.size());
   EXPECT_EQ(model->ArchiveSettings()->ItemsForCompression().size(), items.size());
+}
+
+TEST_F(AppTests, ArchivesHandedOverTogetherEachUnpackOneAfterAnotherInTheOrderTheyCame) {
+  auto out = Folder("out");
+  workflow::DefaultSettingsProvider::Instance().SetSavedFolder(out);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  const int count = 5;
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back("z" + std::to_string(i) + ".tar");
+    testing_::archive::WriteTar(folder / names.back(), {{"inside" + std::to_string(i) + ".txt", 'f', "archive " + std::to_string(i)}});
+  }
+  // As the window gets them from starts that hand over at the same moment: one right after another,
+  // the window's thread not getting to anything in between.
+  for (const auto& name : names)
+    app->Activate(Files({ui.dispatcher->RunUntil(storage::StorageFile::GetFileFromPathAsync((folder / name).string()))}));
+  auto unpacked = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out->Path()))
+      if (entry.is_regular_file()) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto recent = [] {
+    auto reading = workflow::RecentProvider::Instance().GetRecentsOperationAsync();
+    return reading;
+  };
+  std::vector<std::string> order;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ui.dispatcher->RunPending() == 0) ui.dispatcher->WaitForWork(std::chrono::milliseconds(20));
+    auto list = ui.dispatcher->RunUntil(recent());
+    order.clear();
+    for (const auto& operation : *list) order.insert(order.begin(), operation->Name());
+    if (order.size() >= static_cast<std::size_t>(count)) break;
+  }
+  EXPECT_EQ(order, names) << "every archive unpacked, in the order it came";
+  // The last run ends with its message (after its entry joined the recent list).
+  ui.dispatcher->RunUntil(workflow::RunningPages::WhenNoRunGoesAsync());
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; ++i) expected.push_back("inside" + std::to_string(i) + ".txt");
+  EXPECT_EQ(unpacked(), expected);
+  std::erase(errors, std::string("The dialog cannot be shown: the window has no panel to hold it."));
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  ASSERT_FALSE(Stack().empty());
+  EXPECT_EQ(Stack().back(), NavigationSource::UnpackingPage);
 }
 
 TEST_F(AppTests, ThePackingPagesDropHintShowsOnlyWhileTheListIsEmptyAndTakesWhatIsDroppedOnIt) {

@@ -11,6 +11,7 @@
 
 #include "foundation/serialization/Contract.h"
 #include "platform/async/Task.h"
+#include "platform/async/TaskCompletionSource.h"
 #include "workflow/navigation/FileInfo.h"
 #include "workflow/navigation/NavigationParameters.h"
 
@@ -34,12 +35,18 @@ class FilesParameters : public NavigationParameters {
   /// navigation history.
   const platform::async::Task<>& Remembered() const { return remembered_; }
   void SetRemembered(platform::async::Task<> value) { remembered_ = std::move(value); }
+  /// Completes once the page these parameters were handed to is done with them up to its run: the
+  /// automatic unpack has started, or the page opened nothing to unpack (refused, left, no archive).
+  /// A hand-over waits for the one before it this way. Never kept in the navigation history. UI thread.
+  platform::async::Task<> Settled() const { return settled_.GetTask(); }
+  void Settle() const { settled_.TrySetResult(); }
 
  private:
   std::vector<FileInfo> files_;
   std::optional<std::string> folderName_;
   bool isAutoUnpacking_ = false;
   platform::async::Task<> remembered_;
+  platform::async::TaskCompletionSource<> settled_;
 };
 
 inline void DescribeContract(foundation::serialization::Contract<FilesParameters>& c) {

@@ -284,6 +284,14 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   // unpack, nor answer the engine's password requests meant for the page that is shown.
   auto navigation = NavigationProvider();
   auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+  // However the opening ends, an archive handed over after this one goes on once it is over (and the
+  // automatic unpack, if any, has started: the hand-over then waits for that run).
+  struct SettleOnExit {
+    std::shared_ptr<FilesParameters> parameters;
+    ~SettleOnExit() {
+      if (parameters) parameters->Settle();
+    }
+  } settle{parameters};
   if (navigation && !navigatedToken)
     navigatedToken = navigation->Navigated().Add(
         [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });

@@ -121,7 +121,7 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   /// One extraction run (see the class comment); a run waits for the previous one to return first.
   platform::async::Task<> UnpackAsync();
   /// The run of the last UnpackAsync (empty before the first).
-  const platform::async::Task<>& CurrentRun() const { return runTask; }
+  const platform::async::Task<>& CurrentRun() const override { return runTask; }
   /// Lets the user pick the output folder and remembers it; cancelling changes nothing. UI thread.
   platform::async::Task<> ChangeSavedFolderAsync();
   /// Opens the output folder (the run's sub-folder when there is one) in the file manager. UI thread.
