@@ -17,6 +17,8 @@
   KEY(DamagedEntriesPattern) \
   KEY(DamagedEntryPattern) \
   KEY(DamagedMessageTitlePattern) \
+  KEY(DiskFullKeptPattern) \
+  KEY(DiskFullRemovedPattern) \
   KEY(LongPathMessage) \
   KEY(OKLabel) \
   KEY(OutputFolderLabel) \

@@ -912,8 +912,15 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       case AsyncStatus::Error:
         switch (result.Error()) {
           case ErrorType::NotEnoughSpaceOnDisk: {
-            auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::NotEnoughFreeMemoryMessage(),
-                                                         MainPageResources::WarningTitle());
+            // What came out, and where: the run's own folder goes (nothing half done is left under
+            // its name); without one, what was written whole stays in the output folder.
+            std::string text = PackingPageResources::NotEnoughFreeMemoryMessage() + "\n";
+            if (isUnpackToSubFolder && subFolder)
+              text += FormatText(UnpackingPageResources::DiskFullRemovedPattern(),
+                                 {std::to_string(FilesBelow(subFolder->Path())), subFolder->Path()});
+            else
+              text += FormatText(UnpackingPageResources::DiskFullKeptPattern(), {savedFolder->Path()});
+            auto shown = MessageBoxProvider()->ShowAsync(text, MainPageResources::WarningTitle());
             co_await shown;
             auto cleaning = cleanup();
             co_await cleaning;
