@@ -441,10 +441,12 @@ std::string TooManyHandedOverText(std::size_t handed, std::size_t capacity) {
 
 /// Remembers every handed-over item in one write of the access list, on the thread pool (a large
 /// selection must not hold the window), then fills the page's files on the UI thread. A write that
-/// fails is reported as unhandled and leaves the page without files.
+/// fails (a full data folder) is logged, and the page gets the items themselves for this run, with
+/// the reason, so that it can say so and still open them.
 async::Task<> RememberHandedOverAsync(std::vector<std::shared_ptr<storage::IStorageItem>> items,
                                       std::shared_ptr<workflow::FilesParameters> parameters) {
   std::vector<std::string> tokens;
+  std::exception_ptr failure;
   try {
     auto writing = async::Run([items] { return storage::StorageApplicationPermissions::FutureAccessList()->AddMany(items); });
     tokens = co_await writing;
@@ -455,7 +457,18 @@ async::Task<> RememberHandedOverAsync(std::vector<std::shared_ptr<storage::IStor
                                    workflow::MainPageResources::WarningTitle()));
     co_return;
   } catch (...) {
-    async::ReportUnhandledError(std::current_exception());
+    failure = std::current_exception();
+  }
+  if (failure) {
+    async::ReportUnhandledError(failure);
+    bool full = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const platform::IOException& e) {
+      full = e.HResult() == platform::hresult::DiskFull;
+    } catch (...) {
+    }
+    parameters->SetUnremembered(std::move(items), MessageOf(failure), full);
     co_return;
   }
   std::vector<workflow::FileInfo> files;

@@ -66,6 +66,8 @@
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/viewmodels/PackingViewModel.h"
 #include "workflow/viewmodels/RunningPages.h"
+#include "workflow/resources/UnpackingPageResources.h"
+#include "workflow/viewmodels/TextFormat.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ToastProvider.h"
@@ -754,6 +756,41 @@ TEST_F(AppTests, ADamagedSettingsFileIsSaidOnScreenWithWhatWasKeptAndWhereTheOld
   storage::ApplicationData::CloseAll();
   EXPECT_TRUE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("Changed"));
   EXPECT_TRUE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("OutputFolder"));
+}
+
+TEST_F(AppTests, AnArchiveOpenedWhileTheDataFolderIsFullIsStillUnpackedAndThePageSaysSo) {
+  auto out = Folder("out");
+  workflow::DefaultSettingsProvider::Instance().SetSavedFolder(out);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  RecordingMessageBoxes::Shown().clear();
+  Factory::CommonFactory().Bind<workflow::IMessageBoxProvider, RecordingMessageBoxes>(foundation::LifetimeMode::Singleton);
+  testing_::archive::WriteTar(folder / "full.tar", {{"kept.txt", 'f', "kept"}});
+  auto archive = ui.dispatcher->RunUntil(storage::StorageFile::GetFileFromPathAsync((folder / "full.tar").string()));
+  // Nothing more fits into the data folder; the output folder (elsewhere) has room.
+  auto room = (testing_::TestHome() / "scratch").string();
+  storage::ScopedFaultInjector full([room](storage::FileOperation operation, const std::string& path) {
+    using storage::FileOperation;
+    bool writes = operation == FileOperation::Create || operation == FileOperation::Write ||
+                  operation == FileOperation::Flush || operation == FileOperation::Rename ||
+                  operation == FileOperation::CreateFolder || operation == FileOperation::SetSize;
+    if (writes && !path.starts_with(room)) throw storage::FileSystemFaults::DiskFull(path);
+  });
+  app->Activate(Files({archive}));
+  auto unpacked = [&] {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out->Path()))
+      if (entry.path().filename() == "kept.txt") return true;
+    return false;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!unpacked() && std::chrono::steady_clock::now() < deadline)
+    if (ui.dispatcher->RunPending() == 0) ui.dispatcher->WaitForWork(std::chrono::milliseconds(20));
+  EXPECT_TRUE(unpacked()) << "the archive is unpacked all the same";
+  ui.dispatcher->RunUntil(workflow::RunningPages::WhenNoRunGoesAsync());
+  auto said = workflow::FormatText(workflow::UnpackingPageResources::DataFolderFullPattern(),
+                                   {storage::AppDataPaths::DataRoot().string(), "full.tar"});
+  EXPECT_NE(std::find(RecordingMessageBoxes::Shown().begin(), RecordingMessageBoxes::Shown().end(), said),
+            RecordingMessageBoxes::Shown().end())
+      << ::testing::PrintToString(RecordingMessageBoxes::Shown());
 }
 
 TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelInside) {

@@ -5,6 +5,7 @@
 // completes (on the UI thread that started it), Files() is empty.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "foundation/serialization/Contract.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
+#include "platform/storage/IStorageItem.h"
 #include "workflow/navigation/FileInfo.h"
 #include "workflow/navigation/NavigationParameters.h"
 
@@ -40,6 +42,18 @@ class FilesParameters : public NavigationParameters {
   /// A hand-over waits for the one before it this way. Never kept in the navigation history. UI thread.
   platform::async::Task<> Settled() const { return settled_.GetTask(); }
   void Settle() const { settled_.TrySetResult(); }
+  /// The items handed over when the access list could not take them (the data folder is full, or
+  /// can't be written): Files() stays empty and the page works on these for this run. `problem` says
+  /// why; `dataFolderFull` when it is a full disk. Never kept in the navigation history. UI thread.
+  const std::vector<std::shared_ptr<platform::storage::IStorageItem>>& Unremembered() const { return unremembered_; }
+  const std::string& RememberProblem() const { return rememberProblem_; }
+  bool IsDataFolderFull() const { return dataFolderFull_; }
+  void SetUnremembered(std::vector<std::shared_ptr<platform::storage::IStorageItem>> items, std::string problem,
+                       bool dataFolderFull) {
+    unremembered_ = std::move(items);
+    rememberProblem_ = std::move(problem);
+    dataFolderFull_ = dataFolderFull;
+  }
 
  private:
   std::vector<FileInfo> files_;
@@ -47,6 +61,9 @@ class FilesParameters : public NavigationParameters {
   bool isAutoUnpacking_ = false;
   platform::async::Task<> remembered_;
   platform::async::TaskCompletionSource<> settled_;
+  std::vector<std::shared_ptr<platform::storage::IStorageItem>> unremembered_;
+  std::string rememberProblem_;
+  bool dataFolderFull_ = false;
 };
 
 inline void DescribeContract(foundation::serialization::Contract<FilesParameters>& c) {

@@ -48,6 +48,7 @@
 namespace tarvolin::workflow {
 
 struct PasswordAnswer;
+class FilesParameters;
 
 class UnpackingViewModel : public ViewModel, public IRunningPage {
  public:
@@ -180,6 +181,9 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   /// Opens the parts of a multi-part archive (full paths, in volume order) as one archive.
   platform::async::Task<> OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName);
   static std::string MissingPartsText(const std::vector<std::string>& missing);
+  /// Tells that the archive `name` could not be remembered (see FilesParameters::Unremembered) and can
+  /// still be unpacked.
+  void SayNotRemembered(const FilesParameters& parameters, const std::string& name);
   /// Tells why the archive is not opened and leaves the page.
   void RefuseOpening(const std::string& message);
   void OnOpenArchiveErrorOccured(const platform::EventArgs& e);
