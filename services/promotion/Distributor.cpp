@@ -110,7 +110,8 @@ platform::async::Task<> Distributor::InitializeAsync() {
   // The rest runs on the thread pool, also when the refresh was done before it was awaited (a shared
   // file that already holds the id is not written): the services query must not wait for the UI
   // thread that started the client.
-  co_await ToThreadPool{};
+  ToThreadPool toPool;
+  co_await toPool;
   auto asking = GetAvailableServices();
   auto services = co_await asking.ConfigureAwait(false);
   if (!services || services->empty()) co_return;
