@@ -5,6 +5,7 @@
 #include <string_view>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "app/ArchiveRouting.h"
 
@@ -17,6 +18,7 @@
 #include "platform/appmodel/DeviceFamily.h"
 #include "platform/appmodel/Package.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/async/TaskCompletionSource.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/WwwFormUrlDecoder.h"
@@ -59,6 +61,7 @@
 #include "workflow/providers/ToastProvider.h"
 #include "workflow/dialogs/IMessageBoxProvider.h"
 #include "workflow/resources/MainPageResources.h"
+#include "workflow/viewmodels/RunningPages.h"
 
 namespace tarvolin::app {
 
@@ -129,6 +132,7 @@ App::App() {
 }
 
 App::~App() {
+  *alive_ = false;
   Suspending.Clear();
   Resuming.Clear();
   UnhandledException.Clear();
@@ -341,7 +345,8 @@ async::Task<> App::InitializeWindowsApplication(std::shared_ptr<appmodel::IActiv
       StepFailed(std::current_exception());
     }
   } else if (auto files = std::dynamic_pointer_cast<appmodel::FileActivatedEventArgs>(args)) {
-    Step([&] { RouteFiles(*files); });
+    auto routing = RouteFilesInTurnAsync(files);
+    FireAndForget(routing);
   } else {
     Step([this] { NavigateToMainPageWhenEmpty(); });
   }
@@ -436,10 +441,12 @@ std::string TooManyHandedOverText(std::size_t handed, std::size_t capacity) {
 
 /// Remembers every handed-over item in one write of the access list, on the thread pool (a large
 /// selection must not hold the window), then fills the page's files on the UI thread. A write that
-/// fails is reported as unhandled and leaves the page without files.
+/// fails (a full data folder) is logged, and the page gets the items themselves for this run, with
+/// the reason, so that it can say so and still open them.
 async::Task<> RememberHandedOverAsync(std::vector<std::shared_ptr<storage::IStorageItem>> items,
                                       std::shared_ptr<workflow::FilesParameters> parameters) {
   std::vector<std::string> tokens;
+  std::exception_ptr failure;
   try {
     auto writing = async::Run([items] { return storage::StorageApplicationPermissions::FutureAccessList()->AddMany(items); });
     tokens = co_await writing;
@@ -450,7 +457,18 @@ async::Task<> RememberHandedOverAsync(std::vector<std::shared_ptr<storage::IStor
                                    workflow::MainPageResources::WarningTitle()));
     co_return;
   } catch (...) {
-    async::ReportUnhandledError(std::current_exception());
+    failure = std::current_exception();
+  }
+  if (failure) {
+    async::ReportUnhandledError(failure);
+    bool full = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const platform::IOException& e) {
+      full = e.HResult() == platform::hresult::DiskFull;
+    } catch (...) {
+    }
+    parameters->SetUnremembered(std::move(items), MessageOf(failure), full);
     co_return;
   }
   std::vector<workflow::FileInfo> files;
@@ -466,16 +484,42 @@ async::Task<> RememberHandedOverAsync(std::vector<std::shared_ptr<storage::IStor
 
 }  // namespace
 
-void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
+async::Task<> App::RouteFilesInTurnAsync(std::shared_ptr<appmodel::FileActivatedEventArgs> args) {
+  auto alive = alive_;
+  platform::async::TaskCompletionSource<> turn;
+  auto previous = std::exchange(handOverTurn_, turn.GetTask());
+  struct EndOfTurn {
+    platform::async::TaskCompletionSource<> turn;
+    ~EndOfTurn() { turn.TrySetResult(); }
+  } end{turn};
+  // Archives handed over together each get their page and their run, one after another: a hand-over
+  // never takes the page of one still opening, nor leaves a run going (that would ask to stop it).
+  if (previous.IsValid() && !previous.IsCompleted()) {
+    co_await previous;
+    if (!*alive) co_return;
+  }
+  auto idle = workflow::RunningPages::WhenNoRunGoesAsync();
+  co_await idle;
+  if (!*alive) co_return;
+  std::shared_ptr<workflow::FilesParameters> parameters;
+  Step([&] { parameters = RouteFiles(*args); });
+  if (!parameters) co_return;
+  // Parameters no page took (the navigation did not happen) settle at once.
+  if (NavigationProvider()->Parameters() != parameters) parameters->Settle();
+  auto settled = parameters->Settled();
+  co_await settled;
+}
+
+std::shared_ptr<workflow::FilesParameters> App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
   const auto& items = args.Files();
   if (items.empty()) {
     NavigateToMainPageWhenEmpty();
-    return;
+    return nullptr;
   }
   std::vector<std::shared_ptr<storage::IStorageItem>> present;
   for (const auto& item : items)
     if (item) present.push_back(item);
-  if (present.empty()) return;
+  if (present.empty()) return nullptr;
   auto firstName = items.front() ? items.front()->Name() : std::string();
   auto parameters = std::make_shared<workflow::FilesParameters>(std::vector<workflow::FileInfo>{}, firstName, true);
   parameters->SetRemembered(RememberHandedOverAsync(std::move(present), parameters));
@@ -492,6 +536,7 @@ void App::RouteFiles(const appmodel::FileActivatedEventArgs& args) {
   bool isArchive = paths.size() == items.size() &&
                    (paths.size() == 1 ? OpensForUnpacking(paths.front()) : ArePartsOfOneArchive(paths));
   provider->Navigate(isArchive ? NavigationSource::UnpackingPage : NavigationSource::PackingPage, parameters);
+  return isArchive ? parameters : nullptr;
 }
 
 bool App::IsArchiveType(std::string type) const {

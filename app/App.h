@@ -28,6 +28,10 @@ namespace tarvolin::platform::ui {
 class Frame;
 }
 
+namespace tarvolin::workflow {
+class FilesParameters;
+}
+
 namespace tarvolin::app {
 
 class App : public platform::appmodel::Application {
@@ -75,7 +79,11 @@ class App : public platform::appmodel::Application {
   void AddScheme(const std::string& scheme);
   platform::async::Task<> RouteLaunchAsync(
       std::shared_ptr<platform::appmodel::LaunchActivatedEventArgs> args);
-  void RouteFiles(const platform::appmodel::FileActivatedEventArgs& args);
+  /// Routes the files once the hand-over before them is settled and no run goes, so archives opened
+  /// together unpack one after another in the order they came. UI thread.
+  platform::async::Task<> RouteFilesInTurnAsync(std::shared_ptr<platform::appmodel::FileActivatedEventArgs> args);
+  /// Routes the files to their page; the parameters handed to the unpacking page, else null.
+  std::shared_ptr<workflow::FilesParameters> RouteFiles(const platform::appmodel::FileActivatedEventArgs& args);
   void NavigateToMainPageWhenEmpty();
   void OnCurrentActivated();
   /// Runs one initialisation step, reporting its failure instead of passing it on.
@@ -98,6 +106,10 @@ class App : public platform::appmodel::Application {
   bool storageChecked_ = false;
   std::vector<std::pair<void*, std::uint64_t>> subscriptions_;
   std::vector<std::string> startupFailures_;
+  // The turn of the last file hand-over: it ends once that hand-over's page is settled.
+  platform::async::Task<> handOverTurn_;
+  // Cleared when the application object goes: a hand-over still waiting its turn then does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tarvolin::app

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ Program::Program(CommandLine commandLine) : commandLine_(std::move(commandLine))
 Program::~Program() = default;
 
 async::Task<> Program::StartAsync() {
+  // What is handed over while the start runs its background tasks is activated after the start's own.
+  async::TaskCompletionSource<> firstTurn;
+  activationTurn_ = firstTurn.GetTask();
   app_ = std::make_unique<App>();
   platform::TraceStartup("application object made");
   // The update task reads what the last activation stored, so it runs before this one's.
@@ -51,7 +55,7 @@ async::Task<> Program::StartAsync() {
     async::ReportUnhandledError(std::current_exception());
   }
   platform::TraceStartup("background tasks ran");
-  auto activating = ActivateAsync(commandLine_);
+  auto activating = ActivateInTurnAsync(commandLine_, {}, firstTurn);
   co_await activating;
   platform::TraceStartup("activated");
 
@@ -63,9 +67,24 @@ async::Task<> Program::StartAsync() {
 }
 
 async::Task<> Program::ActivateAsync(CommandLine commandLine) {
+  async::TaskCompletionSource<> turn;
+  auto previous = std::exchange(activationTurn_, turn.GetTask());
+  return ActivateInTurnAsync(std::move(commandLine), std::move(previous), turn);
+}
+
+async::Task<> Program::ActivateInTurnAsync(CommandLine commandLine, async::Task<> previous,
+                                           async::TaskCompletionSource<> turn) {
+  struct EndOfTurn {
+    async::TaskCompletionSource<> turn;
+    ~EndOfTurn() { turn.TrySetResult(); }
+  } end{turn};
   auto building = BuildActivationAsync(std::move(commandLine));
   auto activation = co_await building;
   platform::TraceStartup("activation built");
+  if (previous.IsValid() && !previous.IsCompleted()) {
+    co_await previous;
+    if (!app_) co_return;
+  }
   app_->Activate(activation->Args);
 
   if (!activation->Unopened.empty()) {

@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "platform/async/Task.h"
+#include "platform/async/TaskCompletionSource.h"
 
 namespace tarvolin::app {
 
@@ -29,8 +30,14 @@ class Program {
   /// Activates the running application with `commandLine`'s files or launch (this start's, or what a
   /// later start handed over to this one) and names the files that could not be opened. UI thread.
   platform::async::Task<> ActivateAsync(CommandLine commandLine);
+  /// The same, in `turn` after `previous`: activations reach the application in the order they came,
+  /// however long each took to build. `turn` ends once the application has been activated.
+  platform::async::Task<> ActivateInTurnAsync(CommandLine commandLine, platform::async::Task<> previous,
+                                              platform::async::TaskCompletionSource<> turn);
 
   CommandLine commandLine_;
+  // The turn of the last activation; the start's own goes first.
+  platform::async::Task<> activationTurn_;
   std::unique_ptr<App> app_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/net/BackgroundDownloader.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/StorageFolder.h"
+#include "platform/ui/Image.h"
 
 namespace tarvolin::services::banners {
 
@@ -19,6 +20,9 @@ namespace {
 
 std::mutex cacherMutex;
 std::shared_ptr<ImageCacher> cacherInstance;
+
+/// Whether the file reads as a picture the banner strip can show.
+bool IsPicture(const std::filesystem::path& file) { return platform::ui::ReadPictureSize(file.string()).has_value(); }
 
 std::string LowerName(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -75,8 +79,15 @@ platform::async::Task<std::vector<std::string>> ImageCacher::SaveImagesAsync(std
   std::map<std::string, std::string> stored;  // lower-case name -> name on disk
   for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
     auto name = entry.path().filename().string();
-    if (entry.is_regular_file() && !platform::net::BackgroundDownloader::IsTemporaryName(name))
-      stored.emplace(LowerName(name), name);
+    if (!entry.is_regular_file() || platform::net::BackgroundDownloader::IsTemporaryName(name)) continue;
+    // A kept file that is no picture (damaged since, or kept by an earlier version) would fail to show
+    // for good: it goes, and is fetched again.
+    if (!IsPicture(entry.path())) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+      continue;
+    }
+    stored.emplace(LowerName(name), name);
   }
   std::vector<platform::async::Task<>> downloads;
   for (auto& link : remoteImageLinks) {
@@ -100,15 +111,20 @@ platform::async::Task<std::vector<std::string>> ImageCacher::SaveImagesAsync(std
 }
 
 platform::async::Task<> ImageCacher::SaveImageAsync(std::string imageUri, std::filesystem::path destinationFile) {
+  // The answer lands under a temporary name and takes the picture's name only once it reads as one:
+  // a server's error page sent with a success status never sits in the cache as a picture.
+  auto received = destinationFile.parent_path() /
+                  ("." + destinationFile.filename().string() + platform::net::BackgroundDownloader::TemporarySuffix + "check");
+  std::error_code ignored;
   try {
     platform::net::BackgroundDownloader downloader(clock_);
-    auto downloading = downloader.DownloadAsync(std::move(imageUri), destinationFile);
+    auto downloading = downloader.DownloadAsync(std::move(imageUri), received);
     co_await downloading.ConfigureAwait(false);
+    if (IsPicture(received)) std::filesystem::rename(received, destinationFile);
   } catch (const std::exception&) {
     // The picture then fails to load where it is shown, and the next list fetches it again.
-    std::error_code ignored;
-    std::filesystem::remove(destinationFile, ignored);
   }
+  std::filesystem::remove(received, ignored);
 }
 
 }  // namespace tarvolin::services::banners

@@ -6,8 +6,10 @@
 //
 // SaveImagesAsync turns a list of image addresses into the file addresses of their local files,
 // downloading the ones not yet stored (in parallel; addresses of one call that share a file name are
-// downloaded once and share the file). A failed download leaves no file, so the banner's picture fails
-// to load and the next call fetches it again. Calls are serialized, downloads included.
+// downloaded once and share the file). Only a picture (a PNG, JPEG or GIF whose header reads) is kept:
+// a failed download, or an answer that is no picture, leaves no file, so the banner's picture fails to
+// load and the next call fetches it again; a kept file that no longer reads as a picture is deleted and
+// fetched again. Calls are serialized, downloads included.
 #pragma once
 
 #include <filesystem>

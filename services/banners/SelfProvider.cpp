@@ -155,11 +155,6 @@ void SelfProvider::SetRandomImage() {
     if (image->Source() == uri) image->SetSource(std::string());
     image->SetSource(uri);
   }
-  if (banner.Redirect) {
-    auto id = *banner.Redirect;
-    platform::async::FireAndForget(
-        platform::async::Run([metrics = MetricProvider::Instance(), id] { return metrics->IncrementMetricAsync(id); }));
-  }
 }
 
 void SelfProvider::SetCurrentBanner(const std::optional<BannerResponse>& banner) {
@@ -176,9 +171,14 @@ void SelfProvider::SubscribeToImageEvents() {
   UnsubscribeFromImageEvents();
   auto image = bannerImage_.lock();
   if (!image) return;
-  openedToken_ = image->ImageOpened.Add([this](const std::any&, const RoutedEventArgs&) {
+  // A view is counted once the banner's picture is on screen: a picture that fails shows nothing.
+  auto shown = currentBanner_ ? currentBanner_->Redirect : std::nullopt;
+  openedToken_ = image->ImageOpened.Add([this, shown](const std::any&, const RoutedEventArgs&) {
     UnsubscribeFromImageEvents();
     if (started_) started_->TrySetResult(true);
+    if (shown)
+      platform::async::FireAndForget(platform::async::Run(
+          [metrics = MetricProvider::Instance(), id = *shown] { return metrics->IncrementMetricAsync(id); }));
   });
   failedToken_ = image->ImageFailed.Add([this](const std::any&, const ExceptionRoutedEventArgs&) {
     UnsubscribeFromImageEvents();

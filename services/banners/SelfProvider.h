@@ -1,6 +1,6 @@
 // SelfProvider: shows the maker's own banners in one strip's image element. Each Update picks another
 // banner at random, avoiding the banners any strip shows now (showingNow), and counts a view of each
-// banner that becomes current; a tap, or Enter or Space on the strip, opens the banner's target address
+// banner that becomes current once its picture has opened (a picture that fails counts none); a tap, or Enter or Space on the strip, opens the banner's target address
 // and reports the click to the banner server. The view counts are uploaded once at the first start of
 // the run and then every minute while a provider runs (one upload at a time in the process). A banner
 // without a picture is left out; a banner without identifier is shown but counts no view and reports

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/injection/Factory.h"
+#include "platform/async/ThreadPool.h"
 #include "platform/core/Exceptions.h"
 #include "services/promotion/DeviceCheckerProvider.h"
 #include "services/promotion/MacAddressProvider.h"
@@ -62,6 +63,17 @@ Distributor::Distributor() {
   BindUnlessBound<teasers::ITeaserModule, teasers::TeaserModule>();
 }
 
+namespace {
+/// Goes on on a thread-pool thread (at once when already on one).
+struct ToThreadPool {
+  bool await_ready() const noexcept { return platform::async::ThreadPool::IsPoolThread(); }
+  void await_suspend(std::coroutine_handle<> handle) {
+    platform::async::ThreadPool::Default().Post(platform::async::detail::ResumeWork(handle));
+  }
+  void await_resume() const noexcept {}
+};
+}  // namespace
+
 Distributor& Distributor::Instance() {
   static Distributor distributor;
   return distributor;
@@ -95,6 +107,11 @@ platform::async::Task<> Distributor::InitializeAsync() {
   if (!link) co_return;
   auto refreshing = PublisherProvider::Instance()->UpdateApplicationData();
   co_await refreshing.ConfigureAwait(false);
+  // The rest runs on the thread pool, also when the refresh was done before it was awaited (a shared
+  // file that already holds the id is not written): the services query must not wait for the UI
+  // thread that started the client.
+  ToThreadPool toPool;
+  co_await toPool;
   auto asking = GetAvailableServices();
   auto services = co_await asking.ConfigureAwait(false);
   if (!services || services->empty()) co_return;

@@ -3,6 +3,9 @@
 
 #include "services/promotion/MacAddressProvider.h"
 
+#include <mutex>
+#include <utility>
+
 #include <cctype>
 #include <cstdio>
 
@@ -63,6 +66,33 @@ std::string MacAddressProvider::SelectMacAddress(const std::vector<MacEntry>& ad
   const auto& b = *chosen;
   std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
   return text;
+}
+
+namespace {
+std::mutex sysRootMutex;
+std::filesystem::path& SysRoot() {
+  static std::filesystem::path root = "/sys";
+  return root;
+}
+}  // namespace
+
+MacAddressProvider::SysRootScope::SysRootScope(std::filesystem::path root) {
+  std::lock_guard lock(sysRootMutex);
+  previous_ = std::exchange(SysRoot(), std::move(root));
+}
+
+MacAddressProvider::SysRootScope::~SysRootScope() {
+  std::lock_guard lock(sysRootMutex);
+  SysRoot() = std::move(previous_);
+}
+
+platform::async::Task<std::string> MacAddressProvider::SelectMacAddressAsync() {
+  std::filesystem::path root;
+  {
+    std::lock_guard lock(sysRootMutex);
+    root = SysRoot();
+  }
+  return SelectMacAddressAsync(std::move(root));
 }
 
 platform::async::Task<std::string> MacAddressProvider::SelectMacAddressAsync(std::filesystem::path sysRoot) {

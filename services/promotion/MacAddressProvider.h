@@ -25,9 +25,24 @@ class MacAddressProvider {
   static constexpr const char* WifiXboxAdapterId = "WIFI";
   static constexpr const char* WlanXboxAdapterId = "MINIPORT ADAPTER";
 
-  /// The address of this machine's adapters (below `sysRoot`) for the current device family.
-  /// Completes on a thread-pool thread.
-  static platform::async::Task<std::string> SelectMacAddressAsync(std::filesystem::path sysRoot = "/sys");
+  /// The address of this machine's adapters (below "/sys", or the root a SysRootScope set) for the
+  /// current device family. Completes on a thread-pool thread.
+  static platform::async::Task<std::string> SelectMacAddressAsync();
+  /// The same for the adapters below `sysRoot`.
+  static platform::async::Task<std::string> SelectMacAddressAsync(std::filesystem::path sysRoot);
+
+  /// While it lives, SelectMacAddressAsync() reads the adapters below `root` (tests: a machine whose
+  /// adapters are known). Scopes nest; any thread.
+  class SysRootScope {
+   public:
+    explicit SysRootScope(std::filesystem::path root);
+    ~SysRootScope();
+    SysRootScope(const SysRootScope&) = delete;
+    SysRootScope& operator=(const SysRootScope&) = delete;
+
+   private:
+    std::filesystem::path previous_;
+  };
   /// The address chosen from `adapters` for the device family text `deviceFamily`.
   static std::string SelectMacAddress(const std::vector<platform::system::MacEntry>& adapters,
                                       const std::string& deviceFamily);

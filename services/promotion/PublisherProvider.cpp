@@ -6,7 +6,9 @@
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/async/Tasks.h"
 
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "foundation/serialization/JsonSerializer.h"
 #include "foundation/storage/IStorageProvider.h"
@@ -71,18 +73,111 @@ Task<std::shared_ptr<platform::storage::StorageFile>> GetPublisherInformationFil
   co_return file;
 }
 
-/// The new content of the shared file: `information` with every other member of what the file held
-/// (`original`, an object) kept as it was read.
+/// A member of a JSON object as it stands in the text: its name as written between the quotes, and
+/// where its value begins and ends.
+struct MemberText {
+  std::string_view Name;
+  std::size_t ValueBegin = 0;
+  std::size_t ValueEnd = 0;
+};
+
+std::size_t SkipSpace(std::string_view text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  return at;
+}
+
+/// Past the string that starts at `at` (its opening quote).
+std::size_t SkipString(std::string_view text, std::size_t at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') ++at;
+    else if (text[at] == '"') return at + 1;
+  }
+  return text.size();
+}
+
+/// Past the value that starts at `at`.
+std::size_t SkipValue(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return at;
+  if (text[at] == '"') return SkipString(text, at);
+  if (text[at] == '{' || text[at] == '[') {
+    int depth = 0;
+    while (at < text.size()) {
+      char c = text[at];
+      if (c == '"') {
+        at = SkipString(text, at);
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return at + 1;
+      ++at;
+    }
+    return at;
+  }
+  while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']' && text[at] != ' ' &&
+         text[at] != '\t' && text[at] != '\n' && text[at] != '\r')
+    ++at;
+  return at;
+}
+
+/// The members of the object `text` holds (JSON the serializer has read already), each with the place
+/// of its value; `open` is set to the place of the opening brace. Null when `text` is no object.
+std::optional<std::vector<MemberText>> ObjectMembers(std::string_view text, std::size_t& open) {
+  std::size_t at = SkipSpace(text, 0);
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  open = at;
+  std::vector<MemberText> members;
+  at = SkipSpace(text, at + 1);
+  while (at < text.size() && text[at] == '"') {
+    MemberText member;
+    auto nameEnd = SkipString(text, at);
+    member.Name = text.substr(at + 1, nameEnd - at - 2);
+    at = SkipSpace(text, nameEnd);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    member.ValueBegin = SkipSpace(text, at + 1);
+    member.ValueEnd = SkipValue(text, member.ValueBegin);
+    members.push_back(member);
+    at = SkipSpace(text, member.ValueEnd);
+    if (at < text.size() && text[at] == ',') at = SkipSpace(text, at + 1);
+  }
+  return members;
+}
+
+/// The new content of the shared file: what it held (`original`) with only the device id put in, so
+/// the other applications' entries keep every byte (their dates, their escapes, their spacing).
+/// Members the file lacks are added after the opening brace; a file that holds no object is written
+/// anew from `information`.
 std::string MergedContent(const PublisherInformation& information, const std::string& original) {
   auto serializer = PublisherSerializer();
-  platform::io::MemoryStream fresh;
-  serializer.Serialize(fresh, information);
-  auto ours = nlohmann::ordered_json::parse(fresh.ToArray());
-  auto theirs = nlohmann::ordered_json::parse(original, nullptr, false);
-  if (theirs.is_discarded() || !theirs.is_object()) return ours.dump();
-  theirs["DeviceId"] = ours["DeviceId"];
-  if (!theirs.contains("InstalledApplications")) theirs["InstalledApplications"] = ours["InstalledApplications"];
-  return theirs.dump();
+  platform::io::MemoryStream written;
+  serializer.Serialize(written, information);
+  auto bytes = written.ToArray();
+  std::string fresh(bytes.begin(), bytes.end());
+  std::size_t freshOpen = 0;
+  std::size_t open = 0;
+  auto ours = ObjectMembers(fresh, freshOpen);
+  auto theirs = ObjectMembers(original, open);
+  if (!ours || !theirs) return fresh;
+  auto valueOf = [](std::string_view text, const std::vector<MemberText>& members, std::string_view name) {
+    for (const auto& member : members)
+      if (member.Name == name) return std::optional<std::string>(text.substr(member.ValueBegin, member.ValueEnd - member.ValueBegin));
+    return std::optional<std::string>();
+  };
+  auto id = valueOf(fresh, *ours, "DeviceId");
+  if (!id) return fresh;
+  std::string content = original;
+  // From the end, so the places found before stay right.
+  for (auto member = theirs->rbegin(); member != theirs->rend(); ++member)
+    if (member->Name == "DeviceId") content.replace(member->ValueBegin, member->ValueEnd - member->ValueBegin, *id);
+  std::string added;
+  for (const char* name : {"DeviceId", "InstalledApplications"}) {
+    if (valueOf(original, *theirs, name)) continue;
+    if (auto value = valueOf(fresh, *ours, name)) added += "\"" + std::string(name) + "\":" + *value + ",";
+  }
+  if (!added.empty()) {
+    if (theirs->empty()) added.pop_back();
+    content.insert(open + 1, added);
+  }
+  return content;
 }
 
 }  // namespace
@@ -164,6 +259,17 @@ Task<> PublisherProvider::UpdateApplicationData() {
   auto self = shared_from_this();
   auto getting = GetPublisherInformation();
   auto information = co_await getting.ConfigureAwait(false);
+  if (information && information->DeviceId.IsEmpty()) {
+    // A shared file that names no device (all zeros) keeps its list; the id comes from the setting, or
+    // is new, as without the file.
+    auto chosen = TryToGeneratePublisherInformationFromSettings();
+    auto named = std::make_shared<PublisherInformation>(*information);
+    if (chosen) named->DeviceId = chosen->DeviceId;
+    else named->DeviceId = platform::Guid::NewGuid();
+    std::lock_guard lock(mutex_);
+    if (publisherInformation_ == information) publisherInformation_ = named;
+    information = publisherInformation_;
+  }
   if (!information) {
     information = TryToGeneratePublisherInformationFromSettings();
     if (!information) {
@@ -206,12 +312,15 @@ Task<> PublisherProvider::RewritePublisherInformation(InformationPtr information
       }
     }
     auto content = MergedContent(*information, original);
-    auto beginning = file->OpenTransactedWriteAsync();
-    auto transaction = co_await beginning.ConfigureAwait(false);
-    auto out = transaction->Stream();
-    out->Write(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-    auto committing = transaction->CommitAsync();
-    co_await committing.ConfigureAwait(false);
+    // A file that holds our id already is left alone.
+    if (content != original) {
+      auto beginning = file->OpenTransactedWriteAsync();
+      auto transaction = co_await beginning.ConfigureAwait(false);
+      auto out = transaction->Stream();
+      out->Write(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+      auto committing = transaction->CommitAsync();
+      co_await committing.ConfigureAwait(false);
+    }
   } catch (const std::exception&) {
     // A file that can't be opened or written stays as it is; the setting keeps the id.
   }

@@ -5,8 +5,11 @@
 //
 // The shared file holds other applications' entries too, so it is written with care: a file that
 // can't be read, is over 1 MiB or doesn't deserialize is never written over, and a rewrite goes to a
-// temporary file renamed over "PublisherInfo", every other member going back as it was read. A
-// non-empty file that doesn't deserialize fails GetPublisherInformation (and UpdateApplicationData).
+// temporary file renamed over "PublisherInfo" in which only the device id is put: every other byte
+// (other applications' entries, their date forms and escapes) goes back as it was read, and a file that
+// already holds the id is not written at all. A file that names no device (an all-zero id) keeps its
+// list and gets the setting's id. A non-empty file that doesn't deserialize fails
+// GetPublisherInformation (and UpdateApplicationData).
 #pragma once
 
 #include <memory>

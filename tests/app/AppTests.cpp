@@ -61,8 +61,13 @@
 #include "workflow/providers/ISupportProvider.h"
 #include "workflow/navigation/FilesParameters.h"
 #include "workflow/providers/DefaultSettingsProvider.h"
+#include "workflow/providers/RecentProvider.h"
+#include "tests/platform/archive/ArchiveTestSupport.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/viewmodels/PackingViewModel.h"
+#include "workflow/viewmodels/RunningPages.h"
+#include "workflow/resources/UnpackingPageResources.h"
+#include "workflow/viewmodels/TextFormat.h"
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ToastProvider.h"
@@ -396,6 +401,52 @@ TEST_F(AppTests, EveryFileHandedOverBeyondTheAccessListsBoundIsOnThePackingPage)
   EXPECT_EQ(model->ArchiveSettings()->ItemsForCompression().size(), items.size());
 }
 
+TEST_F(AppTests, ArchivesHandedOverTogetherEachUnpackOneAfterAnotherInTheOrderTheyCame) {
+  auto out = Folder("out");
+  workflow::DefaultSettingsProvider::Instance().SetSavedFolder(out);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  const int count = 5;
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back("z" + std::to_string(i) + ".tar");
+    testing_::archive::WriteTar(folder / names.back(), {{"inside" + std::to_string(i) + ".txt", 'f', "archive " + std::to_string(i)}});
+  }
+  // As the window gets them from starts that hand over at the same moment: one right after another,
+  // the window's thread not getting to anything in between.
+  for (const auto& name : names)
+    app->Activate(Files({ui.dispatcher->RunUntil(storage::StorageFile::GetFileFromPathAsync((folder / name).string()))}));
+  auto unpacked = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out->Path()))
+      if (entry.is_regular_file()) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto recent = [] {
+    auto reading = workflow::RecentProvider::Instance().GetRecentsOperationAsync();
+    return reading;
+  };
+  std::vector<std::string> order;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ui.dispatcher->RunPending() == 0) ui.dispatcher->WaitForWork(std::chrono::milliseconds(20));
+    auto list = ui.dispatcher->RunUntil(recent());
+    order.clear();
+    for (const auto& operation : *list) order.insert(order.begin(), operation->Name());
+    if (order.size() >= static_cast<std::size_t>(count)) break;
+  }
+  EXPECT_EQ(order, names) << "every archive unpacked, in the order it came";
+  // The last run ends with its message (after its entry joined the recent list).
+  ui.dispatcher->RunUntil(workflow::RunningPages::WhenNoRunGoesAsync());
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; ++i) expected.push_back("inside" + std::to_string(i) + ".txt");
+  EXPECT_EQ(unpacked(), expected);
+  std::erase(errors, std::string("The dialog cannot be shown: the window has no panel to hold it."));
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  ASSERT_FALSE(Stack().empty());
+  EXPECT_EQ(Stack().back(), NavigationSource::UnpackingPage);
+}
+
 TEST_F(AppTests, ThePackingPagesDropHintShowsOnlyWhileTheListIsEmptyAndTakesWhatIsDroppedOnIt) {
   // A chosen output folder: the page asks nothing, and no question covers the list.
   workflow::DefaultSettingsProvider::Instance().SetSavedFolder(Folder("out"));
@@ -705,6 +756,41 @@ TEST_F(AppTests, ADamagedSettingsFileIsSaidOnScreenWithWhatWasKeptAndWhereTheOld
   storage::ApplicationData::CloseAll();
   EXPECT_TRUE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("Changed"));
   EXPECT_TRUE(storage::ApplicationData::Current()->LocalSettings()->Values().HasKey("OutputFolder"));
+}
+
+TEST_F(AppTests, AnArchiveOpenedWhileTheDataFolderIsFullIsStillUnpackedAndThePageSaysSo) {
+  auto out = Folder("out");
+  workflow::DefaultSettingsProvider::Instance().SetSavedFolder(out);
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>(""));
+  RecordingMessageBoxes::Shown().clear();
+  Factory::CommonFactory().Bind<workflow::IMessageBoxProvider, RecordingMessageBoxes>(foundation::LifetimeMode::Singleton);
+  testing_::archive::WriteTar(folder / "full.tar", {{"kept.txt", 'f', "kept"}});
+  auto archive = ui.dispatcher->RunUntil(storage::StorageFile::GetFileFromPathAsync((folder / "full.tar").string()));
+  // Nothing more fits into the data folder; the output folder (elsewhere) has room.
+  auto room = (testing_::TestHome() / "scratch").string();
+  storage::ScopedFaultInjector full([room](storage::FileOperation operation, const std::string& path) {
+    using storage::FileOperation;
+    bool writes = operation == FileOperation::Create || operation == FileOperation::Write ||
+                  operation == FileOperation::Flush || operation == FileOperation::Rename ||
+                  operation == FileOperation::CreateFolder || operation == FileOperation::SetSize;
+    if (writes && !path.starts_with(room)) throw storage::FileSystemFaults::DiskFull(path);
+  });
+  app->Activate(Files({archive}));
+  auto unpacked = [&] {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out->Path()))
+      if (entry.path().filename() == "kept.txt") return true;
+    return false;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!unpacked() && std::chrono::steady_clock::now() < deadline)
+    if (ui.dispatcher->RunPending() == 0) ui.dispatcher->WaitForWork(std::chrono::milliseconds(20));
+  EXPECT_TRUE(unpacked()) << "the archive is unpacked all the same";
+  ui.dispatcher->RunUntil(workflow::RunningPages::WhenNoRunGoesAsync());
+  auto said = workflow::FormatText(workflow::UnpackingPageResources::DataFolderFullPattern(),
+                                   {storage::AppDataPaths::DataRoot().string(), "full.tar"});
+  EXPECT_NE(std::find(RecordingMessageBoxes::Shown().begin(), RecordingMessageBoxes::Shown().end(), said),
+            RecordingMessageBoxes::Shown().end())
+      << ::testing::PrintToString(RecordingMessageBoxes::Shown());
 }
 
 TEST_F(AppTests, AtTheSmallestWindowEveryButtonOfTheStartPageShowsItsWholeLabelInside) {

@@ -5,12 +5,15 @@
 // completes (on the UI thread that started it), Files() is empty.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/serialization/Contract.h"
 #include "platform/async/Task.h"
+#include "platform/async/TaskCompletionSource.h"
+#include "platform/storage/IStorageItem.h"
 #include "workflow/navigation/FileInfo.h"
 #include "workflow/navigation/NavigationParameters.h"
 
@@ -34,12 +37,33 @@ class FilesParameters : public NavigationParameters {
   /// navigation history.
   const platform::async::Task<>& Remembered() const { return remembered_; }
   void SetRemembered(platform::async::Task<> value) { remembered_ = std::move(value); }
+  /// Completes once the page these parameters were handed to is done with them up to its run: the
+  /// automatic unpack has started, or the page opened nothing to unpack (refused, left, no archive).
+  /// A hand-over waits for the one before it this way. Never kept in the navigation history. UI thread.
+  platform::async::Task<> Settled() const { return settled_.GetTask(); }
+  void Settle() const { settled_.TrySetResult(); }
+  /// The items handed over when the access list could not take them (the data folder is full, or
+  /// can't be written): Files() stays empty and the page works on these for this run. `problem` says
+  /// why; `dataFolderFull` when it is a full disk. Never kept in the navigation history. UI thread.
+  const std::vector<std::shared_ptr<platform::storage::IStorageItem>>& Unremembered() const { return unremembered_; }
+  const std::string& RememberProblem() const { return rememberProblem_; }
+  bool IsDataFolderFull() const { return dataFolderFull_; }
+  void SetUnremembered(std::vector<std::shared_ptr<platform::storage::IStorageItem>> items, std::string problem,
+                       bool dataFolderFull) {
+    unremembered_ = std::move(items);
+    rememberProblem_ = std::move(problem);
+    dataFolderFull_ = dataFolderFull;
+  }
 
  private:
   std::vector<FileInfo> files_;
   std::optional<std::string> folderName_;
   bool isAutoUnpacking_ = false;
   platform::async::Task<> remembered_;
+  platform::async::TaskCompletionSource<> settled_;
+  std::vector<std::shared_ptr<platform::storage::IStorageItem>> unremembered_;
+  std::string rememberProblem_;
+  bool dataFolderFull_ = false;
 };
 
 inline void DescribeContract(foundation::serialization::Contract<FilesParameters>& c) {

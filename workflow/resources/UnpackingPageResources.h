@@ -17,7 +17,11 @@
   KEY(DamagedEntriesPattern) \
   KEY(DamagedEntryPattern) \
   KEY(DamagedMessageTitlePattern) \
+  KEY(DataFolderFullPattern) \
+  KEY(DiskFullKeptPattern) \
+  KEY(DiskFullRemovedPattern) \
   KEY(LongPathMessage) \
+  KEY(NotRememberedPattern) \
   KEY(OKLabel) \
   KEY(OutputFolderLabel) \
   KEY(PageTitle) \

@@ -126,7 +126,7 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   /// One packing run; it waits for the run before it to return first. UI thread.
   platform::async::Task<> StartArchivingAsync();
   /// The run of the last start (empty before the first).
-  const platform::async::Task<>& CurrentRun() const { return runTask; }
+  const platform::async::Task<>& CurrentRun() const override { return runTask; }
   platform::async::Task<> AddFilesAsync();
   platform::async::Task<> AddFolderAsync();
   platform::async::Task<> RemoveAsync();

@@ -55,6 +55,23 @@ platform::async::Task<> RunningPages::RunEndedAsync(platform::async::Task<> run)
   }
 }
 
+platform::async::Task<> RunningPages::WhenNoRunGoesAsync() {
+  // A run may be followed by another of the same page (asking again after a wrong password): the
+  // pages are looked at again after each wait. A page that says it runs with no run under way is
+  // not waited for.
+  for (;;) {
+    bool waited = false;
+    for (const auto& page : Going()) {
+      auto run = page->CurrentRun();
+      if (!run.IsValid() || run.IsCompleted()) continue;
+      auto ended = RunEndedAsync(run);
+      co_await ended;
+      waited = true;
+    }
+    if (!waited) co_return;
+  }
+}
+
 platform::async::Task<> RunningPages::StopAllAsync() {
   for (const auto& page : Going()) {
     try {

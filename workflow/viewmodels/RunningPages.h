@@ -20,6 +20,8 @@ class IRunningPage {
   virtual platform::async::Task<bool> AskToStopRunAsync() = 0;
   /// Stops the run as the Stop command does; completes once the run has returned. UI thread.
   virtual platform::async::Task<> StopRunAsync() = 0;
+  /// The page's last run (empty before the first). UI thread.
+  virtual const platform::async::Task<>& CurrentRun() const = 0;
 };
 
 class RunningPages {
@@ -31,6 +33,9 @@ class RunningPages {
   static platform::async::Task<bool> ConfirmCloseAsync();
   /// Before the application ends: stops every run going and waits until each has returned. UI thread.
   static platform::async::Task<> StopAllAsync();
+  /// Completes once no run goes (at once when none does): an archive handed over during a run waits
+  /// for it instead of leaving its page. Never faults. UI thread.
+  static platform::async::Task<> WhenNoRunGoesAsync();
   /// For a page's StopRunAsync: completes once `run` (empty: none) has returned, whatever its end (a
   /// failure was reported where the run was started).
   static platform::async::Task<> RunEndedAsync(platform::async::Task<> run);

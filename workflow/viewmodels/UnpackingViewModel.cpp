@@ -17,6 +17,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
+#include "platform/storage/AppDataPaths.h"
 #include "platform/storage/FolderPicker.h"
 #include "platform/storage/InProgressFolder.h"
 #include "platform/storage/StorageApplicationPermissions.h"
@@ -284,6 +285,14 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   // unpack, nor answer the engine's password requests meant for the page that is shown.
   auto navigation = NavigationProvider();
   auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
+  // However the opening ends, an archive handed over after this one goes on once it is over (and the
+  // automatic unpack, if any, has started: the hand-over then waits for that run).
+  struct SettleOnExit {
+    std::shared_ptr<FilesParameters> parameters;
+    ~SettleOnExit() {
+      if (parameters) parameters->Settle();
+    }
+  } settle{parameters};
   if (navigation && !navigatedToken)
     navigatedToken = navigation->Navigated().Add(
         [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
@@ -304,13 +313,25 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
   // a page brought back from it (at the next start, or going back to it) must not unpack again.
   if (autoUnpack) parameters->SetIsAutoUnpacking(false);
   auto futureAccess = platform::storage::StorageApplicationPermissions::FutureAccessList();
-  if (parameters && parameters->Files().size() == 1) {
-    archiveToken = parameters->Files().front();
-    const auto& token = archiveToken->Token;
-    if (!token.empty() && futureAccess->ContainsItem(token)) {
+  // Handed over while the access list could not take them (a full data folder): opened as they are,
+  // and the person is told why they will not be remembered.
+  std::vector<std::shared_ptr<StorageFile>> unremembered;
+  if (parameters && parameters->Files().empty()) {
+    for (const auto& item : parameters->Unremembered())
+      if (auto file = std::dynamic_pointer_cast<StorageFile>(item)) unremembered.push_back(std::move(file));
+    if (!unremembered.empty()) SayNotRemembered(*parameters, unremembered.front()->Name());
+  }
+  if (parameters && (parameters->Files().size() == 1 || unremembered.size() == 1)) {
+    if (unremembered.empty()) archiveToken = parameters->Files().front();
+    const auto token = archiveToken ? archiveToken->Token : std::string();
+    if (!unremembered.empty() || (!token.empty() && futureAccess->ContainsItem(token))) {
       try {
-        auto fetching = futureAccess->GetFileAsync(token);
-        unpackingFile = co_await fetching;
+        if (unremembered.empty()) {
+          auto fetching = futureAccess->GetFileAsync(token);
+          unpackingFile = co_await fetching;
+        } else {
+          unpackingFile = unremembered.front();
+        }
         // Any one part of a multi-part archive opens the whole archive from the parts beside it.
         auto set = unpackingFile ? platform::archive::FindVolumeSet(unpackingFile->Path()) : std::nullopt;
         if (set && !set->Missing.empty()) {
@@ -337,8 +358,8 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
         // The archive is gone since it was handed over: the page shows an empty list.
       }
     }
-  } else if (parameters && !parameters->Files().empty()) {
-    std::vector<std::shared_ptr<StorageFile>> volumes;
+  } else if (parameters && (!parameters->Files().empty() || !unremembered.empty())) {
+    std::vector<std::shared_ptr<StorageFile>> volumes = unremembered;
     for (const auto& item : parameters->Files()) {
       try {
         if (!futureAccess->ContainsItem(item.Token)) continue;
@@ -422,6 +443,15 @@ Task<> UnpackingViewModel::OpenVolumesAsync(std::vector<std::filesystem::path> p
   rootFolder = co_await open;
   isUnpackMultiPartArchive = true;
   if (rootFolder && !currentDisplayingFolder) currentDisplayingFolder = rootFolder;
+}
+
+void UnpackingViewModel::SayNotRemembered(const FilesParameters& parameters, const std::string& name) {
+  auto text = parameters.IsDataFolderFull()
+                  ? FormatText(UnpackingPageResources::DataFolderFullPattern(),
+                               {platform::storage::AppDataPaths::DataRoot().string(), name})
+                  : FormatText(UnpackingPageResources::NotRememberedPattern(), {name, parameters.RememberProblem()});
+  auto shown = MessageBoxProvider()->ShowAsync(text, MainPageResources::WarningTitle());
+  platform::async::FireAndForget(shown);
 }
 
 std::string UnpackingViewModel::MissingPartsText(const std::vector<std::string>& missing) {
@@ -904,8 +934,15 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       case AsyncStatus::Error:
         switch (result.Error()) {
           case ErrorType::NotEnoughSpaceOnDisk: {
-            auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::NotEnoughFreeMemoryMessage(),
-                                                         MainPageResources::WarningTitle());
+            // What came out, and where: the run's own folder goes (nothing half done is left under
+            // its name); without one, what was written whole stays in the output folder.
+            std::string text = PackingPageResources::NotEnoughFreeMemoryMessage() + "\n";
+            if (isUnpackToSubFolder && subFolder)
+              text += FormatText(UnpackingPageResources::DiskFullRemovedPattern(),
+                                 {std::to_string(FilesBelow(subFolder->Path())), subFolder->Path()});
+            else
+              text += FormatText(UnpackingPageResources::DiskFullKeptPattern(), {savedFolder->Path()});
+            auto shown = MessageBoxProvider()->ShowAsync(text, MainPageResources::WarningTitle());
             co_await shown;
             auto cleaning = cleanup();
             co_await cleaning;

@@ -48,6 +48,7 @@
 namespace tarvolin::workflow {
 
 struct PasswordAnswer;
+class FilesParameters;
 
 class UnpackingViewModel : public ViewModel, public IRunningPage {
  public:
@@ -121,7 +122,7 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   /// One extraction run (see the class comment); a run waits for the previous one to return first.
   platform::async::Task<> UnpackAsync();
   /// The run of the last UnpackAsync (empty before the first).
-  const platform::async::Task<>& CurrentRun() const { return runTask; }
+  const platform::async::Task<>& CurrentRun() const override { return runTask; }
   /// Lets the user pick the output folder and remembers it; cancelling changes nothing. UI thread.
   platform::async::Task<> ChangeSavedFolderAsync();
   /// Opens the output folder (the run's sub-folder when there is one) in the file manager. UI thread.
@@ -180,6 +181,9 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   /// Opens the parts of a multi-part archive (full paths, in volume order) as one archive.
   platform::async::Task<> OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName);
   static std::string MissingPartsText(const std::vector<std::string>& missing);
+  /// Tells that the archive `name` could not be remembered (see FilesParameters::Unremembered) and can
+  /// still be unpacked.
+  void SayNotRemembered(const FilesParameters& parameters, const std::string& name);
   /// Tells why the archive is not opened and leaves the page.
   void RefuseOpening(const std::string& message);
   void OnOpenArchiveErrorOccured(const platform::EventArgs& e);

@@ -39,6 +39,10 @@ class ImageCacherTest : public testing::BannerTestBase {
         });
         return;
       }
+      if (name == "page.png") {  // a server's error page with a success status
+        response.set_content("<html><body>Service unavailable</body></html>", "text/html");
+        return;
+      }
       if (name == "stall.png") {
         stall.Wait();
         response.set_content(testing::PngBytes(1, 1), "image/png");
@@ -88,6 +92,23 @@ TEST_F(ImageCacherTest, FailedDownloadsLeaveNoFileAndAreFetchedAgainNextTime) {
 
   Save({Img("missing.png")});
   EXPECT_EQ(CountOf("/img/missing.png"), 2u) << "fetched again";
+}
+
+TEST_F(ImageCacherTest, OnlyPicturesAreKeptAndAKeptFileThatIsNoPictureIsFetchedAgain) {
+  auto local = Save({Img("page.png")});
+  EXPECT_EQ(local[0], platform::ToFileUri(Folder() / "BannerImage_page.png"));
+  EXPECT_TRUE(FilesIn(Folder()).empty()) << "an answer that is no picture is not kept";
+  Save({Img("page.png")});
+  EXPECT_EQ(CountOf("/img/page.png"), 2u) << "asked again next time";
+
+  // Kept by an earlier run, damaged since: deleted and fetched again; a good kept picture stays.
+  testing::WriteFile(Folder() / "BannerImage_a.png", "<html>gone</html>");
+  testing::WriteFile(Folder() / "BannerImage_b.png", testing::PngBytes(3, 3));
+  Save({Img("a.png"), Img("b.png")});
+  EXPECT_EQ(CountOf("/img/a.png"), 1u);
+  EXPECT_EQ(CountOf("/img/b.png"), 0u);
+  EXPECT_EQ(testing::ReadFile(Folder() / "BannerImage_a.png"), testing::PngBytes(10, 5));
+  EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"BannerImage_a.png", "BannerImage_b.png"}));
 }
 
 TEST_F(ImageCacherTest, HostileSegmentsNameFilesInsideTheFolder) {

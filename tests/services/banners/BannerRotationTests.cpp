@@ -123,6 +123,7 @@ TEST_F(RotationTest, ThreeBannersInTwoStripsAreNeverShownTwiceAndEachUpdateChang
     auto& strip = i % 2 ? a : b;
     auto before = strip.Current();
     strip.provider->Update();
+    ui.Pump();  // its picture opens: a view is counted
     EXPECT_NE(strip.Current(), before) << "the pick avoids the banner the strip shows";
     EXPECT_NE(a.Current(), b.Current()) << "and the one the other strip shows";
     EXPECT_EQ(strip.image->Source(), strip.provider->CurrentBanner()->ImageUri);
@@ -136,6 +137,7 @@ TEST_F(RotationTest, ThreeBannersInTwoStripsAreNeverShownTwiceAndEachUpdateChang
   std::set<platform::Guid> seen;
   for (int i = 0; i < 20; ++i) {
     b.provider->Update();
+    ui.Pump();
     seen.insert(*b.Current());
     ++changes;
   }
@@ -153,6 +155,7 @@ TEST_F(RotationTest, TwoBannersInTwoStripsFallBackToBothAndADrawOfTheSameChanges
   for (int i = 0; i < 20; ++i) {
     auto before = a.Current();
     a.provider->Update();
+    ui.Pump();
     changed += a.Current() != before;
   }
   ASSERT_TRUE(ViewsReach(2 + changed)) << "views only for real changes";
@@ -207,7 +210,9 @@ TEST_F(RotationTest, ViewCountsSurviveARestartAndLeaveOnlyWhenTheServerTookThem)
   uploadStatus = 500;
   auto strip = StartWithoutFirstUpload(Banners(3));
   strip.provider->Update();
+  ui.Pump();
   strip.provider->Update();
+  ui.Pump();
   ASSERT_TRUE(ViewsReach(3));
   NewMetricRun();
   EXPECT_EQ(AllViews(), 3) << "kept across a restart";
@@ -232,12 +237,15 @@ TEST_F(RotationTest, ViewsCountedDuringAnUploadAreKeptAndOneUploadRunsAtATime) {
   uploadStatus = 200;
   auto strip = StartWithoutFirstUpload(Banners(3));
   strip.provider->Update();
+  ui.Pump();
   ASSERT_TRUE(ViewsReach(2));
   auto upload = SelfProvider::SendMetrics("app");
   ASSERT_TRUE(uploadGate.WaitForEntered(1));
   Await(SelfProvider::SendMetrics("other"));  // a second provider's tick returns at once
   strip.provider->Update();
+  ui.Pump();
   strip.provider->Update();
+  ui.Pump();
   ASSERT_TRUE(ViewsReach(4));
   uploadGate.Open();
   Await(upload);
@@ -267,16 +275,25 @@ TEST_F(RotationTest, EachStripHearsOnlyItsOwnPictureWhateverOrderTheyLoadIn) {
     a.provider->Stop();
     b.provider->Stop();
   }
-  EXPECT_TRUE(ViewsReach(4));
+  EXPECT_TRUE(ViewsReach(2)) << "views of the picture that opened; the failed one counts none";
+  EXPECT_EQ(Views(Id(9)), 0);
 }
 
-TEST_F(RotationTest, AStartWhosePictureFailsAnswersFalse) {
-  auto banners = Banners(1);
+TEST_F(RotationTest, AStartWhosePictureFailsAnswersFalseAndCountsNoView) {
+  auto banners = Banners(2);
   testing::WriteFile(platform::PathOfFileUri(*banners[0].ImageUri), "not a picture");
   Strip strip;
   panel->Children().Append(strip.root);
-  strip.provider = std::make_shared<SelfProvider>("app", banners);
+  strip.provider = std::make_shared<SelfProvider>("app", std::vector<BannerResponse>{banners[0]});
   EXPECT_FALSE(Await(strip.provider->Start(strip.root, strip.image)));
+  strip.provider->Stop();
+  // A banner whose picture opens, after it: its view is the only one.
+  Strip shown = Start({banners[1]});
+  ASSERT_TRUE(ViewsReach(1));
+  EXPECT_EQ(Views(Id(2)), 1);
+  EXPECT_EQ(Views(Id(1)), 0) << "nobody saw the banner whose picture failed";
+  shown.provider->Stop();
+  banners.pop_back();
 
   banners[0].ImageUri.reset();  // nothing to show at all
   auto none = std::make_shared<SelfProvider>("app", banners);

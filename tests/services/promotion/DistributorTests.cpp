@@ -9,7 +9,9 @@
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Guid.h"
+#include "platform/appmodel/DeviceFamily.h"
 #include "services/promotion/Distributor.h"
+#include "services/promotion/MacAddressProvider.h"
 #include "services/promotion/requests/Constants.h"
 #include "services/promotion/teasers/TeaserModule.h"
 #include "tests/services/promotion/PromotionTestSupport.h"
@@ -170,6 +172,38 @@ TEST_F(DistributorTest, EachAnswerStartsItsModulesOnceInItsOrder) {
   auto again = Distributor::Instance().InitializeAsync();
   again.Get();
   EXPECT_EQ(ServiceQueries(), std::size(cases)) << "a second start in the same run asks nothing";
+}
+
+TEST_F(DistributorTest, TheServicesQueryCarriesTheMachinesMacAddressWhenThereIsOne) {
+  // A machine with one wired adapter, and one with only a bridge (no physical adapter).
+  auto wired = testing::MakeScratchFolder("sys-wired");
+  std::filesystem::create_directories(wired / "class/net/enp3s0/device");
+  testing::WriteFile(wired / "class/net/enp3s0/address", "3c:52:82:0a:1b:2c\n");
+  auto bridged = testing::MakeScratchFolder("sys-bridged");
+  std::filesystem::create_directories(bridged / "class/net/br0/bridge");
+  testing::WriteFile(bridged / "class/net/br0/address", "02:42:ac:11:00:02\n");
+  platform::appmodel::DeviceFamilyScope desktop(platform::appmodel::DeviceFamily::Desktop);
+  Answer("[]");
+  struct Case {
+    std::filesystem::path root;
+    bool sent;
+    const char* header;
+  };
+  for (const auto& c : {Case{wired, true, "3C-52-82-0A-1B-2C"}, Case{bridged, false, ""}}) {
+    SCOPED_TRACE(c.root.string());
+    MacAddressProvider::SysRootScope machine(c.root);
+    auto before = server.Requests().size();
+    Run().Get();
+    auto requests = server.Requests();
+    std::size_t queries = 0;
+    for (auto request = requests.begin() + static_cast<std::ptrdiff_t>(before); request != requests.end(); ++request) {
+      if (request->path != kServicesPath) continue;
+      ++queries;
+      EXPECT_EQ(request->headers.count("X-Mac-Address"), c.sent ? 1u : 0u);
+      EXPECT_EQ(request->Header("X-Mac-Address"), c.header);
+    }
+    EXPECT_EQ(queries, 1u);
+  }
 }
 
 TEST_F(DistributorTest, ARefusingServerStartsTheKeptListAndAnEmptyAnswerIsKeptToo) {

@@ -143,6 +143,34 @@ TEST_F(PublisherProviderTest, TheSharedFilesIdWinsAndEveryOtherMemberGoesBackAsI
     EXPECT_EQ(entry.path().filename(), "PublisherInfo") << "no temporary file is left behind";
 }
 
+TEST_F(PublisherProviderTest, OtherApplicationsEntriesKeepEveryByte) {
+  // Written by another application's serializer: escaped slashes in its dates, its own spacing.
+  const std::string entries =
+      "\"InstalledApplications\" : [\n  {\"LastStartDate\":\"\\/Date(1462098030000)\\/\","
+      " \"PackageFamilyName\":\"Other.App_abc\"},\n  {\"LastStartDate\":\"\\/Date(1462098031000+0200)\\/\","
+      "\"PackageFamilyName\":\"Caf\\u00e9.App\",\"N\":1.50}\n] }";
+  const std::string withId = "{ \"DeviceId\" : \"0f8fad5b-d9cb-469f-a165-70867728950e\",\n " + entries;
+  support::WriteFile(SharedFile(), withId);
+  Update();
+  EXPECT_EQ(support::ReadFile(SharedFile()), withId) << "a file that holds the id is left as it is";
+
+  // A file that names no device gets the setting's id put in; the rest stays byte for byte.
+  ResetRun();
+  auto kept = platform::Guid::NewGuid();
+  Settings().Insert("DeviceId", kept);
+  const std::string withoutId = "{ " + entries;
+  support::WriteFile(SharedFile(), withoutId);
+  Update();
+  EXPECT_EQ(support::ReadFile(SharedFile()), "{\"DeviceId\":\"" + kept.ToString() + "\", " + entries);
+  EXPECT_EQ(SettingId(), kept);
+
+  ResetRun();
+  const std::string zeroId = "{\"DeviceId\":\"00000000-0000-0000-0000-000000000000\", " + entries;
+  support::WriteFile(SharedFile(), zeroId);
+  Update();
+  EXPECT_EQ(support::ReadFile(SharedFile()), "{\"DeviceId\":\"" + kept.ToString() + "\", " + entries);
+}
+
 TEST_F(PublisherProviderTest, WithoutTheFileTheSettingsIdIsUsedAndWrittenAndANewRunReadsIt) {
   auto kept = platform::Guid::NewGuid();
   Settings().Insert("DeviceId", kept);

@@ -228,6 +228,32 @@ TEST_F(TeaserModuleTest, ATapRunsTheKeysActionStoresTheResultAndTheCancelledTeas
   EXPECT_EQ(RequestsTo(kRegisterPath).size(), 1u) << "no registration for a cached answer";
 }
 
+TEST_F(TeaserModuleTest, AWithdrawnOrChangedTeaserLosesItsStateAndTemplateFiles) {
+  namespace fs = std::filesystem;
+  auto folder = platform::storage::AppDataPaths::LocalFolder() / "Teasers";
+  Serve(kTeasersPath, 200, AnswerJson({Spec(7), Spec(8)}));
+  Start();
+  // Both are tapped off (tap result Cancel): each has its state and its template.
+  for (int shown = 0; shown < 2; ++shown) {
+    auto title = WaitForTeaser();
+    ASSERT_TRUE(title == "Teaser 7" || title == "Teaser 8") << title;
+    Press("Go");
+    EXPECT_TRUE(StateBecomes(std::stoi(title.substr(7)), [](auto& s) { return s.IsCancelled; }));
+  }
+  for (const char* name : {"7.tst", "7.tml", "8.tst", "8.tml"}) EXPECT_TRUE(fs::exists(folder / name)) << name;
+
+  // The next run: teaser 7 comes back changed, teaser 8 is withdrawn.
+  Serve(kTeasersPath, 200,
+        R"({"ActiveTeasers":[)" + TeaserJson(Spec(7)) + R"(],"DeletedTeasers":[)" + TeaserJson(Spec(8)) +
+            R"(],"TeaserVersion":6})");
+  Start();
+  EXPECT_EQ(WaitForTeaser(), "Teaser 7") << "the changed teaser starts afresh: the old cancel is gone";
+  EXPECT_FALSE(StateOf(7).IsCancelled);
+  EXPECT_TRUE(fs::exists(folder / "7.tml")) << "its new template";
+  EXPECT_FALSE(fs::exists(folder / "8.tst"));
+  EXPECT_FALSE(fs::exists(folder / "8.tml"));
+}
+
 TEST_F(TeaserModuleTest, AddressesOpenOnlyByTheAddressRuleAndPagesOnlyWhenTheyExist) {
   struct Case {
     const char* name;

@@ -149,6 +149,8 @@ std::vector<TextClass> TextClasses() {
         "CurrentUnpackingFilePattern", "DamagedEntriesPattern", "DamagedEntryPattern", "DamagedMessageTitlePattern",
         "RenamedEntryPattern", "TooLongEntriesPattern", "UnpackedEntriesPattern", "UnpackedEntryText",
         "UnpackingDamagedPattern", "WrittenEntriesPattern", "WrittenEntryText",
+        "DiskFullKeptPattern", "DiskFullRemovedPattern",
+        "DataFolderFullPattern", "NotRememberedPattern",
         "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
         "PasswordMessageText", "PasswordMessageTitle", "RecentListNotSavedText", "RenamedEntriesPattern",
         "SelectAllLabel", "SelectLabel",
@@ -168,6 +170,10 @@ std::vector<TextClass> TextClasses() {
         {"UnpackedEntriesPattern", {"{0}"}},
         {"UnpackingDamagedPattern", {"{0}"}},
         {"WrittenEntriesPattern", {"{0}"}},
+        {"DiskFullKeptPattern", {"{0}"}},
+        {"DataFolderFullPattern", {"{0}", "{1}"}},
+        {"NotRememberedPattern", {"{0}", "{1}"}},
+        {"DiskFullRemovedPattern", {"{0}", "{1}"}},
         {"RenamedEntriesPattern", {"{0}", "{1}"}},
         {"SkippedEntriesPattern", {"{0}"}},
         {"UnlistedEntriesPattern", {"{0}"}},
@@ -207,7 +213,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // an unpack), the open-folder failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
   // an open or an unpack, the key that opens the folder where nothing can click, the entries a listing
   // cannot show (one, many), and the question before an unpacked list is left.
-  EXPECT_EQ(total, 151u);
+  EXPECT_EQ(total, 155u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {

@@ -928,21 +928,47 @@ TEST_F(UnpackingViewModelTests, LeavingWhileThePasswordIsAskedCancelsTheDialogAn
   EXPECT_TRUE(SubFolders().empty());
 }
 
-TEST_F(UnpackingViewModelTests, AFullDiskWhileExtractingShowsTheMessageAndRemovesTheSubFolder) {
-  auto vm = Open({Zip("full.zip")});
-  platform::archive::detail::SetPwriteForTesting([](int, const void*, std::size_t, off_t) -> ssize_t {
-    errno = ENOSPC;
-    return -1;
-  });
-  Wait(vm->UnpackAsync());
-  platform::archive::detail::SetPwriteForTesting({});
-  auto asked = user.Shown("message");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].Text, PackingPageResources::NotEnoughFreeMemoryMessage());
-  EXPECT_EQ(asked[0].Title, MainPageResources::WarningTitle());
-  EXPECT_TRUE(SubFolders().empty());
-  EXPECT_TRUE(Recent().empty());
-  EXPECT_FALSE(vm->IsUnpackingNow());
+TEST_F(UnpackingViewModelTests, AFullDiskWhileExtractingSaysWhatCameOutAndWhere) {
+  struct Case {
+    const char* name;
+    bool intoSubFolder;
+    int writesThatFit;  // file data writes that succeed before the disk is full
+  };
+  for (const auto& c : {Case{"into a new folder, which is removed", true, 1}, Case{"into the output folder", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(output)) fs::remove_all(entry.path());
+    auto vm = Open({Zip("full.zip")});
+    vm->SetIsUnpackToSubFolder(c.intoSubFolder);
+    auto writes = std::make_shared<std::atomic<int>>(0);
+    platform::archive::detail::SetPwriteForTesting([writes, c](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+      if (++*writes <= c.writesThatFit) return ::pwrite(fd, data, size, offset);
+      errno = ENOSPC;
+      return -1;
+    });
+    Wait(vm->UnpackAsync());
+    platform::archive::detail::SetPwriteForTesting({});
+    auto asked = user.Shown("message");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, MainPageResources::WarningTitle());
+    std::size_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(output); it != fs::recursive_directory_iterator(); ++it) ++entries;
+    if (c.intoSubFolder) {
+      EXPECT_EQ(entries, 0u) << "the run's own folder goes";
+      auto named = asked[0].Text.find((output / "Tarvolin ").string());
+      ASSERT_NE(named, std::string::npos) << asked[0].Text;
+      auto folder = asked[0].Text.substr(named, asked[0].Text.find(", with ") - named);
+      EXPECT_EQ(asked[0].Text, PackingPageResources::NotEnoughFreeMemoryMessage() + "\n" +
+                                   workflow::FormatText(UnpackingPageResources::DiskFullRemovedPattern(),
+                                                        {std::to_string(c.writesThatFit), folder}));
+    } else {
+      EXPECT_GT(entries, 0u);
+      EXPECT_EQ(asked[0].Text, PackingPageResources::NotEnoughFreeMemoryMessage() + "\n" +
+                                   workflow::FormatText(UnpackingPageResources::DiskFullKeptPattern(), {output.string()}));
+    }
+    EXPECT_TRUE(Recent().empty());
+    EXPECT_FALSE(vm->IsUnpackingNow());
+    user.shown.clear();
+  }
 }
 
 // A run the engine stops at one of its limits says which limit, with its figure, on the open and on
