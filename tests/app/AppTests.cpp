@@ -690,8 +690,11 @@ TEST_F(AppTests, SettingsThatCantBeReadAreSaidOnceAtStartAndLogged) {
   auto exceptions = storage::AppDataPaths::LocalFolder() / "Exceptions";
   auto logged = [&] {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(exceptions, ignored))
+    for (const auto& entry : std::filesystem::directory_iterator(exceptions, ignored)) {
+      // A log being written sits under a hidden temporary name until it is renamed into place.
+      if (entry.path().filename().string().starts_with(".")) continue;
       if (testing_::ReadFile(entry.path()).find("can't be read") != std::string::npos) return true;
+    }
     return false;
   };
   for (int i = 0; i < 200 && !logged(); ++i) ui.dispatcher->WaitForWork(std::chrono::milliseconds(50)), ui.Pump();

@@ -241,9 +241,11 @@ TEST(SharedFileTest, TwoInstancesAddingUnderAHeldLockNeverWritePastItAndEndWithE
       EXPECT_EQ(tarvolin::testing::ReadFile(listFile), R"({"format":1,"entries":[]})");  // nothing written past it
       EXPECT_EQ(first.Entries().size(), 400u);  // each instance has its own at once
     }
-    // The hung instance let go: what is pending is written, each over the other's.
+    // The hung instance let go: what is pending is written, each over the other's. The lock is waited
+    // for as long as it is outside tests again: a 10 ms wait would give up while the other instance
+    // writes its 400 entries, and that instance's additions would be reported as unsaved.
+    SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(0));
   }
-  SharedFileLock::SetWaitForTesting(std::chrono::milliseconds(0));
   EXPECT_EQ(StorageItemAccessList(listFile).Entries().size(), 800u);
 }
 

@@ -707,6 +707,9 @@ TEST_F(PackingViewModelTests, ArchiveIsKeptWhenTheBookkeepingAfterItFailsWhichIs
         }
       } join{ended, passing};
       Wait(vm->StartArchivingAsync());
+      // The recent list is written in the background after the message: the fault stays until that
+      // write has ended, or a late write would miss it.
+      ui.dispatcher->RunUntil(workflow::RecentProvider::Instance().WhenWrittenAsync());
     }
     Pump();
     platform::async::SetUnhandledErrorHandler(nullptr);
