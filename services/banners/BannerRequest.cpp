@@ -13,7 +13,7 @@
 #include "platform/system/EasClientDeviceInformation.h"
 #include "platform/system/GeographicRegion.h"
 #include "services/common/HeaderValue.h"
-#include "services/promotion/requests/RequestExchange.h"
+#include "services/common/RequestExchange.h"
 
 namespace tarvolin::services::banners {
 
@@ -109,7 +109,7 @@ platform::async::Task<ExchangeAnswer> RequestCore::SendAsync(std::string method,
   answer.Answered = true;
   answer.StatusCode = response->StatusCode();
   answer.ReasonPhrase = response->ReasonPhrase().empty()
-                            ? promotion::requests::RequestExchange::StandardReasonPhrase(response->StatusCode())
+                            ? common::RequestExchange::StandardReasonPhrase(response->StatusCode())
                             : response->ReasonPhrase();
   answer.Body = response->ContentString();
   co_return answer;

@@ -19,8 +19,8 @@
 
 #include "foundation/cache/CacheProvider.h"
 #include "platform/async/Task.h"
+#include "services/common/ParametersCollection.h"
 #include "services/common/ServiceJson.h"
-#include "services/promotion/requests/ParametersCollection.h"
 
 namespace tarvolin::services::banners {
 
@@ -50,7 +50,7 @@ struct Response {
   bool IsSuccess() const noexcept { return !Error.has_value(); }
 };
 
-using ParametersCollection = promotion::requests::ParametersCollection;
+using ParametersCollection = common::ParametersCollection;
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 /// What one exchange brought back; internal to the layer.

@@ -6,7 +6,7 @@
 #include "foundation/injection/Factory.h"
 #include "platform/appmodel/Package.h"
 #include "services/common/AddressRule.h"
-#include "services/promotion/DeviceCheckerProvider.h"
+#include "services/common/DeviceCheckerProvider.h"
 
 namespace tarvolin::services::banners {
 
@@ -24,10 +24,10 @@ std::optional<std::string> ServerBase(const char* key, const char* port) {
 
 platform::async::Task<bool> DeviceCheckerProvider::IsTestDeviceAsync() {
   auto& factory = foundation::Factory::CommonFactory();
-  if (!factory.IsBindingExist<promotion::IDeviceCheckerProvider>())
-    factory.Bind<promotion::IDeviceCheckerProvider, promotion::DeviceCheckerProvider>(
+  if (!factory.IsBindingExist<common::IDeviceCheckerProvider>())
+    factory.Bind<common::IDeviceCheckerProvider, common::DeviceCheckerProvider>(
         foundation::LifetimeMode::Singleton);
-  return factory.GetInstance<promotion::IDeviceCheckerProvider>()->IsTestDeviceAsync();
+  return factory.GetInstance<common::IDeviceCheckerProvider>()->IsTestDeviceAsync();
 }
 
 bool BannerServer::AnyServerAddress() {

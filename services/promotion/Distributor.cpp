@@ -8,7 +8,7 @@
 #include "foundation/injection/Factory.h"
 #include "platform/async/ThreadPool.h"
 #include "platform/core/Exceptions.h"
-#include "services/promotion/DeviceCheckerProvider.h"
+#include "services/common/DeviceCheckerProvider.h"
 #include "services/promotion/MacAddressProvider.h"
 #include "services/promotion/MessageModules.h"
 #include "services/promotion/PublisherProvider.h"
@@ -56,7 +56,7 @@ void OnModuleFinished(const std::any& sender) {
 }  // namespace
 
 Distributor::Distributor() {
-  BindUnlessBound<IDeviceCheckerProvider, DeviceCheckerProvider>();
+  BindUnlessBound<common::IDeviceCheckerProvider, common::DeviceCheckerProvider>();
   BindUnlessBound<IUpdateMessageModule, UpdateMessageModule>();
   BindUnlessBound<IRateMessageModule, RateMessageModule>();
   BindUnlessBound<ISystemMessageModule, SystemMessageModule>();

@@ -16,7 +16,7 @@
 
 #include "foundation/serialization/Contract.h"
 #include "platform/core/DateTime.h"
-#include "services/promotion/teasers/TeaserModels.h"
+#include "services/promotion/TeaserModels.h"
 
 namespace tarvolin::services::promotion::models {
 

@@ -20,14 +20,14 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
+#include "services/common/WindowsStoreSystemInformation.h"
 #include "services/push/NotificationHub.h"
 #include "services/push/PushModels.h"
-#include "services/support/WindowsStoreSystemInformation.h"
 
 namespace tarvolin::services::push {
 
 /// The system information the push registration reports (the feedback mail's, shared).
-using WindowsStoreSystemInfo = support::WindowsStoreSystemInformation;
+using WindowsStoreSystemInfo = common::WindowsStoreSystemInformation;
 
 /// Whether this machine is a test device: the user's music library holds "CnvZuvkh.ndu". Asked
 /// afresh at each call; a missing or unreadable library means no.

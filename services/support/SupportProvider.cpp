@@ -11,7 +11,7 @@
 #include "platform/system/GeographicRegion.h"
 #include "platform/system/Launcher.h"
 #include "platform/system/StoreLinks.h"
-#include "services/support/WindowsStoreSystemInformation.h"
+#include "services/common/WindowsStoreSystemInformation.h"
 #include "workflow/providers/IToastProvider.h"
 
 namespace tarvolin::services::support {
@@ -155,7 +155,7 @@ std::string SupportProvider::GetPublisherSupportMail() const {
 platform::async::Task<PackageData> SupportProvider::GetPackageDataAsync() {
   PackageData data;
   platform::system::EasClientDeviceInformation device;
-  auto survey = WindowsStoreSystemInformation::GetWindowsVersionAsync();
+  auto survey = common::WindowsStoreSystemInformation::GetWindowsVersionAsync();
   auto windowsVersion = MarketingVersion(co_await survey);
   auto package = platform::appmodel::Package::Current();
   const auto& v = package->Id().Version;
@@ -169,7 +169,7 @@ platform::async::Task<PackageData> SupportProvider::GetPackageDataAsync() {
   data.Device = device.SystemManufacturer();
   data.Model = device.SystemSku();
   data.WindowsVersion = device.OperatingSystem() + SpaceLabel + windowsVersion;
-  auto agent = WindowsStoreSystemInformation::GetSystemUserAgent();
+  auto agent = common::WindowsStoreSystemInformation::GetSystemUserAgent();
   data.UserAgent = co_await agent;
   if (IsBlank(data.AppName)) data.AppName = "Application";
   co_return data;

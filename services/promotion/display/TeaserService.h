@@ -14,8 +14,8 @@
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/core/Event.h"
 #include "platform/core/EventArgs.h"
+#include "services/promotion/TeaserModels.h"
 #include "services/promotion/display/TeaserControl.h"
-#include "services/promotion/teasers/TeaserModels.h"
 
 namespace tarvolin::services::promotion::display {
 

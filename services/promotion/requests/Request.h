@@ -20,11 +20,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/net/HttpAddress.h"
 #include "platform/net/HttpMethod.h"
+#include "services/common/ParametersCollection.h"
+#include "services/common/RequestExchange.h"
 #include "services/common/ServiceJson.h"
 #include "services/promotion/requests/IdentificationHeaders.h"
-#include "services/promotion/requests/ParametersCollection.h"
 #include "services/promotion/requests/Parser.h"
-#include "services/promotion/requests/RequestExchange.h"
 #include "services/promotion/requests/Response.h"
 
 namespace tarvolin::services::promotion::requests {
@@ -46,7 +46,7 @@ class Request {
   Request() : headers_(std::make_shared<HeaderDictionary>()), headersAdded_(IdentificationHeaders::AddHeaders(headers_)) {}
   virtual ~Request() = default;
 
-  ParametersCollection Parameters;
+  common::ParametersCollection Parameters;
   /// Cookies sent with the request (name, value).
   std::vector<std::pair<std::string, std::string>> Cookies;
   platform::net::HttpMethod Method = platform::net::HttpMethod::Get();
@@ -76,7 +76,7 @@ class Request {
     state->ParametersData = BuildParametersData(*state);
     state->Cookies = Cookies;
     state_ = state;
-    ExchangeRequest exchange;
+    common::ExchangeRequest exchange;
     exchange.Method = Method;
     exchange.Cookies = Cookies;
     if (IsGet()) {
@@ -112,14 +112,14 @@ class Request {
     return name.size() == 3 && (name[0] | 0x20) == 'g' && (name[1] | 0x20) == 'e' && (name[2] | 0x20) == 't';
   }
 
-  static platform::async::Task<ResponsePtr<T>> SetupRequest(ExchangeRequest exchange,
+  static platform::async::Task<ResponsePtr<T>> SetupRequest(common::ExchangeRequest exchange,
                                                             std::shared_ptr<HeaderDictionary> headers,
                                                             platform::async::Task<> headersAdded,
                                                             std::shared_ptr<requests::Parser<T>> parser,
                                                             std::shared_ptr<RequestState<T>> state) {
     co_await headersAdded.ConfigureAwait(false);
     exchange.Headers = headers->Entries();
-    auto sending = RequestExchange::SendAsync(std::move(exchange));
+    auto sending = common::RequestExchange::SendAsync(std::move(exchange));
     auto answer = co_await sending.ConfigureAwait(false);
     auto response = std::make_shared<Response<T>>();
     if (!answer.Answered) {

@@ -10,7 +10,7 @@
 
 #include "foundation/injection/Factory.h"
 #include "services/common/AddressRule.h"
-#include "services/promotion/DeviceCheckerProvider.h"
+#include "services/common/DeviceCheckerProvider.h"
 #include "services/promotion/requests/Constants.h"
 
 namespace tarvolin::services::promotion::requests {
@@ -25,11 +25,11 @@ std::string TestLink(const std::string& address, const std::string& port, const 
   return "http://" + address + ":" + port + "/" + path;
 }
 
-std::shared_ptr<IDeviceCheckerProvider> DeviceChecker() {
+std::shared_ptr<common::IDeviceCheckerProvider> DeviceChecker() {
   auto& factory = foundation::Factory::CommonFactory();
-  if (!factory.IsBindingExist<IDeviceCheckerProvider>())
-    factory.Bind<IDeviceCheckerProvider, DeviceCheckerProvider>(foundation::LifetimeMode::Singleton);
-  return factory.GetInstance<IDeviceCheckerProvider>();
+  if (!factory.IsBindingExist<common::IDeviceCheckerProvider>())
+    factory.Bind<common::IDeviceCheckerProvider, common::DeviceCheckerProvider>(foundation::LifetimeMode::Singleton);
+  return factory.GetInstance<common::IDeviceCheckerProvider>();
 }
 
 }  // namespace

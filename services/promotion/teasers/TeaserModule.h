@@ -27,7 +27,7 @@
 #include "foundation/application/IApplicationInfo.h"
 #include "platform/async/Task.h"
 #include "services/promotion/IModule.h"
-#include "services/promotion/teasers/TeaserModels.h"
+#include "services/promotion/TeaserModels.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 
 namespace tarvolin::services::promotion::teasers {

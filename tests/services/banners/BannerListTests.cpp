@@ -250,7 +250,7 @@ TEST_F(BannersProviderTest, TheTestMarkerSwitchesToTheTestServer) {
   SetSetting(BannerServer::TestServerAddressSettingKey, "127.0.0.1");
   EXPECT_EQ(Await(BannerServer::GetRigthServerPatternAsync()), "http://banners.example/");
   testing::WriteFile(platform::storage::KnownFolders::MusicLibraryPath() / "CnvZuvkh.ndu", "");
-  foundation::Factory::CommonFactory().Bind<promotion::IDeviceCheckerProvider, promotion::DeviceCheckerProvider>(
+  foundation::Factory::CommonFactory().Bind<common::IDeviceCheckerProvider, common::DeviceCheckerProvider>(
       foundation::LifetimeMode::Singleton);
   EXPECT_EQ(Await(BannerServer::GetRigthServerPatternAsync()), "http://127.0.0.1:27648/");
 }

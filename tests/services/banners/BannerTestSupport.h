@@ -30,7 +30,7 @@
 #include "services/banners/ImageCacher.h"
 #include "services/banners/MetricProvider.h"
 #include "services/banners/SelfProvider.h"
-#include "services/promotion/DeviceCheckerProvider.h"
+#include "services/common/DeviceCheckerProvider.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTestSupport.h"
@@ -66,7 +66,7 @@ class BannerTestBase : public ::testing::Test {
     SwitchableNetwork::Available = true;
     auto& factory = foundation::Factory::CommonFactory();
     factory.Bind<foundation::network::INetworkInformationProvider, SwitchableNetwork>(foundation::LifetimeMode::Singleton);
-    factory.Bind<services::promotion::IDeviceCheckerProvider, services::promotion::DeviceCheckerProvider>(
+    factory.Bind<services::common::IDeviceCheckerProvider, services::common::DeviceCheckerProvider>(
         foundation::LifetimeMode::Singleton);
     fileSystem = std::make_shared<foundation::files::FileSystemProvider>();
     storage = std::make_shared<foundation::storage::StorageProvider>(fileSystem);

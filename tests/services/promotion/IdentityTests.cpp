@@ -248,7 +248,7 @@ namespace {
 class DeviceCheckerTest : public support::PromotionTestBase {
  protected:
   static bool IsTestDevice() {
-    auto checking = foundation::Factory::CommonFactory().GetInstance<IDeviceCheckerProvider>()->IsTestDeviceAsync();
+    auto checking = foundation::Factory::CommonFactory().GetInstance<services::common::IDeviceCheckerProvider>()->IsTestDeviceAsync();
     return checking.Get();
   }
 };

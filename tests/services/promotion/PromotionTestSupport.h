@@ -16,7 +16,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/KnownFolders.h"
-#include "services/promotion/DeviceCheckerProvider.h"
+#include "services/common/DeviceCheckerProvider.h"
 #include "services/promotion/PublisherProvider.h"
 #include "tests/support/TestSupport.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
@@ -107,7 +107,7 @@ class PromotionTestBase : public ::testing::Test {
   static void ResetRun() {
     services::promotion::PublisherProvider::SetInstance(std::make_shared<services::promotion::PublisherProvider>());
     foundation::Factory::CommonFactory()
-        .Bind<services::promotion::IDeviceCheckerProvider, services::promotion::DeviceCheckerProvider>(
+        .Bind<services::common::IDeviceCheckerProvider, services::common::DeviceCheckerProvider>(
             foundation::LifetimeMode::Singleton);
   }
 

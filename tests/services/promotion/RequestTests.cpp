@@ -4,11 +4,11 @@
 
 #include <chrono>
 
-#include "platform/async/Clock.h"
-#include "platform/core/Exceptions.h"
 #include "platform/appmodel/CultureInfo.h"
 #include "platform/appmodel/DeviceFamily.h"
 #include "platform/appmodel/Package.h"
+#include "platform/async/Clock.h"
+#include "platform/core/Exceptions.h"
 #include "platform/storage/AppDataPaths.h"
 #include "services/promotion/requests/Request.h"
 #include "tests/services/promotion/PromotionTestSupport.h"
@@ -221,7 +221,7 @@ TEST_F(RequestTest, GetQueriesAndPostBodiesAreBuiltFromTheParameters) {
   building.Wait();
 
   Request<bool> blanks;
-  blanks.Parameters = ParametersCollection(std::map<std::string, std::string>{{"a", ""}, {"b", ""}});
+  blanks.Parameters = services::common::ParametersCollection(std::map<std::string, std::string>{{"a", ""}, {"b", ""}});
   EXPECT_EQ(send(blanks, "/v1/y/").target, "/v1/y");
 
   Request<bool> post;

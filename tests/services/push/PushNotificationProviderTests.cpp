@@ -10,8 +10,8 @@
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/KnownFolders.h"
 #include "platform/system/PushNotificationChannelManager.h"
+#include "services/common/WindowsStoreSystemInformation.h"
 #include "services/push/ApplicationSettings.h"
-#include "services/support/WindowsStoreSystemInformation.h"
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/system/RecordingLauncher.h"
@@ -67,7 +67,7 @@ class PushTest : public ::testing::Test {
   }
   ~PushTest() override {
     sys::PushNotificationChannelManager::SetChannelSource(nullptr);
-    services::support::WindowsStoreSystemInformation::SetDeviceSource(nullptr);
+    services::common::WindowsStoreSystemInformation::SetDeviceSource(nullptr);
     platform::storage::ApplicationData::CloseAll();
   }
 
@@ -209,8 +209,8 @@ TEST_F(PushTest, ATestDeviceAsksTheTestServerAndTagsItselfAsTest) {
   Set("PushTestServerAddress", "test.example:99");
   EXPECT_EQ(PushNotificationProvider::ServerLink(true, "/GetListenInfo"), std::nullopt);
 
-  services::support::WindowsStoreSystemInformation::SetDeviceSource([] {
-    using Info = services::support::WindowsStoreSystemInformation;
+  services::common::WindowsStoreSystemInformation::SetDeviceSource([] {
+    using Info = services::common::WindowsStoreSystemInformation;
     return std::vector<Info::DeviceProperties>{
         {{Info::DeviceDriverProviderKey, "Microsoft"}, {Info::DeviceDriverVersionKey, "10.0.1.1"}}};
   });

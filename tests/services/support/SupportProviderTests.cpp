@@ -6,7 +6,7 @@
 #include "platform/appmodel/Package.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/system/Launcher.h"
-#include "services/support/WindowsStoreSystemInformation.h"
+#include "services/common/WindowsStoreSystemInformation.h"
 #include "tests/support/AsyncTestSupport.h"
 #include "tests/support/system/RecordingLauncher.h"
 #include "workflow/providers/IToastProvider.h"
@@ -16,7 +16,7 @@ namespace {
 
 using services::support::PackageData;
 using services::support::SupportProvider;
-using Info = services::support::WindowsStoreSystemInformation;
+using Info = services::common::WindowsStoreSystemInformation;
 using platform::system::ProcessorArchitecture;
 
 constexpr const char* kVersion = Info::DeviceDriverVersionKey;

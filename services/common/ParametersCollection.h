@@ -1,5 +1,5 @@
-// ParametersCollection: name and value pairs of a promotion request, sent as the query (GET) or as a
-// text body (POST), in the order they were added, duplicates included.
+// ParametersCollection: name and value pairs of a promotion or banner request, sent as the query (GET)
+// or as a text body (POST), in the order they were added, duplicates included.
 #pragma once
 
 #include <map>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvolin::services::promotion::requests {
+namespace tarvolin::services::common {
 
 class ParametersCollection {
  public:
@@ -32,4 +32,4 @@ class ParametersCollection {
   std::vector<Pair> collection_;
 };
 
-}  // namespace tarvolin::services::promotion::requests
+}  // namespace tarvolin::services::common

@@ -1,7 +1,7 @@
 // GCC 12 reports values moved out of finished coroutine promises as maybe uninitialized.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#include "services/promotion/requests/RequestExchange.h"
+#include "services/common/RequestExchange.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/net/HttpClient.h"
@@ -9,7 +9,7 @@
 #include "services/common/HeaderValue.h"
 #include "services/common/ServiceJson.h"
 
-namespace tarvolin::services::promotion::requests {
+namespace tarvolin::services::common {
 
 std::string RequestExchange::StandardReasonPhrase(int statusCode) {
   switch (statusCode) {
@@ -76,4 +76,4 @@ platform::async::Task<ExchangeAnswer> RequestExchange::SendAsync(ExchangeRequest
   co_return answer;
 }
 
-}  // namespace tarvolin::services::promotion::requests
+}  // namespace tarvolin::services::common

@@ -1,13 +1,13 @@
 // GCC 12 reports values moved out of finished coroutine promises as maybe uninitialized.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#include "services/promotion/DeviceCheckerProvider.h"
+#include "services/common/DeviceCheckerProvider.h"
 
 #include "foundation/storage/IStorageProvider.h"
 #include "platform/core/Exceptions.h"
 #include "platform/storage/KnownFolders.h"
 
-namespace tarvolin::services::promotion {
+namespace tarvolin::services::common {
 
 DeviceCheckerProvider::DeviceCheckerProvider() : checkTask_(CheckDeviceAsync()) {}
 
@@ -30,4 +30,4 @@ platform::async::Task<bool> DeviceCheckerProvider::CheckDeviceAsync() {
   co_return false;
 }
 
-}  // namespace tarvolin::services::promotion
+}  // namespace tarvolin::services::common

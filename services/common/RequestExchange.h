@@ -2,7 +2,8 @@
 // client per exchange with a 60-second time-out, answers decoded from gzip or deflate, at most 4 MiB of
 // answer, the headers copied in order (their values cleaned of control characters), and the outcome
 // sorted into: no answer (unreachable, broken, too slow, too large or badly encoded), a success status
-// with its body, or another status with the reason to report. Internal to the request layer.
+// with its body, or another status with the reason to report. The banner requests share its
+// reason phrases.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@
 #include "platform/async/Task.h"
 #include "platform/net/HttpMethod.h"
 
-namespace tarvolin::services::promotion::requests {
+namespace tarvolin::services::common {
 
 struct ExchangeRequest {
   platform::net::HttpMethod Method = platform::net::HttpMethod::Get();
@@ -48,4 +49,4 @@ class RequestExchange {
   static std::string StandardReasonPhrase(int statusCode);
 };
 
-}  // namespace tarvolin::services::promotion::requests
+}  // namespace tarvolin::services::common

@@ -1,11 +1,11 @@
-#include "services/support/WindowsStoreSystemInformation.h"
+#include "services/common/WindowsStoreSystemInformation.h"
 
 #include <algorithm>
 #include <mutex>
 
 #include "platform/system/EasClientDeviceInformation.h"
 
-namespace tarvolin::services::support {
+namespace tarvolin::services::common {
 
 namespace {
 
@@ -110,4 +110,4 @@ platform::async::Task<std::string> WindowsStoreSystemInformation::GetDeviceModel
 
 platform::async::Task<std::string> WindowsStoreSystemInformation::GetDeviceCategoryAsync() { co_return std::string(); }
 
-}  // namespace tarvolin::services::support
+}  // namespace tarvolin::services::common

@@ -15,7 +15,7 @@
 #include "platform/async/Task.h"
 #include "platform/system/NativeSystemInfo.h"
 
-namespace tarvolin::services::support {
+namespace tarvolin::services::common {
 
 using platform::system::ProcessorArchitecture;
 
@@ -56,4 +56,4 @@ class WindowsStoreSystemInformation {
   static void SetDeviceSource(DeviceSource source);
 };
 
-}  // namespace tarvolin::services::support
+}  // namespace tarvolin::services::common

@@ -1,9 +1,9 @@
-#include "services/promotion/requests/ParametersCollection.h"
+#include "services/common/ParametersCollection.h"
 
 #include <cctype>
 #include <cstdio>
 
-namespace tarvolin::services::promotion::requests {
+namespace tarvolin::services::common {
 
 ParametersCollection::ParametersCollection(const std::map<std::string, std::string>& dictionary) {
   for (const auto& [key, value] : dictionary) Add(key, value);
@@ -35,4 +35,4 @@ std::string ParametersCollection::ToQueryText() const {
   return text;
 }
 
-}  // namespace tarvolin::services::promotion::requests
+}  // namespace tarvolin::services::common

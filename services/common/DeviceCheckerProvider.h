@@ -1,13 +1,13 @@
 // DeviceCheckerProvider: whether this is a test device, decided once per run: it is when the user's
-// music library holds an item named "CnvZuvkh.ndu". A test device sends every promotion request to the
-// test server; nothing else changes. The look-up starts when the provider is made; a missing library,
-// a missing item or a refused look-up all mean "not a test device" (a refusal is an error instead while
-// a debugger is attached, since it means the library can't be read at all).
+// music library holds an item named "CnvZuvkh.ndu". A test device sends every promotion and banner
+// request to the test server; nothing else changes. The look-up starts when the provider is made; a
+// missing library, a missing item or a refused look-up all mean "not a test device" (a refusal is an
+// error instead while a debugger is attached, since it means the library can't be read at all).
 #pragma once
 
 #include "platform/async/Task.h"
 
-namespace tarvolin::services::promotion {
+namespace tarvolin::services::common {
 
 class IDeviceCheckerProvider {
  public:
@@ -28,4 +28,4 @@ class DeviceCheckerProvider final : public IDeviceCheckerProvider {
   platform::async::Task<bool> checkTask_;
 };
 
-}  // namespace tarvolin::services::promotion
+}  // namespace tarvolin::services::common
