@@ -197,12 +197,21 @@ void App::ShowDiagnostic(const std::string& lines) {
     FireAndForget(storing);
   } catch (...) {
   }
-  // The first line is what the page says; the program's own name in front of it says nothing there.
-  std::string first = text.substr(0, text.find('\n'));
+  // The first line that is not a run's record of its entries is what the page says (the run's own
+  // message already says those); the program's own name in front of it says nothing there.
+  std::string first;
+  std::size_t more = 0;
+  for (std::size_t at = 0; at <= text.size();) {
+    auto end = std::min(text.find('\n', at), text.size());
+    std::string_view line(text.data() + at, end - at);
+    if (first.empty() && !workflow::IsRunRecordLine(line)) first = line;
+    else if (!first.empty()) ++more;
+    at = end + 1;
+  }
+  if (first.empty()) return;
   constexpr std::string_view kOwnName = "tarvolin: ";
   if (first.starts_with(kOwnName)) first.erase(0, kOwnName.size());
   if (!first.empty()) first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
-  std::size_t more = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   if (more > 0) first += " (" + std::to_string(more) + (more == 1 ? " more line" : " more lines") + " in the error log)";
   try {
     Factory::CommonFactory().GetInstance<workflow::IToastProvider>()->ShowToast(first);

@@ -192,6 +192,30 @@ TEST_F(AppEndToEndTest, DiagnosticsWhileThePageHoldsTheScreenGoToThePageAndTheEr
   EXPECT_NE(logged.find("tarvolin: cannot open names.tar.xz"), std::string::npos) << logged;
 }
 
+// A damaged archive's run says so in its own message; the lines that record its damaged entries in
+// the log are kept there and not said a second time (nor with the archive's name changed).
+TEST_F(AppEndToEndTest, ADamagedArchiveIsSaidOnceAndItsRecordGoesToTheErrorLogOnly) {
+  auto work = MakeScratchFolder("damaged");
+  WriteFile(work / "src" / "a.bin", SampleData(300000, 7));
+  WriteFile(work / "src" / "b.txt", "b\n");
+  ASSERT_EQ(Shell(work, "tar czf cut.tar.gz src"), 0);
+  fs::resize_file(work / "cut.tar.gz", fs::file_size(work / "cut.tar.gz") / 2);
+  PtyApp app(TARVOLIN_APP_BINARY, Run({(work / "cut.tar.gz").string()}, 24, 120));
+  ASSERT_TRUE(app.Started());
+  ASSERT_TRUE(app.WaitForScreen("The archive is damaged or ends early")) << app.Screen().Text();
+  app.Send(keys::CtrlQ);
+  EXPECT_EQ(app.Finish(), 0);
+  EXPECT_EQ(app.Output().find("Cut.tar.gz"), std::string::npos) << app.Output();
+  EXPECT_EQ(app.Output().find("in the error log"), std::string::npos) << app.Output();
+  std::string logged;
+  auto exceptions = platform::storage::AppDataPaths::LocalFolder() / "Exceptions";
+  if (fs::exists(exceptions))
+    for (const auto& record : fs::directory_iterator(exceptions)) logged += ReadFile(record.path());
+  EXPECT_NE(logged.find("tarvolin: damaged archive cut.tar.gz, it ends early; 1 entry was unpacked whole"),
+            std::string::npos) << logged;
+  EXPECT_NE(logged.find("tarvolin: not unpacked, damaged: src/a.bin"), std::string::npos) << logged;
+}
+
 TEST_F(AppEndToEndTest, StartedThroughTimeoutTheScreenShowsAndKeysWork) {
   // `timeout`, started from a shell, runs its program in a process group of its own, off the terminal's
   // foreground: a screen program that changes the terminal's modes from there is stopped before it

@@ -499,9 +499,10 @@ void LogEntries(const char* what, const engine::EntryPaths& entries) {
 /// Says in the application's log how a run found its archive damaged.
 void LogDamage(const std::string& archiveName, const std::vector<std::string>& damaged, const engine::UnpackTally& tally) {
   if (!tally.Damaged(damaged.size())) return;
-  std::fprintf(stderr, "tarvolin: %s is damaged%s%s; %llu entries were unpacked%s\n", Loggable(archiveName).c_str(),
+  std::fprintf(stderr, "tarvolin: damaged archive %s%s%s; %llu %s unpacked%s\n", Loggable(archiveName).c_str(),
                tally.EndsEarly ? ", it ends early" : "", tally.CheckFailed ? ", its data fails its check" : "",
-               static_cast<unsigned long long>(tally.Written), tally.CheckFailed ? "" : " whole");
+               static_cast<unsigned long long>(tally.Written), tally.Written == 1 ? "entry was" : "entries were",
+               tally.CheckFailed ? "" : " whole");
   LogEntries("not unpacked, damaged", damaged);
 }
 
@@ -646,6 +647,14 @@ Task<ResultInfo> TarvolinProvider::Archiving(const CreateArchiveSettings& create
                                              std::shared_ptr<CancellationTokenSource> cancelTokenSource,
                                              std::string password) {
   return Pack(core_, createArchiveSettings, std::move(cancelTokenSource), std::move(password));
+}
+
+bool IsRunRecordLine(std::string_view line) {
+  // The lines LogDamage and LogEntries write.
+  for (std::string_view record : {"tarvolin: damaged archive ", "tarvolin: not unpacked, damaged: ",
+                                  "tarvolin: skipped an unsafe entry: ", "tarvolin: and "})
+    if (line.starts_with(record)) return true;
+  return false;
 }
 
 }  // namespace tarvolin::workflow

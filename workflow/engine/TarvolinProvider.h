@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workflow/engine/IFileExplorerProvider.h"
@@ -65,5 +66,10 @@ class TarvolinProvider : public ITarvolinProvider {
  private:
   std::shared_ptr<Core> core_;
 };
+
+/// Whether `line`, as a run writes it to standard error, only records what the run's completion
+/// message already says (its damaged and skipped entries): such lines belong in the log, not in a
+/// second message on the screen.
+bool IsRunRecordLine(std::string_view line);
 
 }  // namespace tarvolin::workflow
