@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/ArchiveFormats.h"
 #include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/InProcessEngine.h"
 #include "platform/archive/detail/PathRules.h"
@@ -62,26 +63,33 @@ std::vector<ArchivePartInput> ArchiveFactory::OrderVolumes(std::vector<ArchivePa
 }
 
 const std::vector<std::string>& ArchiveFactory::ReadExtensions() {
-  static const std::vector<std::string> extensions{".zip", ".iso", ".gz",  ".7z",   ".xz",  ".lzma", ".bz2",
-                                                   ".lzip", ".lzop", ".lz4", ".cpio", ".ar", ".mtree", ".rar"};
+  static const std::vector<std::string> extensions = [] {
+    std::vector<std::string> opened;
+    for (const auto& format : ArchiveFormats())
+      if (format.Opens) opened.emplace_back(format.Extension);
+    return opened;
+  }();
   return extensions;
 }
 
 const std::vector<std::string>& ArchiveFactory::WriteExtensions() {
-  static const std::vector<std::string> extensions{".zip", ".gz", ".bz2", ".7z",  ".xz",   ".iso",
-                                                   ".lzma", ".cpio", ".ar", ".lzip", ".lzop", ".lz4"};
+  static const std::vector<std::string> extensions = [] {
+    std::vector<std::string> written;
+    for (const auto* format : WrittenArchiveFormats()) written.emplace_back(format->Extension);
+    return written;
+  }();
   return extensions;
 }
 
 bool ArchiveFactory::IsWritable(const std::string& extension) {
-  const auto& writable = WriteExtensions();
-  return std::find(writable.begin(), writable.end(), extension) != writable.end();
+  const auto* format = FindArchiveFormat(extension);
+  return format != nullptr && format->Writes();
 }
 
 WriteOptions ArchiveFactory::CreateWriteOptions(const std::string& extension) {
   if (!IsWritable(extension)) throw NotSupportedException("The format " + extension + " cannot be written.");
   WriteOptions options(extension);
-  if (extension == ".zip") {
+  if (FindArchiveFormat(extension)->Holds == Container::Zip) {
     options.Options()["encrypting"] =
         std::make_shared<OptionEnum>(std::vector<std::string>{"None", "ZipCrypt", "AES128", "AES256"}, "None");
     options.Options()["compression"] = std::make_shared<OptionEnum>(std::vector<std::string>{"Deflate", "Store"}, "Deflate");

@@ -2,14 +2,12 @@
 // the write options of each write format, and creating an archive from files and folders. Every
 // operation is handed out unstarted: attach the handlers, then Start(); the work runs on a worker thread.
 //
-// Read: ".zip", ".iso", ".gz", ".7z", ".xz", ".lzma", ".bz2", ".lzip", ".lzop", ".lz4", ".cpio", ".ar",
-// ".mtree", ".rar" (RAR4 and RAR5), and tars compressed with zstd or compress (".tar.zst", ".tar.Z"),
-// recognised by content, with no other format's reader enabled; the
-// mtree manifest reader only for an input named ".mtree" (or, where the name says nothing, opened as
-// ".mtree"), since it takes almost any text for a list of entries. A compressed file that holds no tar
-// is read as one entry named after the archive without its last extension. Write: ".zip", ".7z", ".iso",
-// ".cpio", ".ar" and tar compressed as ".gz", ".bz2", ".xz", ".lzma", ".lzip", ".lzop", ".lz4".
-// Only ".zip" can be written with a password (CreateWriteOptions(ext).SupportsEncryption()).
+// The formats read and written are those of the table in ArchiveFormats.h. An archive is recognised by
+// content, with no reader enabled for a format outside that table; the mtree manifest reader only for
+// an input named ".mtree" (or, where the name says nothing, opened as ".mtree"), since it takes almost
+// any text for a list of entries. A compressed file that holds no tar is read as one entry named after
+// the archive without its last extension. Only ".zip" can be written with a password
+// (CreateWriteOptions(ext).SupportsEncryption()).
 #pragma once
 
 #include <filesystem>
@@ -47,7 +45,9 @@ class ArchiveFactory {
   /// The options of a write format; throws NotSupportedException for a format the engine cannot write.
   static WriteOptions CreateWriteOptions(const std::string& extension);
   static bool SupportsEncryption(const std::string& extension);
+  /// The fourteen types the application opens, in the order it lists them.
   static const std::vector<std::string>& ReadExtensions();
+  /// The twelve formats written, in the packing page's order.
   static const std::vector<std::string>& WriteExtensions();
 
   /// Packs `items` (files and folders, each under its own name at the archive's root) into

@@ -13,6 +13,7 @@
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/archive/ArchiveFactory.h"
+#include "platform/archive/ArchiveFormats.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Tasks.h"
 #include "platform/core/Exceptions.h"
@@ -65,15 +66,20 @@ bool CanEncrypt(const std::string& extension) {
   }
 }
 
+/// The formats the engine writes, as the format list shows them.
+std::vector<ConverterExtension> WrittenFormats() {
+  std::vector<ConverterExtension> formats;
+  for (const auto* format : platform::archive::WrittenArchiveFormats())
+    formats.push_back({std::string(format->Extension), std::string(format->Label)});
+  return formats;
+}
+
 }  // namespace
 
 // ---- construction -----------------------------------------------------------------------------------
 
 PackingViewModel::PackingViewModel()
-    : formats{{".zip", "ZIP (.zip)"},     {".gz", "Tar-Gzip (.gz)"}, {".bz2", "Tar-Bzip2 (.bz2)"},
-              {".7z", "7zip (.7z)"},      {".xz", "XZ (.xz)"},       {".iso", "ISO (.iso)"},
-              {".lzma", "LZMA (.lzma)"},  {".cpio", "CPIO (.cpio)"}, {".ar", "AR (.ar)"},
-              {".lzip", "LZIP (.lzip)"},  {".lzop", "LZOP (.lzop)"}, {".lz4", "LZ4 (.lz4)"}},
+    : formats(WrittenFormats()),
       tarvolinProvider(foundation::Factory::CommonFactory().GetInstance<ITarvolinProvider>()),
       toastProvider(foundation::Factory::CommonFactory().GetInstance<IToastProvider>()) {
   selectedFormat = formats.front();

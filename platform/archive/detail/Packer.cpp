@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/ArchiveFormats.h"
 #include "platform/archive/detail/Destination.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
@@ -37,33 +38,55 @@ unsigned UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-struct Format {
-  const char* extension;
-  int (*setFormat)(struct ::archive*);
-  int (*addFilter)(struct ::archive*);
-};
+// The libarchive writer of each container and compression the format table writes.
+int SetContainer(struct ::archive* a, Container container) {
+  switch (container) {
+    case Container::Zip:
+      return archive_write_set_format_zip(a);
+    case Container::SevenZip:
+      return archive_write_set_format_7zip(a);
+    case Container::Iso9660:
+      return archive_write_set_format_iso9660(a);
+    case Container::Tar:
+      return archive_write_set_format_pax_restricted(a);
+    case Container::Cpio:
+      return archive_write_set_format_cpio_newc(a);
+    case Container::Ar:
+      // The GNU/System V variant: binutils reads it, and its names end with a '/' (long ones sit in a
+      // string table), where the BSD variant's 16-byte names have no end mark.
+      return archive_write_set_format_ar_svr4(a);
+    case Container::Rar:
+    case Container::Mtree:
+      break;
+  }
+  archive_set_error(a, EINVAL, "the engine writes no such archive");
+  return ARCHIVE_FATAL;
+}
 
-const Format kFormats[] = {
-    {".zip", archive_write_set_format_zip, nullptr},
-    {".gz", archive_write_set_format_pax_restricted, archive_write_add_filter_gzip},
-    {".bz2", archive_write_set_format_pax_restricted, archive_write_add_filter_bzip2},
-    {".xz", archive_write_set_format_pax_restricted, archive_write_add_filter_xz},
-    {".lzma", archive_write_set_format_pax_restricted, archive_write_add_filter_lzma},
-    {".lzip", archive_write_set_format_pax_restricted, archive_write_add_filter_lzip},
-    {".lzop", archive_write_set_format_pax_restricted, archive_write_add_filter_lzop},
-    {".lz4", archive_write_set_format_pax_restricted, archive_write_add_filter_lz4},
-    {".7z", archive_write_set_format_7zip, nullptr},
-    {".iso", archive_write_set_format_iso9660, nullptr},
-    {".cpio", archive_write_set_format_cpio_newc, nullptr},
-    // The GNU/System V variant: binutils reads it, and its names end with a '/' (long ones sit in a
-    // string table), where the BSD variant's 16-byte names have no end mark.
-    {".ar", archive_write_set_format_ar_svr4, nullptr},
-};
-
-const Format* FindFormat(const std::string& extension) {
-  for (const auto& format : kFormats)
-    if (extension == format.extension) return &format;
-  return nullptr;
+int AddCompression(struct ::archive* a, Compression compression) {
+  switch (compression) {
+    case Compression::None:
+      return ARCHIVE_OK;
+    case Compression::Gzip:
+      return archive_write_add_filter_gzip(a);
+    case Compression::Bzip2:
+      return archive_write_add_filter_bzip2(a);
+    case Compression::Xz:
+      return archive_write_add_filter_xz(a);
+    case Compression::Lzma:
+      return archive_write_add_filter_lzma(a);
+    case Compression::Lzip:
+      return archive_write_add_filter_lzip(a);
+    case Compression::Lzop:
+      return archive_write_add_filter_lzop(a);
+    case Compression::Lz4:
+      return archive_write_add_filter_lz4(a);
+    case Compression::Zstd:
+    case Compression::Compress:
+      break;
+  }
+  archive_set_error(a, EINVAL, "the engine writes no such compression");
+  return ARCHIVE_FATAL;
 }
 
 struct Item {
@@ -228,23 +251,24 @@ std::string SevenZipCompression(const std::vector<Item>& items) {
 
 class Writer {
  public:
-  Writer(const Format& format, const WriteOptions& options, Output* out, const std::string& sevenZipOptions = {})
+  Writer(const ArchiveFormat& format, const WriteOptions& options, Output* out,
+         const std::string& sevenZipOptions = {})
       : out_(out) {
     a_ = archive_write_new();
     if (a_ == nullptr) throw std::bad_alloc();
-    Check(format.setFormat(a_), "cannot select the format");
-    if (format.addFilter != nullptr) Check(format.addFilter(a_), "cannot select the compression");
+    Check(SetContainer(a_, format.Holds), "cannot select the format");
+    Check(AddCompression(a_, format.CompressedWith), "cannot select the compression");
     archive_write_set_bytes_in_last_block(a_, 1);
-    if (std::string(format.extension) == ".7z")
+    if (format.Holds == Container::SevenZip)
       Check(archive_write_set_options(a_, sevenZipOptions.empty() ? "7zip:compression=lzma2" : sevenZipOptions.c_str()), "");
     // One compressing thread per core this process may run on; the stream is still one plain .xz (in
     // several blocks) that every reader reads.
-    if (std::string(format.extension) == ".xz") {
+    if (format.CompressedWith == Compression::Xz) {
       std::string threads = "xz:threads=" + std::to_string(UsableCores());
       Check(archive_write_set_options(a_, threads.c_str()), "cannot set up the compression");
     }
     // Rock Ridge "strict" keeps the permission bits as packed ("useful", the default, clears write bits).
-    if (std::string(format.extension) == ".iso")
+    if (format.Holds == Container::Iso9660)
       Check(archive_write_set_options(a_, "iso9660:joliet=long,iso9660:rockridge=strict"), "");
     if (auto compression = options.Find<OptionEnum>("compression"))
       if (compression->Value() == "Store") Check(archive_write_set_options(a_, "zip:compression=store"), "");
@@ -410,8 +434,8 @@ bool ValidUtf8(const std::string& text) {
 
 void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items, const std::filesystem::path& target,
           const WriteOptions& options, ExtensionCountMap* counts, std::filesystem::path* placed) {
-  const Format* format = FindFormat(options.Extension());
-  if (format == nullptr) throw ArchiveException::Failed("The format " + options.Extension() + " cannot be written.");
+  const ArchiveFormat* format = FindArchiveFormat(options.Extension());
+  if (format == nullptr || !format->Writes()) throw ArchiveException::Failed("The format " + options.Extension() + " cannot be written.");
   auto password = options.Find<OptionString>("password");
   auto encrypting = options.Find<OptionEnum>("encrypting");
   if (password && !password->Value().empty() && (!encrypting || encrypting->Value() == "None"))
@@ -423,7 +447,7 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
   ThreadUtf8Locale utf8;
 
   Walk walk;
-  walk.flat = std::string(format->extension) == ".ar";
+  walk.flat = format->Holds == Container::Ar;
   // A device or a FIFO named as the target is written to as it is; anything else there keeps its name
   // and is never followed.
   struct stat targetStat {};
@@ -479,7 +503,7 @@ void Pack(ArchiveOperation& op, const std::vector<std::filesystem::path>& items,
   }
 
   Output output{out.Get(), 0};
-  bool sevenZip = std::string(format->extension) == ".7z";
+  bool sevenZip = format->Holds == Container::SevenZip;
   // Our own .7z writer compresses on every core; it needs a file it can seek in and names it can store
   // as Unicode, and otherwise libarchive's writes the archive.
   bool ownSevenZip = sevenZip && !direct &&

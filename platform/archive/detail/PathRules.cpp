@@ -4,7 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include "platform/archive/ArchiveFactory.h"
+#include "platform/archive/ArchiveFormats.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -129,10 +129,11 @@ std::string RawEntryName(std::string name, std::string_view fileType) {
 }
 
 bool ReadsAsManifest(std::string_view name, std::string_view fileType) {
-  const auto& known = ArchiveFactory::ReadExtensions();
-  std::string extension = ExtensionOf(name);
-  if (std::find(known.begin(), known.end(), extension) != known.end()) return extension == ".mtree";
-  return Lower(fileType) == ".mtree";
+  // A name that says which type it is decides; otherwise the type it is opened as.
+  const auto* named = FindArchiveFormat(ExtensionOf(name));
+  if (named != nullptr && named->Opens) return named->Holds == Container::Mtree;
+  const auto* given = FindArchiveFormat(Lower(fileType));
+  return given != nullptr && given->Holds == Container::Mtree;
 }
 
 bool IsSelected(const std::vector<ArchiveEntry>& items, const std::string& path) {

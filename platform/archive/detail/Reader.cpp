@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/archive/ArchiveException.h"
+#include "platform/archive/ArchiveFormats.h"
 #include "platform/archive/EngineWorker.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 
@@ -102,34 +104,95 @@ const char* PassphraseCallback(struct ::archive*, void* data) {
   return static_cast<PasswordSession*>(data)->NextPassphrase();
 }
 
-// What the types the application opens need, and nothing more: a file named ".zip" that holds some
-// other format's data must not reach that format's reader. Besides the compressions of the fourteen
-// types, tars compressed with zstd (".tar.zst") and compress (".tar.Z"), which common tools write.
+// The readers and decoders of the format table's rows, and nothing more: a file named ".zip" that holds
+// some other format's data must not reach a reader the table does not name. They are enabled in the
+// order of their enumerations, whatever the order of the rows (libarchive gives a tie in bids to the
+// one enabled first).
+template <typename Kind>
+std::vector<Kind> TableReads(Kind (*of)(const ArchiveFormat&)) {
+  std::vector<Kind> kinds;
+  for (const auto& format : ArchiveFormats()) kinds.push_back(of(format));
+  std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  return kinds;
+}
+
+void EnableFilter(struct ::archive* a, Compression compression) {
+  switch (compression) {
+    case Compression::None:
+      break;
+    case Compression::Zstd:
+      archive_read_support_filter_zstd(a);
+      break;
+    case Compression::Compress:
+      archive_read_support_filter_compress(a);
+      break;
+    case Compression::Gzip:
+      archive_read_support_filter_gzip(a);
+      break;
+    case Compression::Bzip2:
+      archive_read_support_filter_bzip2(a);
+      break;
+    case Compression::Xz:
+      archive_read_support_filter_xz(a);
+      break;
+    case Compression::Lzma:
+      archive_read_support_filter_lzma(a);
+      break;
+    case Compression::Lzip:
+      archive_read_support_filter_lzip(a);
+      break;
+    case Compression::Lzop:
+      archive_read_support_filter_lzop(a);
+      break;
+    case Compression::Lz4:
+      archive_read_support_filter_lz4(a);
+      break;
+  }
+}
+
+void EnableFormat(struct ::archive* a, Container container, bool manifest, bool zipStream) {
+  switch (container) {
+    case Container::Zip:
+      if (zipStream)
+        archive_read_support_format_zip_streamable(a);
+      else
+        archive_read_support_format_zip(a);
+      break;
+    case Container::SevenZip:
+      archive_read_support_format_7zip(a);
+      break;
+    case Container::Iso9660:
+      archive_read_support_format_iso9660(a);
+      break;
+    case Container::Tar:
+      archive_read_support_format_tar(a);
+      break;
+    case Container::Cpio:
+      archive_read_support_format_cpio(a);
+      break;
+    case Container::Ar:
+      archive_read_support_format_ar(a);
+      break;
+    case Container::Rar:
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
+      break;
+    case Container::Mtree:
+      if (manifest) archive_read_support_format_mtree(a);
+      break;
+  }
+}
+
 void EnableFilters(struct ::archive* a) {
-  archive_read_support_filter_zstd(a);
-  archive_read_support_filter_compress(a);
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_xz(a);
-  archive_read_support_filter_lzma(a);
-  archive_read_support_filter_lzip(a);
-  archive_read_support_filter_lzop(a);
-  archive_read_support_filter_lz4(a);
+  static const auto read = TableReads<Compression>([](const ArchiveFormat& f) { return f.CompressedWith; });
+  for (auto kind : read) EnableFilter(a, kind);
 }
 
 void EnableFormats(struct ::archive* a, bool manifest, bool zipStream) {
-  if (zipStream)
-    archive_read_support_format_zip_streamable(a);
-  else
-    archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_iso9660(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_cpio(a);
-  archive_read_support_format_ar(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  if (manifest) archive_read_support_format_mtree(a);
+  static const auto read = TableReads<Container>([](const ArchiveFormat& f) { return f.Holds; });
+  for (auto kind : read) EnableFormat(a, kind, manifest, zipStream);
+  // A single compressed file, and an empty input.
   archive_read_support_format_empty(a);
   archive_read_support_format_raw(a);
 }
