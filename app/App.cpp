@@ -17,6 +17,7 @@
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/appmodel/DeviceFamily.h"
 #include "platform/appmodel/Package.h"
+#include "platform/archive/ArchiveFactory.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/async/Tasks.h"
@@ -93,8 +94,7 @@ std::string Format(std::string pattern, const std::string& value) {
 
 App::App() {
   extensionManager_ = std::make_shared<platform::system::MediaExtensionManager>();
-  archivingFileTypes_ = {".zip",  ".iso",  ".gz",  ".7z",   ".xz", ".lzma",  ".bz2",
-                         ".lzip", ".lzop", ".lz4", ".cpio", ".ar", ".mtree", ".rar"};
+  archivingFileTypes_ = platform::archive::ArchiveFactory::ReadExtensions();
   InitializeComponent();
   platform::system::TelemetryClient::Initialize("",
                                                 {TelemetryCollector::Metadata, TelemetryCollector::Session});
