@@ -31,7 +31,9 @@ struct ArchivePartInput {
 
 class ArchiveFactory {
  public:
-  /// Lists the archive; one Progress report per entry. The format is recognised by content; `fileType`
+  /// Lists the archive; one Progress report per entry, and one each time the reading moves on by a
+  /// thousandth of the archive, also inside a long entry (FileBytesProgress: the archive's bytes read
+  /// of its size; Entry empty in those). Cancelling stops the reading at its next read. The format is recognised by content; `fileType`
   /// (".gz") names the one entry of a single compressed file: the input's name without that type when
   /// it ends in it (in any case), else the whole name; without a type, the name without its last
   /// extension. A null callback answers every password request with a refusal. An entry whose header

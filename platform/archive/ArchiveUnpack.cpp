@@ -85,7 +85,7 @@ void Archive::RunUnpack(ArchiveOperation& op, const std::vector<std::shared_ptr<
   // target, is decrypted; the central directory tells them apart.
   bool zipStream = !inputsDecoded_ && detail::ZipHasEncryptedLinks(inputs);
   const detail::ReaderOptions options{detail::ReadsAsManifest(inputs.front()->Name(), fileType_), inputsDecoded_, nullptr,
-                                      zipStream, true};
+                                      zipStream, true, {}};
   auto reader = std::make_unique<detail::Reader>(inputs, &passwords, options);
   detail::Destination destination(params.Dest);
   struct ::archive* a = reader->Handle();

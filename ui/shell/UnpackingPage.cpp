@@ -34,7 +34,7 @@ UnpackingPage::UnpackingPage() {
   KeyCommands::Attach(*this, {
                                  {VirtualKey::Back, false, {"GoUpButton"}},
                                  {VirtualKey(115), false, {"OutputFolderButton"}},  // F4
-                                 {VirtualKey(116), false, {"UnpackButton"}},        // F5
+                                 {VirtualKey(116), false, {"UnpackButton", "ReadAgainButton"}},  // F5
                                  {VirtualKey(117), false, {"SelectButton"}},        // F6
                                  {VirtualKey(118), false, {"SubFolderCheckBox"}},   // F7
                                  {VirtualKey(119), false, {"ProgressControl.StopButton"}},  // F8

@@ -38,6 +38,10 @@ class ITarvolinProvider {
 
   /// Raised on an engine thread with an empty sender, for unpacking progress.
   virtual ArchiveProgressEvent& ArchiveProgress() = 0;
+  /// Raised on an engine thread with an empty sender while an archive is being opened: its
+  /// BytesProgress is the archive's bytes read of its size, reported as the reading moves on by a
+  /// thousandth, also inside a long entry; Entry is the entry listed last, or empty.
+  virtual ArchiveProgressEvent& ReadingProgress() = 0;
   /// Raised on an engine thread with an empty sender, for packing progress.
   virtual ArchiveProgressEvent& PackingProgressChanged() = 0;
   /// Raised on an engine thread when the archive needs a password; the engine waits until a handler
@@ -49,13 +53,17 @@ class ITarvolinProvider {
   virtual OpenArchiveErrorEvent& OpenArchiveErrorOccurred() = 0;
 
   /// Opens the archive read from `archiveStream` and builds its tree. Never fails: the outcome is
-  /// in the result. Resumes on the caller's synchronization context.
+  /// in the result. Resumes on the caller's synchronization context. Cancelling the source stops the
+  /// reading (its engine worker ends): the result is then Canceled, and no open error is raised.
   virtual platform::async::Task<OpenArchiveResultInfo> OpenArchive(
       std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
-      std::string archiveName) = 0;
-  /// Opens a multi-part archive from its volumes (any order); null when it cannot be opened.
+      std::string archiveName,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken = nullptr) = 0;
+  /// Opens a multi-part archive from its volumes (any order); null when it cannot be opened or the
+  /// source was cancelled (which raises no open error).
   virtual platform::async::Task<std::shared_ptr<Directory>> OpenMultipartArchive(
-      std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts) = 0;
+      std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken = nullptr) = 0;
   /// Extracts the whole open archive into `outputFodler`. Cancelling the source stops the run.
   virtual platform::async::Task<ResultInfo> UnpackAll(
       std::shared_ptr<platform::storage::StorageFolder> outputFodler,

@@ -57,6 +57,7 @@ struct TarvolinProvider::Core {
   // Cancelled when the provider is dropped: every run stops at its next step.
   CancellationTokenSource shutdown;
   ArchiveProgressEvent archiveProgress;
+  ArchiveProgressEvent readingProgress;
   ArchiveProgressEvent packingProgressChanged;
   PasswordEvent archivePassword;
   OpenArchiveErrorEvent openArchiveErrorOccurred;
@@ -270,7 +271,8 @@ void SendFilesFormats(const char* category, const engine::ExtensionCountMap& cou
 
 Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
                                        std::vector<engine::ArchivePartInput> parts, std::string archiveName,
-                                       bool volumes, std::string fileType = {});
+                                       bool volumes, std::shared_ptr<CancellationTokenSource> cancellationToken,
+                                       std::string fileType = {});
 
 }  // namespace
 
@@ -290,6 +292,7 @@ TarvolinProvider::TarvolinProvider(std::shared_ptr<IFileExplorerProvider> explor
 TarvolinProvider::~TarvolinProvider() {
   core_->callback->RemovePasswordAsked(core_->passwordToken);
   core_->archiveProgress.Clear();
+  core_->readingProgress.Clear();
   core_->packingProgressChanged.Clear();
   core_->archivePassword.Clear();
   core_->openArchiveErrorOccurred.Clear();
@@ -308,6 +311,7 @@ TarvolinProvider::~TarvolinProvider() {
 }
 
 ArchiveProgressEvent& TarvolinProvider::ArchiveProgress() { return core_->archiveProgress; }
+ArchiveProgressEvent& TarvolinProvider::ReadingProgress() { return core_->readingProgress; }
 ArchiveProgressEvent& TarvolinProvider::PackingProgressChanged() { return core_->packingProgressChanged; }
 PasswordEvent& TarvolinProvider::ArchivePassword() { return core_->archivePassword; }
 OpenArchiveErrorEvent& TarvolinProvider::OpenArchiveErrorOccurred() { return core_->openArchiveErrorOccurred; }
@@ -328,7 +332,7 @@ void TarvolinProvider::ClearProvider() {
 
 Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
     std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
-    std::string archiveName) {
+    std::string archiveName, std::shared_ptr<CancellationTokenSource> cancellationToken) {
   ClearProvider();
   auto core = core_;
   std::vector<engine::ArchivePartInput> parts;
@@ -346,7 +350,8 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
   // when the name alone cannot tell.
   std::optional<OpenArchiveResultInfo> result;
   try {
-    auto open = OpenInputs(core, std::move(parts), std::move(archiveName), false, std::move(fileType));
+    auto open = OpenInputs(core, std::move(parts), std::move(archiveName), false, std::move(cancellationToken),
+                           std::move(fileType));
     result = co_await open;
   } catch (...) {
     // The open promises a result whatever happens, running out of memory included.
@@ -362,7 +367,8 @@ Task<OpenArchiveResultInfo> TarvolinProvider::OpenArchive(
 }
 
 Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
-    std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts) {
+    std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts,
+    std::shared_ptr<CancellationTokenSource> cancellationToken) {
   ClearProvider();
   auto core = core_;
   std::vector<engine::ArchivePartInput> parts;
@@ -380,7 +386,7 @@ Task<std::shared_ptr<Directory>> TarvolinProvider::OpenMultipartArchive(
     core->RaiseOpenArchiveErrorOccurred();
     co_return nullptr;
   }
-  auto open = OpenInputs(core, std::move(parts), archiveName, true);
+  auto open = OpenInputs(core, std::move(parts), archiveName, true, std::move(cancellationToken));
   auto result = co_await open;
   co_return result.ResultDirectory();
 }
@@ -408,7 +414,8 @@ void LogEngineFailure(const char* what, const std::string& archiveName, const st
 
 Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> core,
                                        std::vector<engine::ArchivePartInput> parts, std::string archiveName,
-                                       bool volumes, std::string fileType) {
+                                       bool volumes, std::shared_ptr<CancellationTokenSource> cancellationToken,
+                                       std::string fileType) {
   OpenArchiveResultInfo result(AsyncStatus::Error, static_cast<std::int32_t>(engine::ArchiveError::NONE));
   std::shared_ptr<engine::Archive> archive;
   std::uint64_t clears = 0;
@@ -422,15 +429,32 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     auto op = volumes ? engine::ArchiveFactory::OpenArchive(std::move(parts), core->callback)
                       : engine::ArchiveFactory::OpenArchive(parts.front().Stream, fileType, core->callback);
     // The entries are the engine's own list, read once the open has ended: no copy is collected
-    // report by report. Handlers live in named locals: GCC 12 mishandles temporaries inside co_await.
-    auto ignore = [](const engine::ArchiveProgress&) {};
-    auto run = RunToCompletion(op, StopTokens(nullptr, core->shutdown), ignore);
+    // report by report; the reports only say how far the reading is, in the archive's bytes.
+    // Handlers live in named locals: GCC 12 mishandles temporaries inside co_await.
+    auto coalescer = std::make_shared<ProgressCoalescer>();
+    std::weak_ptr<TarvolinProvider::Core> weak = core;
+    auto forward = [weak, coalescer](const engine::ArchiveProgress& progress) {
+      auto core = weak.lock();
+      auto bytes = Convert(progress.FileBytesProgress);
+      if (!core || !coalescer->ShouldRaise(progress, bytes) || !core->readingProgress.HasHandlers()) return;
+      auto converted = Convert(progress);
+      converted.BytesProgress = bytes;
+      core->readingProgress.Invoke(std::any(), ArchiveProgressEventArgs(converted));
+    };
+    auto run = RunToCompletion(op, StopTokens(cancellationToken, core->shutdown), forward);
     auto status = co_await run;
+    // A stop asked before the reading came back wins, also when the engine had just finished: the
+    // person asked for no archive, and the page says the reading was stopped.
+    if (status == AsyncStatus::Completed && cancellationToken && cancellationToken->IsCancellationRequested()) {
+      op->GetResults()->Close();
+      status = AsyncStatus::Canceled;
+    }
     result = OpenArchiveResultInfo(status, static_cast<std::int32_t>(core->callback->LastExceptionErrorCode()));
     failure = op->Error();
     auto message = failure ? platform::MessageOf(failure) : std::string();
     unreadableEncryption = message == engine::ArchiveException::kUnreadableEncryptionMessage;
     listingTooLarge = message == engine::ArchiveException::kListingTooLargeMessage;
+    if (status == AsyncStatus::Canceled) throw platform::OperationCanceledException();
     archive = op->GetResults();  // throws unless the open completed
     std::lock_guard lock(core->mutex);
     // A provider dropped meanwhile keeps no archive open, and an open overtaken by a later one (two
@@ -444,8 +468,10 @@ Task<OpenArchiveResultInfo> OpenInputs(std::shared_ptr<TarvolinProvider::Core> c
     // The password outcomes of a single archive are the caller's to handle (ask again, or leave).
     bool password = result.Error() == ErrorType::BadEnteredPassword ||
                     result.Error() == ErrorType::CancelEnteringPassword;
-    if (!password && result.Status() != AsyncStatus::Canceled) LogEngineFailure("open", archiveName, failure);
-    if (volumes || !password)
+    // A stopped reading is no failure: nothing is logged or raised.
+    bool stopped = result.Status() == AsyncStatus::Canceled;
+    if (!password && !stopped) LogEngineFailure("open", archiveName, failure);
+    if ((volumes || !password) && !stopped)
       core->RaiseOpenArchiveErrorOccurred(unreadableEncryption,
                                           ResultInfo(AsyncStatus::Error, failure, platform::MessageOf(failure)).Error(),
                                           listingTooLarge);

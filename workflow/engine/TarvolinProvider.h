@@ -37,15 +37,18 @@ class TarvolinProvider : public ITarvolinProvider {
   TarvolinProvider& operator=(const TarvolinProvider&) = delete;
 
   ArchiveProgressEvent& ArchiveProgress() override;
+  ArchiveProgressEvent& ReadingProgress() override;
   ArchiveProgressEvent& PackingProgressChanged() override;
   PasswordEvent& ArchivePassword() override;
   OpenArchiveErrorEvent& OpenArchiveErrorOccurred() override;
 
   platform::async::Task<OpenArchiveResultInfo> OpenArchive(
       std::shared_ptr<platform::storage::IRandomAccessStream> archiveStream, std::string fileType,
-      std::string archiveName) override;
+      std::string archiveName,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken = nullptr) override;
   platform::async::Task<std::shared_ptr<Directory>> OpenMultipartArchive(
-      std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts) override;
+      std::vector<std::shared_ptr<platform::storage::StorageFile>> multiparts,
+      std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken = nullptr) override;
   platform::async::Task<ResultInfo> UnpackAll(
       std::shared_ptr<platform::storage::StorageFolder> outputFodler,
       std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken) override;

@@ -27,6 +27,10 @@
   KEY(PageTitle) \
   KEY(PasswordMessageText) \
   KEY(PasswordMessageTitle) \
+  KEY(ReadAgainLabel) \
+  KEY(ReadingArchivePattern) \
+  KEY(ReadingArchiveText) \
+  KEY(ReadingStoppedText) \
   KEY(RecentListNotSavedText) \
   KEY(RenamedEntriesPattern) \
   KEY(RenamedEntryPattern) \

@@ -10,6 +10,7 @@
 #include <future>
 
 #include "foundation/application/IApplicationInfo.h"
+#include "foundation/extensions/ByteSize.h"
 #include "foundation/injection/Factory.h"
 #include "foundation/threading/SynchronizationContextProvider.h"
 #include "platform/archive/VolumeSet.h"
@@ -114,6 +115,15 @@ void PostToUi(std::function<void()> work) {
   foundation::SynchronizationContextProvider::UIThreadSyncContext()->Post(std::move(work));
 }
 
+/// Runs `f` when the scope ends, however it ends.
+template <typename F>
+struct OnExit {
+  F f;
+  ~OnExit() { f(); }
+};
+template <typename F>
+OnExit(F) -> OnExit<F>;
+
 }  // namespace
 
 // ---- construction -----------------------------------------------------------------------------------
@@ -123,10 +133,16 @@ UnpackingViewModel::UnpackingViewModel()
       toastProvider(foundation::Factory::CommonFactory().GetInstance<IToastProvider>()) {
   isUnpackToSubFolder = true;
   SetInitializeViewModelCommand(std::make_shared<RelayCommand>([this] { InitializeViewModelExecute(); }));
-  unpackCommand = std::make_shared<RelayCommand>([this] { UnpackExecute(); }, [this] { return !isUnpackingNow; });
+  unpackCommand = std::make_shared<RelayCommand>([this] { UnpackExecute(); }, [this] { return IsCanStart(); });
   changeSavedFolderCommand = std::make_shared<RelayCommand>([this] { ChangeSavedFolderExecute(); });
   openOutputFolderCommand = std::make_shared<RelayCommand>([this] { OpenOutputFolderExecute(); });
   stopCommand = std::make_shared<RelayCommand>([this] { StopExecute(); });
+  readAgainCommand = std::make_shared<RelayCommand>(
+      [this] {
+        auto reading = ReadAgainAsync();
+        platform::async::FireAndForget(reading);
+      },
+      [this] { return isReadingStopped && !isReadingNow; });
   itemTappedCommand = std::make_shared<RelayCommandOf<std::shared_ptr<IFile>>>(
       [this](std::shared_ptr<IFile> item) { ItemTappedExecute(item); });
   clearSelectionCommand =
@@ -173,7 +189,7 @@ void UnpackingViewModel::UnpackSubscriptionsRelease() {
 }
 
 void UnpackingViewModel::ReleaseBridgeHandlers() {
-  for (auto* release : {&openErrorToken, &passwordToken, &progressToken})
+  for (auto* release : {&openErrorToken, &passwordToken, &progressToken, &readingProgressToken})
     if (*release) std::exchange(*release, nullptr)();
 }
 
@@ -218,7 +234,32 @@ void UnpackingViewModel::SetIsUnpackingNow(bool value) {
   if (isUnpackingNow == value) return;
   isUnpackingNow = value;
   RaisePropertyChanged("IsUnpackingNow");
+  RaiseStartState();
+}
+
+bool UnpackingViewModel::IsCanStart() const { return !isUnpackingNow && !isReadingNow && !isReadingStopped; }
+
+bool UnpackingViewModel::IsProgressShown() const { return isUnpackingNow || isReadingNow; }
+
+void UnpackingViewModel::RaiseStartState() {
+  RaisePropertyChanged("IsCanStart");
+  RaisePropertyChanged("IsProgressShown");
   unpackCommand->RaiseCanExecuteChanged();
+  readAgainCommand->RaiseCanExecuteChanged();
+}
+
+void UnpackingViewModel::SetIsReadingNow(bool value) {
+  if (isReadingNow == value) return;
+  isReadingNow = value;
+  RaisePropertyChanged("IsReadingNow");
+  RaiseStartState();
+}
+
+void UnpackingViewModel::SetIsReadingStopped(bool value) {
+  if (isReadingStopped == value) return;
+  isReadingStopped = value;
+  RaisePropertyChanged("IsReadingStopped");
+  RaiseStartState();
 }
 
 bool UnpackingViewModel::IsCanClearSelection() const {
@@ -340,19 +381,8 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
           auto opening = OpenVolumesAsync(set->Parts, set->ArchiveName);
           co_await opening;
         } else if (unpackingFile) {
-          OpenArchiveResultInfo result(AsyncStatus::Error, 0);
-          do {
-            auto opening = unpackingFile->OpenReadAsync();
-            auto stream = co_await opening;
-            auto open = tarvolinProvider->OpenArchive(stream, unpackingFile->FileType(), unpackingFile->Name());
-            result = co_await open;
-          } while (result.Status() == AsyncStatus::Error && result.Error() == ErrorType::BadEnteredPassword &&
-                   !hasLeftPage);
-          if (result.Status() == AsyncStatus::Error && result.Error() == ErrorType::CancelEnteringPassword)
-            GoBackFromPage();
-          rootFolder = result.ResultDirectory();
-          currentDisplayingFolder = rootFolder;
-          RaiseGoUp();
+          auto reading = ReadOneArchiveAsync();
+          co_await reading;
         }
       } catch (const platform::FileNotFoundException&) {
         // The archive is gone since it was handed over: the page shows an empty list.
@@ -404,17 +434,7 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
     co_return;
   }
 
-  if (rootFolder) {
-    SetCurrentDirectoryPath(rootFolder->Name());
-    SetCurrentDirectorySnappedPath(rootFolder->Name());
-    ShowEntriesOf(*rootFolder);
-    RaisePropertyChanged("Files");
-    // Entries the tree leaves out are not lost without a word: the page says how many.
-    if (auto unlisted = rootFolder->UnlistedEntries(); unlisted > 0)
-      toastProvider->ShowToast(unlisted == 1 ? UnpackingPageResources::UnlistedEntryText()
-                                             : FormatText(UnpackingPageResources::UnlistedEntriesPattern(),
-                                                          {std::to_string(unlisted)}));
-  }
+  if (rootFolder) ShowRoot();
 
   SubscribeKeyDown();
   SelectAllExecute();
@@ -439,10 +459,97 @@ Task<> UnpackingViewModel::OpenVolumesAsync(std::vector<std::filesystem::path> p
   unpackingFile = volumes.front();
   volumeFiles = volumes;
   multiPartArchiveName = std::move(archiveName);
-  auto open = tarvolinProvider->OpenMultipartArchive(volumes);
-  rootFolder = co_await open;
   isUnpackMultiPartArchive = true;
+  auto reading = ReadVolumesAsync();
+  co_await reading;
+}
+
+Task<> UnpackingViewModel::ReadVolumesAsync() {
+  auto keep = KeepAlive(this);
+  BeginReading();
+  OnExit end{[this] { EndReading(); }};
+  auto open = tarvolinProvider->OpenMultipartArchive(volumeFiles, readingStop);
+  rootFolder = co_await open;
   if (rootFolder && !currentDisplayingFolder) currentDisplayingFolder = rootFolder;
+}
+
+Task<> UnpackingViewModel::ReadOneArchiveAsync() {
+  auto keep = KeepAlive(this);
+  BeginReading();
+  OnExit end{[this] { EndReading(); }};
+  OpenArchiveResultInfo result(AsyncStatus::Error, 0);
+  do {
+    auto opening = unpackingFile->OpenReadAsync();
+    auto stream = co_await opening;
+    auto open = tarvolinProvider->OpenArchive(stream, unpackingFile->FileType(), unpackingFile->Name(), readingStop);
+    result = co_await open;
+  } while (result.Status() == AsyncStatus::Error && result.Error() == ErrorType::BadEnteredPassword && !hasLeftPage);
+  if (result.Status() == AsyncStatus::Error && result.Error() == ErrorType::CancelEnteringPassword) GoBackFromPage();
+  rootFolder = result.ResultDirectory();
+  currentDisplayingFolder = rootFolder;
+  RaiseGoUp();
+}
+
+void UnpackingViewModel::BeginReading() {
+  readingStop = std::make_shared<platform::async::CancellationTokenSource>();
+  SetIsReadingStopped(false);
+  SetProgress(0.0);
+  SetCurrentUnpackingFile(UnpackingPageResources::ReadingArchiveText());
+  SetIsReadingNow(true);
+  auto life = alive;
+  // By the archive's bytes read, as a run shows the bytes it has written.
+  auto poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
+    if (!*life || !isReadingNow || report.BytesProgress.Denominator == 0) return;
+    SetProgress(report.BytesProgress.Ratio);
+    SetCurrentUnpackingFile(FormatText(UnpackingPageResources::ReadingArchivePattern(),
+                                       {foundation::FormatByteSize(report.BytesProgress.Numerator),
+                                        foundation::FormatByteSize(report.BytesProgress.Denominator)}));
+  });
+  readingPoster = poster;
+  readingProgressToken = AddBridgeHandler(tarvolinProvider->ReadingProgress(),
+                                          [poster](const std::any&, const ArchiveProgressEventArgs& e) {
+                                            poster->Report(e.ArchiveProgress);
+                                          });
+}
+
+void UnpackingViewModel::EndReading() {
+  if (readingProgressToken) std::exchange(readingProgressToken, nullptr)();
+  if (auto poster = std::exchange(readingPoster, nullptr)) poster->Detach();
+  // Stopped only when the reading ended for the stop: one that had just finished shows its archive.
+  bool stopped = readingStop && readingStop->IsCancellationRequested() && !rootFolder && !hasLeftPage;
+  readingStop = nullptr;
+  SetIsReadingNow(false);
+  SetProgress(0.0);
+  SetCurrentUnpackingFile("");
+  SetIsReadingStopped(stopped);
+}
+
+Task<> UnpackingViewModel::ReadAgainAsync() {
+  auto keep = KeepAlive(this);
+  if (!isReadingStopped || isReadingNow || hasLeftPage) co_return;
+  BusyScope busy(*this);
+  if (!volumeFiles.empty()) {
+    auto reading = ReadVolumesAsync();
+    co_await reading;
+  } else if (unpackingFile) {
+    auto reading = ReadOneArchiveAsync();
+    co_await reading;
+  }
+  if (hasLeftPage || !rootFolder) co_return;
+  ShowRoot();
+  SelectAllExecute();
+}
+
+void UnpackingViewModel::ShowRoot() {
+  SetCurrentDirectoryPath(rootFolder->Name());
+  SetCurrentDirectorySnappedPath(rootFolder->Name());
+  ShowEntriesOf(*rootFolder);
+  RaisePropertyChanged("Files");
+  // Entries the tree leaves out are not lost without a word: the page says how many.
+  if (auto unlisted = rootFolder->UnlistedEntries(); unlisted > 0)
+    toastProvider->ShowToast(unlisted == 1 ? UnpackingPageResources::UnlistedEntryText()
+                                           : FormatText(UnpackingPageResources::UnlistedEntriesPattern(),
+                                                        {std::to_string(unlisted)}));
 }
 
 void UnpackingViewModel::SayNotRemembered(const FilesParameters& parameters, const std::string& name) {
@@ -611,7 +718,7 @@ void UnpackingViewModel::UnsubscribeKeyDown() {
 }
 
 void UnpackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args) {
-  if (args.Key == platform::ui::VirtualKey::Enter && args.KeyStatus.RepeatCount == 0 && !isUnpackingNow)
+  if (args.Key == platform::ui::VirtualKey::Enter && args.KeyStatus.RepeatCount == 0 && IsCanStart())
     UnpackExecute();
 }
 
@@ -676,6 +783,8 @@ Task<> UnpackingViewModel::OpenOutputFolderAsync() {
 }
 
 void UnpackingViewModel::StopExecute() {
+  // Stops the reading of the archive too: its worker ends, and the page says the reading was stopped.
+  if (readingStop) readingStop->Cancel();
   if (cancellationToken) cancellationToken->Cancel();
   SetIsUnpackingNow(false);
   SetIsNeedShowCompletedMessage(false);
@@ -734,6 +843,8 @@ Task<> UnpackingViewModel::StopRunAsync() {
 
 void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
   hasLeftPage = true;
+  // A page that went shows nothing more of its archive: its reading ends with it.
+  if (readingStop) readingStop->Cancel();
   ReleaseBridgeHandlers();
   ReleaseNavigationHandlers();
   UnsubscribeKeyDown();
@@ -771,6 +882,8 @@ std::string UnpackingViewModel::BuildSubFolderName() const {
 
 Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   auto keep = KeepAlive(this);
+  // Nothing is unpacked from an archive not read yet (Start is not offered then).
+  if (isReadingNow || isReadingStopped) co_return;
   RunningPages::Add(keep);
   SetBusyCount(BusyCount() + 1);
   SetIsUnpackingNow(true);
@@ -1231,6 +1344,10 @@ void UnpackingViewModel::RegisterBindings() {
     Accessors::Register<VM, double>("Progress", [](VM& vm) { return vm.Progress(); });
     Accessors::Register<VM, std::string>("CurrentUnpackingFile", [](VM& vm) { return vm.CurrentUnpackingFile(); });
     Accessors::Register<VM, bool>("IsUnpackingNow", [](VM& vm) { return vm.IsUnpackingNow(); });
+    Accessors::Register<VM, bool>("IsReadingNow", [](VM& vm) { return vm.IsReadingNow(); });
+    Accessors::Register<VM, bool>("IsReadingStopped", [](VM& vm) { return vm.IsReadingStopped(); });
+    Accessors::Register<VM, bool>("IsCanStart", [](VM& vm) { return vm.IsCanStart(); });
+    Accessors::Register<VM, bool>("IsProgressShown", [](VM& vm) { return vm.IsProgressShown(); });
     Accessors::Register<VM, bool>("IsCanSelectAll", [](VM& vm) { return vm.IsCanSelectAll(); });
     Accessors::Register<VM, bool>("IsCanClearSelection", [](VM& vm) { return vm.IsCanClearSelection(); });
     Accessors::Register<VM, bool>(
@@ -1252,6 +1369,7 @@ void UnpackingViewModel::RegisterBindings() {
         {"ChangeSavedFolderCommand", [](VM& vm) { return vm.ChangeSavedFolderCommand(); }},
         {"OpenOutputFolderCommand", [](VM& vm) { return vm.OpenOutputFolderCommand(); }},
         {"StopCommand", [](VM& vm) { return vm.StopCommand(); }},
+        {"ReadAgainCommand", [](VM& vm) { return vm.ReadAgainCommand(); }},
                 {"ClearSelectionCommand", [](VM& vm) { return vm.ClearSelectionCommand(); }},
         {"SelectAllCommand", [](VM& vm) { return vm.SelectAllCommand(); }},
         {"SelectCommand", [](VM& vm) { return vm.SelectCommand(); }},

@@ -79,6 +79,14 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   void SetCurrentUnpackingFile(std::string value);
   bool IsUnpackingNow() const { return isUnpackingNow; }
   void SetIsUnpackingNow(bool value);
+  /// The archive is being read (listed) to show its entries: Start waits for it, Stop ends it.
+  bool IsReadingNow() const { return isReadingNow; }
+  /// The reading was stopped before the archive was read: nothing can be unpacked until it is read again.
+  bool IsReadingStopped() const { return isReadingStopped; }
+  /// Start is offered: no run goes and the archive has been read (not being read, nor stopped).
+  bool IsCanStart() const;
+  /// The progress bar and its stop button show: a run goes, or the archive is being read.
+  bool IsProgressShown() const;
   bool IsCanSelectAll() const { return isCanSelectAll; }
   void SetIsCanSelectAll(bool value);
   /// Clear selection is offered in selection mode once everything is selected: Ctrl+A stands for one
@@ -105,7 +113,10 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   const std::shared_ptr<RelayCommand>& UnpackCommand() const { return unpackCommand; }
   const std::shared_ptr<RelayCommand>& ChangeSavedFolderCommand() const { return changeSavedFolderCommand; }
   const std::shared_ptr<RelayCommand>& OpenOutputFolderCommand() const { return openOutputFolderCommand; }
+  /// Stops a run, or the reading of the archive.
   const std::shared_ptr<RelayCommand>& StopCommand() const { return stopCommand; }
+  /// Reads the archive again after its reading was stopped.
+  const std::shared_ptr<RelayCommand>& ReadAgainCommand() const { return readAgainCommand; }
   /// Its parameter is the tapped item (std::shared_ptr<IFile>).
   const std::shared_ptr<RelayCommandOf<std::shared_ptr<IFile>>>& ItemTappedCommand() const { return itemTappedCommand; }
   const std::shared_ptr<RelayCommand>& ClearSelectionCommand() const { return clearSelectionCommand; }
@@ -123,6 +134,8 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   platform::async::Task<> UnpackAsync();
   /// The run of the last UnpackAsync (empty before the first).
   const platform::async::Task<>& CurrentRun() const override { return runTask; }
+  /// Reads the archive again after its reading was stopped; returns once read (or stopped again).
+  platform::async::Task<> ReadAgainAsync();
   /// Lets the user pick the output folder and remembers it; cancelling changes nothing. UI thread.
   platform::async::Task<> ChangeSavedFolderAsync();
   /// Opens the output folder (the run's sub-folder when there is one) in the file manager. UI thread.
@@ -180,6 +193,16 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   std::string BuildSubFolderName() const;
   /// Opens the parts of a multi-part archive (full paths, in volume order) as one archive.
   platform::async::Task<> OpenVolumesAsync(std::vector<std::filesystem::path> parts, std::string archiveName);
+  /// Reads the parts of the multi-part archive (volumeFiles) into rootFolder.
+  platform::async::Task<> ReadVolumesAsync();
+  /// Reads the one archive file (asking again after a wrong password) into rootFolder.
+  platform::async::Task<> ReadOneArchiveAsync();
+  /// The reading of the archive begins: its stop, and its progress shown by bytes read.
+  void BeginReading();
+  /// The reading has ended; when it was stopped the page says so.
+  void EndReading();
+  /// Shows the root of the archive just read.
+  void ShowRoot();
   static std::string MissingPartsText(const std::vector<std::string>& missing);
   /// Tells that the archive `name` could not be remembered (see FilesParameters::Unremembered) and can
   /// still be unpacked.
@@ -197,6 +220,9 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   void ReleaseBridgeHandlers();
   void ReleaseNavigationHandlers();
   void RaiseGoUp();
+  void RaiseStartState();
+  void SetIsReadingNow(bool value);
+  void SetIsReadingStopped(bool value);
   void UnpackSubscriptionsRelease();
   void RegisterBindings();
 
@@ -216,6 +242,12 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   std::shared_ptr<Directory> currentDisplayingFolder;
   std::shared_ptr<Directory> rootFolder;
   bool isCanSelectAll = false;
+  bool isReadingNow = false;
+  bool isReadingStopped = false;
+  // The stop of the reading while it goes, and its progress.
+  std::shared_ptr<platform::async::CancellationTokenSource> readingStop;
+  std::shared_ptr<ProgressPoster> readingPoster;
+  BridgeUnsubscribe readingProgressToken;
   LeavePageQuestion leaveQuestion;
   bool isSettingsVisible = false;
   bool isBadPasswordForArchive = false;
@@ -233,6 +265,7 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   std::shared_ptr<RelayCommand> changeSavedFolderCommand;
   std::shared_ptr<RelayCommand> openOutputFolderCommand;
   std::shared_ptr<RelayCommand> stopCommand;
+  std::shared_ptr<RelayCommand> readAgainCommand;
   std::shared_ptr<RelayCommandOf<std::shared_ptr<IFile>>> itemTappedCommand;
   std::shared_ptr<RelayCommand> clearSelectionCommand;
   std::shared_ptr<RelayCommand> selectAllCommand;

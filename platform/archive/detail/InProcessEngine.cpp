@@ -71,11 +71,15 @@ std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<s
                                        const std::shared_ptr<ArchivePasswordCallback>& callback,
                                        const std::string& fileType) {
   ArchiveEntryList entries;
-  ListEntries(op, inputs, callback, fileType, nullptr, [&](const ListedEntry& listed) {
+  auto onEntry = [&](const ListedEntry& listed) {
     entries.Add(listed.path, listed.name, listed.isDir, listed.size, listed.modified);
     op.ReportProgress({entries[entries.size() - 1].ToEntry(), Rational::Of(entries.size(), 0),
                        Rational::Of(listed.position, listed.total)});
-  });
+  };
+  auto onRead = [&](std::uint64_t position, std::uint64_t total) {
+    op.ReportProgress({ArchiveEntry(), Rational::Of(entries.size(), 0), Rational::Of(position, total)});
+  };
+  ListEntries(op, inputs, callback, fileType, nullptr, onEntry, onRead);
   entries.ShrinkToFit();  // kept as long as the archive is open
   return std::make_shared<Archive>(inputs, callback, std::move(entries), fileType);
 }
@@ -93,14 +97,29 @@ void PackInProcess(ArchiveOperation& op, const std::vector<std::filesystem::path
 
 bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                          const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
-                         detail::DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry) {
+                         detail::DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry,
+                         const ReadHandler& onRead) try {
   ThreadUtf8Locale utf8;
   // Refused before anything is read: such a set read as one stream comes out as wrong files and as
   // extra ones made from its continuation headers.
   for (const auto& input : inputs)
     if (input && IsGnuContinuationVolume(*input)) throw ArchiveException::GnuMultiVolume();
   PasswordSession passwords{callback.get(), op.Token()};
-  Reader reader(inputs, &passwords, {ReadsAsManifest(inputs.front()->Name(), fileType), false, copy, false, copy != nullptr});
+  // A large entry of a compressed archive is read through inside one header read: the reads say how
+  // far it is, and a stop is noticed there rather than at the next entry.
+  std::uint64_t shownPermille = ~std::uint64_t{0}, readSoFar = 0;
+  auto read = [&op, &onRead, &shownPermille, &readSoFar](std::uint64_t position, std::uint64_t total) {
+    if (op.IsCancellationRequested()) return false;
+    readSoFar = position;
+    std::uint64_t permille = total == 0 ? 0 : position * 1000 / total;
+    if (onRead && permille != shownPermille) {
+      shownPermille = permille;
+      onRead(position, total);
+    }
+    return true;
+  };
+  Reader reader(inputs, &passwords,
+                {ReadsAsManifest(inputs.front()->Name(), fileType), false, copy, false, copy != nullptr, read});
   struct ::archive* a = reader.Handle();
   std::uint64_t listed = 0;
   std::string rawName;
@@ -145,7 +164,9 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
     std::uint64_t total = reader.TotalSize();
     std::optional<std::int64_t> modified;
     if (archive_entry_mtime_is_set(header)) modified = static_cast<std::int64_t>(archive_entry_mtime(header));
-    onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, std::min(reader.Position(), total), total, modified});
+    // What was read, as the reads said it: a report never goes back behind one before it.
+    std::uint64_t position = std::min(std::max(reader.Position(), readSoFar), total);
+    onEntry({path, path.substr(path.rfind('/') + 1), isDir, size, position, total, modified});
   }
   if (listed == 0 && reader.IsPlainFile()) throw ArchiveException::Failed("The file is not an archive.");
   bool whole = reader.FinishCopy([&op] { op.ThrowIfCanceled(); });
@@ -156,6 +177,10 @@ bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiv
     return false;
   }
   return whole;
+} catch (...) {
+  // A read stopped on request fails as any read would: the stop is the reason.
+  op.ThrowIfCanceled();
+  throw;
 }
 
 }  // namespace tarvolin::platform::archive::detail

@@ -37,13 +37,20 @@ struct ListedEntry {
   std::optional<std::int64_t> modified;
 };
 
+/// How far the reading of the archive is: bytes read of the archive's bytes.
+using ReadHandler = std::function<void(std::uint64_t position, std::uint64_t total)>;
+
 /// Lists the archive read from `inputs` (in volume order), one call of `onEntry` per entry, keeping
 /// nothing. When `copy` is given and the input turns out to be compressed, its decoded bytes are
-/// written into it on the way: true when it then holds the whole decoded stream.
+/// written into it on the way: true when it then holds the whole decoded stream. `onRead` hears how
+/// far the reading is each time that moves by a thousandth, also inside a long entry, where no entry
+/// is reported for a while. A cancelled `op` stops the reading at its next read.
 bool ListEntries(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                  const std::shared_ptr<ArchivePasswordCallback>& callback, const std::string& fileType,
-                 DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry);
-/// Lists the archive read from `inputs` (in volume order); one progress report per entry.
+                 DecodedCopy* copy, const std::function<void(const ListedEntry&)>& onEntry,
+                 const ReadHandler& onRead = {});
+/// Lists the archive read from `inputs` (in volume order); one progress report per entry, and one
+/// each time the reading moves by a thousandth of the archive (bytes read in FileBytesProgress).
 std::shared_ptr<Archive> ListInProcess(ArchiveOperation& op, const std::vector<std::shared_ptr<IArchiveInput>>& inputs,
                                        const std::shared_ptr<ArchivePasswordCallback>& callback,
                                        const std::string& fileType);

@@ -31,6 +31,10 @@ la_ssize_t ReadCallback(struct ::archive* a, void* data, const void** buffer) {
     std::size_t n = node->input->ReadAt(node->position, block.data(), want);
     node->position += n;
     node->nextRead = want * 4;
+    if (!node->owner->Read(*node)) {
+      archive_set_error(a, ECANCELED, "The reading was stopped.");
+      return -1;
+    }
     *buffer = block.data();
     return static_cast<la_ssize_t>(n);
   } catch (const std::exception& e) {
@@ -402,6 +406,11 @@ bool Reader::OpenDecoder() {
 }
 
 Reader::~Reader() { Close(); }
+
+bool Reader::Read(const Node& node) {
+  if (&node != &node_ || !options_.onRead) return true;
+  return options_.onRead(std::min(node.position, totalSize_), totalSize_);
+}
 
 std::uint64_t Reader::Position() const {
   la_int64_t n = archive_filter_bytes(decoder_ != nullptr ? decoder_ : archive_, -1);

@@ -65,6 +65,10 @@ struct ReaderOptions {
   bool zipStream = false;
   /// A gzip input's own check is made beside the reading (see StreamCheckFailure).
   bool checkStream = false;
+  /// Called after each read of the input with the bytes read so far and the input's size, also while
+  /// libarchive skips an entry's data: a long entry of a compressed archive is read through in one
+  /// call. Returning false stops the reading there: the read fails, and the caller tells why.
+  std::function<bool(std::uint64_t position, std::uint64_t total)> onRead;
 };
 
 /// Tests only: a function every reader of this process calls once, at its first header read: the
@@ -117,6 +121,9 @@ class Reader {
     /// The size of the next read: small after a jump, growing while the reads follow each other.
     std::size_t nextRead = 0;
   };
+  /// Passes a read of `node` on to the options' onRead (reads of other nodes, such as the look whether
+  /// the input is an empty tar, are not the reading's progress); false when it asks to stop.
+  bool Read(const Node& node);
 
  private:
   /// Over a compressed input whose decoded bytes are copied: the decompressing reader of the input,

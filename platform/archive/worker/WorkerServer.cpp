@@ -411,8 +411,16 @@ void SetHeaderHookForTesting(void (*hook)(const std::string& fault)) { headerHoo
         entry.U8(listed.modified ? 1 : 0).U64(static_cast<std::uint64_t>(listed.modified.value_or(0)));
         channel.Send(entry);
       };
-      op = ArchiveOperation::Create([&copy, &copyWhole, inputs, callback, fileType, sendEntry](ArchiveOperation& run) {
-        copyWhole = detail::ListEntries(run, inputs, callback, fileType, copy.fd >= 0 ? &copy : nullptr, sendEntry);
+      // How far the reading is goes as a report of its own: a long entry of a compressed archive is
+      // read through before the entry after it is listed.
+      auto sendRead = [&channel](std::uint64_t position, std::uint64_t total) {
+        FrameBuilder frame(MessageType::Progress);
+        frame.Str({}).Str({}).U8(0).U64(0).U64(0).U64(0).U64(position).U64(total);
+        channel.Send(frame);
+      };
+      op = ArchiveOperation::Create([&copy, &copyWhole, inputs, callback, fileType, sendEntry, sendRead](ArchiveOperation& run) {
+        copyWhole =
+            detail::ListEntries(run, inputs, callback, fileType, copy.fd >= 0 ? &copy : nullptr, sendEntry, sendRead);
       });
     } else if (kind == RequestKind::Unpack) {
       ArchiveUnpackParams params;

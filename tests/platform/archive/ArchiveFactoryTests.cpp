@@ -526,6 +526,49 @@ INSTANTIATE_TEST_SUITE_P(
                                "made.ar", true}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
 
+// A long entry of a compressed tar is read through inside one header read: the listing still says how
+// far it is, by the archive's bytes, and a cancel reaches it there.
+TEST(ArchiveFactoryTests, ListingATarBz2ReportsTheBytesReadInsideALongEntryAndACancelStopsItThere) {
+  if (!HasTool("tar") || !HasTool("bzip2")) GTEST_SKIP() << "GNU tar with bzip2 is not installed";
+  auto home = TestHome();
+  std::mt19937 random(40);
+  std::string data(6u << 20, '\0');
+  for (auto& c : data) c = static_cast<char>(random());
+  WriteFile(home / "src" / "long.bin", data);
+  auto archive = home / "long.tar.bz2";
+  std::string command = "tar -cjf '" + archive.string() + "' -C '" + (home / "src").string() + "' long.bin";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::uint64_t size = fs::file_size(archive);
+  bool wasInProcess = engine::EngineWorker::InProcess();
+  for (bool inProcess : {false, true}) {
+    SCOPED_TRACE(inProcess ? "in process" : "in the worker");
+    engine::EngineWorker::SetInProcess(inProcess);
+    std::vector<std::uint64_t> read;
+    auto op = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(archive), "", nullptr);
+    op->Progress.Add([&](const engine::ArchiveProgress& p) {
+      EXPECT_EQ(p.FileBytesProgress.Denominator, size);
+      read.push_back(p.FileBytesProgress.Numerator);
+    });
+    ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed) << platform::MessageOf(op->Error());
+    ASSERT_FALSE(read.empty());
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_GE(std::count_if(read.begin(), read.end(), [&](std::uint64_t n) { return n > size / 10 && n < size; }), 3);
+    EXPECT_EQ(read.back(), size);
+
+    auto stopped = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(archive), "", nullptr);
+    std::uint64_t stoppedAt = 0;
+    stopped->Progress.Add([&](const engine::ArchiveProgress& p) {
+      if (stoppedAt == 0 && p.FileBytesProgress.Numerator > size / 4) {
+        stoppedAt = p.FileBytesProgress.Numerator;
+        stopped->Cancel();
+      }
+    });
+    EXPECT_EQ(RunToEnd(stopped), AsyncStatus::Canceled);
+    EXPECT_GT(stoppedAt, 0u);
+  }
+  engine::EngineWorker::SetInProcess(wasInProcess);
+}
+
 TEST(ArchiveFactoryTests, ASingleCompressedFileOpensAsOneEntryNamedAfterTheArchive) {
   auto home = TestHome();
   struct Case {

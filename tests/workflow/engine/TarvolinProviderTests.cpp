@@ -349,6 +349,43 @@ TEST_F(TarvolinProviderTests, CancellingDuringAnUnpackStopsForwardingProgressAnd
   EXPECT_EQ(Hits().size(), hitsBefore);
 }
 
+TEST_F(TarvolinProviderTests, OpeningReportsTheArchiveBytesReadAndAStoppedOpenEndsCanceledWithoutAnOpenError) {
+  // A tar.bz2 made by GNU tar whose one long entry is read through before the listing can go on.
+  WriteFile(home_ / "long" / "long.bin", tarvolin::testing::SampleData(6u << 20, 7));
+  auto archive = home_ / "long.tar.bz2";
+  std::string command = "tar -cjf '" + archive.string() + "' -C '" + (home_ / "long").string() + "' long.bin";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::uint64_t size = fs::file_size(archive);
+  int raised = 0;
+  provider_->OpenArchiveErrorOccurred().Add([&](const std::any&, const platform::EventArgs&) { ++raised; });
+  std::mutex mutex;
+  std::vector<std::uint64_t> read;
+  auto cancel = std::make_shared<CancellationTokenSource>();
+  bool stopHalfway = false;
+  provider_->ReadingProgress().Add([&](const std::any&, const workflow::ArchiveProgressEventArgs& e) {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(e.ArchiveProgress.BytesProgress.Denominator, size);
+    read.push_back(e.ArchiveProgress.BytesProgress.Numerator);
+    if (stopHalfway && e.ArchiveProgress.BytesProgress.Numerator > size / 2) cancel->Cancel();
+  });
+  EXPECT_EQ(Open("long.tar.bz2").Status(), AsyncStatus::Completed);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_GE(std::count_if(read.begin(), read.end(), [&](std::uint64_t n) { return n > size / 10 && n < size; }), 3);
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back(), size);
+    read.clear();
+    stopHalfway = true;
+  }
+  auto stopped = provider_->OpenArchive(File(archive)->OpenReadAsync().Get(), ".bz2", "long.tar.bz2", cancel).Get();
+  EXPECT_EQ(stopped.Status(), AsyncStatus::Canceled);
+  EXPECT_EQ(stopped.ResultDirectory(), nullptr);
+  EXPECT_EQ(raised, 0);
+  std::lock_guard lock(mutex);
+  EXPECT_LT(read.back(), size);
+}
+
 TEST_F(TarvolinProviderTests, AFullDiskWhileUnpackingIsReportedAsNotEnoughSpace) {
   ASSERT_EQ(Pack("full.zip").Status(), AsyncStatus::Completed);
   ASSERT_EQ(Open("full.zip").Status(), AsyncStatus::Completed);

@@ -67,7 +67,10 @@ void RaisePassword(workflow::ITarvolinProvider& bridge, const workflow::Password
 /// a test can act mid-run. Waiting is on the engine's own reports, never on time.
 class EngineLatch {
  public:
-  explicit EngineLatch(workflow::ITarvolinProvider& bridge, bool packing = false) {
+  explicit EngineLatch(workflow::ITarvolinProvider& bridge, bool packing = false)
+      : EngineLatch(packing ? bridge.PackingProgressChanged() : bridge.ArchiveProgress()) {}
+  /// Holds the engine in the reports of `progress` (the bridge's reading progress, for one).
+  explicit EngineLatch(workflow::ArchiveProgressEvent& progress) {
     auto hold = [this](const std::any&, const workflow::ArchiveProgressEventArgs&) {
       std::unique_lock lock(mutex_);
       if (open_) return;
@@ -83,7 +86,7 @@ class EngineLatch {
       }
       changed_.wait(lock, [&] { return open_ || generation_ != generation; });
     };
-    release_ = workflow::AddBridgeHandler(packing ? bridge.PackingProgressChanged() : bridge.ArchiveProgress(), hold);
+    release_ = workflow::AddBridgeHandler(progress, hold);
   }
   ~EngineLatch() {
     Open();
@@ -841,6 +844,91 @@ TEST_F(UnpackingViewModelTests, AFileActivationUnpacksAsSoonAsTheArchiveIsOpen) 
   ASSERT_TRUE(vm->CurrentRun().IsValid());
   Wait(vm->CurrentRun());
   EXPECT_EQ(SubFolders().size(), 1u);
+}
+
+TEST_F(UnpackingViewModelTests, WhileTheArchiveIsReadStartIsNotOfferedTheReadingShowsItsBytesAndNothingFails) {
+  // A tar.bz2 made by GNU tar, whose long entry is read in several steps.
+  WriteFile(home / "long" / "long.bin", SampleData(3u << 20, 11));
+  auto archive = home / "reading.tar.bz2";
+  ASSERT_EQ(Shell("tar -cjf '" + archive.string() + "' -C '" + (home / "long").string() + "' long.bin"), 0);
+  NavigateTo(NavigationSource::UnpackingPage, {archive});
+  auto vm = std::make_shared<UnpackingViewModel>();
+  platform::async::Task<> initializing;
+  {
+    EngineLatch latch(bridge->ReadingProgress());
+    initializing = vm->InitializeViewModelAsync();
+    Wait(latch.Held());
+    latch.Release();  // the page hears the first report while the engine is held in the next
+    Wait(latch.Held(2));
+    Pump();
+    EXPECT_TRUE(vm->IsReadingNow());
+    EXPECT_TRUE(vm->IsProgressShown());  // with its stop
+    EXPECT_FALSE(vm->IsCanStart());
+    EXPECT_FALSE(vm->UnpackCommand()->CanExecute({}));
+    vm->UnpackCommand()->Execute({});  // F5 or the button
+    Wait(vm->UnpackAsync());           // or a run asked for by other means
+    EXPECT_FALSE(vm->IsUnpackingNow());
+    // By the archive's bytes read, of its size.
+    EXPECT_NE(vm->CurrentUnpackingFile().find(foundation::FormatByteSize(fs::file_size(archive))), std::string::npos)
+        << vm->CurrentUnpackingFile();
+  }
+  Wait(initializing);
+  EXPECT_FALSE(vm->IsReadingNow());
+  EXPECT_FALSE(vm->IsReadingStopped());
+  EXPECT_TRUE(vm->IsCanStart());
+  EXPECT_TRUE(ToastTexts().empty());  // never "could not be unpacked"
+  EXPECT_TRUE(SubFolders().empty());
+  Wait(vm->UnpackAsync());
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{UnpackingPageResources::UnpackingCompletedSuccesfullyText()});
+}
+
+TEST_F(UnpackingViewModelTests, StopWhileTheArchiveIsReadEndsTheReadingSaysSoAndTheArchiveCanBeReadAgain) {
+  NavigateTo(NavigationSource::UnpackingPage, {Zip("stopped.zip")});
+  auto vm = std::make_shared<UnpackingViewModel>();
+  platform::async::Task<> initializing;
+  {
+    EngineLatch latch(bridge->ReadingProgress());
+    initializing = vm->InitializeViewModelAsync();
+    Wait(latch.Held());
+    vm->StopCommand()->Execute({});  // F8 or the stop button
+  }
+  Wait(initializing);
+  EXPECT_FALSE(vm->IsReadingNow());
+  EXPECT_TRUE(vm->IsReadingStopped());
+  EXPECT_FALSE(vm->IsProgressShown());
+  EXPECT_FALSE(vm->UnpackCommand()->CanExecute({}));
+  EXPECT_TRUE(vm->Files()->Items().empty());
+  EXPECT_EQ(vm->RootFolder(), nullptr);
+  EXPECT_TRUE(ToastTexts().empty());  // a stop is no failure to open
+  EXPECT_EQ(navigation->CurrentSource(), NavigationSource::UnpackingPage);
+  EXPECT_EQ(vm->BusyCount(), 0);
+  PressEnter();
+  EXPECT_FALSE(vm->CurrentRun().IsValid());
+
+  ASSERT_TRUE(vm->ReadAgainCommand()->CanExecute({}));
+  Wait(vm->ReadAgainAsync());
+  EXPECT_FALSE(vm->IsReadingStopped());
+  EXPECT_FALSE(vm->ReadAgainCommand()->CanExecute({}));
+  EXPECT_FALSE(vm->Files()->Items().empty());
+  EXPECT_TRUE(vm->UnpackCommand()->CanExecute({}));
+  Wait(vm->UnpackAsync());
+  EXPECT_EQ(ToastTexts(), std::vector<std::string>{UnpackingPageResources::UnpackingCompletedSuccesfullyText()});
+
+  // Leaving while the archive is read stops the reading: nothing waits for it.
+  NavigateTo(NavigationSource::UnpackingPage, {Zip("left.zip")});
+  auto left = std::make_shared<UnpackingViewModel>();
+  {
+    EngineLatch latch(bridge->ReadingProgress());
+    initializing = left->InitializeViewModelAsync();
+    Wait(latch.Held());
+    navigation->GoBack();
+    Pump();
+  }
+  Wait(initializing);
+  EXPECT_FALSE(left->IsReadingNow());
+  EXPECT_FALSE(left->IsReadingStopped());
+  EXPECT_EQ(left->RootFolder(), nullptr);
+  EXPECT_TRUE(user.Shown("message").empty());
 }
 
 TEST_F(UnpackingViewModelTests, StopMidRunCancelsItKeepsTheSubFolderAndAnotherRunThenCompletes) {
