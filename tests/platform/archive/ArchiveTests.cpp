@@ -47,7 +47,10 @@ class ArchiveTests : public ::testing::Test {
 TEST_F(ArchiveTests, OpeningReportsEveryEntryOnceAndListsThemInArchiveOrder) {
   auto op = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(zip_), ".zip", nullptr);
   std::vector<std::string> reported;
-  op->Progress.Add([&](const engine::ArchiveProgress& p) { reported.push_back(p.Entry.Path); });
+  // The reports of how far the reading is carry no entry.
+  op->Progress.Add([&](const engine::ArchiveProgress& p) {
+    if (!p.Entry.Path.empty()) reported.push_back(p.Entry.Path);
+  });
   ASSERT_EQ(RunToEnd(op), AsyncStatus::Completed);
   std::vector<std::string> listed;
   for (const auto& e : op->GetResults()->Entries()) listed.emplace_back(e.Path);

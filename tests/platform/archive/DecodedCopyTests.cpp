@@ -65,7 +65,10 @@ TEST_F(DecodedCopyTests, AnUnpackAfterTheOpenReadsTheDecodedCopyInsteadOfDecodin
     // The open's progress counts the archive's own (compressed) bytes read, never past its size.
     auto open = engine::ArchiveFactory::OpenArchive(engine::FileArchiveInput::Open(archive), "", nullptr);
     std::vector<engine::Rational> read;
-    open->Progress.Add([&read](const engine::ArchiveProgress& p) { read.push_back(p.FileBytesProgress); });
+    // One report per entry; the reports of how far the reading is between them carry no entry.
+    open->Progress.Add([&read](const engine::ArchiveProgress& p) {
+      if (!p.Entry.Path.empty()) read.push_back(p.FileBytesProgress);
+    });
     ASSERT_EQ(RunToEnd(open), AsyncStatus::Completed);
     ASSERT_EQ(read.size(), 3u);
     for (std::size_t i = 0; i < read.size(); ++i) {

@@ -152,7 +152,8 @@ std::vector<TextClass> TextClasses() {
         "DiskFullKeptPattern", "DiskFullRemovedPattern",
         "DataFolderFullPattern", "NotRememberedPattern",
         "LongPathMessage", "OKLabel", "OutputFolderLabel", "PageTitle",
-        "PasswordMessageText", "PasswordMessageTitle", "RecentListNotSavedText", "RenamedEntriesPattern",
+        "PasswordMessageText", "PasswordMessageTitle", "ReadAgainLabel", "ReadingArchivePattern",
+        "ReadingArchiveText", "ReadingStoppedText", "RecentListNotSavedText", "RenamedEntriesPattern",
         "SelectAllLabel", "SelectLabel",
         "SkippedEntriesPattern", "StartLabel",
         "StopLabel", "SubFolderLabel", "UndoSelectionLabel", "UnlistedEntriesPattern", "UnlistedEntryText",
@@ -162,6 +163,7 @@ std::vector<TextClass> TextClasses() {
         "WrongPasswordMessageText", "WrongPasswordMessageTitle"},
        {{"CompletedMessageTitlePattern", {"{0}"}},
         {"CurrentUnpackingFilePattern", {"{0}"}},
+        {"ReadingArchivePattern", {"{0}", "{1}"}},
         {"DamagedEntriesPattern", {"{0}", "{1}"}},
         {"DamagedEntryPattern", {"{0}"}},
         {"DamagedMessageTitlePattern", {"{0}"}},
@@ -213,7 +215,7 @@ TEST(LocalizedTextsTests, EachClassDeclaresExactlyItsKeys) {
   // an unpack), the open-folder failure, the clear-list question, the engine's limits (time without progress, memory) when they stop
   // an open or an unpack, the key that opens the folder where nothing can click, the entries a listing
   // cannot show (one, many), and the question before an unpacked list is left.
-  EXPECT_EQ(total, 155u);
+  EXPECT_EQ(total, 159u);
 }
 
 TEST(LocalizedTextsTests, EveryKeyHasATextAndPatternsCarryExactlyTheirPlaceholders) {
