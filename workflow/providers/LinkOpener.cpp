@@ -15,11 +15,13 @@ platform::async::Task<bool> OpenLinkOrSayAsync(std::string uri, std::string unop
   } catch (const std::exception&) {
     opened = false;  // an opener that could not be started opened nothing
   }
-  if (!opened) {
-    auto& factory = foundation::Factory::CommonFactory();
-    if (factory.IsBindingExist<IToastProvider>()) factory.GetInstance<IToastProvider>()->ShowToast(unopened);
-  }
+  if (!opened) SayNotOpened(unopened);
   co_return opened;
+}
+
+void SayNotOpened(const std::string& unopened) {
+  auto& factory = foundation::Factory::CommonFactory();
+  if (factory.IsBindingExist<IToastProvider>()) factory.GetInstance<IToastProvider>()->ShowToast(unopened);
 }
 
 std::string StoreNotOpenedText() {

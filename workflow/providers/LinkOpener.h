@@ -16,4 +16,7 @@ platform::async::Task<bool> OpenLinkOrSayAsync(std::string uri, std::string unop
 /// What a store link that did not open says: that no store address is set, or that the page failed.
 std::string StoreNotOpenedText();
 
+/// Shows `unopened` in a toast, for a link refused before it reached the launcher. UI thread.
+void SayNotOpened(const std::string& unopened);
+
 }  // namespace tarvolin::workflow
