@@ -180,6 +180,18 @@ struct AppFixture : ::testing::Test {
       std::vector<std::shared_ptr<storage::IStorageItem>> items) {
     return std::make_shared<appmodel::FileActivatedEventArgs>(std::move(items));
   }
+  /// The start page the window shows, or null.
+  std::shared_ptr<tarvolin::ui::shell::MainPage> ShownStartPage() {
+    auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+    if (!root) return nullptr;
+    return std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  }
+  /// Presses `key` in the window as a person does, then lets the UI thread run what it started.
+  void Press(pui::VirtualKey key) {
+    if (!keys) keys = std::make_unique<pui::input::InputLayer>(ui.window);
+    keys->KeyPress(key);
+    ui.Pump();
+  }
   /// The packing page the window shows, or null.
   std::shared_ptr<tarvolin::ui::shell::PackingPage> ShownPackingPage() {
     auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
@@ -199,6 +211,7 @@ struct AppFixture : ::testing::Test {
   testing_::LoopbackHttpServer promotion;
   std::unique_ptr<tarvolin::app::App> app;
   std::vector<std::string> errors;
+  std::unique_ptr<pui::input::InputLayer> keys;
 };
 
 using AppTests = AppFixture;
@@ -992,14 +1005,9 @@ TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesO
   RecordingSupport::calls.clear();
   Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
   ASSERT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
-  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
-  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  auto page = ShownStartPage();
   ASSERT_TRUE(page);
-  pui::input::InputLayer input(ui.window);
-  auto press = [&](pui::VirtualKey key) {
-    input.KeyPress(key);
-    ui.Pump();
-  };
+  auto press = [&](pui::VirtualKey key) { Press(key); };
   const auto f1 = pui::VirtualKey(112);
 
   press(f1);
@@ -1034,14 +1042,9 @@ TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesO
 TEST_F(AppTests, TheRatingPanelTakesItsStarsFromTheKeysAndClosesOnlyOnOK) {
   storage::ApplicationData::Current()->LocalSettings()->Values().Insert("StoreWebAddress", "https://store.example/");
   Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
-  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
-  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  auto page = ShownStartPage();
   ASSERT_TRUE(page);
-  pui::input::InputLayer input(ui.window);
-  auto press = [&](pui::VirtualKey key) {
-    input.KeyPress(key);
-    ui.Pump();
-  };
+  auto press = [&](pui::VirtualKey key) { Press(key); };
   auto rate = workflow::ViewModelLocator().RateViewModel();
   press(pui::VirtualKey(112));  // F1, then Rate
   press(pui::VirtualKey::Enter);
