@@ -1,5 +1,7 @@
 #include "platform/ui/Rating.h"
 
+#include <algorithm>
+
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/StackPanel.h"
 #include "platform/ui/VisualStateManager.h"
@@ -16,12 +18,14 @@ const DependencyProperty* RatingItem::IsSetProperty() {
 }
 
 RatingItem::RatingItem() {
+  SetIsTabStop(false);  // the row is the tab stop; its keys move between the stars
   PointerEntered.Add([this](const std::any&, PointerRoutedEventArgs&) { VisualStateManager::GoToState(*this, "PointerOver", true); });
   PointerExited.Add([this](const std::any&, PointerRoutedEventArgs&) { VisualStateManager::GoToState(*this, "Normal", true); });
   Tapped.Add([this](const std::any&, TappedRoutedEventArgs& args) {
     for (auto parent = VisualParent(); parent; parent = parent->VisualParent()) {
       if (auto rating = dynamic_cast<Rating*>(parent)) {
         rating->SetValue(Number());
+        rating->Focus(FocusState::Pointer);
         args.Handled = true;
         return;
       }
@@ -68,6 +72,23 @@ void Rating::OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) {
     FillItems();
   else if (args.Property == ValueProperty())
     LightStars();
+}
+
+void Rating::OnKeyDown(KeyRoutedEventArgs& args) {
+  if (!IsEnabled() || MaxRating() < 1) return;
+  int value = Value();
+  switch (args.Key) {
+    case VirtualKey::Left:
+      if (value <= 1) return;  // no star is unset by the keys: at least one stays chosen
+      value -= 1;
+      break;
+    case VirtualKey::Right: value = std::min(value + 1, MaxRating()); break;
+    case VirtualKey::Home: value = 1; break;
+    case VirtualKey::End: value = MaxRating(); break;
+    default: return;
+  }
+  if (value != Value()) SetValue(value);
+  args.Handled = true;
 }
 
 void Rating::FillItems() {

@@ -1,7 +1,9 @@
 // A row of stars the user rates with: an items control of MaxRating stars (RatingItem controls, styled
-// by ItemContainerStyle, whose template draws the star) and the chosen Value, set by a tap on a star.
-// Each star knows its number and whether it is lit (IsSet: its number is within Value), and moves its
-// "CommonStates" group between "Normal" and "PointerOver" as the pointer comes and goes.
+// by ItemContainerStyle, whose template draws the star) and the chosen Value, set by a tap on a star or
+// by the keys while the row has the focus (Left and Right one star fewer or more, Home one star, End
+// all of them). The row is one tab stop; a tap on a star gives it the focus, so the keys go on from
+// there. Each star knows its number and whether it is lit (IsSet: its number is within Value), and
+// moves its "CommonStates" group between "Normal" and "PointerOver" as the pointer comes and goes.
 #pragma once
 
 #include <memory>
@@ -42,6 +44,7 @@ class Rating : public ItemsControl {
   void PrepareContainerForItemOverride(UIElement& container, const std::any& item) override;
   void OnItemsChanged(const NotifyCollectionChangedEventArgs& change) override;
   void OnPropertyChanged(const DependencyPropertyChangedEventArgs& args) override;
+  void OnKeyDown(KeyRoutedEventArgs& args) override;
 
  private:
   void FillItems();

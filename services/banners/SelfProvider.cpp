@@ -8,11 +8,12 @@
 #include <mutex>
 
 #include "platform/async/Tasks.h"
-#include "platform/system/Launcher.h"
+#include "platform/system/StoreLinks.h"
 #include "services/banners/BannerRequest.h"
 #include "services/banners/BannerServer.h"
 #include "services/banners/MetricProvider.h"
 #include "services/common/AddressRule.h"
+#include "workflow/providers/LinkOpener.h"
 
 namespace tarvolin::services::banners {
 
@@ -39,21 +40,37 @@ std::string FillPath(std::string pattern, const std::string& value) {
   return pattern;
 }
 
-/// Opens `target` when the address rule allows it, and reports the click of `id`; thread pool.
-platform::async::Task<> RedirectAsync(std::string target, std::optional<platform::Guid> id, std::string applicationId) {
-  if (common::AddressRule::IsOpenable(target)) {
-    try {
-      platform::async::FireAndForget(platform::system::Launcher::LaunchUriAsync(target));
-    } catch (const std::exception&) {
-    }
+/// What a click on a banner whose target did not open says: the address, so the person can open it
+/// another way, when it is one the banners may open (cut when very long), else only that it failed.
+std::string NotOpenedText(const std::string& target, bool openable) {
+  if (openable && platform::system::StoreLinks::IsStoreLink(target)) return workflow::StoreNotOpenedText();
+  std::string text = "The advertisement's page could not be opened";
+  if (!openable) return text + ".";
+  constexpr std::size_t longest = 200;
+  if (target.size() <= longest) return text + ": " + target;
+  std::size_t cut = longest;
+  while (cut > 0 && (static_cast<unsigned char>(target[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return text + ": " + target.substr(0, cut) + "\u2026";
+}
+
+/// Opens `target` when the address rule allows it; where nothing opens it, a toast says so. UI thread.
+platform::async::Task<> OpenTargetAsync(std::string target) {
+  if (!common::AddressRule::IsOpenable(target)) {
+    workflow::SayNotOpened(NotOpenedText(target, false));
+    co_return;
   }
-  if (!id) co_return;
+  auto opening = workflow::OpenLinkOrSayAsync(target, NotOpenedText(target, true));
+  co_await opening;
+}
+
+/// Reports the click of `id` to the banner server; thread pool.
+platform::async::Task<> ReportClickAsync(platform::Guid id, std::string applicationId) {
   auto resolving = BannerServer::GetRigthServerPatternAsync();
   auto pattern = co_await resolving.ConfigureAwait(false);
   if (!pattern) co_return;
   auto request = std::make_shared<Request<int>>();
   request->SetHeader(BannerServer::ApplicationIdHeader, BannerServer::ApplicationIdOr(applicationId));
-  auto executing = request->Execute(*pattern + FillPath(BannerServer::RedirectPath, id->ToString()));
+  auto executing = request->Execute(*pattern + FillPath(BannerServer::RedirectPath, id.ToString()));
   co_await executing.ConfigureAwait(false);
 }
 
@@ -224,12 +241,13 @@ void SelfProvider::OnMetricTimerTick() {
 
 void SelfProvider::Redirect() {
   if (!currentBanner_ || !currentBanner_->RedirectUri) return;
-  auto target = *currentBanner_->RedirectUri;
+  auto opening = OpenTargetAsync(*currentBanner_->RedirectUri);
+  platform::async::FireAndForget(opening);
   auto id = currentBanner_->Redirect;
+  if (!id) return;
   auto applicationId = bannerApplicationId_;
-  platform::async::FireAndForget(platform::async::Run([target, id, applicationId] {
-    return RedirectAsync(target, id, applicationId);
-  }));
+  platform::async::FireAndForget(
+      platform::async::Run([id = *id, applicationId] { return ReportClickAsync(id, applicationId); }));
 }
 
 platform::async::Task<> SelfProvider::SendMetrics(std::string bannerApplicationId) {

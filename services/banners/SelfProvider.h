@@ -5,6 +5,7 @@
 // the run and then every minute while a provider runs (one upload at a time in the process). A banner
 // without a picture is left out; a banner without identifier is shown but counts no view and reports
 // no click; a target address that the address rule refuses is not opened (the click is still reported).
+// Where a click's target is not opened (refused, or nothing on the system opens it), a toast says so.
 //
 // Everything here runs on the UI thread; view counting, uploads and click reports run on the thread
 // pool with the values they need taken on the UI thread.

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "foundation/injection/Factory.h"
 #include "platform/appmodel/CultureInfo.h"
 #include "platform/appmodel/Package.h"
 #include "platform/async/Tasks.h"
 #include "platform/system/EasClientDeviceInformation.h"
 #include "platform/system/GeographicRegion.h"
-#include "platform/system/Launcher.h"
-#include "platform/system/StoreLinks.h"
 #include "services/common/WindowsStoreSystemInformation.h"
-#include "workflow/providers/IToastProvider.h"
+#include "workflow/providers/LinkOpener.h"
 
 namespace tarvolin::services::support {
 
@@ -60,12 +57,6 @@ std::string PackageArchitecture() {
 #else
   return "Neutral";
 #endif
-}
-
-void ToastWhenNotOpened(bool opened, const std::string& text) {
-  if (opened) return;
-  auto& factory = foundation::Factory::CommonFactory();
-  if (factory.IsBindingExist<workflow::IToastProvider>()) factory.GetInstance<workflow::IToastProvider>()->ShowToast(text);
 }
 
 // The body as its lines: template line breaks ("%0d%0a") split the text; each piece is cleaned and
@@ -178,20 +169,17 @@ platform::async::Task<PackageData> SupportProvider::GetPackageDataAsync() {
 platform::async::Task<bool> SupportProvider::SeeMoreAppsAsync() {
   auto uri = MoreAppsUri(platform::appmodel::Package::Current()->PublisherDisplayName(),
                          platform::system::EasClientDeviceInformation().OperatingSystem());
-  auto launch = platform::system::Launcher::LaunchUriAsync(uri);
-  bool opened = co_await launch;
-  ToastWhenNotOpened(opened, platform::system::StoreLinks::WebBaseFromSettings().empty()
-                                 ? "The store can't be opened: no store address (\"StoreWebAddress\") is set."
-                                 : "The store's page could not be opened.");
+  auto opening = workflow::OpenLinkOrSayAsync(uri, workflow::StoreNotOpenedText());
+  bool opened = co_await opening;
   co_return opened;
 }
 
 platform::async::Task<bool> SupportProvider::SendFeedbackEmailAsync() {
   auto collect = GetPackageDataAsync();
   auto data = co_await collect;
-  auto launch = platform::system::Launcher::LaunchUriAsync(CreateUriForLetter(data));
-  bool opened = co_await launch;
-  ToastWhenNotOpened(opened, "No mail program could be opened for the feedback mail.");
+  auto opening =
+      workflow::OpenLinkOrSayAsync(CreateUriForLetter(data), "No mail program could be opened for the feedback mail.");
+  bool opened = co_await opening;
   co_return opened;
 }
 

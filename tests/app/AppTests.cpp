@@ -33,6 +33,7 @@
 #include "platform/ui/ApplicationView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ListViewBase.h"
+#include "platform/ui/Rating.h"
 #include "platform/ui/SystemNavigationManager.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/VisualTreeHelper.h"
@@ -65,6 +66,8 @@
 #include "tests/platform/archive/ArchiveTestSupport.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
 #include "workflow/viewmodels/PackingViewModel.h"
+#include "workflow/viewmodels/RateViewModel.h"
+#include "workflow/viewmodels/ViewModelLocator.h"
 #include "workflow/viewmodels/RunningPages.h"
 #include "workflow/resources/UnpackingPageResources.h"
 #include "workflow/viewmodels/TextFormat.h"
@@ -177,6 +180,18 @@ struct AppFixture : ::testing::Test {
       std::vector<std::shared_ptr<storage::IStorageItem>> items) {
     return std::make_shared<appmodel::FileActivatedEventArgs>(std::move(items));
   }
+  /// The start page the window shows, or null.
+  std::shared_ptr<tarvolin::ui::shell::MainPage> ShownStartPage() {
+    auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
+    if (!root) return nullptr;
+    return std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  }
+  /// Presses `key` in the window as a person does, then lets the UI thread run what it started.
+  void Press(pui::VirtualKey key) {
+    if (!keys) keys = std::make_unique<pui::input::InputLayer>(ui.window);
+    keys->KeyPress(key);
+    ui.Pump();
+  }
   /// The packing page the window shows, or null.
   std::shared_ptr<tarvolin::ui::shell::PackingPage> ShownPackingPage() {
     auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
@@ -196,6 +211,7 @@ struct AppFixture : ::testing::Test {
   testing_::LoopbackHttpServer promotion;
   std::unique_ptr<tarvolin::app::App> app;
   std::vector<std::string> errors;
+  std::unique_ptr<pui::input::InputLayer> keys;
 };
 
 using AppTests = AppFixture;
@@ -989,14 +1005,9 @@ TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesO
   RecordingSupport::calls.clear();
   Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
   ASSERT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
-  auto root = std::dynamic_pointer_cast<tarvolin::ui::shell::RootControl>(ui.window->Content());
-  auto page = std::dynamic_pointer_cast<tarvolin::ui::shell::MainPage>(root->RootFrame()->CurrentPage());
+  auto page = ShownStartPage();
   ASSERT_TRUE(page);
-  pui::input::InputLayer input(ui.window);
-  auto press = [&](pui::VirtualKey key) {
-    input.KeyPress(key);
-    ui.Pump();
-  };
+  auto press = [&](pui::VirtualKey key) { Press(key); };
   const auto f1 = pui::VirtualKey(112);
 
   press(f1);
@@ -1026,4 +1037,39 @@ TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesO
   press(pui::VirtualKey::Escape);
   EXPECT_FALSE(page->About()->IsRatingOpen());
   EXPECT_EQ(Stack(), std::vector<NavigationSource>{NavigationSource::MainPage});
+}
+
+TEST_F(AppTests, TheRatingPanelTakesItsStarsFromTheKeysAndClosesOnlyOnOK) {
+  storage::ApplicationData::Current()->LocalSettings()->Values().Insert("StoreWebAddress", "https://store.example/");
+  Activate(std::make_shared<appmodel::LaunchActivatedEventArgs>());
+  auto page = ShownStartPage();
+  ASSERT_TRUE(page);
+  auto press = [&](pui::VirtualKey key) { Press(key); };
+  auto rate = workflow::ViewModelLocator().RateViewModel();
+  press(pui::VirtualKey(112));  // F1, then Rate
+  press(pui::VirtualKey::Enter);
+  ASSERT_TRUE(page->About()->IsRatingOpen());
+  auto stars = std::dynamic_pointer_cast<pui::Rating>(ui.window->FocusedElement());
+  ASSERT_TRUE(stars) << "the stars have the keys";
+
+  press(pui::VirtualKey::Enter);
+  EXPECT_TRUE(page->About()->IsRatingOpen()) << "OK without stars asks for them";
+  EXPECT_NE(rate->ChoiceText().find("Choose one to five stars first"), std::string::npos);
+
+  struct Step {
+    pui::VirtualKey key;
+    int stars;
+  };
+  for (auto [key, expected] : {Step{pui::VirtualKey::Right, 1}, Step{pui::VirtualKey::Right, 2},
+                               Step{pui::VirtualKey::End, 5}, Step{pui::VirtualKey::Left, 4}}) {
+    press(key);
+    EXPECT_EQ(rate->SelectedStars(), expected);
+    EXPECT_EQ(stars->Value(), expected);
+    EXPECT_TRUE(page->About()->IsRatingOpen()) << "a choice is shown, not taken";
+  }
+  EXPECT_TRUE(launcher->uris.empty());
+  press(pui::VirtualKey::Space);
+  EXPECT_FALSE(page->About()->IsRatingOpen());
+  ASSERT_EQ(launcher->uris.size(), 1u);
+  EXPECT_EQ(launcher->uris[0], "https://store.example/review?PFN=" + appmodel::Package::Current()->Id().FamilyName);
 }

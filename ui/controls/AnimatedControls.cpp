@@ -8,6 +8,7 @@
 #include "platform/system/Launcher.h"
 #include "platform/system/StoreLinks.h"
 #include "platform/system/ToastNotificationManager.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/VisualStateManager.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
@@ -151,8 +152,37 @@ void AdsAnimationControl::StopZipAnimation() {
 RateControl::RateControl() {
   InitializeComponent("ms-appx:///Controls/RateControl.xaml");
   rating_ = Part<Rating>("StarRatingControl");
-  if (rating_)
-    rating_->Loaded.Add([this](const std::any&, const RoutedEventArgs&) { OnStarRatingControlLoaded(); });
+  if (!rating_) return;
+  rating_->Loaded.Add([this](const std::any&, const RoutedEventArgs&) { OnStarRatingControlLoaded(); });
+  valueToken_ = rating_->RegisterPropertyChangedCallback(Rating::ValueProperty(), [this](DependencyObject&, const DependencyProperty*) {
+    if (IsChosen()) RestStars();
+  });
+  auto ok = Part<Button>("SendButton");
+  if (!ok) return;
+  // As on a button: Enter presses when it goes down, Space when it comes up.
+  rating_->KeyDown.Add([ok](const std::any&, KeyRoutedEventArgs& e) {
+    if (e.Handled || e.Key != VirtualKey::Enter) return;
+    e.Handled = true;
+    ok->PerformClick();
+  });
+  rating_->KeyUp.Add([ok](const std::any&, KeyRoutedEventArgs& e) {
+    if (e.Handled || e.Key != VirtualKey::Space) return;
+    e.Handled = true;
+    ok->PerformClick();
+  });
+  ok->Click.Add([this](const std::any&, const RoutedEventArgs&) {
+    if (!IsChosen()) rating_->Focus(FocusState::Keyboard);
+  });
+}
+
+RateControl::~RateControl() {
+  if (rating_) rating_->UnregisterPropertyChangedCallback(Rating::ValueProperty(), valueToken_);
+}
+
+void RateControl::RestStars() {
+  completedItemsCount_ = 0;
+  for (const auto& star : stars_)
+    if (auto item = star.item.lock()) VisualStateManager::GoToState(*item, "AppearEver", false);
 }
 
 void RateControl::ForgetStars() {
@@ -201,8 +231,9 @@ void RateControl::OnItemLoaded(const std::shared_ptr<Control>& item, std::size_t
     stars_.push_back({item, appear, token});
     ++loadedItemsCount_;
   }
-  if (loadedItemsCount_ == expectedCount_ && expectedCount_ > 0)
-    for (const auto& star : stars_) PlayAppear(star);
+  if (loadedItemsCount_ != expectedCount_ || expectedCount_ == 0) return;
+  if (IsChosen()) RestStars();
+  else for (const auto& star : stars_) PlayAppear(star);
 }
 
 void RateControl::PlayAppear(const Star& star) {
@@ -218,6 +249,10 @@ void RateControl::PlayAppear(const Star& star) {
 void RateControl::OnAppearCompleted() {
   if (++completedItemsCount_ != stars_.size()) return;
   completedItemsCount_ = 0;
+  if (IsChosen()) {
+    RestStars();
+    return;
+  }
   for (const auto& star : stars_) {
     auto item = star.item.lock();
     if (!item) continue;

@@ -72,12 +72,16 @@ class AdsFullAnimationControl : public AdsAnimationControl {
 
 /// The rating panel: the stars of "StarRatingControl" appear one after another, StarDelay apart, and
 /// when the last has appeared the wave starts again; the star under the pointer stays lit in between.
+/// The wave plays only while no star is chosen: once one is, every star rests fully shown
+/// ("AppearEver"), so the chosen stars stand out from the others until OK confirms them. Enter or
+/// Space on the stars presses OK ("SendButton"); OK with no star chosen puts the focus on the stars.
 /// A star whose template lacks the "Appear" state of "AppearanceStateGroup" (or whose storyboard would
 /// never end) takes no part in the wave, so the others never wait for it.
 class RateControl : public MarkupUserControl {
  public:
   static constexpr std::chrono::milliseconds StarDelay{256};
   RateControl();
+  ~RateControl() override;
   std::shared_ptr<platform::ui::Rating> StarRatingControl() const { return rating_; }
 
  private:
@@ -91,6 +95,9 @@ class RateControl : public MarkupUserControl {
   void OnAppearCompleted();
   void PlayAppear(const Star& star);
   void ForgetStars();
+  bool IsChosen() const { return rating_->Value() > 0; }
+  /// Stops the wave and shows every star fully.
+  void RestStars();
 
   std::shared_ptr<platform::ui::Rating> rating_;
   std::vector<std::pair<std::weak_ptr<platform::ui::Control>, platform::EventToken>> itemLoadedTokens_;
@@ -98,6 +105,7 @@ class RateControl : public MarkupUserControl {
   std::size_t expectedCount_ = 0;
   std::size_t loadedItemsCount_ = 0;
   std::size_t completedItemsCount_ = 0;
+  std::int64_t valueToken_ = 0;
 };
 
 }  // namespace tarvolin::ui

@@ -69,7 +69,8 @@ void AboutPanel::OnRateVisibilityChanged() {
         "? Choose the stars (arrow keys or a click), then OK."));
     ratingFrame_->Body().Children().Append(rateControl_);
   }
-  if (!ratingFrame_->IsOpen()) ratingFrame_->Open(nullptr);
+  // The keys choose the stars at once.
+  if (!ratingFrame_->IsOpen()) ratingFrame_->Open(rateControl_->StarRatingControl().get());
 }
 
 }  // namespace tarvolin::ui::shell

@@ -8,15 +8,29 @@
 #include "foundation/injection/Factory.h"
 #include "platform/appmodel/Package.h"
 #include "platform/async/Tasks.h"
-#include "platform/system/Launcher.h"
 #include "workflow/models/Feedback.h"
 #include "workflow/providers/FeedbackProvider.h"
+#include "workflow/providers/LinkOpener.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
 
 namespace tarvolin::workflow {
 
-RateViewModel::RateViewModel() {
+namespace {
+
+constexpr const char* NoStarsYetText = "No stars chosen yet.";
+constexpr const char* ChooseStarsFirstText = "Choose one to five stars first (arrow keys or a click), then OK.";
+
+std::string ChoiceTextFor(std::int32_t stars) {
+  if (stars < 1) return NoStarsYetText;
+  auto chosen = std::to_string(stars) + " of 5 stars: ";
+  return chosen + (stars < 4 ? "tell us what to improve, then OK sends it."
+                             : "OK opens the store's review page.");
+}
+
+}  // namespace
+
+RateViewModel::RateViewModel() : choiceText_(NoStarsYetText) {
   static const bool registered = [] {
     using platform::ui::PropertyAccessors;
     using Command = std::shared_ptr<platform::ICommand>;
@@ -34,6 +48,7 @@ RateViewModel::RateViewModel() {
         "IsEmailIncorrect", [](M& m) { return m.IsEmailIncorrect(); }, [](M& m, bool v) { m.SetIsEmailIncorrect(v); });
     PropertyAccessors::Register<M, bool>(
         "IsRateVisible", [](M& m) { return m.IsRateVisible(); }, [](M& m, bool v) { m.SetIsRateVisible(v); });
+    PropertyAccessors::Register<M, std::string>("ChoiceText", [](M& m) { return m.ChoiceText(); });
     PropertyAccessors::Register<M, Command>("SendReviewCommand", [](M& m) { return m.SendReviewCommand(); });
     PropertyAccessors::Register<M, Command>("CloseRateCommand", [](M& m) { return m.CloseRateCommand(); });
     return true;
@@ -81,9 +96,17 @@ void RateViewModel::SetIsEmailIncorrect(bool value) {
   RaisePropertyChanged("IsEmailIncorrect");
 }
 
+void RateViewModel::SetChoiceText(std::string value) {
+  if (value == choiceText_) return;
+  choiceText_ = std::move(value);
+  RaisePropertyChanged("ChoiceText");
+}
+
 void RateViewModel::ShowRateControl(const RateMessage& message) {
   if (isRateVisible_) return;
   isRateVisible_ = message.NeedDisplayRateControl;
+  // A request for stars from an earlier showing is not repeated.
+  if (isRateVisible_) SetChoiceText(ChoiceTextFor(selectedStars_));
   // Only a panel that really shows takes the application bar's place.
   if (isRateVisible_) ViewModelLocator::Common()->SetIsAppBarVisible(false);
   RaisePropertyChanged("IsRateVisible");
@@ -95,24 +118,34 @@ void RateViewModel::CloseRateExecute() {
   RaisePropertyChanged("IsRateVisible");
 }
 
+// A choice is only shown until OK confirms it: a click or a key on the stars never closes the panel.
 void RateViewModel::MakeChoice() {
   if (isReview_) SetIsReview(false);
-  if (selectedStars_ < 4) {
-    SetIsReview(true);
-    return;
-  }
-  auto launching = NavigateToStore();
-  platform::async::FireAndForget(launching);
-  CloseRateExecute();
+  if (selectedStars_ >= 1 && selectedStars_ < 4) SetIsReview(true);
+  SetChoiceText(ChoiceTextFor(selectedStars_));
 }
 
 platform::async::Task<> RateViewModel::NavigateToStore() {
   auto uri = "ms-windows-store:review?PFN=" + platform::appmodel::Package::Current()->Id().FamilyName;
-  auto launching = platform::system::Launcher::LaunchUriAsync(uri);
-  co_await launching;
+  auto opening = OpenLinkOrSayAsync(uri, StoreNotOpenedText());
+  co_await opening;
 }
 
 void RateViewModel::SendReviewExecute() {
+  if (selectedStars_ < 1) {
+    SetChoiceText(ChooseStarsFirstText);
+    return;
+  }
+  if (selectedStars_ >= 4) {
+    CloseRateExecute();
+    auto launching = NavigateToStore();
+    platform::async::FireAndForget(launching);
+    return;
+  }
+  SendReview();
+}
+
+void RateViewModel::SendReview() {
   Feedback feedback;
   {
     BusyScope busy(*this);

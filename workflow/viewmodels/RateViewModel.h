@@ -1,7 +1,9 @@
 // Behind the rating panel: the stars chosen, and for fewer than four a review form (text and an
-// optional e-mail address) sent as feedback; four or five stars open the store's review page instead.
-// The panel opens on a RateMessage from the messenger (the about panel sends one) and hides the
-// application bar while it is shown.
+// optional e-mail address). Choosing stars only shows the choice (ChoiceText says what OK will do
+// with it); OK confirms it: one to three stars send the review as feedback, four or five open the
+// store's review page (a toast says so when it can't be opened), and OK with no star chosen keeps
+// the panel open and asks for the stars. The panel opens on a RateMessage from the messenger (the
+// about panel sends one) and hides the application bar while it is shown.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ class RateViewModel : public ViewModel {
   ~RateViewModel() override;
 
   std::int32_t SelectedStars() const { return selectedStars_; }
-  /// Stores, announces, then shows the review form or goes to the store (see MakeChoice).
+  /// Stores, announces, and shows the review form for one to three stars (see MakeChoice).
   void SetSelectedStars(std::int32_t value);
   const std::string& Review() const { return review_; }
   void SetReview(std::string value);
@@ -34,20 +36,28 @@ class RateViewModel : public ViewModel {
   /// Announced by the methods that change it; this setter announces nothing.
   bool IsRateVisible() const { return isRateVisible_; }
   void SetIsRateVisible(bool value) { isRateVisible_ = value; }
+  /// The line under the stars: the choice and what OK does with it, or that stars must be chosen
+  /// first after OK with none.
+  const std::string& ChoiceText() const { return choiceText_; }
 
   std::shared_ptr<platform::ICommand> SendReviewCommand() const { return sendReviewCommand_; }
   std::shared_ptr<platform::ICommand> CloseRateCommand() const { return closeRateCommand_; }
 
   void ShowRateControl(const RateMessage& message);
   void CloseRateExecute();
-  /// Checks the address, closes the panel and sends the review without waiting for the answer.
+  /// OK: confirms the stars chosen. Asks for stars when none is chosen; four or five open the store's
+  /// review page and close the panel; fewer check the address, close the panel and send the review
+  /// without waiting for the answer.
   void SendReviewExecute();
-  /// Opens the store's review page of this application; completes when the launch was handed over.
+  /// Opens the store's review page of this application, or says in a toast why it could not;
+  /// completes when the launch was handed over. UI thread.
   platform::async::Task<> NavigateToStore();
 
  private:
   void MakeChoice();
   void RaiseSendReviewCanExecuteChanged();
+  void SetChoiceText(std::string value);
+  void SendReview();
 
   std::int32_t selectedStars_ = 0;
   std::string review_;
@@ -57,6 +67,7 @@ class RateViewModel : public ViewModel {
   std::shared_ptr<RelayCommand> sendReviewCommand_;
   std::shared_ptr<RelayCommand> closeRateCommand_;
   bool isRateVisible_ = false;
+  std::string choiceText_;
 };
 
 }  // namespace tarvolin::workflow

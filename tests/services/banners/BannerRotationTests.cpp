@@ -8,6 +8,8 @@
 #include "platform/ui/Grid.h"
 #include "tests/services/banners/BannerTestSupport.h"
 #include "tests/support/system/RecordingLauncher.h"
+#include "tests/support/system/RecordingToastPresenter.h"
+#include "workflow/providers/ToastProvider.h"
 
 namespace tarvolin::services::banners {
 namespace {
@@ -203,6 +205,48 @@ TEST_F(RotationTest, TargetsOutsideTheAddressRuleAreNotOpenedAndBannersWithoutId
   EXPECT_EQ(launcher.Uris(), std::vector<std::string>{"https://example.com/2"});
   ASSERT_TRUE(ViewsReach(2)) << "the banner without id counts no view";
   EXPECT_LE(CountOf("/registerView"), 1u) << "at most the upload of the first start";
+}
+
+TEST_F(RotationTest, AClickWhoseTargetIsNotOpenedSaysSoInAToastAndIsStillReported) {
+  uploadGate.Open();
+  testing::RecordingLauncher launcher;
+  testing::RecordingToastPresenter toasts;
+  foundation::Factory::CommonFactory().Bind<workflow::IToastProvider, workflow::ToastProvider>(
+      foundation::LifetimeMode::Singleton);
+  const std::string longPage = "https://example.com/" + std::string(300, 'p');
+  struct Case {
+    std::string target;
+    bool opens;  // what the launcher answers
+    std::string toast;  // empty: none
+  };
+  const Case cases[] = {
+      {"https://example.com/1", true, ""},
+      {"https://example.com/1", false, "The advertisement's page could not be opened: https://example.com/1"},
+      {longPage, false, "The advertisement's page could not be opened: " + longPage.substr(0, 200) + "\u2026"},
+      {"file:///etc/passwd", true, "The advertisement's page could not be opened."},
+      {"ms-windows-store:PDP?PFN=Other", true, "The store can't be opened: no store address (\"StoreWebAddress\") is set."},
+  };
+  std::size_t reports = 0;
+  for (const auto& c : cases) {
+    auto banners = Banners(1);
+    banners[0].RedirectUri = c.target;
+    auto strip = Start(banners);
+    launcher.SetResult(c.opens);
+    auto before = toasts.Toasts().size();
+    strip.root->RaiseTapped();
+    ui.Pump();
+    ASSERT_TRUE(Eventually([&] { return CountOf("/redirect/" + Id(1).ToString()) == reports + 1; })) << c.target;
+    ++reports;
+    ui.Pump();
+    auto shown = toasts.Toasts();
+    if (c.toast.empty()) {
+      EXPECT_EQ(shown.size(), before) << c.target;
+    } else {
+      ASSERT_EQ(shown.size(), before + 1) << c.target;
+      EXPECT_EQ(shown.back()->Text(0), c.toast);
+    }
+    strip.provider->Stop();
+  }
 }
 
 TEST_F(RotationTest, ViewCountsSurviveARestartAndLeaveOnlyWhenTheServerTookThem) {

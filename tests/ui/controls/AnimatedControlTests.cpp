@@ -234,5 +234,56 @@ TEST_F(AnimatedControlTest, TappingAStarRatesAndLowRatingsAskForAReview) {
   }
 }
 
+TEST_F(AnimatedControlTest, AChosenRatingRestsInViewAndTheKeysChooseIt) {
+  auto rate = Shown(std::make_shared<RateControl>());
+  auto rating = rate->StarRatingControl();
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(rating->Star(i)->IsFocusable()) << "the row is the one tab stop";
+  ASSERT_TRUE(rating->IsFocusable());
+
+  // A tap chooses: the wave stops at once and every star rests fully shown, the chosen ones lit.
+  WaveRecorder recorder(*rate);
+  ui.Advance(300ms);
+  rating->Star(2)->RaiseTapped();
+  EXPECT_EQ(ui.window->FocusedElement(), rating) << "the keys go on from the tapped star";
+  ui.Advance(4s);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(recorder.moves[i], std::vector<std::string>{"AppearEver"}) << i;
+    EXPECT_NE(AppearOf(*rating->Star(i))->GetCurrentState(), ClockState::Active) << i;
+    EXPECT_EQ(rating->Star(i)->IsSet(), i <= 2) << i;
+  }
+
+  // The keys on the row: Left and Right one star fewer or more, Home one star, End all five; Left
+  // never takes away the last star.
+  struct Step {
+    VirtualKey key;
+    int value;
+  };
+  for (auto [key, value] : {Step{VirtualKey::Right, 4}, Step{VirtualKey::Right, 5}, Step{VirtualKey::Right, 5},
+                            Step{VirtualKey::Left, 4}, Step{VirtualKey::Home, 1}, Step{VirtualKey::Left, 1},
+                            Step{VirtualKey::End, 5}}) {
+    rating->RaiseKeyPress(key);
+    EXPECT_EQ(rating->Value(), value);
+  }
+  ui.Advance(4s);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(recorder.moves[i].size(), 1u) << "no wave over a choice";
+}
+
+TEST_F(AnimatedControlTest, EnterOrSpaceOnTheStarsPressesOKAndOKWithoutStarsFocusesThem) {
+  auto rate = Shown(std::make_shared<RateControl>());
+  auto rating = rate->StarRatingControl();
+  auto ok = Part<Button>(*rate, "SendButton");
+  int presses = 0;
+  ok->Click.Add([&](const std::any&, const RoutedEventArgs&) { ++presses; });
+  ok->Focus(FocusState::Keyboard);
+  ok->RaiseKeyPress(VirtualKey::Enter);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(ui.window->FocusedElement(), rating) << "OK with no star chosen sends the keys to the stars";
+  rating->RaiseKeyPress(VirtualKey::Right);
+  rating->RaiseKeyPress(VirtualKey::Enter);
+  rating->RaiseKeyPress(VirtualKey::Space);
+  EXPECT_EQ(presses, 3);
+  EXPECT_EQ(ui.window->FocusedElement(), rating);
+}
+
 }  // namespace
 }  // namespace tarvolin::ui

@@ -12,11 +12,13 @@
 #include "tests/support/system/RecordingClipboard.h"
 #include "tests/support/system/RecordingLauncher.h"
 #include "tests/support/system/RecordingShareTarget.h"
+#include "tests/support/system/RecordingToastPresenter.h"
 #include "tests/workflow/viewmodels/ViewModelTestSupport.h"
 #include "foundation/application/IApplicationInfo.h"
 #include "workflow/providers/ISupportProvider.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ShareProvider.h"
+#include "workflow/providers/ToastProvider.h"
 #include "workflow/viewmodels/AboutControlViewModel.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/RateViewModel.h"
@@ -89,32 +91,66 @@ TEST_F(ControlViewModelsTests, SharingARecentFileOffersItOrMarksItDeletedWhenItI
   ShareProvider::Instance().SetShareArchive(nullptr);
 }
 
-TEST_F(ControlViewModelsTests, FewStarsAskForAReviewAndManyOpenTheStore) {
+TEST_F(ControlViewModelsTests, StarsOnlyShowTheChoiceAndOKConfirmsIt) {
   tarvolin::testing::RecordingLauncher launcher;
+  tarvolin::testing::RecordingToastPresenter toasts;
+  foundation::Factory::CommonFactory().Bind<IToastProvider, ToastProvider>(foundation::LifetimeMode::Singleton);
   // The store's review page opens on the web, at the base the settings name.
-  platform::storage::ApplicationData::Current()->LocalSettings()->Values().Insert("StoreWebAddress",
-                                                                                  "https://store.example/");
+  auto& settings = platform::storage::ApplicationData::Current()->LocalSettings()->Values();
+  settings.Insert("StoreWebAddress", "https://store.example/");
   auto rate = ViewModelLocator().RateViewModel();
   auto common = ViewModelLocator::Common();
   ViewModelLocator().AboutControlViewModel()->RateAppCommand()->Execute({});
   EXPECT_TRUE(rate->IsRateVisible());
   EXPECT_FALSE(common->IsAppBarVisible());
+  EXPECT_EQ(rate->ChoiceText(), "No stars chosen yet.");
+
+  // OK with no star chosen asks for the stars and keeps the panel.
+  rate->SendReviewCommand()->Execute({});
+  EXPECT_TRUE(rate->IsRateVisible());
+  EXPECT_EQ(rate->ChoiceText(), "Choose one to five stars first (arrow keys or a click), then OK.");
 
   PropertyLog log(*rate);
   rate->SetSelectedStars(3);
   EXPECT_TRUE(rate->IsReview());
+  EXPECT_EQ(rate->ChoiceText(), "3 of 5 stars: tell us what to improve, then OK sends it.");
   rate->SetSelectedStars(2);
   EXPECT_TRUE(rate->IsReview());
-  EXPECT_EQ(log.Take(), (std::vector<std::string>{"SelectedStars", "IsReview", "SelectedStars", "IsReview", "IsReview"}));
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"SelectedStars", "IsReview", "ChoiceText", "SelectedStars",
+                                                   "IsReview", "IsReview", "ChoiceText"}));
 
+  // Many stars are shown as chosen until OK: nothing opens and the panel stays.
   rate->SetSelectedStars(5);
   EXPECT_FALSE(rate->IsReview());
+  EXPECT_EQ(rate->ChoiceText(), "5 of 5 stars: OK opens the store's review page.");
+  world.Pump();
+  EXPECT_TRUE(rate->IsRateVisible());
+  EXPECT_TRUE(launcher.Uris().empty());
+
+  rate->SendReviewCommand()->Execute({});
   EXPECT_FALSE(rate->IsRateVisible());
   EXPECT_TRUE(common->IsAppBarVisible());
   world.Pump();
-  auto launched = launcher.Uris();
-  ASSERT_EQ(launched.size(), 1u);
-  EXPECT_EQ(launched[0], "https://store.example/review?PFN=" + platform::appmodel::Package::Current()->Id().FamilyName);
+  const auto review = "https://store.example/review?PFN=" + platform::appmodel::Package::Current()->Id().FamilyName;
+  EXPECT_EQ(launcher.Uris(), std::vector<std::string>{review});
+  EXPECT_TRUE(toasts.Toasts().empty());
+
+  // A store page that can't be opened is said in a toast, as the other store links say it.
+  struct Case {
+    const char* webAddress;
+    const char* toast;
+  };
+  for (const Case& c : {Case{"https://store.example/", "The store's page could not be opened."},
+                        Case{"", "The store can't be opened: no store address (\"StoreWebAddress\") is set."}}) {
+    settings.Insert("StoreWebAddress", std::string(c.webAddress));
+    launcher.SetResult(false);
+    Messenger::Default().Send(RateMessage(true));
+    EXPECT_EQ(rate->ChoiceText(), "5 of 5 stars: OK opens the store's review page.") << "the choice is kept";
+    rate->SendReviewCommand()->Execute({});
+    world.Pump();
+    ASSERT_FALSE(toasts.Toasts().empty());
+    EXPECT_EQ(toasts.Toasts().back()->Text(0), c.toast);
+  }
 }
 
 TEST_F(ControlViewModelsTests, ARateMessageThatHidesThePanelLeavesTheAppBarAndAShownPanelIgnoresMessages) {
