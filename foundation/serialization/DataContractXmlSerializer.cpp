@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/serialization/detail/DateTimeForms.h"
+#include "foundation/serialization/DateTimeForms.h"
 #include "foundation/serialization/detail/Fail.h"
 #include "foundation/serialization/detail/GraphLimits.h"
 #include "foundation/serialization/detail/KnownTypeSet.h"
@@ -173,7 +173,7 @@ class XmlWriter {
           Text(Child(node, "char", ArraysNs, ns), NumberText(static_cast<int>(c)));
         break;
       case ValueKind::DateTime:
-        Text(node, detail::FormatIsoDate(*static_cast<const platform::DateTime*>(v)));
+        Text(node, FormatIsoDate(*static_cast<const platform::DateTime*>(v)));
         break;
       case ValueKind::Guid:
         Text(node, static_cast<const platform::Guid*>(v)->ToString());
@@ -425,7 +425,7 @@ class XmlReader {
         break;
       }
       case ValueKind::DateTime: {
-        auto date = detail::ParseIsoDate(TextOf(node));
+        auto date = ParseIsoDate(TextOf(node));
         if (!date) Fail("'" + TextOf(node) + "' is not a valid date.");
         *static_cast<platform::DateTime*>(v) = *date;
         break;

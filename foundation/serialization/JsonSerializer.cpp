@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "foundation/serialization/detail/DateTimeForms.h"
+#include "foundation/serialization/DateTimeForms.h"
 #include "foundation/serialization/detail/Fail.h"
 #include "foundation/serialization/detail/GraphLimits.h"
 #include "foundation/serialization/detail/KnownTypeSet.h"
@@ -109,7 +109,7 @@ class JsonWriter {
         break;
       }
       case ValueKind::DateTime:
-        String(detail::FormatJsonDate(*static_cast<const platform::DateTime*>(v)));
+        String(FormatJsonDate(*static_cast<const platform::DateTime*>(v)));
         break;
       case ValueKind::Guid:
         String(static_cast<const platform::Guid*>(v)->ToString());
@@ -400,7 +400,7 @@ class JsonReader {
       }
       case ValueKind::DateTime: {
         if (!j.is_string()) Mismatch(j, type);
-        auto date = detail::ParseJsonDate(j.get_ref<const std::string&>());
+        auto date = ParseJsonDate(j.get_ref<const std::string&>());
         if (!date) Fail("'" + j.get<std::string>() + "' is not a valid date.");
         *static_cast<platform::DateTime*>(v) = *date;
         break;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "foundation/serialization/DateTimeForms.h"
 #include "foundation/serialization/detail/BinaryObjects.h"
-#include "foundation/serialization/detail/DateTimeForms.h"
 #include "foundation/serialization/detail/Utf.h"
 #include "platform/core/Exceptions.h"
 
@@ -164,7 +164,7 @@ std::optional<std::string> ObjectBinaryReader::ReadUri() { return ReadString(); 
 
 platform::DateTime ObjectBinaryReader::ReadDateTime() {
   std::int64_t ticks = ReadInt64();
-  auto time = detail::FromTicks(ticks);
+  auto time = FromTicks(ticks);
   if (!time) throw FormatException("The stored ticks are not a representable date and time.");
   return *time;
 }

@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/serialization/DateTimeForms.h"
 #include "foundation/serialization/IBinarySerializable.h"
 #include "foundation/serialization/TypeRegistry.h"
 #include "foundation/serialization/detail/BinaryObjects.h"
-#include "foundation/serialization/detail/DateTimeForms.h"
 #include "foundation/serialization/detail/Utf.h"
 #include "platform/core/Exceptions.h"
 
@@ -97,7 +97,7 @@ void ObjectBinaryWriter::WriteUri(const std::optional<std::string>& uri) {
   if (uri) WriteBareString(*uri);
 }
 
-void ObjectBinaryWriter::Write(const platform::DateTime& time) { Write(detail::ToTicks(time)); }
+void ObjectBinaryWriter::Write(const platform::DateTime& time) { Write(ToTicks(time)); }
 
 void ObjectBinaryWriter::Write(const IBinarySerializable* value, bool storeRealType) {
   Write(value != nullptr);

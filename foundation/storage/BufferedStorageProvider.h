@@ -131,7 +131,7 @@ class BufferedStorageProvider {
   /// The value stored in the file of `filePath`, or nothing when there is no file, it can't be read, or
   /// it holds T's "nothing to keep" value. Never fails.
   template <typename O>
-  requires serialization::detail::IsOptional<O>::value platform::async::Task<O> ReadStored(std::string filePath) {
+  requires serialization::IsOptional<O>::value platform::async::Task<O> ReadStored(std::string filePath) {
     using T = typename O::value_type;
     auto found = std::make_shared<O>();
     auto serializer = storageProvider_->Serializer();

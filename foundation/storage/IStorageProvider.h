@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "foundation/serialization/ISerializer.h"
-#include "foundation/serialization/detail/TypeTraits.h"
+#include "foundation/serialization/TypeTraits.h"
 #include "platform/async/Task.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/core/DateTime.h"
@@ -33,8 +33,8 @@ namespace tarvolin::foundation::storage {
 
 namespace detail {
 
-using serialization::detail::IsOptional;
-using serialization::detail::IsSharedPtr;
+using serialization::IsOptional;
+using serialization::IsSharedPtr;
 
 /// True for the value a file write treats as "nothing to keep": a null pointer, an empty optional or
 /// any, zero, false and the zero date. Strings, collections and other objects are always kept.

@@ -13,7 +13,7 @@
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
 #include "platform/storage/detail/UserDirs.h"
-#include "platform/system/detail/ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 namespace tarvolin::platform::storage {
 
@@ -27,10 +27,10 @@ CreationCollisionOption AllowedOption(CreationCollisionOption option) {
 
 std::filesystem::path DownloadsFolder::UserDownloadsPath() {
   auto home = detail::HomeFolder();
-  auto tool = system::detail::FindProgram("xdg-user-dir");
+  auto tool = system::FindProgram("xdg-user-dir");
   if (!tool.empty()) {
     try {
-      auto run = system::detail::RunProcessForOutputAsync({tool, "DOWNLOAD"});
+      auto run = system::RunProcessForOutputAsync({tool, "DOWNLOAD"});
       auto result = run.Get();
       auto text = result.Output;
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

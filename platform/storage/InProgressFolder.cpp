@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/storage/AppDataPaths.h"
+#include "platform/storage/UniqueName.h"
 #include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::storage {
@@ -141,8 +142,8 @@ std::size_t RemoveExpected(const Record& record) {
   if (parent < 0) return 0;
   std::string name = record.path.filename().string();
   std::size_t removed = 0;
-  for (int n = 1; n < detail::kMaxUniqueCandidates; ++n) {
-    std::string candidate = n == 1 ? name : detail::UniqueCandidate(name, n, true);
+  for (int n = 1; n < kMaxUniqueCandidates; ++n) {
+    std::string candidate = n == 1 ? name : UniqueCandidate(name, n, true);
     struct stat st {};
     if (::fstatat(parent, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
     auto id = IdentityAt(parent, candidate);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/Exceptions.h"
+#include "platform/storage/UniqueName.h"
 #include "platform/storage/detail/FileIo.h"
 
 namespace tarvolin::platform::storage {
@@ -158,7 +159,7 @@ fs::path KeepDamagedAside(const fs::path& file) {
       detail::RenameItem(file, aside, false);
       return aside;
     } catch (const IOException& error) {
-      if (error.HResult() != hresult::AlreadyExists || n >= detail::kMaxUniqueCandidates) throw;
+      if (error.HResult() != hresult::AlreadyExists || n >= kMaxUniqueCandidates) throw;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/storage/RandomAccessStreamAdapter.h"
 #include "platform/storage/StorageFolder.h"
 #include "platform/storage/StorageStreamTransaction.h"
+#include "platform/storage/UniqueName.h"
 #include "platform/storage/detail/Dates.h"
 #include "platform/storage/detail/FileIo.h"
 
@@ -82,8 +83,8 @@ detail::ItemPlace MoveIntoName(const fs::path& from, const detail::ItemPlace& fo
     detail::RenameItem(from, target.path, true);
     return target;
   }
-  for (int n = 1; n <= detail::kMaxUniqueCandidates; ++n) {
-    auto candidate = n == 1 ? target : folder.Child(detail::UniqueCandidate(desiredName, n));
+  for (int n = 1; n <= kMaxUniqueCandidates; ++n) {
+    auto candidate = n == 1 ? target : folder.Child(UniqueCandidate(desiredName, n));
     try {
       detail::RenameItem(from, candidate.path, false);
       return candidate;

@@ -12,6 +12,7 @@
 #include "platform/storage/FileRandomAccessStream.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageStreamTransaction.h"
+#include "platform/storage/UniqueName.h"
 #include "platform/storage/detail/Dates.h"
 #include "platform/storage/detail/FileIo.h"
 
@@ -98,7 +99,7 @@ async::Task<> StorageFolder::RenameAsync(std::string desiredName, NameCollisionO
     auto target = place.Sibling(desiredName);
     target.EnsureConfined();
     for (int n = 1;; ++n) {
-      auto candidate = n == 1 ? target : place.Sibling(detail::UniqueCandidate(desiredName, n, true));
+      auto candidate = n == 1 ? target : place.Sibling(UniqueCandidate(desiredName, n, true));
       try {
         detail::RenameItem(place.path, candidate.path, option == NameCollisionOption::ReplaceExisting);
         std::lock_guard lock(self->mutex_);
@@ -106,7 +107,7 @@ async::Task<> StorageFolder::RenameAsync(std::string desiredName, NameCollisionO
         return;
       } catch (const IOException& error) {
         if (error.HResult() != hresult::AlreadyExists || option != NameCollisionOption::GenerateUniqueName ||
-            n >= detail::kMaxUniqueCandidates)
+            n >= kMaxUniqueCandidates)
           throw;
       }
     }
@@ -149,13 +150,13 @@ async::Task<std::shared_ptr<StorageFile>> StorageFolder::CreateFileAsync(std::st
       return std::make_shared<StorageFile>(first);
     }
     for (int n = 1;; ++n) {
-      auto candidate = n == 1 ? first : folder.Child(detail::UniqueCandidate(desiredName, n));
+      auto candidate = n == 1 ? first : folder.Child(UniqueCandidate(desiredName, n));
       try {
         detail::FileHandle::Create(candidate.path, Disposition::CreateNew);
         return std::make_shared<StorageFile>(candidate);
       } catch (const IOException& error) {
         if (error.HResult() != hresult::AlreadyExists ||
-            option != CreationCollisionOption::GenerateUniqueName || n >= detail::kMaxUniqueCandidates)
+            option != CreationCollisionOption::GenerateUniqueName || n >= kMaxUniqueCandidates)
           throw;
       }
     }
@@ -170,7 +171,7 @@ async::Task<std::shared_ptr<StorageFolder>> StorageFolder::CreateFolderAsync(std
     folder.EnsureWritable();
     first.Enter(FileOperation::CreateFolder);
     for (int n = 1;; ++n) {
-      auto candidate = n == 1 ? first : folder.Child(detail::UniqueCandidate(desiredName, n, true));
+      auto candidate = n == 1 ? first : folder.Child(UniqueCandidate(desiredName, n, true));
       if (::mkdir(candidate.path.c_str(), 0755) == 0) return std::make_shared<StorageFolder>(candidate);
       int error = errno;
       if (error != EEXIST) detail::ThrowErrno(error, candidate.path.string());
@@ -185,7 +186,7 @@ async::Task<std::shared_ptr<StorageFolder>> StorageFolder::CreateFolderAsync(std
           if (::mkdir(candidate.path.c_str(), 0755) != 0) detail::ThrowErrno(errno, candidate.path.string());
           return std::make_shared<StorageFolder>(candidate);
         case CreationCollisionOption::GenerateUniqueName:
-          if (n < detail::kMaxUniqueCandidates) continue;
+          if (n < kMaxUniqueCandidates) continue;
           ThrowAlreadyExists(candidate.path);
         default:
           ThrowAlreadyExists(candidate.path);

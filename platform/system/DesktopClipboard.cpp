@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/system/detail/ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 namespace tarvolin::platform::system {
 
@@ -19,13 +19,13 @@ DesktopClipboard::DesktopClipboard(std::vector<std::string> command) : command_(
 
 std::shared_ptr<DesktopClipboard> DesktopClipboard::CreateIfAvailable() {
   if (IsSet("WAYLAND_DISPLAY")) {
-    if (auto program = detail::FindProgram("wl-copy"); !program.empty())
+    if (auto program = FindProgram("wl-copy"); !program.empty())
       return std::make_shared<DesktopClipboard>(std::vector<std::string>{program});
   }
   if (IsSet("DISPLAY")) {
-    if (auto program = detail::FindProgram("xclip"); !program.empty())
+    if (auto program = FindProgram("xclip"); !program.empty())
       return std::make_shared<DesktopClipboard>(std::vector<std::string>{program, "-selection", "clipboard", "-in"});
-    if (auto program = detail::FindProgram("xsel"); !program.empty())
+    if (auto program = FindProgram("xsel"); !program.empty())
       return std::make_shared<DesktopClipboard>(std::vector<std::string>{program, "--clipboard", "--input"});
   }
   return nullptr;
@@ -40,7 +40,7 @@ void DesktopClipboard::SetContent(const DataPackage& content) {
 }
 
 async::Task<int> DesktopClipboard::CopyAsync(const std::string& text) const {
-  return detail::RunProcessAsync(command_, text);
+  return RunProcessAsync(command_, text);
 }
 
 }  // namespace tarvolin::platform::system

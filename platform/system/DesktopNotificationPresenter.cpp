@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/system/detail/ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 namespace tarvolin::platform::system {
 
@@ -21,7 +21,7 @@ bool HasSessionBus() {
 }
 
 async::Task<int> Notify(std::vector<std::string> arguments, std::shared_ptr<const ToastNotification> toast) {
-  auto run = detail::RunProcessForOutputAsync(std::move(arguments));
+  auto run = RunProcessForOutputAsync(std::move(arguments));
   auto result = co_await run.ConfigureAwait(false);
   // The program prints the name of the action the user chose; nothing when the notification expired.
   auto output = result.Output;
@@ -39,11 +39,11 @@ DesktopNotificationPresenter::DesktopNotificationPresenter(std::string program, 
 std::shared_ptr<DesktopNotificationPresenter> DesktopNotificationPresenter::CreateIfAvailable(
     std::string applicationName) {
   if (!HasSessionBus()) return nullptr;
-  auto program = detail::FindProgram("notify-send");
+  auto program = FindProgram("notify-send");
   if (program.empty()) return nullptr;
   bool reportsClicks = false;
   try {
-    auto help = detail::RunProcessForOutputAsync({program, "--help"}).Get();
+    auto help = RunProcessForOutputAsync({program, "--help"}).Get();
     reportsClicks = help.ExitCode == 0 && help.Output.find("--action") != std::string::npos;
   } catch (...) {
   }

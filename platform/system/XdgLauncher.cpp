@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "platform/system/detail/ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 namespace tarvolin::platform::system {
 
 XdgLauncher::XdgLauncher(std::string program) : program_(std::move(program)) {}
 
 std::shared_ptr<XdgLauncher> XdgLauncher::CreateIfAvailable() {
-  auto program = detail::FindProgram("xdg-open");
+  auto program = FindProgram("xdg-open");
   return program.empty() ? nullptr : std::make_shared<XdgLauncher>(std::move(program));
 }
 
@@ -23,7 +23,7 @@ async::Task<bool> XdgLauncher::Open(std::string target) {
   std::vector<std::string> arguments;
   arguments.push_back(program_);
   arguments.push_back(std::move(target));
-  auto run = detail::RunProcessAsync(std::move(arguments));
+  auto run = RunProcessAsync(std::move(arguments));
   int code = co_await run.ConfigureAwait(false);
   co_return code == 0;
 }

@@ -7,7 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "foundation/serialization/detail/DateTimeForms.h"
+#include "foundation/serialization/DateTimeForms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Guid.h"
 
@@ -101,8 +101,8 @@ class ServiceJsonReader {
       case ValueKind::DateTime: {
         if (!j.is_string()) Mismatch(j, type);
         const auto& text = j.get_ref<const std::string&>();
-        auto date = foundation::serialization::detail::ParseIsoDate(text);
-        if (!date) date = foundation::serialization::detail::ParseJsonDate(text);
+        auto date = foundation::serialization::ParseIsoDate(text);
+        if (!date) date = foundation::serialization::ParseJsonDate(text);
         if (!date) DoesNotDeserialize("'" + text + "' is not a date.");
         *static_cast<platform::DateTime*>(v) = *date;
         break;
@@ -234,7 +234,7 @@ ordered_json WriteJson(const TypeDescriptor& type, const void* v) {
     case ValueKind::Bytes: return *static_cast<const std::vector<std::uint8_t>*>(v);
     case ValueKind::Chars: return ordered_json::array();
     case ValueKind::DateTime:
-      return foundation::serialization::detail::FormatIsoDate(*static_cast<const platform::DateTime*>(v));
+      return foundation::serialization::FormatIsoDate(*static_cast<const platform::DateTime*>(v));
     case ValueKind::Guid: return static_cast<const platform::Guid*>(v)->ToString();
     case ValueKind::Enum: return type.EnumToNumber(v);
     case ValueKind::Optional: {

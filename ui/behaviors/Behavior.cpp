@@ -4,8 +4,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Binding.h"
+#include "platform/ui/markup/RelativeBinding.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
-#include "platform/ui/markup/detail/RelativeBinding.h"
 
 namespace tarvolin::ui {
 
@@ -56,7 +56,7 @@ void Behavior::SetAssociatedObject(FrameworkElement* element) {
     auto source = associated_->SharedFromThis();
     Binding binding("DataContext");
     if (source)
-      platform::ui::markup::detail::BindToElement(*this, DataContextProperty(), source, binding);
+      platform::ui::markup::BindToElement(*this, DataContextProperty(), source, binding);
     else
       SetDataContext(associated_->DataContext());
   });

@@ -8,7 +8,7 @@
 #include "platform/ui/Popup.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
-#include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/EventSubscriptions.h"
 
 namespace tarvolin::ui {
 
@@ -160,14 +160,14 @@ const DependencyProperty* ActualSizeBehavior::ActualSizeProperty() {
       "ActualSize", false, [](DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
         auto element = dynamic_cast<FrameworkElement*>(&d);
         if (!element) return;
-        if (auto token = detail::EventSubscriptions::Take(d, "ActualSizeBehavior"))
+        if (auto token = EventSubscriptions::Take(d, "ActualSizeBehavior"))
           element->SizeChanged.Remove(token);
         if (!std::any_cast<bool>(e.NewValue)) return;
         auto token = element->SizeChanged.Add([element](const std::any&, const SizeChangedEventArgs&) {
           SetActualWidth(*element, element->ActualWidth());
           SetActualHeight(*element, element->ActualHeight());
         });
-        detail::EventSubscriptions::Set(d, "ActualSizeBehavior", token);
+        EventSubscriptions::Set(d, "ActualSizeBehavior", token);
       });
   return p;
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/ItemsControl.h"
 #include "platform/ui/SizeChangedEventArgs.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
-#include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/EventSubscriptions.h"
 #include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
@@ -71,15 +71,15 @@ bool TryAttachToScrollEvent(ItemsControl* control) {
 void OnCommandChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs&) {
   auto control = dynamic_cast<ItemsControl*>(&d);
   if (!control) throw platform::ArgumentException("Command must be attached to ItemsControl");
-  if (auto token = detail::EventSubscriptions::Take(d, LoadedKey)) control->Loaded.Remove(token);
+  if (auto token = EventSubscriptions::Take(d, LoadedKey)) control->Loaded.Remove(token);
   control->ApplyTemplate();
   if (TryAttachToScrollEvent(control)) return;
   // No scroll viewer yet: one more try when the control loads.
   auto token = control->Loaded.Add([control](const std::any&, const RoutedEventArgs&) {
-    if (auto own = detail::EventSubscriptions::Take(*control, LoadedKey)) control->Loaded.Remove(own);
+    if (auto own = EventSubscriptions::Take(*control, LoadedKey)) control->Loaded.Remove(own);
     TryAttachToScrollEvent(control);
   });
-  detail::EventSubscriptions::Set(d, LoadedKey, token);
+  EventSubscriptions::Set(d, LoadedKey, token);
 }
 
 void RunIfPossible(const std::shared_ptr<ICommand>& command) {
@@ -108,7 +108,7 @@ void OnScrollChanged(DependencyObject& d, const DependencyPropertyChangedEventAr
 void OnSizePropertyChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs&) {
   auto element = dynamic_cast<FrameworkElement*>(&d);
   if (!element) return;
-  if (auto token = detail::EventSubscriptions::Take(d, SizeKey)) element->SizeChanged.Remove(token);
+  if (auto token = EventSubscriptions::Take(d, SizeKey)) element->SizeChanged.Remove(token);
   auto token = element->SizeChanged.Add([element](const std::any&, const SizeChangedEventArgs& e) {
     auto width = ProportionalSizeManager::GetWidth(element);
     if (width.IsStar()) {
@@ -118,7 +118,7 @@ void OnSizePropertyChanged(DependencyObject& d, const DependencyPropertyChangedE
     auto height = ProportionalSizeManager::GetHeight(element);
     if (height.IsStar()) element->SetHeight(height.Value * e.NewSize.Width);
   });
-  detail::EventSubscriptions::Set(d, SizeKey, token);
+  EventSubscriptions::Set(d, SizeKey, token);
 }
 
 void FitToRow(FrameworkElement& element, double rowWidth) {
@@ -132,18 +132,18 @@ void FitToRow(FrameworkElement& element, double rowWidth) {
 /// and stay in it (a recycled row keeps its parts).
 void OnMinimumRowWidthChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs&) {
   auto element = dynamic_cast<FrameworkElement*>(&d);
-  if (!element || detail::EventSubscriptions::Get(d, RowLoadedKey)) return;
+  if (!element || EventSubscriptions::Get(d, RowLoadedKey)) return;
   auto follow = [element](const std::any&, const RoutedEventArgs&) {
     auto row = dynamic_cast<FrameworkElement*>(element->VisualParent());
     if (!row) return;
-    if (!detail::EventSubscriptions::Get(*element, RowSizeKey)) {
+    if (!EventSubscriptions::Get(*element, RowSizeKey)) {
       auto token = row->SizeChanged.Add(
           [element](const std::any&, const SizeChangedEventArgs& e) { FitToRow(*element, e.NewSize.Width); });
-      detail::EventSubscriptions::Set(*element, RowSizeKey, token);
+      EventSubscriptions::Set(*element, RowSizeKey, token);
     }
     FitToRow(*element, row->ActualWidth());
   };
-  detail::EventSubscriptions::Set(d, RowLoadedKey, element->Loaded.Add(follow));
+  EventSubscriptions::Set(d, RowLoadedKey, element->Loaded.Add(follow));
 }
 
 const DependencyProperty* Command(const char* name) {

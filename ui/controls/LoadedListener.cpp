@@ -5,7 +5,7 @@
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
-#include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/EventSubscriptions.h"
 #include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
@@ -45,13 +45,13 @@ void UpdateLoadedSubscription(DependencyObject& d) {
   bool wanted =
       d.Get<std::shared_ptr<ICommand>>(LoadedListener::CommandProperty()) != nullptr ||
       d.Get<std::shared_ptr<CommandCollection>>(LoadedListener::CommandsCollectionProperty()) != nullptr;
-  auto token = detail::EventSubscriptions::Get(d, "LoadedListener.Loaded");
+  auto token = EventSubscriptions::Get(d, "LoadedListener.Loaded");
   if (wanted && !token) {
     token = element->Loaded.Add(
         [element](const std::any&, const RoutedEventArgs&) { OnFrameworkElementLoaded(*element); });
-    detail::EventSubscriptions::Set(d, "LoadedListener.Loaded", token);
+    EventSubscriptions::Set(d, "LoadedListener.Loaded", token);
   } else if (!wanted && token) {
-    element->Loaded.Remove(detail::EventSubscriptions::Take(d, "LoadedListener.Loaded"));
+    element->Loaded.Remove(EventSubscriptions::Take(d, "LoadedListener.Loaded"));
   }
 }
 
@@ -73,7 +73,7 @@ void CallCommand(ListViewBase& owner, DependencyObject* source, const std::any& 
 void OnItemClickCommandChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
   auto list = dynamic_cast<ListViewBase*>(&d);
   if (!list) return;
-  if (auto token = detail::EventSubscriptions::Take(d, "ItemClickListener.ItemClick"))
+  if (auto token = EventSubscriptions::Take(d, "ItemClickListener.ItemClick"))
     list->ItemClick.Remove(token);
   if (std::any_cast<std::shared_ptr<ICommand>>(e.NewValue)) {
     auto token = list->ItemClick.Add([list](const std::any&, const ItemClickEventArgs& args) {
@@ -83,7 +83,7 @@ void OnItemClickCommandChanged(DependencyObject& d, const DependencyPropertyChan
           dynamic_cast<ListViewBase*>(args.OriginalSource) ? args.OriginalSource : list;
       CallCommand(*list, source, args.ClickedItem);
     });
-    detail::EventSubscriptions::Set(d, "ItemClickListener.ItemClick", token);
+    EventSubscriptions::Set(d, "ItemClickListener.ItemClick", token);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "ui/controls/SelectionListener.h"
 
 #include "platform/ui/markup/XamlTypeRegistry.h"
-#include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/EventSubscriptions.h"
 #include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
@@ -119,13 +119,13 @@ void IsTrackPropertyChanged(DependencyObject& d, const DependencyPropertyChanged
     if (!dynamic_cast<ListViewBase*>(&d)) throw platform::InvalidCastException("Tracking needs a list view.");
     // Turning tracking on again starts over: the previous helper is dropped, the handler attached once.
     HandleSelectionChanged(d, true, true);
-    if (!detail::EventSubscriptions::Get(d, SelectionKey)) {
+    if (!EventSubscriptions::Get(d, SelectionKey)) {
       SelectorWrapper* wrapper = state.wrapper.get();
       auto token = wrapper->SelectionChanged.Add(
           [wrapper](const std::any&, const SelectionChangedEventArgs& args) { OnSelectorSelectionChanged(*wrapper, args); });
-      detail::EventSubscriptions::Set(d, SelectionKey, token);
+      EventSubscriptions::Set(d, SelectionKey, token);
     }
-  } else if (auto token = detail::EventSubscriptions::Take(d, SelectionKey)) {
+  } else if (auto token = EventSubscriptions::Take(d, SelectionKey)) {
     state.wrapper->SelectionChanged.Remove(token);
   }
 }

@@ -7,7 +7,7 @@
 #include "platform/ui/FrameworkElement.h"
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
-#include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/EventSubscriptions.h"
 #include "ui/controls/detail/ControlSupport.h"
 
 namespace tarvolin::ui {
@@ -62,29 +62,29 @@ void UpdateTapSubscription(DependencyObject& d) {
   auto element = dynamic_cast<UIElement*>(&d);
   if (!element) return;
   bool wanted = TapListener::GetTapCommand(&d) != nullptr || !TapListener::GetNavigationUri(&d).empty();
-  auto token = detail::EventSubscriptions::Get(d, "TapListener.Tapped");
+  auto token = EventSubscriptions::Get(d, "TapListener.Tapped");
   if (wanted && token == 0) {
     token = element->Tapped.Add([owner = element](const std::any&, TappedRoutedEventArgs& args) {
       if (!args.OriginalSource) return;
       if (TapListener::GetIsNeedHandleTap(owner)) args.Handled = true;
       CheckTappedCommandsCalling(*owner, args.OriginalSource);
     });
-    detail::EventSubscriptions::Set(d, "TapListener.Tapped", token);
+    EventSubscriptions::Set(d, "TapListener.Tapped", token);
   } else if (!wanted && token != 0) {
-    element->Tapped.Remove(detail::EventSubscriptions::Take(d, "TapListener.Tapped"));
+    element->Tapped.Remove(EventSubscriptions::Take(d, "TapListener.Tapped"));
   }
 }
 
 void OnIsNeedHandleTapChanged(DependencyObject& d, const DependencyPropertyChangedEventArgs& e) {
   auto element = dynamic_cast<FrameworkElement*>(&d);
   if (!element) return;
-  if (auto token = detail::EventSubscriptions::Take(d, "TapListener.Stop")) element->Tapped.Remove(token);
+  if (auto token = EventSubscriptions::Take(d, "TapListener.Stop")) element->Tapped.Remove(token);
   if (std::any_cast<bool>(e.NewValue)) {
     auto token = element->Tapped.Add([element](const std::any&, TappedRoutedEventArgs& args) {
       if (!TapListener::GetTapCommand(element) && TapListener::GetNavigationUri(element).empty())
         args.Handled = true;
     });
-    detail::EventSubscriptions::Set(d, "TapListener.Stop", token);
+    EventSubscriptions::Set(d, "TapListener.Stop", token);
   }
 }
 

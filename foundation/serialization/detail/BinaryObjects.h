@@ -9,7 +9,7 @@
 
 #include "foundation/serialization/Contract.h"
 #include "foundation/serialization/IBinarySerializable.h"
-#include "foundation/serialization/detail/TypeTraits.h"
+#include "foundation/serialization/TypeTraits.h"
 
 namespace tarvolin::foundation::serialization {
 class ObjectBinaryWriter;

@@ -11,7 +11,7 @@
 #include "foundation/serialization/Contract.h"
 #include "foundation/serialization/IBinarySerializable.h"
 #include "foundation/serialization/TypeRegistry.h"
-#include "foundation/serialization/detail/TypeTraits.h"
+#include "foundation/serialization/TypeTraits.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Guid.h"
 #include "platform/core/TypeName.h"

@@ -14,7 +14,7 @@
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/detail/FileSystemSeam.h"
 #include "platform/archive/detail/PathRules.h"
-#include "platform/storage/detail/FileIo.h"
+#include "platform/storage/UniqueName.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -80,13 +80,13 @@ int RenameNoReplace(int fromFolder, int toFolder, const std::string& from, const
 int PlaceUnderFreeName(const std::string& name, const std::function<int(const std::string&)>& place,
                        std::string& placedAs, bool isFolder) {
   for (int n = 1;; ++n) {
-    std::string candidate = n == 1 ? name : storage::detail::UniqueCandidate(name, n, isFolder);
+    std::string candidate = n == 1 ? name : storage::UniqueCandidate(name, n, isFolder);
     int error = place(candidate);
     if (error == 0) {
       placedAs = std::move(candidate);
       return 0;
     }
-    if (error != EEXIST || n >= storage::detail::kMaxUniqueCandidates) return error;
+    if (error != EEXIST || n >= storage::kMaxUniqueCandidates) return error;
   }
 }
 

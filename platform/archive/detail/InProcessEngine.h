@@ -1,7 +1,7 @@
 // The engine run in the process that calls it: inside the worker, and in tests that replace the
 // engine's file writes. These are the only ways in to libarchive from the rest of the code. The
-// application's own executable always hands the work to a worker and defines these three itself as
-// refusals (app/WorkerOnlyEngine.cpp), so the linker leaves this file out of it and libarchive with
+// application's own executable always hands the work to a worker and links these three as refusals
+// instead (detail/WorkerOnlyEngine.cpp), so the linker leaves this file out of it and libarchive with
 // its compressors is never loaded there; keep them together in one file for that.
 #pragma once
 

@@ -22,7 +22,7 @@
 #include "platform/archive/detail/PathRules.h"
 #include "platform/archive/detail/SevenZipWriter.h"
 #include "platform/archive/detail/ThreadUtf8Locale.h"
-#include "platform/storage/detail/FileIo.h"
+#include "platform/storage/UniqueName.h"
 
 namespace tarvolin::platform::archive::detail {
 
@@ -111,7 +111,7 @@ struct Walk {
   std::string FlatName(const std::string& name) {
     if (flatNames.insert(name).second) return name;
     for (int n = 2;; ++n) {
-      std::string candidate = storage::detail::UniqueCandidate(name, n);
+      std::string candidate = storage::UniqueCandidate(name, n);
       if (flatNames.insert(candidate).second) return candidate;
     }
   }

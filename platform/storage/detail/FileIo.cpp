@@ -185,12 +185,6 @@ bool IsWithin(const fs::path& path, const fs::path& root) {
   return true;
 }
 
-std::string UniqueCandidate(const std::string& name, int n, bool isFolder) {
-  auto dot = name.rfind('.');
-  if (isFolder || dot == std::string::npos || dot == 0) return name + " (" + std::to_string(n) + ")";
-  return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
-}
-
 fs::path TemporaryPathFor(const fs::path& target) {
   return target.parent_path() / (std::string(kTemporaryPrefix) + RandomHex(16) + kTemporarySuffix);
 }

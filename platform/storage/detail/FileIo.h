@@ -78,12 +78,6 @@ std::filesystem::path CheckedAbsolutePath(const std::string& path);
 /// True when `path` is `root` or lies below it (lexically, both already normal).
 bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& root);
 
-/// The n-th candidate of a unique name: "report (2).txt" for n = 2, a file keeping its extension; a
-/// folder has none, so its number goes last ("run 13.Dec.2026 (2)").
-std::string UniqueCandidate(const std::string& name, int n, bool isFolder = false);
-/// How many candidates a "generate unique name" collision option tries before it gives up.
-inline constexpr int kMaxUniqueCandidates = 10000;
-
 /// A temporary name in the folder of `target`, hidden from the application's folder listings.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
 bool IsTemporaryName(const std::string& name);

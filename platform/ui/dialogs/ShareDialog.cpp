@@ -8,8 +8,8 @@
 #include "platform/system/Clipboard.h"
 #include "platform/system/DataRequest.h"
 #include "platform/system/Launcher.h"
+#include "platform/system/ProcessRunner.h"
 #include "platform/system/ToastNotificationManager.h"
-#include "platform/system/detail/ProcessRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/dialogs/DialogFrame.h"
 
@@ -67,7 +67,7 @@ void ShareDialog::Share(const system::DataRequest& request) {
   } else {
     const auto items = data.StorageItems();
     std::string title = properties.Title;
-    bool canMail = !system::detail::FindProgram("xdg-email").empty();
+    bool canMail = !system::FindProgram("xdg-email").empty();
     if (!items.empty()) {
       std::string paths;
       for (auto& item : items) paths += (paths.empty() ? "" : "\n") + item.string();
@@ -90,7 +90,7 @@ void ShareDialog::Share(const system::DataRequest& request) {
           std::vector<std::string> command{"xdg-email"};
           if (!title.empty()) command.insert(command.end(), {"--subject", title});
           for (auto& item : items) command.insert(command.end(), {"--attach", item.string()});
-          async::FireAndForget(system::detail::RunProcessAsync(command));
+          async::FireAndForget(system::RunProcessAsync(command));
         });
       actions.emplace_back("Show in file manager", [folder = items.front().parent_path()] {
         async::FireAndForget(ShowFolderAsync(folder));
@@ -109,7 +109,7 @@ void ShareDialog::Share(const system::DataRequest& request) {
           std::vector<std::string> command{"xdg-email"};
           if (!title.empty()) command.insert(command.end(), {"--subject", title});
           command.insert(command.end(), {"--body", text});
-          async::FireAndForget(system::detail::RunProcessAsync(command));
+          async::FireAndForget(system::RunProcessAsync(command));
         });
     }
   }

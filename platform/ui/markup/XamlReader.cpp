@@ -21,10 +21,10 @@
 #include "platform/ui/VisualStateGroup.h"
 #include "platform/ui/VisualStateManager.h"
 #include "platform/ui/markup/AdaptiveTrigger.h"
+#include "platform/ui/markup/RelativeBinding.h"
 #include "platform/ui/markup/TextValues.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 #include "platform/ui/markup/detail/MarkupExtension.h"
-#include "platform/ui/markup/detail/RelativeBinding.h"
 
 namespace tarvolin::platform::ui::markup {
 
@@ -529,7 +529,7 @@ class Builder {
         FailAt(node, attribute, "{TemplateBinding} is only allowed inside a control template.");
       if (extension.Positional.size() != 1)
         FailAt(node, attribute, "{TemplateBinding} takes one property name.");
-      auto source = detail::FindPropertyOf(*templatedParent_, extension.Positional[0]);
+      auto source = FindPropertyOf(*templatedParent_, extension.Positional[0]);
       if (!source)
         FailAt(node, attribute, "The templated control has no property \"" + extension.Positional[0] + "\".");
       templatedParent_->TemplateBind(**target, member.Property, source);
@@ -659,7 +659,7 @@ class Builder {
                    const DependencyProperty* property, const std::shared_ptr<DependencyObject>& source,
                    const Binding& binding) {
     try {
-      detail::BindToElement(target, property, source, binding);
+      BindToElement(target, property, source, binding);
     } catch (const ArgumentException& e) {
       FailAt(node, attribute, e.Message());
     }
@@ -1138,7 +1138,7 @@ class Builder {
           FailAt(node, attribute,
                  "The type \"" + owner.FullName + "\" has no property \"" + memberName + "\".");
       } else {
-        property = target ? detail::FindPropertyOf(*target, step) : nullptr;
+        property = target ? FindPropertyOf(*target, step) : nullptr;
         if (!property) FailAt(node, attribute, "The target has no property \"" + step + "\".");
       }
       if (i + 1 < steps.size()) {

@@ -6,8 +6,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/DesignMode.h"
+#include "platform/ui/markup/RelativeBinding.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
-#include "platform/ui/markup/detail/RelativeBinding.h"
 
 namespace tarvolin::services::promotion::behaviors {
 
@@ -68,7 +68,7 @@ void InteractionElement::FollowDataContextOf(const std::shared_ptr<DependencyObj
     return;
   }
   if (!platform::ui::DependencyProperty::Find(*source, "DataContext")) return;
-  markup::detail::BindToElement(*this, DataContextProperty(), source, platform::ui::Binding("DataContext"));
+  markup::BindToElement(*this, DataContextProperty(), source, platform::ui::Binding("DataContext"));
 }
 
 BehaviorCollection::BehaviorCollection() {

@@ -10,7 +10,7 @@
 #include "platform/storage/FolderPicker.h"
 #include "platform/storage/StorageFile.h"
 #include "platform/storage/StorageFolder.h"
-#include "platform/system/detail/ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 #include "tests/support/TestSupport.h"
 
 namespace tarvolin::platform::storage {
@@ -53,7 +53,7 @@ TEST(DownloadsFolderTests, TheConfiguredDownloadDirectoryWinsOverTheUsualPlace) 
   HomeScope scope;
   EXPECT_EQ(DownloadsFolder::UserDownloadsPath(), scope.Home() / "Downloads");
 
-  if (system::detail::FindProgram("xdg-user-dir").empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
+  if (system::FindProgram("xdg-user-dir").empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
   testing::WriteFile(scope.Home() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
   EXPECT_EQ(DownloadsFolder::UserDownloadsPath(), scope.Home() / "Fetched");
 }

@@ -1,4 +1,4 @@
-#include "platform/system/detail/ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace platform = tarvolin::platform;
 namespace support = tarvolin::testing;
-using namespace tarvolin::platform::system::detail;
+using namespace tarvolin::platform::system;
 
 TEST(ProcessRunnerTests, PassesArgumentsAndInputUntouchedAndReportsTheExitCode) {
   auto folder = support::MakeScratchFolder("bin");

@@ -1,4 +1,4 @@
-#include "platform/system/detail/ProcessRunner.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace tarvolin::platform::system::detail {
+namespace tarvolin::platform::system {
 
 namespace {
 
@@ -177,4 +177,4 @@ async::Task<ProcessResult> RunProcessForOutputAsync(std::vector<std::string> arg
   return completion.GetTask();
 }
 
-}  // namespace tarvolin::platform::system::detail
+}  // namespace tarvolin::platform::system

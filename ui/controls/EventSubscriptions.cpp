@@ -1,6 +1,6 @@
-#include "ui/controls/detail/EventSubscriptions.h"
+#include "ui/controls/EventSubscriptions.h"
 
-namespace tarvolin::ui::detail {
+namespace tarvolin::ui {
 
 namespace {
 using Tokens = std::map<std::string, platform::EventToken>;
@@ -43,4 +43,4 @@ platform::EventToken EventSubscriptions::Take(platform::ui::DependencyObject& ta
   return token;
 }
 
-}  // namespace tarvolin::ui::detail
+}  // namespace tarvolin::ui

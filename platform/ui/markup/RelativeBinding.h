@@ -9,7 +9,7 @@
 #include "platform/ui/Binding.h"
 #include "platform/ui/DependencyObject.h"
 
-namespace tarvolin::platform::ui::markup::detail {
+namespace tarvolin::platform::ui::markup {
 
 /// The dependency property `name` on `object`'s type, or null.
 const DependencyProperty* FindPropertyOf(const DependencyObject& object, const std::string& name);
@@ -19,4 +19,4 @@ const DependencyProperty* FindPropertyOf(const DependencyObject& object, const s
 void BindToElement(DependencyObject& target, const DependencyProperty* property,
                    const std::shared_ptr<DependencyObject>& source, const Binding& binding);
 
-}  // namespace tarvolin::platform::ui::markup::detail
+}  // namespace tarvolin::platform::ui::markup

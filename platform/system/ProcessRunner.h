@@ -9,7 +9,7 @@
 
 #include "platform/async/Task.h"
 
-namespace tarvolin::platform::system::detail {
+namespace tarvolin::platform::system {
 
 /// The full path of `name` found on PATH (or `name` itself when it holds a '/' and is executable);
 /// empty when there is none.
@@ -35,4 +35,4 @@ async::Task<int> RunProcessAsync(std::vector<std::string> arguments, std::option
 async::Task<ProcessResult> RunProcessForOutputAsync(std::vector<std::string> arguments,
                                                     std::optional<std::string> input = {});
 
-}  // namespace tarvolin::platform::system::detail
+}  // namespace tarvolin::platform::system

@@ -1,9 +1,9 @@
-#include "platform/ui/markup/detail/RelativeBinding.h"
+#include "platform/ui/markup/RelativeBinding.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 
-namespace tarvolin::platform::ui::markup::detail {
+namespace tarvolin::platform::ui::markup {
 
 namespace {
 
@@ -131,4 +131,4 @@ void BindToElement(DependencyObject& target, const DependencyProperty* property,
   tie->Update(*source);
 }
 
-}  // namespace tarvolin::platform::ui::markup::detail
+}  // namespace tarvolin::platform::ui::markup

@@ -9,7 +9,7 @@
 #include "platform/core/Event.h"
 #include "platform/ui/DependencyObject.h"
 
-namespace tarvolin::ui::detail {
+namespace tarvolin::ui {
 
 class EventSubscriptions {
  public:
@@ -20,4 +20,4 @@ class EventSubscriptions {
   static platform::EventToken Take(platform::ui::DependencyObject& target, const std::string& key);
 };
 
-}  // namespace tarvolin::ui::detail
+}  // namespace tarvolin::ui

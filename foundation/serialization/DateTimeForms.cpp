@@ -1,4 +1,4 @@
-#include "foundation/serialization/detail/DateTimeForms.h"
+#include "foundation/serialization/DateTimeForms.h"
 
 #include <charconv>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-namespace tarvolin::foundation::serialization::detail {
+namespace tarvolin::foundation::serialization {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::optional<DateTime> ParseIsoDate(std::string_view text) {
   return DateTime::FromLocal(LocalWallClock(instant));
 }
 
-}  // namespace tarvolin::foundation::serialization::detail
+}  // namespace tarvolin::foundation::serialization

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tarvolin::foundation::serialization::detail {
+namespace tarvolin::foundation::serialization {
 
 template <typename T>
 struct IsOptional : std::false_type {};
@@ -48,4 +48,4 @@ inline constexpr bool IsPlainInteger =
     !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
     !std::is_same_v<T, char32_t>;
 
-}  // namespace tarvolin::foundation::serialization::detail
+}  // namespace tarvolin::foundation::serialization

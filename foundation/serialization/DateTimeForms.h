@@ -9,7 +9,7 @@
 
 #include "platform/core/DateTime.h"
 
-namespace tarvolin::foundation::serialization::detail {
+namespace tarvolin::foundation::serialization {
 
 /// "/Date(ms)/" for a UTC value, "/Date(ms+hhmm)/" with the local offset otherwise.
 std::string FormatJsonDate(const platform::DateTime& value);
@@ -28,4 +28,4 @@ std::optional<platform::DateTime> ParseIsoDate(std::string_view text);
 /// The local wall-clock reading of an instant, in this process's time zone.
 platform::DateTime::TimePoint LocalWallClock(platform::DateTime::TimePoint instant);
 
-}  // namespace tarvolin::foundation::serialization::detail
+}  // namespace tarvolin::foundation::serialization
