@@ -84,6 +84,10 @@ struct TerminalPresenter::Impl {
   std::mutex mutex;
   std::condition_variable consumed;
   std::atomic<bool> inputReady{false};
+  /// Set on the UI thread when the queue reaches the work posted as input arrived: the input is read
+  /// there, before the work queued after it (keys typed while the UI thread was busy go where they
+  /// would have gone, not to a dialog that busy work put up meanwhile).
+  std::shared_ptr<bool> inputDue = std::make_shared<bool>(false);
   std::atomic<bool> resizePending{false};
   std::atomic<bool> quitRequested{false};
   std::atomic<bool> suspendRequested{false};
@@ -158,7 +162,7 @@ void TerminalPresenter::Impl::ReadLoop() {
     }
     if (fds[0].revents & POLLIN) {
       inputReady = true;
-      dispatcher->Post([] {});
+      dispatcher->Post([due = inputDue] { *due = true; });
       // Wait until the UI thread has read what is there, else poll would report it again at once.
       std::unique_lock lock(mutex);
       consumed.wait(lock, [this] { return !inputReady || stopping; });
@@ -321,8 +325,9 @@ int TerminalPresenter::Run() {
     if (!d.window->IsActivated()) d.window->Activate();
     d.reader = std::thread([&d] { d.ReadLoop(); });
     while (!d.quitRequested) {
-      for (int i = 0; i < 256 && d.dispatcher->RunOne(); ++i) {
+      for (int i = 0; i < 256 && !*d.inputDue && d.dispatcher->RunOne(); ++i) {
       }
+      *d.inputDue = false;
       if (d.resizePending.exchange(false)) d.Resize();
       if (d.suspendRequested.exchange(false)) d.Suspend();
       if (d.inputReady) {

@@ -1,10 +1,14 @@
 #include "services/promotion/display/TeaserControl.h"
 
+#include <iostream>
+
+#include "platform/async/Dispatcher.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/ResourceDictionary.h"
 #include "platform/ui/markup/TextValues.h"
 #include "platform/ui/markup/XamlReader.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
+#include "services/promotion/display/TeaserLimits.h"
 
 namespace tarvolin::services::promotion::display {
 
@@ -64,6 +68,7 @@ void TeaserControl::RunReported(const std::function<void()>& action) {
 
 void TeaserControl::SetCommands(std::function<void()> closeAction, std::function<void()> tapAction) {
   settled_ = false;  // a new showing
+  closeAction_ = closeAction;
   std::weak_ptr<platform::ui::DependencyObject> weak = SharedFromThis();
   auto command = [weak](std::function<void()> action) {
     return std::make_shared<SimpleCommand<>>([weak, action] {
@@ -83,6 +88,10 @@ platform::async::Task<> TeaserControl::ShowAsync(std::string templateText, std::
 
 platform::async::Task<> TeaserControl::ShowAsync(std::string resourceDictionaryContent) {
   if (platform::ui::markup::Trim(resourceDictionaryContent).empty()) co_return;
+  if (auto refused = TeaserLimits::Refusal(Title(), Body(), resourceDictionaryContent)) {
+    std::cerr << "tarvolin: a teaser is not shown: " << *refused << '\n';
+    co_return;
+  }
   std::shared_ptr<platform::ui::ResourceDictionary> dictionary;
   try {
     auto loaded = platform::ui::markup::XamlReader::Load(resourceDictionaryContent);
@@ -106,6 +115,20 @@ platform::async::Task<> TeaserControl::ShowAsync(std::string resourceDictionaryC
   if (!Present()) {
     SetDataContext(std::any());
     co_return;
+  }
+  // Keys typed while the template was being built are waiting now: they go to what had the focus, as
+  // the person meant them, before the teaser comes up and takes the keyboard.
+  if (auto dispatcher = platform::async::Dispatcher::ForCurrentThread()) {
+    preparing_ = true;
+    auto turn = dispatcher->RunAsync([] {});
+    co_await turn;
+    preparing_ = false;
+    auto early = std::exchange(early_, Early::None);
+    if (early != Early::None) {
+      if (early == Early::Close && !std::exchange(settled_, true) && closeAction_) RunReported(closeAction_);
+      SetDataContext(std::any());
+      co_return;
+    }
   }
   std::weak_ptr<platform::ui::DependencyObject> weak = self;
   auto showing = PopupExtensions::ShowInPopupAsync(self, [weak] {
@@ -143,13 +166,23 @@ bool TeaserControl::Settle() {
 }
 
 void TeaserControl::Close() {
+  if (preparing_) {
+    if (early_ == Early::None) early_ = Early::Close;
+    return;
+  }
   // The command runs the close action only while this showing has not ended, and dismisses it.
   if (auto command = CloseCommand()) command->Execute(std::any());
   // Only this teaser's popup: never the next one's, should the queue have moved on.
   if (PopupExtensions::IsShowing(*this)) PopupExtensions::CloseOpenedPopup();
 }
 
-void TeaserControl::Hide() { PopupExtensions::CloseOpenedPopup(); }
+void TeaserControl::Hide() {
+  if (preparing_) {
+    if (early_ == Early::None) early_ = Early::Hide;
+    return;
+  }
+  PopupExtensions::CloseOpenedPopup();
+}
 
 void TeaserControl::ActionExecute(const std::function<void()>& action) {
   PopupExtensions::CloseOpenedPopup();

@@ -3,8 +3,9 @@
 // it with the control as its data context, so the template binds Title, Body, TapCommand and
 // CloseCommand, and shows itself over the whole window (PopupExtensions) until the person taps, closes
 // or dismisses it. A text that is empty, does not read, or holds no such template shows nothing and
-// completes at once. Failures of the tap and close actions are reported to the application's handler
-// of unhandled errors, never to the caller. UI thread.
+// completes at once, and so does a teaser beyond TeaserLimits (logged). Failures of the tap and close
+// actions are reported to the application's handler of unhandled errors, never to the caller. UI
+// thread.
 #pragma once
 
 #include <functional>
@@ -72,7 +73,7 @@ class TeaserControl : public ui::MarkupUserControl {
   platform::async::Task<> ShowAsync(std::string resourceDictionaryContent);
 
   /// Closes as the close element does: the close action runs unless this showing has already ended
-  /// (tapped, closed or dismissed).
+  /// (tapped, closed or dismissed). Before the teaser came up, it then never does.
   void Close();
   /// Dismisses without running any action.
   void Hide();
@@ -96,6 +97,13 @@ class TeaserControl : public ui::MarkupUserControl {
   bool Present();
 
   bool settled_ = false;
+  /// The close action of this showing, for a close asked for before the teaser came up.
+  std::function<void()> closeAction_;
+  /// Between the template's build and the popup (one turn of the UI thread, for the keys typed
+  /// meanwhile): a Close or Hide asked for then is done once that turn is over, and nothing comes up.
+  enum class Early { None, Close, Hide };
+  bool preparing_ = false;
+  Early early_ = Early::None;
 };
 
 }  // namespace tarvolin::services::promotion::display

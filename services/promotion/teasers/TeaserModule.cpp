@@ -13,6 +13,7 @@
 #include "platform/system/Launcher.h"
 #include "services/common/AddressRule.h"
 #include "services/promotion/BaseMessageModule.h"
+#include "services/promotion/display/TeaserLimits.h"
 #include "services/promotion/display/TeaserService.h"
 #include "services/promotion/requests/Constants.h"
 #include "services/promotion/requests/RequestExtensions.h"
@@ -131,6 +132,9 @@ Task<> TeaserModule::StartTeaserAsync(Entry teaser) {
   auto reading = TeaserStateProvider::GetTeaserStateAsync(*teaser->Teaser);
   auto state = co_await reading.ConfigureAwait(false);
   if (state.IsCancelled) co_return;
+  // Before anything is counted or stored for it: a teaser that cannot be shown never counts as shown.
+  auto checking = IsShowableAsync(teaser);
+  if (!co_await checking.ConfigureAwait(false)) co_return;
   if (!state.IsNeedShowLater) {
     auto preparing = PrepareTeaserAsync(teaser);
     co_await preparing.ConfigureAwait(false);
@@ -161,6 +165,19 @@ Task<> TeaserModule::StartTeaserAsync(Entry teaser) {
   });
   co_await counting.ConfigureAwait(false);
   if (*shown) TaskExtensions::FireAndForget(ShowInstantTeaserWithXamlCheck(teaser));
+}
+
+Task<bool> TeaserModule::IsShowableAsync(Entry teaser) {
+  auto self = shared_from_this();
+  if (IsBlank(teaser->Xaml)) {
+    auto reading = TeaserTemplateProvider::GetTeaserTemplateAsync(*teaser->Teaser);
+    teaser->Xaml = co_await reading.ConfigureAwait(false);
+  }
+  const auto& record = *teaser->Teaser;
+  auto refused = display::TeaserLimits::Refusal(record.Title.value_or(std::string()), record.Content.value_or(std::string()),
+                                                teaser->Xaml.value_or(std::string()));
+  if (refused) NoteTeaser("not shown: " + *refused, record.Id);
+  co_return !refused;
 }
 
 Task<> TeaserModule::PrepareTeaserAsync(Entry teaser) {

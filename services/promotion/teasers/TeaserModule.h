@@ -67,6 +67,9 @@ class TeaserModule : public ITeaserModule, public std::enable_shared_from_this<T
   platform::async::Task<> RegisterVersionAsync(std::int64_t version);
   platform::async::Task<> StartTeaserAsync(Entry teaser);
   platform::async::Task<> PrepareTeaserAsync(Entry teaser);
+  /// Whether the teaser is within what can be shown (display::TeaserLimits), its kept template read
+  /// first when it came without one; a teaser beyond them is logged and not started in this run.
+  platform::async::Task<bool> IsShowableAsync(Entry teaser);
   platform::async::Task<> ShowInstantTeaser(Entry teaser);
   platform::async::Task<> ShowTeaserWithDelayAsync(Entry teaser, std::optional<std::string> argument);
   platform::async::Task<> DelayedShowAsync(Entry teaser, std::chrono::nanoseconds delay);

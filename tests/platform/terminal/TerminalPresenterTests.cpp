@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/appmodel/Application.h"
+#include "platform/async/Dispatcher.h"
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/system/Clipboard.h"
 #include "platform/system/TerminalClipboard.h"
@@ -200,6 +201,39 @@ TEST(TerminalPresenterTest, CtrlZOrAStopFromOutsideSuspendsHandsTheTerminalBackA
     EXPECT_EQ(child.Finish(), 0) << child.Output();
     EXPECT_EQ(child.Marks(), "STRSTRS");
   }
+}
+
+TEST(TerminalPresenterTest, KeysTypedWhileTheUiThreadIsBusyComeBeforeTheWorkQueuedAfterThem) {
+  PresenterChild child([](presenter::PresenterOptions& options, std::function<void()>&, PresenterChild::Report report) {
+    options.Started = [report] {
+      auto text = std::make_shared<ui::TextBlock>("ready");
+      text->KeyDown.Add([report](const std::any&, ui::KeyRoutedEventArgs& e) {
+        if (e.Key == ui::VirtualKey::F1) report('K');
+      });
+      ui::Window::Current()->SetContent(text);
+      // Busy, as the UI thread is while it builds a teaser, until the key has come in (the queue then
+      // holds the presenter's turn for it); the work queued after that (the teaser coming up and
+      // taking the keyboard) must come after the key.
+      auto dispatcher = async::Dispatcher::ForCurrentThread();
+      auto busy = std::make_shared<std::function<void()>>();
+      *busy = [report, dispatcher, weak = std::weak_ptr(busy)] {
+        if (dispatcher->HasPending()) {
+          if (auto again = weak.lock()) dispatcher->Post([again] { (*again)(); });  // after what the start queued
+          return;
+        }
+        report('b');
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMs);
+        while (!dispatcher->HasPending() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        dispatcher->Post([report] { report('W'); });
+      };
+      dispatcher->Post([busy] { (*busy)(); });
+    };
+  });
+  ASSERT_EQ(child.AwaitMarks(1), "b");
+  child.Send("\x1bOP");  // F1
+  EXPECT_EQ(child.AwaitMarks(3), "bKW");
+  child.Send("\x11");
+  EXPECT_EQ(child.Finish(), 0) << child.Output();
 }
 
 TEST(TerminalPresenterTest, ShiftedCaretKeysAndCtrlAFromTheTerminalSelectInATextBox) {

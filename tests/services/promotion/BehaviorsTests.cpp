@@ -10,6 +10,9 @@
 #include "platform/ui/DoubleAnimation.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/UserControl.h"
+#include "platform/ui/VisualStateGroup.h"
+#include "platform/ui/VisualStateManager.h"
 #include "platform/ui/markup/XamlReader.h"
 #include "services/promotion/behaviors/Actions.h"
 #include "services/promotion/behaviors/EventTriggerBehavior.h"
@@ -300,6 +303,35 @@ TEST_F(BehaviorsTest, GoToStateFindsTheNearestControlWithStates) {
   } catch (const platform::InvalidOperationException& e) {
     EXPECT_EQ(e.Message(), "GoToStateAction.Target has no state groups");
   }
+}
+
+TEST_F(BehaviorsTest, GoToStateFromMarkupMovesTheNearestControlIntoTheState) {
+  // As a teaser template has it: a button whose click puts its control into the state "Open".
+  auto loaded = markup::XamlReader::Load(
+      "<UserControl" + std::string(kNamespaces) + "><Grid><VisualStateManager.VisualStateGroups>"
+      R"(<VisualStateGroup x:Name="Look"><VisualState x:Name="Closed"/><VisualState x:Name="Open">)"
+      R"(<VisualState.Setters><Setter Target="Label.Text" Value="Opened"/></VisualState.Setters></VisualState>)"
+      R"(</VisualStateGroup></VisualStateManager.VisualStateGroups><TextBlock x:Name="Label" Text="Closed"/>)"
+      R"(<Button x:Name="Go" Content="Go"><i:Interaction.Behaviors><core:EventTriggerBehavior EventName="Click">)"
+      R"(<core:GoToStateAction StateName="Open"/></core:EventTriggerBehavior></i:Interaction.Behaviors></Button>)"
+      "</Grid></UserControl>");
+  auto control = std::dynamic_pointer_cast<UserControl>(std::any_cast<std::shared_ptr<DependencyObject>>(loaded));
+  ASSERT_NE(control, nullptr);
+  ui.window->SetContent(control);
+  ui.Pump();
+  auto grid = std::dynamic_pointer_cast<Grid>(control->Content());
+  auto label = std::dynamic_pointer_cast<TextBlock>(control->FindName("Label"));
+  auto go = std::dynamic_pointer_cast<Button>(control->FindName("Go"));
+  ASSERT_TRUE(grid && label && go);
+  auto& groups = VisualStateManager::GetVisualStateGroups(*grid);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(label->Text(), "Closed");
+  go->PerformClick();
+  ui.Pump();
+  ASSERT_NE(groups[0]->CurrentState(), nullptr);
+  EXPECT_EQ(groups[0]->CurrentState()->Name(), "Open");
+  EXPECT_EQ(label->Text(), "Opened");
+  EXPECT_TRUE(unhandled.empty());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "platform/ui/Popup.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/UserControl.h"
+#include "platform/ui/input/InputLayer.h"
+#include "services/promotion/display/TeaserLimits.h"
 #include "services/promotion/display/TeaserService.h"
 #include "tests/support/UiTestSupport.h"
 #include "ui/controls/VisualTreeHelperExtensions.h"
@@ -33,6 +35,31 @@ std::string Template(const std::string& key = "TeaserTemplate") {
     </StackPanel></DataTemplate></ResourceDictionary>)";
 }
 
+/// A template of `elements` elements in all whose innermost ones are nested `depth` deep (the
+/// dictionary is the first level, at least 4), with one text of `textLength` characters, the title,
+/// the close button, `bodyBindings` texts showing the body, and a comment of `padding` bytes.
+std::string SizedTemplate(std::size_t elements, std::size_t depth, std::size_t textLength, std::size_t bodyBindings,
+                          std::size_t padding = 0) {
+  std::string text = std::string(kDictionaryStart) + "<!--" + std::string(padding, ' ') +
+                     "--><DataTemplate x:Key=\"TeaserTemplate\">";
+  for (std::size_t i = 4; i < depth; ++i) text += "<Border>";
+  text += R"(<StackPanel><TextBlock Text="{Binding Title}" TextWrapping="Wrap"/>)"
+          R"(<Button Content="Close" Command="{Binding CloseCommand}"/><TextBlock TextWrapping="Wrap" Text=")" +
+          std::string(textLength, 'w') + "\"/>";
+  for (std::size_t i = 0; i < bodyBindings; ++i) text += R"(<TextBlock Text="{Binding Body}" TextWrapping="Wrap"/>)";
+  for (std::size_t made = depth + 2 + bodyBindings; made < elements; ++made) text += "<Border/>";
+  text += "</StackPanel>";
+  for (std::size_t i = 4; i < depth; ++i) text += "</Border>";
+  return text + "</DataTemplate></ResourceDictionary>";
+}
+
+/// Characters that take two bytes each.
+std::string Accented(std::size_t characters) {
+  std::string text;
+  for (std::size_t i = 0; i < characters; ++i) text += "\u00e9";
+  return text;
+}
+
 models::TeaserResponse Teaser(int id, ShowType type = ShowType::Instant, std::optional<std::string> xaml = Template()) {
   auto teaser = std::make_shared<models::Teaser>();
   teaser->Id = id;
@@ -53,7 +80,7 @@ class TeaserDisplayTest : public ::testing::Test {
     host->RowDefinitions().push_back(RowDefinition{GridLength::Star(1)});
     auto title = std::make_shared<TextBlock>("Title bar");
     host->Children().Append(title);
-    auto page = std::make_shared<Button>();
+    page = std::make_shared<Button>();
     Grid::SetRow(*page, 1);
     host->Children().Append(page);
     root->SetContent(host);
@@ -94,6 +121,7 @@ class TeaserDisplayTest : public ::testing::Test {
 
   testing::UiTestScope ui{Size{80, 24}};
   std::shared_ptr<Grid> host;
+  std::shared_ptr<Button> page;
   std::vector<VirtualKey> unhandledKeys;
   std::vector<std::exception_ptr> unhandled;
 };
@@ -128,6 +156,93 @@ TEST_F(TeaserDisplayTest, TemplatesThatGiveNothingCompleteAtOnceWithoutAPopup) {
     ui.Pump();
     EXPECT_TRUE(showing.IsCompleted());
     EXPECT_EQ(OpenPopup(*host), nullptr);
+  }
+}
+
+TEST_F(TeaserDisplayTest, ATeaserBeyondAnyLimitShowsNothingAndOneAtAllTheLimitsIsShown) {
+  using Limits = TeaserLimits;
+  const std::string title = Accented(Limits::MaxTitleLength), body = Accented(Limits::MaxTextLength);
+  // Every limit reached at once: elements, depth, a text, the title, the body, and (16 texts bound to
+  // the body besides the title and the close command) very nearly the text it may show.
+  const std::size_t E = Limits::MaxElements, D = Limits::MaxDepth, T = Limits::MaxTextLength;
+  {
+    auto text = SizedTemplate(E, D, T, 16);
+    ASSERT_EQ(Limits::Refusal(title, body, text), std::nullopt);
+    auto control = std::make_shared<TeaserControl>();
+    control->SetTitle(title);
+    control->SetBody(body);
+    auto showing = control->ShowAsync(text, [] {}, [] {});
+    ui.Pump();
+    ASSERT_EQ(Shown(), control);
+    auto texts = ui::VisualTreeHelperExtensions::GetDescendantsOfType<TextBlock>(control->SharedFromThis()).ToVector();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front()->Text(), title);
+    control->Hide();
+    ui.Pump();
+    EXPECT_TRUE(showing.IsCompleted());
+  }
+  struct Case {
+    const char* name;
+    std::string title, body, text;
+  };
+  const Case cases[] = {
+      {"one element more", title, body, SizedTemplate(E + 1, D, T, 16)},
+      {"one level deeper", title, body, SizedTemplate(E, D + 1, T, 16)},
+      {"a text one character longer", title, body, SizedTemplate(E, D, T + 1, 16)},
+      {"a title one character longer", title + "x", body, SizedTemplate(E, D, T, 16)},
+      {"a body one character longer", title, body + "x", SizedTemplate(E, D, T, 16)},
+      {"more bytes", "Title", "Body", SizedTemplate(8, 4, 10, 0, Limits::MaxTemplateBytes)},
+      {"one more text showing the body", title, body, SizedTemplate(E, D, T, 17)},
+      {"199,000 empty elements", "Title", "Body", SizedTemplate(199000, 4, 10, 0)},
+      {"a 200,000-character title", std::string(200000, 'T'), "Body", SizedTemplate(8, 4, 10, 0)},
+  };
+  for (const auto& [name, caseTitle, caseBody, text] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(Limits::Refusal(caseTitle, caseBody, text), std::nullopt);
+    auto control = std::make_shared<TeaserControl>();
+    control->SetTitle(caseTitle);
+    control->SetBody(caseBody);
+    int actions = 0;
+    auto showing = control->ShowAsync<std::string>(text, [&](std::string) { ++actions; }, [&] { ++actions; });
+    ui.Pump();
+    EXPECT_TRUE(showing.IsCompleted());
+    EXPECT_EQ(OpenPopup(*host), nullptr);
+    EXPECT_EQ(actions, 0);
+  }
+}
+
+TEST_F(TeaserDisplayTest, KeysTypedWhileATeaserIsBuiltReachThePageBeforeItTakesTheKeyboard) {
+  platform::ui::input::InputLayer input(ui.window);
+  std::vector<VirtualKey> pageKeys;
+  page->KeyDown.Add([&](const std::any&, KeyRoutedEventArgs& e) { pageKeys.push_back(e.Key); });
+  page->Focus(FocusState::Programmatic);
+  ui.Pump();
+  // The presenter queues a key read while the UI thread is busy building the teaser behind that work.
+  ui.dispatcher->Post([&] { input.KeyPress(VirtualKey::F1); });
+  auto control = std::make_shared<TeaserControl>();
+  auto showing = control->ShowAsync(Template(), [] {}, [] {});
+  ui.Pump();
+  EXPECT_EQ(pageKeys, std::vector<VirtualKey>{VirtualKey::F1});
+  ASSERT_EQ(Shown(), control);
+  EXPECT_EQ(ui.window->FocusedElement(), control);
+  input.KeyPress(VirtualKey::F5);
+  EXPECT_EQ(pageKeys, std::vector<VirtualKey>{VirtualKey::F1}) << "once up, the teaser has the keyboard";
+  control->Hide();
+  ui.Pump();
+
+  // Closed or hidden in that turn (a page teaser that came meanwhile closes it): it never comes up,
+  // and only a close runs the close action, once.
+  for (bool hide : {false, true}) {
+    int closes = 0;
+    auto early = std::make_shared<TeaserControl>();
+    auto closing = early->ShowAsync(Template(), [] {}, [&] { ++closes; });
+    if (hide) early->Hide();
+    early->Close();
+    early->Close();
+    ui.Pump();
+    EXPECT_TRUE(closing.IsCompleted());
+    EXPECT_EQ(OpenPopup(*host), nullptr);
+    EXPECT_EQ(closes, hide ? 0 : 1);
   }
 }
 

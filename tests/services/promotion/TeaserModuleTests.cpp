@@ -16,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/UserControl.h"
+#include "services/promotion/display/TeaserLimits.h"
 #include "services/promotion/display/TeaserService.h"
 #include "services/promotion/requests/Constants.h"
 #include "services/promotion/teasers/TeaserFiles.h"
@@ -63,15 +64,17 @@ struct Spec {
   std::string delay = R"({"DelayType":0,"Argument":"30"})";
   bool cache = true;
   bool withTemplate = true;
+  std::string title;  // "Teaser <id>" when empty
+  std::string xaml = kTemplate;
 };
 
 std::string TeaserJson(const Spec& s) {
-  return R"({"Teaser":{"Id":)" + std::to_string(s.id) + R"(,"Title":"Teaser )" + std::to_string(s.id) +
+  return R"({"Teaser":{"Id":)" + std::to_string(s.id) + R"(,"Title":")" + (s.title.empty() ? "Teaser " + std::to_string(s.id) : s.title) +
          R"(","ActionSettings":)" + s.actions + R"(,"TeaserActionResults":{"TapActionResult":)" +
          std::to_string(s.tapResult) + R"(,"CloseActionResult":)" + std::to_string(s.closeResult) +
          R"(},"CacheSettings":{"IsNeedCache":)" + (s.cache ? "true" : "false") + R"(},"ShowSettings":{"Type":)" +
          std::to_string(s.showType) + R"(,"Argument":")" + s.showArgument + R"("},"DelaySettings":)" + s.delay + "}" +
-         (s.withTemplate ? R"(,"Xaml":")" + std::string(kTemplate) + "\"" : std::string()) + "}";
+         (s.withTemplate ? R"(,"Xaml":")" + s.xaml + "\"" : std::string()) + "}";
 }
 
 std::string AnswerJson(const std::vector<Spec>& active, int version = 5) {
@@ -226,6 +229,34 @@ TEST_F(TeaserModuleTest, ATapRunsTheKeysActionStoresTheResultAndTheCancelledTeas
   Start();
   EXPECT_TRUE(StaysEmpty());
   EXPECT_EQ(RequestsTo(kRegisterPath).size(), 1u) << "no registration for a cached answer";
+}
+
+TEST_F(TeaserModuleTest, ATeaserBeyondTheLimitsIsNeitherShownNorCountedAsShown) {
+  // Put off before and due again at this start by its launch count; its template holds one element
+  // more than is shown.
+  Spec crowded(8);
+  crowded.delay = R"({"DelayType":1,"Argument":"1"})";
+  std::string borders;
+  for (std::size_t i = 7; i <= display::TeaserLimits::MaxElements; ++i) borders += "<Border/>";
+  crowded.xaml.insert(crowded.xaml.find("</StackPanel>"), borders);
+  models::Teaser record;
+  record.Id = 8;
+  record.CacheSettings = models::CacheSettings{true};
+  models::TeaserState putOff;
+  putOff.IsNeedShowLater = true;
+  putOff.LaunchedCount = 4;
+  TeaserStateProvider::SaveTeaserStateAsync(record, putOff).Get();
+  Spec longTitle(9);
+  longTitle.title = std::string(display::TeaserLimits::MaxTitleLength + 1, 'T');
+  Serve(kTeasersPath, 200, AnswerJson({crowded, longTitle, Spec(10)}));
+  Start();
+  EXPECT_EQ(WaitForTeaser(), "Teaser 10") << "the others do not hold it up";
+  Press("Close");
+  EXPECT_TRUE(StaysEmpty());
+  EXPECT_EQ(std::count(actions->begin(), actions->end(), PromotionEventType::TeaserOpening), 1);
+  auto state = StateOf(8);
+  EXPECT_TRUE(state.IsNeedShowLater) << "still put off";
+  EXPECT_EQ(state.LaunchedCount, 4) << "this start not counted";
 }
 
 TEST_F(TeaserModuleTest, AWithdrawnOrChangedTeaserLosesItsStateAndTemplateFiles) {
