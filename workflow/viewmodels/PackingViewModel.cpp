@@ -126,7 +126,7 @@ PackingViewModel::PackingViewModel()
 
 PackingViewModel::~PackingViewModel() {
   *alive = false;
-  ReleaseProgressHandler();
+  run.ReleaseProgress();
   ReleaseNavigationHandlers();
   UnsubscribeKeyDown();
   if (packingObjectsToken) packingObjects->CollectionChanged().Remove(packingObjectsToken);
@@ -245,9 +245,7 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   // the opened files' page at once), and a page that was left must not hand over, ask or react.
   auto navigation = NavigationProvider();
   auto parameters = navigation ? std::dynamic_pointer_cast<FilesParameters>(navigation->Parameters()) : nullptr;
-  if (navigation && !navigatedToken)
-    navigatedToken = navigation->Navigated().Add(
-        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
+  SubscribeNavigated();
   // The page shows busy from the start until the items it was given are in its list: files handed over
   // to the window may still be on their way into the access list, and adding many takes a while.
   std::optional<BusyScope> adding;
@@ -256,9 +254,7 @@ Task<> PackingViewModel::InitializeViewModelAsync() {
   outputFolder = co_await gettingFolder;
   if (hasLeftPage) co_return;
   SetOutputFolderPath(DefaultSettingsProvider::Instance().GetSavedFolderPath(outputFolder));
-  if (navigation && !navigatingToken)
-    navigatingToken = navigation->Navigating().Add(
-        [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
+  SubscribeNavigating();
   auto handing = AddHandedOverItemsAsync(std::move(parameters));
   co_await handing;
   adding.reset();
@@ -539,22 +535,6 @@ Task<> PackingViewModel::OpenOutputFolderAsync() {
 
 // ---- keyboard and navigation ------------------------------------------------------------------------
 
-void PackingViewModel::SubscribeKeyDown() {
-  UnsubscribeKeyDown();
-  auto window = platform::ui::Window::Current();
-  auto content = window ? window->Content() : nullptr;
-  if (!content) return;
-  keyDownSource = content;
-  keyDownToken = content->KeyDown.Add(
-      [this](const std::any&, platform::ui::KeyRoutedEventArgs& args) { OnCurrentWindowKeyDown(args); });
-}
-
-void PackingViewModel::UnsubscribeKeyDown() {
-  if (auto source = keyDownSource.lock(); source && keyDownToken) source->KeyDown.Remove(keyDownToken);
-  keyDownToken = 0;
-  keyDownSource.reset();
-}
-
 void PackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args) {
   if (args.Key == platform::ui::VirtualKey::Enter && args.KeyStatus.RepeatCount == 0 && !isPackingNow &&
       packingObjects->Size() > 0)
@@ -563,24 +543,8 @@ void PackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEvent
 
 void PackingViewModel::OnNavigating(const std::any&, NavigationProviderCancellableEventArgs& e) {
   UnsubscribeKeyDown();
-  // Only a run still going holds the page: an idle list, or a finished run's message, lets the person
-  // go, and a file opened from the file manager reaches its page with the main page under it.
-  if (!isPackingNow || IsNeedShowCompletedMessage()) return;
-  if (!leaveQuestion.Refuse(e)) return;
-  auto asking = AskBeforeLeavingAsync();
-  platform::async::FireAndForget(asking);
+  HoldPageWhileRunGoes(e);
 }
-
-Task<> PackingViewModel::AskBeforeLeavingAsync() {
-  auto keep = KeepAlive(this);
-  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
-  bool yes = co_await asking;
-  // The run stops first, so the navigations made again go through.
-  if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
-  leaveQuestion.Answered(yes, *NavigationProvider());
-}
-
-bool PackingViewModel::IsRunGoing() const { return isPackingNow && !IsNeedShowCompletedMessage(); }
 
 bool PackingViewModel::HoldsUnpackedList() const { return packingObjects->Size() > 0 && !listPacked && !isPackingNow; }
 
@@ -604,23 +568,8 @@ Task<> PackingViewModel::GoBackAskingFirstAsync() {
   if (navigation->CanGoBack()) navigation->GoBack();
 }
 
-Task<bool> PackingViewModel::AskToStopRunAsync() {
-  auto keep = KeepAlive(this);
-  // A run the person already stopped is ending, or the engine is done and only the bookkeeping goes:
-  // closing waits for it without asking.
-  if (engineEnded || (cancellationTokenSource && cancellationTokenSource->IsCancellationRequested())) co_return true;
-  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
-  bool yes = co_await asking;
-  if (yes && stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
-  co_return yes;
-}
-
-Task<> PackingViewModel::StopRunAsync() {
-  auto keep = KeepAlive(this);
+void PackingViewModel::CancelOpenDialog() {
   if (inputDialog) inputDialog->PressCancelButton();
-  if (IsRunGoing()) StopArchivingExecute();
-  auto ended = RunningPages::RunEndedAsync(runTask);
-  co_await ended;
 }
 
 void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
@@ -636,13 +585,6 @@ void PackingViewModel::OnNavigated(const std::any&, const NavigationProviderEven
   if (stopArchivingCommand->CanExecute({})) stopArchivingCommand->Execute({});
 }
 
-void PackingViewModel::ReleaseNavigationHandlers() {
-  auto navigation = NavigationProvider();
-  if (!navigation) return;
-  if (navigatedToken) navigation->Navigated().Remove(std::exchange(navigatedToken, 0));
-  if (navigatingToken) navigation->Navigating().Remove(std::exchange(navigatingToken, 0));
-}
-
 // ---- the run ----------------------------------------------------------------------------------------
 
 bool PackingViewModel::StartArchivingCanExecute() const { return !isPackingNow && packingObjects->Size() > 0; }
@@ -652,12 +594,7 @@ void PackingViewModel::StartArchivingExecute() {
   platform::async::FireAndForget(run);
 }
 
-Task<> PackingViewModel::StartArchivingAsync() {
-  auto previous = runTask;
-  auto run = RunAsync(previous);
-  runTask = run;
-  return run;
-}
+Task<> PackingViewModel::StartArchivingAsync() { return StartRun(); }
 
 Task<> PackingViewModel::RunAsync(Task<> previous) {
   auto keep = KeepAlive(this);
@@ -690,18 +627,15 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
   // A new run starts only once the one before it has returned: a stopped run still finishing owns
   // the bridge and its archive file until then.
   if (previous.IsValid() && !previous.IsCompleted()) {
-    try {
-      co_await previous;
-    } catch (...) {
-      // Reported where it was started.
-    }
+    auto waiting = AwaitPrevious(previous);
+    co_await waiting;
     if (!isPackingNow) co_return;  // stopped while waiting
   }
 
-  std::shared_ptr<platform::async::CancellationTokenSource> cts;
+  // However the run leaves, its stop and its progress go with it.
+  RunState::Scope end(run, nullptr);
   std::exception_ptr failure;
   bool accessDenied = false;
-  BridgeUnsubscribe runProgressToken;
   try {
     auto dialog = foundation::Factory::CommonFactory().GetInstance<IInputPasswordDialog>();
     inputDialog = dialog;
@@ -730,9 +664,8 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
       if (zip != formats.end()) SetSelectedFormat(*zip);
     }
     auto format = selectedFormat;
-    cts = std::make_shared<platform::async::CancellationTokenSource>();
-    cancellationTokenSource = cts;
-    engineEnded = false;
+    run.Begin();
+    auto cts = run.Stop();
     // Nothing is made under the archive's name before it is whole: the engine writes it unseen and gives
     // it this name, or the next free one, when it is complete.
     createArchiveSettings->SetSaveTarget(outputFolder, name + format.Extension);
@@ -740,7 +673,6 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
     // The run works on its own copy: the list may change on the page while the engine reads it.
     CreateArchiveSettings settings = *createArchiveSettings;
 
-    ReleaseProgressHandler();
     auto life = alive;
     auto poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
       if (!*life) return;
@@ -750,18 +682,16 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
                                        {report.Entry.Name, std::to_string(report.EntryProgress.Numerator),
                                         std::to_string(report.EntryProgress.Denominator)}));
     });
-    progressPoster = poster;
-    runProgressToken = AddBridgeHandler(
-        tarvolinProvider->PackingProgressChanged(),
-        [poster](const std::any&, const ArchiveProgressEventArgs& e) { poster->Report(e.ArchiveProgress); });
-    progressToken = runProgressToken;
+    run.AttachProgress(poster, AddBridgeHandler(tarvolinProvider->PackingProgressChanged(),
+                                                [poster](const std::any&, const ArchiveProgressEventArgs& e) {
+                                                  poster->Report(e.ArchiveProgress);
+                                                }));
 
+    run.EngineStarted();
     auto archiving = tarvolinProvider->Archiving(settings, cts, password);
     auto result = co_await archiving;
-    engineEnded = true;
     // No more reports come from this run; its handler goes whatever happens next.
-    runProgressToken();
-    poster->Detach();
+    run.EngineReturned();
 
     // Once the engine has reported the archive complete it stays, whatever the bookkeeping after it
     // meets. A failed or stopped run has left nothing to remove: its file never had a name.
@@ -796,8 +726,6 @@ Task<> PackingViewModel::RunAsync(Task<> previous) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (runProgressToken) runProgressToken();
-  if (cancellationTokenSource == cts) cancellationTokenSource = nullptr;
   if (!failure) co_return;
 
   if (accessDenied) {
@@ -848,27 +776,22 @@ Task<> PackingViewModel::OnCompletedAsync(std::string archivePath) {
 }
 
 void PackingViewModel::StopArchivingExecute() {
-  if (cancellationTokenSource) cancellationTokenSource->Cancel();
+  run.Cancel();
   ResetAfterStartExecute("");
-}
-
-void PackingViewModel::ReleaseProgressHandler() {
-  if (progressToken) std::exchange(progressToken, nullptr)();
-  if (progressPoster) std::exchange(progressPoster, nullptr)->Detach();
 }
 
 void PackingViewModel::ResetAfterStartExecute(const std::string& message) {
   if (!message.empty()) toastProvider->ShowToast(message);
   SetCurrentProgress(0.0);
   SetCurrentPackingFile("");
-  ReleaseProgressHandler();
+  run.ReleaseProgress();
   SetIsPackingNow(false);
   if (IsNeedShowCompletedMessage()) SetIsNeedShowCompletedMessage(false);
   startArchivingCommand->RaiseCanExecuteChanged();
 }
 
 void PackingViewModel::OnPackingProgressChanged(const std::any&, const ArchiveProgressEventArgs& args) {
-  if (auto poster = progressPoster) poster->Report(args.ArchiveProgress);
+  if (auto poster = run.Poster()) poster->Report(args.ArchiveProgress);
 }
 
 void PackingViewModel::ShowMessageAfterCompletedPacking(const std::string& fileName) {

@@ -23,7 +23,6 @@
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/NotifyCollectionChangedEventArgs.h"
 #include "platform/ui/ObservableCollection.h"
-#include "workflow/viewmodels/RunningPages.h"
 #include "workflow/dialogs/IInputPasswordDialog.h"
 #include "workflow/engine/ITarvolinProvider.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
@@ -33,22 +32,16 @@
 #include "workflow/models/IFile.h"
 #include "workflow/providers/IToastProvider.h"
 #include "workflow/viewmodels/BridgeEvents.h"
-#include "workflow/viewmodels/LeavePageQuestion.h"
 #include "workflow/viewmodels/ProgressPoster.h"
 #include "workflow/viewmodels/RelayCommand.h"
-#include "workflow/viewmodels/ViewModel.h"
+#include "workflow/viewmodels/RunPageViewModel.h"
 
 namespace tarvolin::workflow {
 
 class FilesParameters;
 
-class PackingViewModel : public ViewModel, public IRunningPage {
+class PackingViewModel : public RunPageViewModel {
  public:
-  // ---- the run, for what ends the application ----
-  bool IsRunGoing() const override;
-  platform::async::Task<bool> AskToStopRunAsync() override;
-  platform::async::Task<> StopRunAsync() override;
-
   using ItemList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
 
   PackingViewModel();
@@ -125,8 +118,6 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   platform::async::Task<> InitializeViewModelAsync();
   /// One packing run; it waits for the run before it to return first. UI thread.
   platform::async::Task<> StartArchivingAsync();
-  /// The run of the last start (empty before the first).
-  const platform::async::Task<>& CurrentRun() const override { return runTask; }
   platform::async::Task<> AddFilesAsync();
   platform::async::Task<> AddFolderAsync();
   platform::async::Task<> RemoveAsync();
@@ -138,6 +129,17 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   static std::string PrepareFileName(const std::string& fileName);
   /// Bridge progress handler, public so that tests can raise it as the engine would. Engine thread.
   void OnPackingProgressChanged(const std::any& sender, const ArchiveProgressEventArgs& args);
+
+ protected:
+  bool IsRunShown() const override { return isPackingNow; }
+  /// Always executable: the stop of a run, also while the password is asked, and of a finished
+  /// run's message. Leaving the page and closing the application go through it as its button does.
+  RelayCommand& StopRunCommand() const override { return *stopArchivingCommand; }
+  void CancelOpenDialog() override;
+  platform::async::Task<> RunAsync(platform::async::Task<> previous) override;
+  void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args) override;
+  void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e) override;
+  void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e) override;
 
  private:
   void InitializeViewModelExecute();
@@ -156,19 +158,10 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   void FollowInShownItems(const platform::ui::NotifyCollectionChangedEventArgs& change);
   platform::async::Task<> OpenOutputFolderAsync();
   platform::async::Task<> AddHandedOverItemsAsync(std::shared_ptr<FilesParameters> parameters);
-  platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> OnCompletedAsync(std::string archivePath);
   /// `fileName`: the created archive's file, named in the message after its folder.
   void ShowMessageAfterCompletedPacking(const std::string& fileName);
   void AddItem(std::shared_ptr<IFile> item, std::shared_ptr<platform::storage::IStorageItem> storageItem, bool atTop);
-  void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
-  void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
-  platform::async::Task<> AskBeforeLeavingAsync();
-  void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e);
-  void SubscribeKeyDown();
-  void UnsubscribeKeyDown();
-  void ReleaseProgressHandler();
-  void ReleaseNavigationHandlers();
   void RegisterBindings();
 
   FileEqualityComparer fileEqualityComparer;
@@ -184,13 +177,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   double currentProgress = 0.0;
   bool isPackingNow = false;
   std::string currentPackingFile;
-  std::shared_ptr<platform::async::CancellationTokenSource> cancellationTokenSource;
-  // The engine has returned this run's result: what remains of the run is bookkeeping.
-  bool engineEnded = false;
   std::vector<std::string> tokens;
   bool isCanManipulationWithItems = false;
-  LeavePageQuestion leaveQuestion;
-  bool hasLeftPage = false;  // a navigation came after the page was shown
   std::shared_ptr<IInputPasswordDialog> inputDialog;
   bool isNeedAssPassword = false;
   // The format the person chose, kept while a password shows ZIP in its place.
@@ -218,15 +206,8 @@ class PackingViewModel : public ViewModel, public IRunningPage {
   std::shared_ptr<ItemList> selectedFiles = std::make_shared<ItemList>();
 
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  platform::async::Task<> runTask;
-  std::shared_ptr<ProgressPoster> progressPoster;
-  BridgeUnsubscribe progressToken;
   platform::EventToken packingObjectsToken = 0;
   platform::EventToken selectedFilesToken = 0;
-  platform::EventToken navigatedToken = 0;
-  platform::EventToken navigatingToken = 0;
-  std::weak_ptr<platform::ui::UIElement> keyDownSource;
-  platform::EventToken keyDownToken = 0;
 };
 
 }  // namespace tarvolin::workflow

@@ -177,7 +177,7 @@ UnpackingViewModel::UnpackingViewModel()
 
 UnpackingViewModel::~UnpackingViewModel() {
   *alive = false;
-  if (progressPoster) progressPoster->Detach();
+  run.ReleaseProgress();
   UnpackSubscriptionsRelease();
 }
 
@@ -189,15 +189,9 @@ void UnpackingViewModel::UnpackSubscriptionsRelease() {
 }
 
 void UnpackingViewModel::ReleaseBridgeHandlers() {
-  for (auto* release : {&openErrorToken, &passwordToken, &progressToken, &readingProgressToken})
+  for (auto* release : {&openErrorToken, &passwordToken, &readingProgressToken})
     if (*release) std::exchange(*release, nullptr)();
-}
-
-void UnpackingViewModel::ReleaseNavigationHandlers() {
-  auto navigation = NavigationProvider();
-  if (!navigation) return;
-  if (navigatedToken) navigation->Navigated().Remove(std::exchange(navigatedToken, 0));
-  if (navigatingToken) navigation->Navigating().Remove(std::exchange(navigatingToken, 0));
+  run.ReleaseProgress();
 }
 
 // ---- properties -------------------------------------------------------------------------------------
@@ -334,9 +328,7 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
       if (parameters) parameters->Settle();
     }
   } settle{parameters};
-  if (navigation && !navigatedToken)
-    navigatedToken = navigation->Navigated().Add(
-        [this](const std::any& sender, const NavigationProviderEventArgs& e) { OnNavigated(sender, e); });
+  SubscribeNavigated();
   auto gettingFolder = DefaultSettingsProvider::Instance().GetSavedFolder();
   savedFolder = co_await gettingFolder;
   if (hasLeftPage) co_return;
@@ -438,9 +430,7 @@ Task<> UnpackingViewModel::InitializeViewModelAsync() {
 
   SubscribeKeyDown();
   SelectAllExecute();
-  if (auto navigation = NavigationProvider(); navigation && !navigatingToken)
-    navigatingToken = navigation->Navigating().Add(
-        [this](const std::any& sender, NavigationProviderCancellableEventArgs& e) { OnNavigating(sender, e); });
+  SubscribeNavigating();
   if (autoUnpack && rootFolder) {
     auto run = UnpackAsync();
     platform::async::FireAndForget(run);
@@ -701,22 +691,6 @@ void UnpackingViewModel::SelectedFilesChanged(const platform::ui::NotifyCollecti
 
 // ---- keyboard and output folder ---------------------------------------------------------------------
 
-void UnpackingViewModel::SubscribeKeyDown() {
-  UnsubscribeKeyDown();
-  auto window = platform::ui::Window::Current();
-  auto content = window ? window->Content() : nullptr;
-  if (!content) return;
-  keyDownSource = content;
-  keyDownToken = content->KeyDown.Add(
-      [this](const std::any&, platform::ui::KeyRoutedEventArgs& args) { OnCurrentWindowKeyDown(args); });
-}
-
-void UnpackingViewModel::UnsubscribeKeyDown() {
-  if (auto source = keyDownSource.lock(); source && keyDownToken) source->KeyDown.Remove(keyDownToken);
-  keyDownToken = 0;
-  keyDownSource.reset();
-}
-
 void UnpackingViewModel::OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args) {
   if (args.Key == platform::ui::VirtualKey::Enter && args.KeyStatus.RepeatCount == 0 && IsCanStart())
     UnpackExecute();
@@ -785,7 +759,7 @@ Task<> UnpackingViewModel::OpenOutputFolderAsync() {
 void UnpackingViewModel::StopExecute() {
   // Stops the reading of the archive too: its worker ends, and the page says the reading was stopped.
   if (readingStop) readingStop->Cancel();
-  if (cancellationToken) cancellationToken->Cancel();
+  run.Cancel();
   SetIsUnpackingNow(false);
   SetIsNeedShowCompletedMessage(false);
   SetProgress(0.0);
@@ -802,43 +776,12 @@ void UnpackingViewModel::OnNavigating(const std::any&, NavigationProviderCancell
     e.IsCanceled = true;
     return;
   }
-  // Only a run still going holds the page: an archive shown idle, or a finished run's message, lets the
-  // person go, and a file opened from the file manager reaches its page with the main page under it.
-  if (!isUnpackingNow || IsNeedShowCompletedMessage()) return;
-  if (!leaveQuestion.Refuse(e)) return;
-  auto asking = AskBeforeLeavingAsync();
-  platform::async::FireAndForget(asking);
+  HoldPageWhileRunGoes(e);
 }
 
-Task<> UnpackingViewModel::AskBeforeLeavingAsync() {
-  auto keep = KeepAlive(this);
-  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
-  bool yes = co_await asking;
-  // The run stops first, so the navigations made again go through.
-  if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
-  leaveQuestion.Answered(yes, *NavigationProvider());
-}
-
-bool UnpackingViewModel::IsRunGoing() const { return isUnpackingNow && !IsNeedShowCompletedMessage(); }
-
-Task<bool> UnpackingViewModel::AskToStopRunAsync() {
-  auto keep = KeepAlive(this);
-  // A run the person already stopped is ending, or the engine is done and only the bookkeeping goes:
-  // closing waits for it without asking.
-  if (engineEnded || (cancellationToken && cancellationToken->IsCancellationRequested())) co_return true;
-  auto asking = leaveQuestion.AskAsync(MessageBoxProvider());
-  bool yes = co_await asking;
-  if (yes && stopCommand->CanExecute({})) stopCommand->Execute({});
-  co_return yes;
-}
-
-Task<> UnpackingViewModel::StopRunAsync() {
-  auto keep = KeepAlive(this);
+void UnpackingViewModel::CancelOpenDialog() {
   // A password question holds the engine: it is answered with a refusal.
   if (inputDialog) inputDialog->PressCancelButton();
-  if (IsRunGoing() && stopCommand->CanExecute({})) stopCommand->Execute({});
-  auto ended = RunningPages::RunEndedAsync(runTask);
-  co_await ended;
 }
 
 void UnpackingViewModel::OnNavigated(const std::any&, const NavigationProviderEventArgs& e) {
@@ -867,12 +810,7 @@ void UnpackingViewModel::UnpackExecute() {
   platform::async::FireAndForget(run);
 }
 
-Task<> UnpackingViewModel::UnpackAsync() {
-  auto previous = runTask;
-  auto run = RunAsync(previous);
-  runTask = run;
-  return run;
-}
+Task<> UnpackingViewModel::UnpackAsync() { return StartRun(); }
 
 std::string UnpackingViewModel::BuildSubFolderName() const {
   auto info = foundation::Factory::CommonFactory().GetInstance<foundation::application::IApplicationInfo>();
@@ -888,21 +826,28 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   SetBusyCount(BusyCount() + 1);
   SetIsUnpackingNow(true);
   RaiseGoUp();
-  auto endRun = [this] {
+  // However the run leaves, it ends here: its stop and progress go, the page leaves the unpacking
+  // state unless the run keeps it (a success shows its message until the person closes it), and the
+  // busy count comes down. A wrong password repeats the run once this one has ended.
+  bool keepShown = false;
+  bool askAgain = false;
+  RunState::Scope end(run, [this, &keepShown, &askAgain] {
+    if (!keepShown) SetIsUnpackingNow(false);
     RaiseGoUp();
     SetBusyCount(BusyCount() - 1);
-  };
+    if (askAgain) {
+      auto again = UnpackAsync();
+      platform::async::FireAndForget(again);
+    }
+  });
 
   // A new run starts only once the one before it (a stopped one, or the run that asks again after a
   // wrong password) has returned, so two runs never share the bridge or the cancellation source.
   if (previous.IsValid() && !previous.IsCompleted()) {
-    try {
-      co_await previous;
-    } catch (...) {
-      // Its failure was reported where it was started.
-    }
+    auto waiting = AwaitPrevious(previous);
+    co_await waiting;
     if (!isUnpackingNow || hasLeftPage) {  // stopped, or the page went, while waiting
-      endRun();
+      keepShown = true;
       co_return;
     }
   }
@@ -910,13 +855,9 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
   if (!savedFolder) {
     auto shown = MessageBoxProvider()->ShowAsync(PackingPageResources::ChooseOutputFolderText());
     platform::async::FireAndForget(shown);
-    SetIsUnpackingNow(false);
-    endRun();
     co_return;
   }
 
-  auto cts = std::make_shared<platform::async::CancellationTokenSource>();
-  std::shared_ptr<ProgressPoster> poster;
   // The run's own folder, recorded while the run goes: left empty, however the run ends (a kill
   // included, at the next start), it goes again; with anything in it, it stays.
   std::unique_ptr<platform::storage::InProgressFolder> runFolder;
@@ -926,26 +867,13 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       savedSubFolder = nullptr;
     runFolder.reset();
   };
-  auto releaseRun = [this, &cts, &poster] {
-    if (progressToken) std::exchange(progressToken, nullptr)();
-    if (poster) poster->Detach();
-    if (progressPoster == poster) progressPoster = nullptr;
-    runInProgress = false;
-    if (cancellationToken == cts) cancellationToken = nullptr;
-  };
   try {
     auto checking = CheckLengthOfPathAndNeedContinue(isUnpackToSubFolder);
     bool goOn = co_await checking;
-    if (!goOn) {
-      SetIsUnpackingNow(false);
-      endRun();
-      co_return;
-    }
-    cancellationToken = cts;
-    engineEnded = false;
+    if (!goOn) co_return;
+    run.Begin();
+    auto cts = run.Stop();
     savedSubFolder = nullptr;
-    passwordAskedInRun = false;
-    runInProgress = true;
     bool accessDenied = false;
     try {
       if (isUnpackToSubFolder) {
@@ -970,10 +898,7 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       accessDenied = true;
     }
     if (accessDenied) {
-      releaseRun();
       toastProvider->ShowToast(UnpackingPageResources::AccessDeniedMessage());
-      SetIsUnpackingNow(false);
-      endRun();
       co_return;
     }
     auto subFolder = savedSubFolder;
@@ -981,22 +906,23 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
     auto life = alive;
     SetProgress(0.0);
     SetCurrentUnpackingFile("");
-    poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
+    auto poster = ProgressPoster::Create([this, life](const ArchiveProgressCustom& report) {
       if (!*life || !isUnpackingNow) return;
       // By bytes written against the selection's size; by entries where the sizes are not known.
       SetProgress(report.BytesProgress.Denominator > 0 ? report.BytesProgress.Ratio : report.EntryProgress.Ratio);
       SetCurrentUnpackingFile(FormatText(UnpackingPageResources::CurrentUnpackingFilePattern(), {report.Entry.Name}));
     });
-    progressPoster = poster;
-    progressToken = AddBridgeHandler(tarvolinProvider->ArchiveProgress(), [poster](const std::any&, const ArchiveProgressEventArgs& e) {
-      poster->Report(e.ArchiveProgress);
-    });
+    run.AttachProgress(poster, AddBridgeHandler(tarvolinProvider->ArchiveProgress(),
+                                                [poster](const std::any&, const ArchiveProgressEventArgs& e) {
+                                                  poster->Report(e.ArchiveProgress);
+                                                }));
 
     std::shared_ptr<StorageFolder> target = isUnpackToSubFolder && subFolder ? subFolder : nullptr;
     if (!target) {
       auto resolving = AsStorageFolder(savedFolder);
       target = co_await resolving;
     }
+    run.EngineStarted();
     ResultInfo result;
     if (selectedFiles->Size() > 0) {
       auto extracting = tarvolinProvider->UnpackSelected(selectedFiles->Items(), target, cts);
@@ -1005,8 +931,9 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
       auto extracting = tarvolinProvider->UnpackAll(target, cts);
       result = co_await extracting;
     }
-    engineEnded = true;
-    releaseRun();
+    run.EngineReturned();
+    // What follows the engine's result decides for itself whether the page leaves the unpacking state.
+    keepShown = true;
     bool emptyRunFolder = false;
     if (result.Status() != AsyncStatus::Error) {
       // A run that wrote nothing leaves no folder behind (an error's cleanup below removes it anyway).
@@ -1064,16 +991,14 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
           case ErrorType::BadEnteredPassword:
             // Ask again only after a real question in this run; a wrong answer the engine remembered
             // from elsewhere, or a format whose encryption cannot be read, is an error, not a loop.
-            if (passwordAskedInRun && !hasLeftPage) {
+            if (run.PasswordAsked() && !hasLeftPage) {
               if (isUnpackToSubFolder && subFolder) {
                 auto deleting = subFolder->DeleteAsync(platform::storage::StorageDeleteOption::Default);
                 co_await deleting;
                 if (savedSubFolder == subFolder) savedSubFolder = nullptr;
               }
-              SetBusyCount(BusyCount() - 1);
               isBadPasswordForArchive = true;
-              auto again = UnpackAsync();
-              platform::async::FireAndForget(again);
+              askAgain = true;
               co_return;
             } else {
               toastProvider->ShowToast(UnpackingPageResources::UnpackingErrorText());
@@ -1106,13 +1031,10 @@ Task<> UnpackingViewModel::RunAsync(Task<> previous) {
     dropEmptyRunFolder();
   } catch (...) {
     // A run that fails leaves nothing of itself behind: flags, busy count, handlers, an empty folder.
-    releaseRun();
+    keepShown = false;
     dropEmptyRunFolder();
-    SetIsUnpackingNow(false);
-    endRun();
     throw;
   }
-  endRun();
 }
 
 Task<> UnpackingViewModel::OnSuccessAsync(ResultInfo result) {
@@ -1238,7 +1160,7 @@ Task<bool> UnpackingViewModel::CheckLengthOfPathAndNeedContinue(bool intoSubFold
 }
 
 void UnpackingViewModel::ArchiveProgress(const std::any&, const ArchiveProgressEventArgs& e) {
-  if (auto poster = progressPoster) poster->Report(e.ArchiveProgress);
+  if (auto poster = run.Poster()) poster->Report(e.ArchiveProgress);
 }
 
 void UnpackingViewModel::OnPassword(const std::any&, const PasswordEventArgs& e) {
@@ -1254,7 +1176,7 @@ void UnpackingViewModel::OnPassword(const std::any&, const PasswordEventArgs& e)
 Task<> UnpackingViewModel::AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer) {
   auto keep = KeepAlive(this);
   auto life = alive;
-  if (runInProgress) passwordAskedInRun = true;
+  run.SetPasswordAsked();
   SetIsNowPasswordEntering(true);
   std::string label;
   std::string text;

@@ -28,7 +28,6 @@
 #include "platform/ui/ListViewBase.h"
 #include "platform/ui/NotifyCollectionChangedEventArgs.h"
 #include "platform/ui/ObservableCollection.h"
-#include "workflow/viewmodels/RunningPages.h"
 #include "workflow/models/ResultInfo.h"
 #include "workflow/engine/ITarvolinProvider.h"
 #include "workflow/navigation/IApplicationNavigationProvider.h"
@@ -38,11 +37,10 @@
 #include "workflow/providers/IToastProvider.h"
 #include "workflow/dialogs/IInputDialog.h"
 #include "workflow/viewmodels/BridgeEvents.h"
-#include "workflow/viewmodels/LeavePageQuestion.h"
 #include "workflow/viewmodels/ProgressPoster.h"
 #include "workflow/viewmodels/RelayCommand.h"
+#include "workflow/viewmodels/RunPageViewModel.h"
 #include "workflow/viewmodels/TextFormat.h"
-#include "workflow/viewmodels/ViewModel.h"
 #include "workflow/navigation/FileInfo.h"
 
 namespace tarvolin::workflow {
@@ -50,13 +48,8 @@ namespace tarvolin::workflow {
 struct PasswordAnswer;
 class FilesParameters;
 
-class UnpackingViewModel : public ViewModel, public IRunningPage {
+class UnpackingViewModel : public RunPageViewModel {
  public:
-  // ---- the run, for what ends the application ----
-  bool IsRunGoing() const override;
-  platform::async::Task<bool> AskToStopRunAsync() override;
-  platform::async::Task<> StopRunAsync() override;
-
   using FileList = platform::ui::ObservableCollection<std::shared_ptr<IFile>>;
 
   UnpackingViewModel();
@@ -132,8 +125,6 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   platform::async::Task<> InitializeViewModelAsync();
   /// One extraction run (see the class comment); a run waits for the previous one to return first.
   platform::async::Task<> UnpackAsync();
-  /// The run of the last UnpackAsync (empty before the first).
-  const platform::async::Task<>& CurrentRun() const override { return runTask; }
   /// Reads the archive again after its reading was stopped; returns once read (or stopped again).
   platform::async::Task<> ReadAgainAsync();
   /// Lets the user pick the output folder and remembers it; cancelling changes nothing. UI thread.
@@ -164,6 +155,15 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   /// The root of the open archive (null when none is open).
   const std::shared_ptr<Directory>& RootFolder() const { return rootFolder; }
 
+ protected:
+  bool IsRunShown() const override { return isUnpackingNow; }
+  RelayCommand& StopRunCommand() const override { return *stopCommand; }
+  void CancelOpenDialog() override;
+  platform::async::Task<> RunAsync(platform::async::Task<> previous) override;
+  void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args) override;
+  void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e) override;
+  void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e) override;
+
  private:
   void InitializeViewModelExecute();
   void UnpackExecute();
@@ -185,7 +185,6 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   void ShowEntriesOf(const Directory& folder);
   void SelectedFilesChanged(const platform::ui::NotifyCollectionChangedEventArgs& e);
   platform::async::Task<> CheckDefaultFolder();
-  platform::async::Task<> RunAsync(platform::async::Task<> previous);
   platform::async::Task<> AnswerPasswordAsync(std::shared_ptr<PasswordAnswer> answer);
   /// `result`'s skipped, renamed and damaged entries are told in the completion message.
   platform::async::Task<> OnSuccessAsync(ResultInfo result);
@@ -210,15 +209,8 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   /// Tells why the archive is not opened and leaves the page.
   void RefuseOpening(const std::string& message);
   void OnOpenArchiveErrorOccured(const platform::EventArgs& e);
-  void OnCurrentWindowKeyDown(const platform::ui::KeyRoutedEventArgs& args);
-  void OnNavigating(const std::any& sender, NavigationProviderCancellableEventArgs& e);
-  platform::async::Task<> AskBeforeLeavingAsync();
-  void OnNavigated(const std::any& sender, const NavigationProviderEventArgs& e);
   void GoBackFromPage();
-  void SubscribeKeyDown();
-  void UnsubscribeKeyDown();
   void ReleaseBridgeHandlers();
-  void ReleaseNavigationHandlers();
   void RaiseGoUp();
   void RaiseStartState();
   void SetIsReadingNow(bool value);
@@ -228,7 +220,6 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
 
   std::shared_ptr<ITarvolinProvider> tarvolinProvider;
   std::shared_ptr<IToastProvider> toastProvider;
-  std::shared_ptr<platform::async::CancellationTokenSource> cancellationToken;
   std::shared_ptr<platform::storage::StorageFile> unpackingFile;
   std::shared_ptr<platform::storage::IStorageFolder> savedFolder;
   std::shared_ptr<platform::storage::StorageFolder> savedSubFolder;
@@ -248,7 +239,6 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
   std::shared_ptr<platform::async::CancellationTokenSource> readingStop;
   std::shared_ptr<ProgressPoster> readingPoster;
   BridgeUnsubscribe readingProgressToken;
-  LeavePageQuestion leaveQuestion;
   bool isSettingsVisible = false;
   bool isBadPasswordForArchive = false;
   bool isNowPasswordEntering = false;
@@ -281,22 +271,9 @@ class UnpackingViewModel : public ViewModel, public IRunningPage {
 
   // Liveness of this object for work posted from other threads; cleared by the destructor.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  // The page was left (or the initialisation went back): nothing more is started for it.
-  bool hasLeftPage = false;
-  bool passwordAskedInRun = false;
-  bool runInProgress = false;
-  // The engine has returned this run's result: what remains of the run is bookkeeping.
-  bool engineEnded = false;
-  platform::async::Task<> runTask;
-  std::shared_ptr<ProgressPoster> progressPoster;
-  BridgeUnsubscribe progressToken;
   BridgeUnsubscribe passwordToken;
   BridgeUnsubscribe openErrorToken;
-  platform::EventToken navigatedToken = 0;
-  platform::EventToken navigatingToken = 0;
   platform::EventToken selectedFilesToken = 0;
-  std::weak_ptr<platform::ui::UIElement> keyDownSource;
-  platform::EventToken keyDownToken = 0;
 };
 
 }  // namespace tarvolin::workflow

@@ -809,6 +809,33 @@ TEST_F(PackingViewModelTests, ClosingMidRunAsksTheLeaveQuestionAndAnExitStopsThe
   EXPECT_EQ(user.Shown("message").size(), asked);
 }
 
+// Leaving the page and closing the application stop a run through the page's stop command, and only
+// when it can execute, as on the unpacking page. Packing's stop can always execute: a run is stopped
+// whatever it waits for, its password question included, and a finished run's message is closed.
+TEST_F(PackingViewModelTests, TheStopIsAlwaysOfferedSoAnExitWhileThePasswordIsAskedEndsTheRunAsTheStopButtonDoes) {
+  auto vm = ShowWithSampleItems();
+  EXPECT_TRUE(vm->StopArchivingCommand()->CanExecute({}));
+  vm->SetIsPasswordNeed(true);
+  vm->SetArchiveFileName("asked");
+  vm->StartArchivingCommand()->Execute({});
+  while (user.PendingCount() == 0) Pump();  // the password question is open
+  EXPECT_TRUE(vm->IsPackingNow());
+  EXPECT_TRUE(vm->StopArchivingCommand()->CanExecute({}));
+  Wait(workflow::RunningPages::StopAllAsync());
+  EXPECT_FALSE(vm->IsPackingNow());
+  EXPECT_TRUE(vm->CurrentRun().IsCompleted());
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(vm->BusyCount(), 0);
+
+  vm->SetIsPasswordNeed(false);
+  Wait(vm->StartArchivingAsync());
+  ASSERT_TRUE(vm->IsNeedShowCompletedMessage());
+  EXPECT_TRUE(vm->StopArchivingCommand()->CanExecute({}));
+  vm->StopArchivingCommand()->Execute({});
+  EXPECT_FALSE(vm->IsNeedShowCompletedMessage());
+  EXPECT_FALSE(vm->IsPackingNow());
+}
+
 /// A packing item the engine cannot reach: it has no path on this machine.
 class UnreachableItem : public platform::storage::IStorageItem {
  public:
