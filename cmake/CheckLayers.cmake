@@ -1,8 +1,11 @@
 # Checks the include rules between folders that the README's "Layout" section sets out:
+#  - a layer includes only the layers below it (the order in `layers`);
 #  - a folder's detail/ is its own: only files below the folder that holds detail/ include from it (the
 #    tests and benchmarks may, to test internals and inject faults);
 #  - no two folders include each other, directly or round a longer loop, among the top-level folders
-#    and among the folders at each level below services/;
+#    and among the folders at each level below those named in `loop_free` (a few folders of the others
+#    still do: the platform's storage, app model and system, the presenter and the terminal, and some of
+#    foundation/, workflow/ and platform/archive/);
 #  - a service (a folder of services/) includes no other service: what two of them need lives in
 #    services/common/, which includes none of them.
 # Every quoted #include that names a file of the tree counts; includes of other headers are ignored.
@@ -17,6 +20,8 @@ if(NOT DEFINED ROOT)
   get_filename_component(ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
 set(top_folders app ui workflow services foundation platform tests bench)
+set(layers platform foundation workflow ui services app)  # each may include those before it
+set(loop_free services ui)
 
 set(globs)
 foreach(top IN LISTS top_folders)
@@ -83,7 +88,16 @@ foreach(file IN LISTS files)
     if(index EQUAL from_length OR index EQUAL to_length)
       continue()  # one folder holds the other: not two siblings
     endif()
-    if(NOT common STREQUAL "" AND NOT common MATCHES "^services(/|$)")
+    if(common STREQUAL "")
+      list(FIND layers "${from_part}" from_layer)
+      list(FIND layers "${to_part}" to_layer)
+      if(from_layer GREATER_EQUAL 0 AND to_layer GREATER from_layer)
+        message("${from_part}/ includes ${to_part}/, a layer above it: ${file} includes ${included}")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endif()
+    string(REGEX REPLACE "/.*" "" top "${common}")
+    if(NOT common STREQUAL "" AND NOT top IN_LIST loop_free)
       continue()
     endif()
     if(common STREQUAL "services" AND NOT to_part STREQUAL "common")

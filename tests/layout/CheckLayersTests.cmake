@@ -5,13 +5,14 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${FIXTURE} -P "${CHECK}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 set(expected
   "detail/ reached from outside platform/b/: platform/a/A.cpp includes platform/b/detail/Inner.h\n"
+  "platform/ includes foundation/, a layer above it: platform/a/A.cpp includes foundation/Found.h\n"
   "services/one/ includes services/two/ (the services share only through services/common/): services/one/One.h includes services/two/Two.h\n"
   "services/two/ includes services/one/ (the services share only through services/common/): services/two/Two.h includes services/one/One.h\n"
   "folders that include each other in services/: one -> two -> one (one -> two: services/one/One.h includes services/two/Two.h)\n"
   "folders that include each other in services/: two -> one -> two (two -> one: services/two/Two.h includes services/one/One.h)\n"
   "folders that include each other in the top level: foundation -> platform -> foundation (foundation -> platform: foundation/Found.h includes platform/a/A.h)\n"
   "folders that include each other in the top level: platform -> foundation -> platform (platform -> foundation: platform/a/A.cpp includes foundation/Found.h)\n"
-  "7 include(s) break the layout's rules (9 files checked)")
+  "8 include(s) break the layout's rules (9 files checked)")
 set(failures)
 if(result EQUAL 0)
   list(APPEND failures "the check passed")

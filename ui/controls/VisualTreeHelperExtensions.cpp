@@ -3,7 +3,7 @@
 #include "platform/async/TaskCompletionSource.h"
 #include "platform/ui/VisualStateManager.h"
 #include "platform/ui/Window.h"
-#include "ui/dialogs/EventAsync.h"
+#include "ui/controls/EventAsync.h"
 
 namespace tarvolin::ui {
 

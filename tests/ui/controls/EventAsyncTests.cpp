@@ -1,4 +1,4 @@
-#include "ui/dialogs/EventAsync.h"
+#include "ui/controls/EventAsync.h"
 
 #include <gtest/gtest.h>
 
