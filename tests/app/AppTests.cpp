@@ -1008,9 +1008,8 @@ TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesO
   auto page = ShownStartPage();
   ASSERT_TRUE(page);
   auto press = [&](pui::VirtualKey key) { Press(key); };
-  const auto f1 = pui::VirtualKey(112);
 
-  press(f1);
+  press(pui::VirtualKey::F1);
   ASSERT_TRUE(page->About() && page->About()->IsOpen());
   press(pui::VirtualKey::Escape);
   EXPECT_FALSE(page->About()->IsOpen());
@@ -1023,7 +1022,7 @@ TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesO
   };
   for (const Case& c : {Case{1, {"SeeMoreApps"}}, Case{2, {"SeeMoreApps", "SendFeedbackEmail"}},
                         Case{3, {"SeeMoreApps", "SendFeedbackEmail"}}}) {
-    press(f1);
+    press(pui::VirtualKey::F1);
     for (int i = 0; i < c.tabs; ++i) press(pui::VirtualKey::Tab);
     press(pui::VirtualKey::Enter);
     EXPECT_FALSE(page->About()->IsOpen());
@@ -1031,7 +1030,7 @@ TEST_F(AppTests, F1OpensTheAboutPanelWhoseLinksReachTheSupportLinksAndEscClosesO
   }
 
   // Rate shows the rating panel; Esc closes it and leaves the page where it was.
-  press(f1);
+  press(pui::VirtualKey::F1);
   press(pui::VirtualKey::Enter);
   EXPECT_TRUE(page->About()->IsRatingOpen());
   press(pui::VirtualKey::Escape);
@@ -1046,7 +1045,7 @@ TEST_F(AppTests, TheRatingPanelTakesItsStarsFromTheKeysAndClosesOnlyOnOK) {
   ASSERT_TRUE(page);
   auto press = [&](pui::VirtualKey key) { Press(key); };
   auto rate = workflow::ViewModelLocator().RateViewModel();
-  press(pui::VirtualKey(112));  // F1, then Rate
+  press(pui::VirtualKey::F1);  // the about panel, then Rate
   press(pui::VirtualKey::Enter);
   ASSERT_TRUE(page->About()->IsRatingOpen());
   auto stars = std::dynamic_pointer_cast<pui::Rating>(ui.window->FocusedElement());

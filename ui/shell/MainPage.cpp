@@ -28,15 +28,15 @@ MainPage::MainPage() {
   if (auto area = FindName("StartArea"))
     area->SizeChanged.Add([this](const std::any&, const SizeChangedEventArgs&) { ArrangeStartButtons(); });
   KeyCommands::Attach(*this, {
-                                 {VirtualKey(112), false, {"HamburgerButton"}},        // F1
-                                 {VirtualKey(113), false, {"PackFilesButton"}},        // F2
-                                 {VirtualKey(114), false, {"PackFolderButton"}},       // F3
-                                 {VirtualKey(115), false, {"UnpackButton"}},           // F4
-                                 {VirtualKey(117), false, {"UnpackDownloadsButton"}},  // F6
-                                 {VirtualKey(119), false, {"ClearRecentsButton"}},     // F8
+                                 {VirtualKey::F1, false, {"HamburgerButton"}},
+                                 {VirtualKey::F2, false, {"PackFilesButton"}},
+                                 {VirtualKey::F3, false, {"PackFolderButton"}},
+                                 {VirtualKey::F4, false, {"UnpackButton"}},
+                                 {VirtualKey::F6, false, {"UnpackDownloadsButton"}},
+                                 {VirtualKey::F8, false, {"ClearRecentsButton"}},
                                  {VirtualKey::Delete, false, {"RemoveButton"}},
-                                 {VirtualKey(83), true, {"ShareButton"}},     // Ctrl+S
-                                 {VirtualKey(80), true, {"CopyPathButton"}},  // Ctrl+P
+                                 {VirtualKey::S, true, {"ShareButton"}},     // Ctrl+S
+                                 {VirtualKey::P, true, {"CopyPathButton"}},  // Ctrl+P
                              });
 }
 

@@ -26,12 +26,12 @@ PackingPage::PackingPage() {
   (void)packingPageRegistered;
   InitializeComponent("ms-appx:///Views/PackingPage.xaml");
   KeyCommands::Attach(*this, {
-                                 {VirtualKey(113), false, {"AddFilesButton"}},      // F2
-                                 {VirtualKey(114), false, {"AddFolderButton"}},     // F3
-                                 {VirtualKey(115), false, {"OutputFolderButton"}},  // F4
-                                 {VirtualKey(116), false, {"StartButton"}},         // F5
-                                 {VirtualKey(118), false, {"PasswordCheckBox"}},    // F7
-                                 {VirtualKey(119), false, {"ProgressControl.StopButton"}},  // F8
+                                 {VirtualKey::F2, false, {"AddFilesButton"}},
+                                 {VirtualKey::F3, false, {"AddFolderButton"}},
+                                 {VirtualKey::F4, false, {"OutputFolderButton"}},
+                                 {VirtualKey::F5, false, {"StartButton"}},
+                                 {VirtualKey::F7, false, {"PasswordCheckBox"}},
+                                 {VirtualKey::F8, false, {"ProgressControl.StopButton"}},
                                  {VirtualKey::Delete, false, {"RemoveButton"}},
                                  {VirtualKey::A, true, {"SelectAllButton", "ClearSelectionButton"}},
                              });

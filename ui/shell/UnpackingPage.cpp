@@ -33,11 +33,11 @@ UnpackingPage::UnpackingPage() {
   InitializeComponent("ms-appx:///Views/UnpackingPage.xaml");
   KeyCommands::Attach(*this, {
                                  {VirtualKey::Back, false, {"GoUpButton"}},
-                                 {VirtualKey(115), false, {"OutputFolderButton"}},  // F4
-                                 {VirtualKey(116), false, {"UnpackButton", "ReadAgainButton"}},  // F5
-                                 {VirtualKey(117), false, {"SelectButton"}},        // F6
-                                 {VirtualKey(118), false, {"SubFolderCheckBox"}},   // F7
-                                 {VirtualKey(119), false, {"ProgressControl.StopButton"}},  // F8
+                                 {VirtualKey::F4, false, {"OutputFolderButton"}},
+                                 {VirtualKey::F5, false, {"UnpackButton", "ReadAgainButton"}},
+                                 {VirtualKey::F6, false, {"SelectButton"}},
+                                 {VirtualKey::F7, false, {"SubFolderCheckBox"}},
+                                 {VirtualKey::F8, false, {"ProgressControl.StopButton"}},
                                  {VirtualKey::A, true, {"SelectAllButton", "ClearSelectionButton"}},
                              });
   SetMainListName("HintableGridView");

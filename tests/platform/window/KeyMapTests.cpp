@@ -1,6 +1,8 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/window/KeyMap.h"
 
 using tarvolin::platform::ui::VirtualKey;
@@ -71,4 +73,15 @@ TEST(KeyMapTests, KeyValuesMapToTheirVirtualKeys) {
   }
   EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_Return), VirtualKey::Enter);
   EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_a), VirtualKey::A);
+}
+
+TEST(KeyMapTests, EachNamedKeyIsTheOneTheWindowDelivers) {
+  const std::pair<unsigned, VirtualKey> named[] = {
+      {GDK_KEY_F1, VirtualKey::F1},   {GDK_KEY_F2, VirtualKey::F2},   {GDK_KEY_F3, VirtualKey::F3},
+      {GDK_KEY_F4, VirtualKey::F4},   {GDK_KEY_F5, VirtualKey::F5},   {GDK_KEY_F6, VirtualKey::F6},
+      {GDK_KEY_F7, VirtualKey::F7},   {GDK_KEY_F8, VirtualKey::F8},   {GDK_KEY_F9, VirtualKey::F9},
+      {GDK_KEY_F10, VirtualKey::F10}, {GDK_KEY_F11, VirtualKey::F11}, {GDK_KEY_F12, VirtualKey::F12},
+      {GDK_KEY_p, VirtualKey::P},     {GDK_KEY_s, VirtualKey::S},
+  };
+  for (const auto& [keyval, key] : named) EXPECT_EQ(VirtualKeyFromKeyval(keyval), key) << keyval;
 }

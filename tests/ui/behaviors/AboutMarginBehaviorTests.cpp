@@ -56,10 +56,25 @@ TEST_F(AboutMarginBehaviorTest, TheAboutFlyoutTakesTheNarrowLookBelow550Wide) {
 
 TEST_F(AboutMarginBehaviorTest, AButtonWithoutAFlyoutIsLeftAlone) {
   auto button = std::make_shared<Button>("About");
+  ui.window->SetContent(button);
+  ui.window->SetSize({400, 720});
+  ui.Pump();
   auto behavior = std::make_shared<AboutMarginBehavior>();
   Interaction::GetBehaviors(button.get())->Append(behavior);
   button->PerformClick();
+  ui.Pump();
+  EXPECT_EQ(button->Flyout(), nullptr) << "no flyout is made for it";
+
+  // A flyout given after the behavior attached is not followed: it opens with the look it has.
+  auto flyout = std::make_shared<Flyout>();
+  button->SetFlyout(flyout);
+  button->PerformClick();
+  ui.Pump();
+  EXPECT_TRUE(flyout->IsOpen());
+  EXPECT_EQ(flyout->FlyoutPresenterStyle(), nullptr);
+  flyout->Hide();
   Interaction::GetBehaviors(button.get())->Clear();
+  EXPECT_EQ(button->Flyout(), flyout);
 }
 
 }  // namespace

@@ -208,11 +208,11 @@ TEST(KeyCommandsTests, AKeyPressesTheFirstOfferedElementItStandsFor) {
   hidden->Click.Add([&](const std::any&, const RoutedEventArgs&) { ++hiddenClicks; });
   shown->Click.Add([&](const std::any&, const RoutedEventArgs&) { ++shownClicks; });
   shell::KeyCommands::Attach(*page,
-                             {{VirtualKey(116), false, {"Hidden", "Shown"}}, {VirtualKey::A, true, {"Box"}}});
+                             {{VirtualKey::F5, false, {"Hidden", "Shown"}}, {VirtualKey::A, true, {"Box"}}});
   ui.window->SetContent(page);
   ui.Pump();
 
-  KeyRoutedEventArgs f5(page.get(), VirtualKey(116));
+  KeyRoutedEventArgs f5(page.get(), VirtualKey::F5);
   page->RaiseKeyDown(f5);
   EXPECT_TRUE(f5.Handled);
   EXPECT_EQ(hiddenClicks, 0);
@@ -227,7 +227,7 @@ TEST(KeyCommandsTests, AKeyPressesTheFirstOfferedElementItStandsFor) {
   EXPECT_EQ(box->IsChecked(), true);
 
   shown->SetIsEnabled(false);
-  KeyRoutedEventArgs again(page.get(), VirtualKey(116));
+  KeyRoutedEventArgs again(page.get(), VirtualKey::F5);
   page->RaiseKeyDown(again);
   EXPECT_FALSE(again.Handled);
   EXPECT_EQ(shownClicks, 1);
