@@ -9,10 +9,6 @@
 
 namespace tarvolin::platform::ui {
 
-namespace {
-// Often enough for the terminal presenter to show motion; completion never waits for a frame.
-constexpr TimeSpan FrameInterval = std::chrono::milliseconds(33);
-}  // namespace
 
 Storyboard::~Storyboard() {
   if (clock_ && timer_ != 0) clock_->CancelTimer(timer_);
@@ -89,7 +85,10 @@ void Storyboard::ScheduleTick() {
     });
   };
   auto total = TotalDuration();
-  TimeSpan next = FrameInterval;
+  // Every running storyboard of one rate ticks at the same moments, so that the animations of a page
+  // share their frames instead of asking for one each; completion never waits for a tick.
+  auto since = std::chrono::duration_cast<TimeSpan>(clock_->Now().time_since_epoch());
+  TimeSpan next = frameInterval_ - since % frameInterval_;
   if (total) next = std::min(next, std::max(TimeSpan::zero(), *total - GetCurrentTime()));
   if (next <= TimeSpan::zero()) {
     post();
@@ -135,6 +134,10 @@ void Storyboard::Stop() {
   paused_ = false;
   for (auto& child : children_)
     if (auto animation = dynamic_cast<AnimationBase*>(child.get())) animation->Clear();
+}
+
+void Storyboard::SetDesiredFrameRate(double perSecond) {
+  if (perSecond > 0) frameInterval_ = std::chrono::duration_cast<TimeSpan>(std::chrono::duration<double>(1.0 / perSecond));
 }
 
 void Storyboard::Pause() {

@@ -53,6 +53,10 @@ class Storyboard : public Timeline {
   /// Jumps to the end: final values, then Completed.
   void SkipToFill();
   ClockState GetCurrentState() const { return state_; }
+  /// How many times a second the running storyboard applies its animations (about 30 unless set): a decorative animation that loops for ever asks for fewer frames than one a person waits on.
+  void SetDesiredFrameRate(double perSecond);
+  /// The time between two applications, 33 ms (about 30 a second) unless a rate was set.
+  TimeSpan FrameInterval() const { return frameInterval_; }
   /// Time since Begin, pauses excluded.
   TimeSpan GetCurrentTime() const;
 
@@ -72,6 +76,7 @@ class Storyboard : public Timeline {
   bool paused_ = false;
   std::uint64_t generation_ = 0;
   async::Clock::TimerId timer_ = 0;
+  TimeSpan frameInterval_ = std::chrono::milliseconds(33);
 };
 
 }  // namespace tarvolin::platform::ui

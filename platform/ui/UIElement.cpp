@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Transform.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/detail/WindowArea.h"
 
 namespace tarvolin::platform::ui {
 
@@ -191,16 +192,29 @@ void UIElement::WatchPart(const DependencyProperty* property, const std::any& pr
   auto object = property->ObjectIn(next);
   if (!isPart(object)) return;
   std::weak_ptr<DependencyObject> weakSelf = weak_from_this();
-  // A transform moves the element inside its parent; anything else changes only how it looks.
+  // A transform moves the element; anything else changes only how it looks.
   bool moves = property == RenderTransformProperty();
+  if (moves) AnnounceMove();
   auto token = object->RegisterPropertyChangedCallback(
       nullptr, [weakSelf, moves](DependencyObject&, const DependencyProperty*) {
         auto self = std::static_pointer_cast<UIElement>(weakSelf.lock());
         if (!self) return;
-        self->InvalidateRender();
-        if (moves && self->parent_) self->parent_->InvalidateRender();
+        if (moves)
+          self->AnnounceMove();
+        else
+          self->InvalidateRender();
       });
   watchedParts_.push_back({property, object, token});
+}
+
+void UIElement::AnnounceMove() {
+  auto transform = RenderTransform();
+  Matrix now = transform ? transform->Value() : Matrix();
+  Matrix before = std::exchange(shownTransform_, now);
+  // Where the element was drawn and where it will be: a moving panel repaints its own path, not the
+  // whole parent it moves in.
+  if (window_) window_->InvalidateArea(detail::BoundsInWindow(*this, before));
+  InvalidateRender();
 }
 
 // --- layout ---

@@ -195,6 +195,8 @@ class UIElement : public DependencyObject {
   void TakeOutChild(std::shared_ptr<UIElement> child);
   /// Follows changes inside an object a drawing property holds (a brush's colour, a transform's offset).
   void WatchPart(const DependencyProperty* property, const std::any& previous, const std::any& next);
+  /// The render transform changed: asks for the area the element was drawn in and the one it moves to.
+  void AnnounceMove();
 
   struct WatchedPart {
     const DependencyProperty* property;
@@ -203,6 +205,7 @@ class UIElement : public DependencyObject {
   };
   std::vector<WatchedPart> watchedParts_;
 
+  Matrix shownTransform_;  // the render transform's value when the element last moved by it
   Size desiredSize_;
   Size renderSize_;
   Point offset_;

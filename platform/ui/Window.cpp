@@ -217,6 +217,12 @@ void Window::InvalidateRender(UIElement* element) {
   RequestRedraw();
 }
 
+void Window::InvalidateArea(Rect area) {
+  if (area.IsEmpty()) return;
+  if (!fullRedraw_) dirtyArea_ = detail::Unite(dirtyArea_, area);
+  RequestRedraw();
+}
+
 void Window::RequestRedraw() {
   if (redrawRequested_) return;
   redrawRequested_ = true;
@@ -229,6 +235,7 @@ Rect Window::TakeDirtyRegion() {
   if (fullRedraw_) {
     region = Bounds();
   } else {
+    region = dirtyArea_;
     for (auto& weak : renderDirty_) {
       auto element = weak.lock();
       if (element && element->OwningWindow() == this)
@@ -236,6 +243,7 @@ Rect Window::TakeDirtyRegion() {
     }
   }
   renderDirty_.clear();
+  dirtyArea_ = Rect::Empty();
   fullRedraw_ = false;
   redrawRequested_ = false;
   return region;

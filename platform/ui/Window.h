@@ -122,6 +122,8 @@ class Window : public std::enable_shared_from_this<Window> {
   Event<const std::any&, const EventArgs&> RedrawRequested;
   /// Asks for `element` to be drawn again (the whole window when null).
   void InvalidateRender(UIElement* element);
+  /// Asks for `area` (window coordinates) to be drawn again: where something was drawn that has moved.
+  void InvalidateArea(Rect area);
   bool IsRedrawPending() const { return redrawRequested_; }
   /// Runs pending layout, then returns the window area to draw again (Rect::Empty() when nothing
   /// changed) and starts gathering anew. The presenter calls it at the start of each frame.
@@ -236,6 +238,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::size_t lastPassMeasures_ = 0;
   bool redrawRequested_ = false;
   bool fullRedraw_ = false;
+  Rect dirtyArea_ = Rect::Empty();
   std::vector<std::weak_ptr<UIElement>> renderDirty_;
 };
 

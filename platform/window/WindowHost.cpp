@@ -49,6 +49,31 @@ ui::input::PointerButton ButtonOf(unsigned button) {
   }
 }
 
+// The drawing area of the window: GTK's drawing area, except that a frame hands GTK the window's
+// picture as tiles (TiledPicture) rather than drawing it whole into one cairo node, which GTK would
+// have to draw whole again at every frame.
+struct TarvolinCanvas {
+  GtkDrawingArea parent_instance;
+  WindowHost* host;
+};
+struct TarvolinCanvasClass {
+  GtkDrawingAreaClass parent_class;
+};
+G_DEFINE_TYPE(TarvolinCanvas, tarvolin_canvas, GTK_TYPE_DRAWING_AREA)
+
+void tarvolin_canvas_init(TarvolinCanvas* canvas) { canvas->host = nullptr; }
+
+void tarvolin_canvas_class_init(TarvolinCanvasClass* type) {
+  GTK_WIDGET_CLASS(type)->snapshot = [](GtkWidget* widget, GtkSnapshot* snapshot) {
+    auto* host = reinterpret_cast<TarvolinCanvas*>(widget)->host;
+    if (!host) return;
+    detail::RunGuarded([&] {
+      host->SnapshotFrame(snapshot, gtk_widget_get_width(widget), gtk_widget_get_height(widget),
+                          gtk_widget_get_scale_factor(widget));
+    });
+  };
+}
+
 }  // namespace
 
 WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Window> window,
@@ -80,7 +105,8 @@ WindowHost::WindowHost(DesktopApplication& application, std::shared_ptr<ui::Wind
   window_model_->View().SetHasSystemTitleBar(true);
   window_model_->View().SetShowsKeyLine(false);
   window_model_->View().SetDrawsPictures(true);
-  area_ = gtk_drawing_area_new();
+  area_ = GTK_WIDGET(g_object_new(tarvolin_canvas_get_type(), nullptr));
+  reinterpret_cast<TarvolinCanvas*>(area_)->host = this;
   gtk_widget_set_focusable(area_, TRUE);
   gtk_widget_set_hexpand(area_, TRUE);
   gtk_widget_set_vexpand(area_, TRUE);
@@ -145,12 +171,6 @@ void WindowHost::Connect() {
   backVisibilityToken_ = ui::SystemNavigationManager::GetForCurrentView().VisibilityChanged.Add(
       [this](const std::any&, const platform::EventArgs&) { UpdateBackButton(); });
   UpdateBackButton();
-  gtk_drawing_area_set_draw_func(
-      GTK_DRAWING_AREA(area_),
-      [](GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer self) {
-        OnDraw(GTK_WIDGET(area), cr, width, height, self);
-      },
-      this, nullptr);
   g_signal_connect(area_, "resize",
                    G_CALLBACK(+[](GtkDrawingArea* area, int width, int height, gpointer self) {
                      OnResize(GTK_WIDGET(area), width, height, self);
@@ -160,6 +180,18 @@ void WindowHost::Connect() {
                      auto* me = static_cast<WindowHost*>(self);
                      me->repaint_.InvalidateAll();
                      me->RequestFrame();
+                   }),
+                   this);
+  // The window's surface exists once it is realised: whether it is shown (mapped, not minimised) is
+  // the model window's Visible, which animations follow.
+  g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* window, gpointer self) {
+                     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+                     if (!surface) return;
+                     for (const char* change : {"notify::mapped", "notify::state"})
+                       g_signal_connect(surface, change, G_CALLBACK(+[](GObject*, GParamSpec*, gpointer me) {
+                                          detail::RunGuarded([me] { static_cast<WindowHost*>(me)->UpdateShown(); });
+                                        }),
+                                        self);
                    }),
                    this);
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow* window, gpointer self) -> gboolean {
@@ -268,7 +300,9 @@ void WindowHost::Close() {
     im_ = nullptr;
   }
   g_signal_handlers_disconnect_by_data(window_, this);
-  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area_), nullptr, nullptr, nullptr);
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_)))
+    g_signal_handlers_disconnect_by_data(surface, this);
+  reinterpret_cast<TarvolinCanvas*>(area_)->host = nullptr;
   gtk_window_destroy(GTK_WINDOW(window_));
 }
 
@@ -373,8 +407,21 @@ bool WindowHost::EnsureBacking(int width, int height, int scale) {
   return true;
 }
 
+void WindowHost::UpdateShown() {
+  if (closed_) return;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+  bool shown = surface && gdk_surface_get_mapped(surface);
+  if (shown && GDK_IS_TOPLEVEL(surface))
+    shown = (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) == 0;
+  if (shown == window_model_->Visible()) return;
+  window_model_->SetVisible(shown);
+  UpdateAnimationTimer();
+  if (shown) RequestFrame();
+}
+
 void WindowHost::UpdateAnimationTimer() {
-  if (repaint_.Animating() && !animationTimer_) {
+  // What moves by itself rests while nobody can see the window.
+  if (repaint_.Animating() && !animationTimer_ && window_model_->Visible()) {
     animationTimer_ = g_timeout_add(
         static_cast<guint>(FrameIntervalMicros / 1000),
         [](gpointer self) -> gboolean {
@@ -382,18 +429,21 @@ void WindowHost::UpdateAnimationTimer() {
           return G_SOURCE_CONTINUE;
         },
         this);
-  } else if (!repaint_.Animating() && animationTimer_) {
+  } else if ((!repaint_.Animating() || !window_model_->Visible()) && animationTimer_) {
     g_source_remove(animationTimer_);
     animationTimer_ = 0;
   }
 }
 
-void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
+void WindowHost::UpdatePicture(int width, int height, int scale) {
   frameRequested_ = false;
   lastFrameMicros_ = g_get_monotonic_time();
   input_->ApplyPendingScroll();
   UpdateMinimumSize();
-  if (EnsureBacking(width, height, scale)) repaint_.InvalidateAll();
+  if (EnsureBacking(width, height, scale)) {
+    repaint_.InvalidateAll();
+    tiles_.Reset(backing_, scale);
+  }
   if (paletteVersion_ != ui::markup::XamlResources::PaletteVersion()) {
     // The theme was read (or took a palette) since: draw with its colours.
     renderer_.SetTheme(WindowTheme());
@@ -422,11 +472,12 @@ void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
     }
     cairo_destroy(target);
     repaint_.Drawn(*window_model_, renderer_, lastRepainted_);
+    tiles_.Changed(lastRepainted_);
   }
   UpdateAnimationTimer();
-  cairo_set_source_surface(cr, backing_, 0, 0);
-  cairo_paint(cr);
-  DrawPreedit(cr);
+}
+
+void WindowHost::FrameShown() {
   UpdateImCursor();
   if (window_model_->Content() && !iconSet_) {
     TraceStartup("first frame drawn");
@@ -444,17 +495,33 @@ void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
   }
 }
 
+void WindowHost::DrawFrame(cairo_t* cr, int width, int height, int scale) {
+  UpdatePicture(width, height, scale);
+  cairo_set_source_surface(cr, backing_, 0, 0);
+  cairo_paint(cr);
+  DrawPreedit(cr);
+  FrameShown();
+}
+
+void WindowHost::SnapshotFrame(GtkSnapshot* snapshot, int width, int height, int scale) {
+  if (width <= 0 || height <= 0) return;
+  UpdatePicture(width, height, scale);
+  tiles_.AppendTo(snapshot);
+  if (!preedit_.empty() && !caret_.IsEmpty()) {
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &bounds);
+    DrawPreedit(cr);
+    cairo_destroy(cr);
+  }
+  FrameShown();
+}
+
 void WindowHost::UpdateImCursor() {
   if (!im_ || caret_.IsEmpty()) return;
   GdkRectangle area{static_cast<int>(caret_.X), static_cast<int>(caret_.Y),
                     std::max(1, static_cast<int>(caret_.Width)),
                     std::max(1, static_cast<int>(caret_.Height))};
   gtk_im_context_set_cursor_location(im_, &area);
-}
-
-void WindowHost::OnDraw(GtkWidget* area, cairo_t* cr, int width, int height, void* self) {
-  auto* me = static_cast<WindowHost*>(self);
-  detail::RunGuarded([&] { me->DrawFrame(cr, width, height, gtk_widget_get_scale_factor(area)); });
 }
 
 void WindowHost::OnResize(GtkWidget*, int width, int height, void* self) {

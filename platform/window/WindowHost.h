@@ -20,12 +20,14 @@
 #include "platform/ui/input/InputLayer.h"
 #include "platform/ui/render/RepaintTracker.h"
 #include "platform/ui/render/Renderer.h"
+#include "platform/window/TiledPicture.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
 typedef struct _GdkEvent GdkEvent;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GdkSnapshot GtkSnapshot;
 
 namespace tarvolin::platform::ui {
 class UIElement;
@@ -71,6 +73,11 @@ class WindowHost {
   /// Draws one frame on `cr` (the drawing area's cairo context) at `scale`: lays the window out,
   /// repaints what changed and shows the picture. GTK calls it; benchmarks and tests may too.
   void DrawFrame(cairo_t* cr, int width, int height, int scale);
+  /// The same frame handed to GTK as a snapshot of the window's widget: the picture's tiles, of which
+  /// only those the frame repainted are new (TiledPicture).
+  void SnapshotFrame(GtkSnapshot* snapshot, int width, int height, int scale);
+  /// The picture's tiles as the last frame left them.
+  TiledPicture& Tiles() { return tiles_; }
   /// The area the last frame repainted, in view pixels (empty when nothing changed).
   ui::Rect LastRepaintedArea() const { return lastRepainted_; }
   /// How the window draws: the shared look in the theme's current palette, with every focus outlined.
@@ -87,14 +94,16 @@ class WindowHost {
  private:
   void Connect();
   void UpdateAnimationTimer();
+  void UpdateShown();
   bool EnsureBacking(int width, int height, int scale);
+  void UpdatePicture(int width, int height, int scale);
+  void FrameShown();
   void UpdateMinimumSize();
   void UpdateImCursor();
   void UpdateBackButton();
   void DrawPreedit(cairo_t* cr);
 
   // GTK callbacks
-  static void OnDraw(GtkWidget* area, cairo_t* cr, int width, int height, void* self);
   static void OnResize(GtkWidget* area, int width, int height, void* self);
   static int OnCloseRequest(GtkWidget* window, void* self);
   static int OnKeyPressed(void* controller, unsigned keyval, unsigned keycode, unsigned state, void* self);
@@ -133,6 +142,7 @@ class WindowHost {
   cairo_surface_t* backing_ = nullptr;
   std::future<cairo_surface_t*> prepared_;  // the first backing, at the window's first size
   int backingWidth_ = 0, backingHeight_ = 0, backingScale_ = 0;
+  TiledPicture tiles_;
   ui::render::RepaintTracker repaint_;
   ui::Rect lastRepainted_ = ui::Rect::Empty();
   ui::Rect caret_ = ui::Rect::Empty();

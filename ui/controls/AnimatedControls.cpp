@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/VisualStateManager.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/markup/XamlTypeRegistry.h"
 
 namespace tarvolin::ui {
@@ -75,13 +76,39 @@ AdsAnimationControl::AdsAnimationControl(const char* uri, double zipStartOffset)
   };
   firstTextAnimation_ = storyboard("FirstTextAnimation");
   secondAnimation_ = storyboard("SecondAnimation");
+  for (auto& step : {firstTextAnimation_, secondAnimation_})
+    if (step) step->SetDesiredFrameRate(FrameRate);
   if (auto panel = Part<UIElement>("ZipPanel"))
     zipAnimation_ = std::dynamic_pointer_cast<CompositeTransform>(panel->RenderTransform());
-  Loaded.Add([this](const std::any&, const RoutedEventArgs&) { ChangeControlState(this, IsSmall()); });
-  Unloaded.Add([this](const std::any&, const RoutedEventArgs&) { StopZipAnimation(); });
+  Loaded.Add([this](const std::any&, const RoutedEventArgs&) {
+    FollowWindow(true);
+    ChangeControlState(this, IsSmall());
+  });
+  Unloaded.Add([this](const std::any&, const RoutedEventArgs&) {
+    FollowWindow(false);
+    StopZipAnimation();
+  });
   Tapped.Add([](const std::any&, TappedRoutedEventArgs& args) {
     args.Handled = true;
     platform::async::FireAndForget(OpenProductPageAsync());
+  });
+}
+
+AdsAnimationControl::~AdsAnimationControl() { FollowWindow(false); }
+
+void AdsAnimationControl::FollowWindow(bool follow) {
+  if (auto window = window_.lock()) window->VisibilityChanged.Remove(windowToken_);
+  window_.reset();
+  windowToken_ = 0;
+  auto* window = follow ? OwningWindow() : nullptr;
+  if (!window) return;
+  window_ = window->weak_from_this();
+  // Nobody sees a minimised or hidden window: the loop stops, and starts again when it shows.
+  windowToken_ = window->VisibilityChanged.Add([this](const std::any&, const VisibilityChangedEventArgs& e) {
+    if (e.Visible)
+      ChangeControlState(this, IsSmall());
+    else
+      StopZipAnimation();
   });
 }
 
@@ -117,7 +144,10 @@ void AdsAnimationControl::ChangeControlState(AdsAnimationControl* control, bool 
     control->StopZipAnimation();
   } else {
     VisualStateManager::GoToState(*control, "Full", false);
-    control->StartZipAnimation();
+    if (auto* window = control->OwningWindow(); window && !window->Visible())
+      control->StopZipAnimation();
+    else
+      control->StartZipAnimation();
   }
 }
 

@@ -16,13 +16,22 @@
 #include "platform/ui/Storyboard.h"
 #include "ui/controls/MarkupUserControl.h"
 
+namespace tarvolin::platform::ui {
+class Window;
+}
+
 namespace tarvolin::ui {
 
 /// What the two ad panels share. The loop runs exactly while the panel is visible, loaded and in its
-/// full layout: FirstTextAnimation, then SecondAnimation, then ZipAnimation back to its start offset and
-/// FirstTextAnimation again.
+/// full layout, and its window shows (not while the window is minimised or hidden): FirstTextAnimation,
+/// then SecondAnimation, then ZipAnimation back to its start offset and FirstTextAnimation again. It
+/// moves at FrameRate steps a second, which is smooth enough for a decoration and costs an idle window
+/// little.
 class AdsAnimationControl : public MarkupUserControl {
  public:
+  static constexpr double FrameRate = 12;
+  ~AdsAnimationControl() override;
+
   static const platform::ui::DependencyProperty* IsSmallProperty();
   static const platform::ui::DependencyProperty* IsVisibleProperty();
 
@@ -48,6 +57,7 @@ class AdsAnimationControl : public MarkupUserControl {
  private:
   void StartZipAnimation();
   void StopZipAnimation();
+  void FollowWindow(bool follow);
 
   double zipStartOffset_;
   bool isAnimationRunning_ = false;
@@ -56,6 +66,8 @@ class AdsAnimationControl : public MarkupUserControl {
   std::shared_ptr<platform::ui::CompositeTransform> zipAnimation_;
   platform::EventToken firstToken_ = 0;
   platform::EventToken secondToken_ = 0;
+  std::weak_ptr<platform::ui::Window> window_;  // whose showing the loop follows while loaded
+  platform::EventToken windowToken_ = 0;
 };
 
 class AdsProAnimationControl : public AdsAnimationControl {

@@ -6,10 +6,9 @@
 
 namespace tarvolin::platform::ui::detail {
 
-Rect BoundsInWindow(const UIElement& element) {
-  Size size = element.RenderSize();
+namespace {
+Rect BoxThrough(const Matrix& toRoot, Size size) {
   if (size.Width <= 0 || size.Height <= 0) return Rect::Empty();
-  Matrix toRoot = element.TransformToRoot();
   Point corners[] = {toRoot.Transform({0, 0}), toRoot.Transform({size.Width, 0}), toRoot.Transform({0, size.Height}),
                      toRoot.Transform({size.Width, size.Height})};
   double left = corners[0].X, right = left, top = corners[0].Y, bottom = top;
@@ -18,6 +17,19 @@ Rect BoundsInWindow(const UIElement& element) {
     top = std::min(top, corner.Y), bottom = std::max(bottom, corner.Y);
   }
   return {left, top, right - left, bottom - top};
+}
+}  // namespace
+
+Rect BoundsInWindow(const UIElement& element) { return BoxThrough(element.TransformToRoot(), element.RenderSize()); }
+
+Rect BoundsInWindow(const UIElement& element, const Matrix& renderTransform) {
+  Size size = element.RenderSize();
+  Point origin = element.RenderTransformOrigin();
+  double ox = origin.X * size.Width, oy = origin.Y * size.Height;
+  Matrix toRoot = Matrix::Translation(-ox, -oy) * renderTransform * Matrix::Translation(ox, oy) *
+                  Matrix::Translation(element.LayoutOffset().X, element.LayoutOffset().Y);
+  if (auto* parent = element.VisualParent()) toRoot = toRoot * parent->TransformToRoot();
+  return BoxThrough(toRoot, size);
 }
 
 Rect Unite(const Rect& a, const Rect& b) {

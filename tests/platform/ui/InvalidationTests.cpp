@@ -249,11 +249,59 @@ TEST_F(InvalidationTest, MovingAnElementRedrawsItsParent) {
   ui.window->TakeDirtyRegion();
   Canvas::SetLeft(*box, 50);
   EXPECT_EQ(ui.window->TakeDirtyRegion(), (Rect{0, 0, 200, 100}));
+}
+
+TEST_F(InvalidationTest, AnElementMovedByItsTransformRedrawsOnlyWhereItWasAndWhereItIs) {
+  // A panel with a text beside a small box that slides: each step of the slide repaints the box's
+  // path, never the text or the rest of the panel.
+  auto root = std::make_shared<Grid>();
+  auto panel = std::make_shared<Canvas>();
+  panel->SetWidth(400);
+  panel->SetHeight(100);
+  panel->SetHorizontalAlignment(HorizontalAlignment::Left);
+  panel->SetVerticalAlignment(VerticalAlignment::Top);
+  auto text = std::make_shared<TextBlock>("Unlock every feature");
+  Canvas::SetLeft(*text, 200);
+  auto box = std::make_shared<Border>();
+  box->SetWidth(10);
+  box->SetHeight(10);
+  Canvas::SetLeft(*box, 50);
+  Canvas::SetTop(*box, 20);
+  panel->Children().Append(text);
+  panel->Children().Append(box);
+  root->Children().Append(panel);
+  ui.window->SetContent(root);
   auto transform = std::make_shared<TranslateTransform>();
   box->SetRenderTransform(transform);
+  ui.Pump();
   ui.window->TakeDirtyRegion();
-  transform->SetX(20);
-  EXPECT_EQ(ui.window->TakeDirtyRegion(), (Rect{0, 0, 200, 100}));
+
+  struct Step {
+    const char* name;
+    double x, y;
+    Rect expected;
+  };
+  const std::vector<Step> steps{
+      {"a step to the right", 20, 0, {50, 20, 30, 10}},
+      {"a small step on", 25, 0, {70, 20, 15, 10}},
+      {"down and back", 0, 30, {50, 20, 35, 40}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    redraws = 0;
+    transform->SetX(step.x);
+    transform->SetY(step.y);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(ui.window->TakeDirtyRegion(), step.expected);
+  }
+
+  // A transform put in place of another repaints where the box was under the old one, too.
+  auto other = std::make_shared<TranslateTransform>();
+  other->SetX(100);
+  box->SetRenderTransform(other);
+  EXPECT_EQ(ui.window->TakeDirtyRegion(), (Rect{50, 20, 110, 40}));
+  transform->SetX(5);
+  EXPECT_TRUE(ui.window->TakeDirtyRegion().IsEmpty()) << "the old transform no longer moves the box";
 }
 
 }  // namespace

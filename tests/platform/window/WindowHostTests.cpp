@@ -20,6 +20,7 @@
 #include "platform/ui/TextBox.h"
 #include "platform/window/DesktopApplication.h"
 #include "platform/window/FileDrop.h"
+#include "platform/window/TiledPicture.h"
 #include "platform/window/WindowHost.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -145,6 +146,75 @@ TEST_F(WindowHostTests, AProgressChangeRepaintsOnlyTheProgressBar) {
   EXPECT_LE(repainted.Y, barArea.Y);
   EXPECT_GE(repainted.Bottom(), barArea.Bottom());
   EXPECT_LE(repainted.Height, barArea.Height + 3) << "whole pixels and one more around the bar, at most";
+}
+
+TEST_F(WindowHostTests, GtkIsHandedNewTilesOnlyWhereAFrameRepaintedAndTheTilesShowThePicture) {
+  auto page = std::make_shared<StackPanel>();
+  page->SetBackground(std::make_shared<SolidColorBrush>(Color{255, 30, 60, 90}));
+  for (int i = 0; i < 10; ++i)
+    page->Children().Append(std::make_shared<TextBlock>("Line " + std::to_string(i)));
+  auto bar = std::make_shared<ProgressBar>();
+  bar->SetHeight(8);
+  page->Children().Append(bar);
+  ui.window->SetContent(page);
+  host->Input().Resize({400, 300});
+  ui.Pump();
+
+  // The frame as GTK gets it: one node per tile.
+  auto snapshot = [&](int scale) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    host->SnapshotFrame(snapshot, 400, 300, scale);
+    return gtk_snapshot_free_to_node(snapshot);
+  };
+  auto tiles = [](GskRenderNode* root) {
+    std::vector<GskRenderNode*> found;
+    for (guint i = 0; i < gsk_container_node_get_n_children(root); ++i) found.push_back(gsk_container_node_get_child(root, i));
+    return found;
+  };
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    GskRenderNode* first = snapshot(scale);
+    ASSERT_EQ(gsk_render_node_get_node_type(first), GSK_CONTAINER_NODE);
+    int side = tarvolin::platform::window::TiledPicture::TileSize / scale;
+    std::size_t columns = (400 + side - 1) / side, rows = (300 + side - 1) / side;
+    ASSERT_EQ(tiles(first).size(), columns * rows);
+
+    // What GTK draws from the tiles is the window's picture.
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400 * scale, 300 * scale);
+    cairo_surface_set_device_scale(drawn, scale, scale);
+    cairo_t* cr = cairo_create(drawn);
+    gsk_render_node_draw(first, cr);
+    cairo_destroy(cr);
+    cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400 * scale, 300 * scale);
+    cairo_surface_set_device_scale(whole, scale, scale);
+    cr = cairo_create(whole);
+    host->DrawFrame(cr, 400, 300, scale);
+    cairo_destroy(cr);
+    auto fromTiles = tarvolin::testing::Pixels::OfImage(drawn), expected = tarvolin::testing::Pixels::OfImage(whole);
+    EXPECT_TRUE(fromTiles.Data == expected.Data) << "the tiles do not show the picture";
+    cairo_surface_destroy(drawn);
+    cairo_surface_destroy(whole);
+
+    bar->SetValue(bar->Value() + 40);
+    ui.Pump();
+    GskRenderNode* second = snapshot(scale);
+    Rect repainted = host->LastRepaintedArea();
+    ASSERT_FALSE(repainted.IsEmpty());
+    auto before = tiles(first), after = tiles(second);
+    ASSERT_EQ(before.size(), after.size());
+    std::size_t renewed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      Rect tile{static_cast<double>(i % columns * side), static_cast<double>(i / columns * side),
+                static_cast<double>(side), static_cast<double>(side)};
+      bool touched = repainted.X < tile.Right() && tile.X < repainted.Right() && repainted.Y < tile.Bottom() &&
+                     tile.Y < repainted.Bottom();
+      EXPECT_EQ(before[i] != after[i], touched) << "tile " << i;
+      renewed += before[i] != after[i];
+    }
+    EXPECT_LE(renewed, 2 * columns) << "a progress change renews the tiles of its row, at most two";
+    gsk_render_node_unref(first);
+    gsk_render_node_unref(second);
+  }
 }
 
 TEST_F(WindowHostTests, ThePagesMinimumSizeBecomesTheWindowsAndTheTitleIsShown) {

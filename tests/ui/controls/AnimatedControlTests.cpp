@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/InputEventArgs.h"
 #include "platform/ui/TextBox.h"
 #include "platform/ui/VisualStateManager.h"
@@ -147,6 +148,62 @@ TEST_F(AnimatedControlTest, AnAdPanelLoopsOnlyWhileVisibleLoadedAndFull) {
     EXPECT_EQ(zip->TranslateX(), c.zipStart);
     Hide();
   }
+}
+
+TEST_F(AnimatedControlTest, AnAdPanelRestsWhileItsWindowIsHiddenAndOtherwiseRedrawsOnlyItselfAtAModestRate) {
+  auto page = std::make_shared<Grid>();
+  auto panel = std::make_shared<AdsProAnimationControl>();
+  panel->SetHorizontalAlignment(HorizontalAlignment::Left);
+  panel->SetVerticalAlignment(VerticalAlignment::Top);
+  page->Children().Append(panel);
+  Shown(page);
+  panel->SetIsVisible(true);
+  ASSERT_TRUE(panel->IsAnimationRunning());
+  auto zip = std::dynamic_pointer_cast<CompositeTransform>(Part<UIElement>(*panel, "ZipPanel")->RenderTransform());
+
+  // What a presenter draws over two seconds of the loop (one frame whenever something asks for one).
+  auto frames = [&](std::chrono::milliseconds span) {
+    ui.window->TakeDirtyRegion();
+    std::size_t count = 0;
+    Rect drawn = Rect::Empty();
+    for (auto at = 0ms; at < span; at += 5ms) {
+      ui.Advance(5ms);
+      if (!ui.window->IsRedrawPending()) continue;
+      ++count;
+      Rect region = ui.window->TakeDirtyRegion();
+      drawn = drawn.IsEmpty() ? region : Rect{std::min(drawn.X, region.X), std::min(drawn.Y, region.Y),
+                                              std::max(drawn.Right(), region.Right()) - std::min(drawn.X, region.X),
+                                              std::max(drawn.Bottom(), region.Bottom()) - std::min(drawn.Y, region.Y)};
+    }
+    return std::pair{count, drawn};
+  };
+  auto [count, drawn] = frames(2000ms);
+  EXPECT_GE(count, 20u) << "the panel does not move";
+  EXPECT_LE(count, 2 * static_cast<std::size_t>(AdsAnimationControl::FrameRate) + 2);
+  // The panel's own area; a turning icon's corners may reach a pixel or two past it.
+  Rect own{-2, -2, panel->ActualWidth() + 4, panel->ActualHeight() + 4};
+  EXPECT_GE(drawn.X, own.X);
+  EXPECT_GE(drawn.Y, own.Y);
+  EXPECT_LE(drawn.Right(), own.Right());
+  EXPECT_LE(drawn.Bottom(), own.Bottom()) << "the loop redraws more than its panel";
+
+  // Minimised: the loop stops where it starts, and nothing asks for frames until the window shows.
+  ui.window->SetVisible(false);
+  EXPECT_FALSE(panel->IsAnimationRunning());
+  EXPECT_EQ(zip->TranslateX(), panel->ZipStartOffset());
+  EXPECT_EQ(frames(5000ms).first, 0u) << "a hidden panel asks for frames";
+  panel->SetIsSmall(true);
+  panel->SetIsSmall(false);
+  EXPECT_FALSE(panel->IsAnimationRunning()) << "a layout change while hidden does not start it";
+  ui.window->SetVisible(true);
+  EXPECT_TRUE(panel->IsAnimationRunning());
+  EXPECT_GE(frames(1000ms).first, 10u);
+
+  // Hidden, then taken off the page: the window's showing again no longer reaches it.
+  ui.window->SetVisible(false);
+  Hide();
+  ui.window->SetVisible(true);
+  EXPECT_FALSE(panel->IsAnimationRunning());
 }
 
 /// Records the appearance states each star of `rate` goes to.
