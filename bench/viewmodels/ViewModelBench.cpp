@@ -9,9 +9,6 @@
 // Usage: tarvolin_viewmodels_bench [--work DIR] [--size-mb N] [--entries N] [--repeat N]
 // The generated data stays in DIR (default /tmp/tarvolin-vm-bench) for the next run.
 
-// GCC 12 cannot see through coroutine frames that a task's stored result is set before it is moved out.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,9 +1,5 @@
 // Every awaited task is held in a named variable first: GCC 12 can destroy temporaries of a co_await
 // expression twice (a lambda handed to Run, say).
-//
-// GCC 12 warns that a coroutine's result may be used uninitialised where the task runtime hands it
-// on at the coroutine's end; the result is always set there. The warning is a known false positive.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "foundation/files/FileSystemProvider.h"
 

@@ -1,7 +1,5 @@
 // Every awaited task is held in a named variable first: GCC 12 can destroy temporaries of a co_await
-// expression twice. GCC 12 also warns that a coroutine's result may be used uninitialised where the
-// task runtime hands it on; the result is always set there (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// expression twice.
 
 #include "foundation/storage/BufferedStorageProvider.h"
 

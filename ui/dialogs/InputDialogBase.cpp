@@ -1,7 +1,5 @@
 // Awaited tasks are held in named variables: GCC 12 can destroy temporaries of a co_await expression
-// twice. It also warns that a coroutine's result may be used uninitialised where the task runtime
-// hands it on at the coroutine's end; the result is always set there (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// twice.
 
 #include "ui/dialogs/InputDialogBase.h"
 

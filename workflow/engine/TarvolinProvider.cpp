@@ -1,7 +1,3 @@
-// GCC 12 cannot see through the coroutine frame that a task's stored result is set before it is
-// moved out, and warns about the results returned here; the value is always engaged there.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "workflow/engine/TarvolinProvider.h"
 
 #include <cstdio>

@@ -1,7 +1,3 @@
-// GCC warns that a coroutine's result may be used uninitialised where the task runtime hands it on
-// at the coroutine's end; it is always set there (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "workflow/navigation/NavigationHistoryStorageProvider.h"
 
 #include <algorithm>

@@ -1,6 +1,3 @@
-// GCC 12 reports values moved out of finished coroutine promises as maybe uninitialized.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "services/promotion/requests/IdentificationHeaders.h"
 
 #include <algorithm>

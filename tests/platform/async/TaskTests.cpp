@@ -7,11 +7,13 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -485,6 +487,49 @@ std::vector<std::pair<int, std::string>> AwaitedTemporaries(const std::string& c
   return found;
 }
 
+// The lines of `code` holding a `#pragma GCC diagnostic` that changes a warning's state outside a push
+// and pop of the same file, a pop without its push, and pushes the file never pops.
+std::vector<int> LeakingDiagnosticPragmas(const std::string& code) {
+  std::vector<int> found;
+  std::vector<int> pushed;
+  std::istringstream lines(code);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    auto hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') continue;
+    std::istringstream words(line.substr(hash + 1));
+    std::string pragma, gcc, diagnostic, action;
+    words >> pragma >> gcc >> diagnostic >> action;
+    if (pragma != "pragma" || gcc != "GCC" || diagnostic != "diagnostic") continue;
+    if (action == "push") {
+      pushed.push_back(number);
+    } else if (action == "pop" && !pushed.empty()) {
+      pushed.pop_back();
+    } else if (pushed.empty()) {
+      found.push_back(number);
+    }
+  }
+  found.insert(found.end(), pushed.begin(), pushed.end());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Calls `visit` with the path (relative to the source tree) and the text of every source and header
+// of the layers, the tests and the benchmarks.
+void ForEachSource(const std::function<void(const std::string&, const std::string&)>& visit) {
+  const auto root = tarvolin::testing::FixturesDir().parent_path().parent_path();
+  for (const char* layer : {"platform", "foundation", "workflow", "ui", "services", "app", "tests", "bench"}) {
+    if (!std::filesystem::exists(root / layer)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / layer)) {
+      auto extension = entry.path().extension();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+      std::ifstream in(entry.path());
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      visit(std::filesystem::relative(entry.path(), root).string(), text);
+    }
+  }
+}
+
 }  // namespace
 
 // GCC 12 destroys a lambda or a brace-initialised object built inside the operand of co_await twice
@@ -507,19 +552,36 @@ TEST(TaskTests, NoAwaitedExpressionBuildsALambdaOrABracedTemporary) {
   };
   for (const auto& c : cases) EXPECT_EQ(AwaitedTemporaries(CodeOnly(c.code)).size(), c.found) << c.code;
 
-  const auto root = tarvolin::testing::FixturesDir().parent_path().parent_path();
   std::vector<std::string> offenders;
-  for (const char* layer : {"platform", "foundation", "workflow", "ui", "services", "app", "tests", "bench"}) {
-    if (!std::filesystem::exists(root / layer)) continue;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / layer)) {
-      auto extension = entry.path().extension();
-      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
-      std::ifstream in(entry.path());
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      for (const auto& [line, operand] : AwaitedTemporaries(CodeOnly(text)))
-        offenders.push_back(std::filesystem::relative(entry.path(), root).string() + ":" + std::to_string(line) +
-                            ": co_await" + operand);
-    }
-  }
+  ForEachSource([&](const std::string& path, const std::string& text) {
+    for (const auto& [line, operand] : AwaitedTemporaries(CodeOnly(text)))
+      offenders.push_back(path + ":" + std::to_string(line) + ": co_await" + operand);
+  });
+  EXPECT_EQ(offenders, std::vector<std::string>{});
+}
+
+// A unity build compiles a batch of sources as one, so a `#pragma GCC diagnostic` that switches a
+// warning off without a push and pop around it (or a push never popped) switches it off for the rest of
+// the batch too: files that never asked for it, and which ones depends on the batching. A warning GCC
+// reports wrongly is switched off only between a push and a pop, next to the code it concerns.
+TEST(TaskTests, NoSourceChangesAWarningBeyondItsOwnLines) {
+  struct Case {
+    const char* code;
+    std::vector<int> found;
+  };
+  const Case cases[] = {
+      {"#pragma GCC diagnostic ignored \"-Wmaybe-uninitialized\"\nint x;", {1}},
+      {"#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Wshadow\"\nint x;\n#pragma GCC diagnostic pop", {}},
+      {"#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Wshadow\"\nint x;", {1}},
+      {"int x;\n  #  pragma GCC diagnostic warning \"-Wshadow\"", {2}},
+      {"#pragma GCC diagnostic pop", {1}},
+      {"// #pragma GCC diagnostic ignored \"-Wshadow\"\n#pragma once", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LeakingDiagnosticPragmas(CodeOnly(c.code)), c.found) << c.code;
+
+  std::vector<std::string> offenders;
+  ForEachSource([&](const std::string& path, const std::string& text) {
+    for (int line : LeakingDiagnosticPragmas(CodeOnly(text))) offenders.push_back(path + ":" + std::to_string(line));
+  });
   EXPECT_EQ(offenders, std::vector<std::string>{});
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/appmodel/Package.h"
 #include "platform/core/FileUri.h"
 #include "platform/ui/Grid.h"
 #include "tests/services/banners/BannerTestSupport.h"

@@ -1,7 +1,3 @@
-// GCC warns that a coroutine's result may be used uninitialised where the task runtime hands it on
-// at the coroutine's end (the scripted pickers are coroutines); it is always set there.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <gtest/gtest.h>
 
 #include "platform/appmodel/Package.h"

@@ -1,7 +1,3 @@
-// GCC 12 cannot see through the coroutine frames of the scripted dialogs and folders that a task's
-// stored result is set before it is moved out; the value is always engaged there.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "workflow/viewmodels/UnpackingViewModel.h"
 
 #include <gtest/gtest.h>
