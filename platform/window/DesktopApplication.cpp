@@ -48,7 +48,27 @@ void OnLaunchAction(GSimpleAction*, GVariant* parameter, gpointer self) {
 
 }  // namespace
 
-DesktopApplication::DesktopApplication(const std::string& id) : id_(id) {
+namespace {
+
+// The primary's own interface for hand-overs: unlike GLib's activations, each call is answered, so a
+// start knows whether the primary took its files or is closing.
+constexpr const char* HandOverInterface = "io.tarvolin.HandOver";
+constexpr const char* HandOverXml =
+    "<node><interface name='io.tarvolin.HandOver'>"
+    "<method name='Open'><arg type='as' name='paths' direction='in'/><arg type='b' name='taken' direction='out'/></method>"
+    "<method name='Launch'><arg type='s' name='arguments' direction='in'/><arg type='b' name='taken' direction='out'/></method>"
+    "</interface></node>";
+
+std::string HandOverPath(GApplication* application) {
+  const char* path = g_application_get_dbus_object_path(application);
+  return std::string(path ? path : "/") + (path && std::string(path) == "/" ? "" : "/") + "HandOver";
+}
+
+}  // namespace
+
+DesktopApplication::DesktopApplication(const std::string& id) : id_(id) { Create(); }
+
+void DesktopApplication::Create() {
   application_ = gtk_application_new(id_.c_str(), G_APPLICATION_HANDLES_OPEN);
   g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
   g_signal_connect(application_, "open", G_CALLBACK(OnOpen), this);
@@ -59,6 +79,9 @@ DesktopApplication::DesktopApplication(const std::string& id) : id_(id) {
 }
 
 DesktopApplication::~DesktopApplication() {
+  if (handOverObject_)
+    if (GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_)))
+      g_dbus_connection_unregister_object(connection, handOverObject_);
   g_signal_handlers_disconnect_by_data(application_, this);
   if (GAction* launch = g_action_map_lookup_action(G_ACTION_MAP(application_), LaunchAction))
     g_signal_handlers_disconnect_by_data(launch, this);
@@ -68,6 +91,18 @@ DesktopApplication::~DesktopApplication() {
 }
 
 bool DesktopApplication::Register() {
+  if (registered_ && !IsPrimary()) {
+    // A hand-over was refused: the primary is closing. This process tries to take its place, with an
+    // application of its own (GLib registers an application once); the one that found the primary
+    // stays with GLib until the process ends.
+    g_signal_handlers_disconnect_by_data(application_, this);
+    if (GAction* launch = g_action_map_lookup_action(G_ACTION_MAP(application_), LaunchAction))
+      g_signal_handlers_disconnect_by_data(launch, this);
+    handover_.reset();
+    handsOver_ = false;
+    registered_ = false;
+    Create();
+  }
   if (!registered_) {
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
@@ -78,8 +113,48 @@ bool DesktopApplication::Register() {
     }
     registered_ = true;
     if (!g_application_get_dbus_connection(G_APPLICATION(application_))) RegisterLocally();
+    if (IsPrimary()) ServeHandOvers();
   }
   return IsPrimary();
+}
+
+void DesktopApplication::ServeHandOvers() {
+  GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_));
+  if (!connection || handOverObject_) return;
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(HandOverXml, nullptr);
+  static const GDBusInterfaceVTable vtable{
+      [](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
+         GDBusMethodInvocation* invocation, gpointer self) {
+        auto* me = static_cast<DesktopApplication*>(self);
+        bool taken = me->taking_;
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", taken));
+        if (!taken) return;
+        std::vector<std::string> fields;
+        if (std::string(method) == "Open") {
+          const char** paths = nullptr;
+          g_variant_get(parameters, "(^a&s)", &paths);
+          for (auto* path = paths; path && *path; ++path) fields.emplace_back(*path);
+          g_free(paths);
+          me->Take("open", std::move(fields));
+        } else {
+          const char* arguments = nullptr;
+          g_variant_get(parameters, "(&s)", &arguments);
+          fields.emplace_back(arguments ? arguments : "");
+          me->Take("launch", std::move(fields));
+        }
+      },
+      nullptr, nullptr, {}};
+  handOverObject_ = g_dbus_connection_register_object(connection, HandOverPath(G_APPLICATION(application_)).c_str(),
+                                                      node->interfaces[0], &vtable, this, nullptr, nullptr);
+}
+
+void DesktopApplication::Take(const std::string& kind, std::vector<std::string> fields) {
+  detail::RunGuarded([&] {
+    if (kind == "open" && FilesOpened)
+      FilesOpened(std::move(fields));
+    else if (kind == "launch" && Launched && !fields.empty())
+      Launched(std::move(fields.front()));
+  });
 }
 
 void DesktopApplication::RegisterLocally() {
@@ -92,12 +167,7 @@ void DesktopApplication::RegisterLocally() {
       return;
     }
     handover_ = detail::LocalHandover::Listen(path, [this](detail::LocalHandover::Activation activation) {
-      detail::RunGuarded([this, &activation] {
-        if (activation.kind == "open" && FilesOpened)
-          FilesOpened(std::move(activation.fields));
-        else if (activation.kind == "launch" && Launched)
-          Launched(std::move(activation.fields.front()));
-      });
+      Take(activation.kind, std::move(activation.fields));
     });
   }
 }
@@ -106,44 +176,77 @@ bool DesktopApplication::IsPrimary() const {
   return registered_ && !handsOver_ && !g_application_get_is_remote(G_APPLICATION(application_));
 }
 
-void DesktopApplication::ForwardFiles(const std::vector<std::string>& paths) {
+void DesktopApplication::StopTakingHandOvers() {
+  if (!IsPrimary() || !taking_) return;
+  taking_ = false;
+  // Without a socket to reach, a later start listens itself.
+  if (handover_) handover_.reset();
+  GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_));
+  if (!connection) return;
+  // Given up before anything is refused: a start that was refused finds the name free when it
+  // registers again (the bus handles one connection's messages in order).
+  GVariant* released = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus", "ReleaseName",
+                                                   g_variant_new("(s)", id_.c_str()), G_VARIANT_TYPE("(u)"),
+                                                   G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+  if (released) g_variant_unref(released);
+}
+
+std::vector<std::string> DesktopApplication::AbsolutePaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> absolute;
+  for (const auto& path : paths) {
+    // Only local files can be opened; a location without a local path is left out.
+    GFile* file = g_file_new_for_commandline_arg(path.c_str());
+    if (char* local = g_file_get_path(file)) absolute.emplace_back(local), g_free(local);
+    g_object_unref(file);
+  }
+  return absolute;
+}
+
+DesktopApplication::HandOver DesktopApplication::ForwardFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return ForwardLaunch({});
-  if (handsOver_) {
-    detail::LocalHandover::Activation activation{"open", {}};
-    for (const auto& path : paths) {
-      GFile* file = g_file_new_for_commandline_arg(path.c_str());
-      if (char* local = g_file_get_path(file)) activation.fields.emplace_back(local), g_free(local);
-      g_object_unref(file);
-    }
-    handover_->Send(activation);
-    return;
-  }
-  std::vector<GFile*> files;
-  files.reserve(paths.size());
-  for (const auto& path : paths) files.push_back(g_file_new_for_commandline_arg(path.c_str()));
-  g_application_open(G_APPLICATION(application_), files.data(), static_cast<int>(files.size()), "");
-  for (GFile* file : files) g_object_unref(file);
-  Flush();
+  auto absolute = AbsolutePaths(paths);
+  if (handsOver_) return SendLocally("open", std::move(absolute));
+  GVariantBuilder list;
+  g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+  for (const auto& path : absolute) g_variant_builder_add(&list, "s", path.c_str());
+  return CallPrimary("Open", g_variant_new("(as)", &list));
 }
 
-void DesktopApplication::ForwardLaunch(const std::string& arguments) {
-  if (handsOver_) {
-    handover_->Send({"launch", {arguments}});
-    return;
-  }
-  if (arguments.empty())
-    g_application_activate(G_APPLICATION(application_));
-  else
-    g_action_group_activate_action(G_ACTION_GROUP(application_), LaunchAction,
-                                   g_variant_new_string(arguments.c_str()));
-  Flush();
+DesktopApplication::HandOver DesktopApplication::ForwardLaunch(const std::string& arguments) {
+  if (handsOver_) return SendLocally("launch", {arguments});
+  return CallPrimary("Launch", g_variant_new("(s)", arguments.c_str()));
 }
 
-void DesktopApplication::Flush() {
-  // A second instance sends its activation without waiting for an answer; the message must have
-  // left before the process exits.
-  if (GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_)))
-    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+DesktopApplication::HandOver DesktopApplication::CallPrimary(const char* method, GVariant* parameters) {
+  GDBusConnection* connection = g_application_get_dbus_connection(G_APPLICATION(application_));
+  if (!connection) {
+    g_variant_unref(g_variant_ref_sink(parameters));
+    return HandOver::Refused;
+  }
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, id_.c_str(), HandOverPath(G_APPLICATION(application_)).c_str(), HandOverInterface, method,
+      parameters, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, HandOverLimitMilliseconds, nullptr, &error);
+  if (!reply) {
+    // A primary that is gone (its name free, or it ended before answering) took nothing.
+    bool late = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    g_clear_error(&error);
+    return late ? HandOver::Unanswered : HandOver::Refused;
+  }
+  gboolean taken = FALSE;
+  g_variant_get(reply, "(b)", &taken);
+  g_variant_unref(reply);
+  return taken ? HandOver::Taken : HandOver::Refused;
+}
+
+DesktopApplication::HandOver DesktopApplication::SendLocally(const char* kind, std::vector<std::string> fields) {
+  if (!handover_->Send({kind, std::move(fields)})) return HandOver::Refused;
+  switch (handover_->AwaitTaken(std::chrono::milliseconds(HandOverLimitMilliseconds))) {
+    case detail::LocalHandover::Answer::Taken: return HandOver::Taken;
+    case detail::LocalHandover::Answer::None: return HandOver::Unanswered;
+    default: return HandOver::Refused;
+  }
 }
 
 namespace {

@@ -286,6 +286,10 @@ void WindowHost::Present() {
   RequestFrame();
 }
 
+void WindowHost::Hide() {
+  if (!closed_) gtk_widget_set_visible(window_, FALSE);
+}
+
 void WindowHost::Close() {
   if (closed_) return;
   closed_ = true;

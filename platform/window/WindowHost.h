@@ -56,6 +56,8 @@ class WindowHost {
 
   /// Shows the window, or brings it forward when it shows already.
   void Present();
+  /// Takes the window off the screen (the application is closing and saves first); Close() follows.
+  void Hide();
   /// Closes the window for good.
   void Close();
 

@@ -38,11 +38,15 @@ bool IsSet(const char* name) {
 
 // How long the suspending path may take at the exit before the process ends without it.
 constexpr guint SuspendingLimitSeconds = 5;
+// How often a start registers again after a closing window refused it.
+constexpr int MostHandOverAttempts = 5;
 
 // The closing of one run: the suspending path once, then the end of the loop.
 struct Closing {
   GMainLoop* loop = nullptr;
   std::function<async::Task<>()> suspending;
+  /// Runs as the closing starts: the window goes and takes no more hand-overs.
+  std::function<void()> starting;
   bool started = false;
   bool asking = false;
   guint limit = 0;
@@ -68,6 +72,7 @@ struct Closing {
   void Start() {
     if (started) return;
     started = true;
+    if (starting) starting();
     limit = g_timeout_add_seconds(SuspendingLimitSeconds, [](gpointer self) -> gboolean {
       auto* closing = static_cast<Closing*>(self);
       closing->limit = 0;
@@ -156,12 +161,19 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   DesktopApplication application(options.ApplicationId.empty() ? DesktopApplication::DefaultId
                                                                 : options.ApplicationId);
   try {
-    if (!application.Register()) {
-      if (!options.Files.empty())
-        application.ForwardFiles(options.Files);
-      else
-        application.ForwardLaunch(options.HasLaunchArguments ? options.LaunchArguments : std::string());
-      return 0;
+    // A window that is closing refuses the hand-over and gives up its place: this start then opens
+    // its own window (or hands over to another start that got there first).
+    for (int attempt = 0; !application.Register(); ++attempt) {
+      auto handed = !options.Files.empty()
+                        ? application.ForwardFiles(options.Files)
+                        : application.ForwardLaunch(options.HasLaunchArguments ? options.LaunchArguments : std::string());
+      if (handed == DesktopApplication::HandOver::Taken) return 0;
+      if (handed == DesktopApplication::HandOver::Unanswered || attempt == MostHandOverAttempts) {
+        std::fprintf(stderr,
+                     "tarvolin: the open Tarvolin window did not take this start (it did not answer); nothing "
+                     "was opened.\n");
+        return 1;
+      }
     }
   } catch (const std::exception& error) {
     takeBackRenderer();
@@ -184,7 +196,13 @@ int RunWindowPresenter(WindowPresenterOptions options) {
   presenter::InstallDialogs();
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  Closing closing{loop, [&options] { return presenter::EndAndSuspend(options.Presenter); }};
+  Closing closing{loop, [&options] { return presenter::EndAndSuspend(options.Presenter); }, nullptr};
+  // The person sees the window go at once, and a start from now on opens a window of its own; the
+  // saving goes on out of sight.
+  closing.starting = [&host, &application] {
+    application.StopTakingHandOvers();
+    host->Hide();
+  };
   // A close the person asks for is put to the application first (a run going asks whether to stop it);
   // the signals below end at once.
   host->CloseRequested = [&closing, &options] {

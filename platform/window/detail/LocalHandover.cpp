@@ -25,6 +25,7 @@ constexpr int kConnectTries = 20;
 constexpr int kConnectPauseMilliseconds = 50;
 constexpr int kSendSeconds = 2;
 constexpr unsigned kAcceptPauseMilliseconds = 200;
+constexpr char TakenByte = '1';
 
 bool AddressOf(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -161,9 +162,22 @@ bool LocalHandover::Send(const Activation& activation) {
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
-  ::close(fd_);
-  fd_ = -1;
+  ::shutdown(fd_, SHUT_WR);
   return sent == message.size();
+}
+
+LocalHandover::Answer LocalHandover::AwaitTaken(std::chrono::milliseconds limit) {
+  if (fd_ < 0) return Answer::Refused;
+  pollfd ready{fd_, POLLIN, 0};
+  int polled;
+  while ((polled = ::poll(&ready, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+  }
+  if (polled == 0) return Answer::None;
+  char answer = 0;
+  ssize_t n;
+  while ((n = ::read(fd_, &answer, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1 && answer == TakenByte ? Answer::Taken : Answer::Refused;
 }
 
 void LocalHandover::WatchListening() {
@@ -256,6 +270,11 @@ void LocalHandover::Read(Pending& pending) {
   if (whole) {
     activation.kind = parts[0];
     activation.fields.assign(parts.begin() + 1, parts.end());
+  }
+  // The sender waits to hear that its message was taken; a refused one hears nothing.
+  if (whole) {
+    char taken = TakenByte;
+    ::send(pending.fd, &taken, 1, MSG_NOSIGNAL);
   }
   // The message is handled from its own copy; the connection and its bytes go first.
   Drop(pending);

@@ -2,7 +2,8 @@
 // primary listens on a socket in the user's runtime folder ($XDG_RUNTIME_DIR, which must be the user's
 // own and writable by nobody else), and a later instance that reaches it sends its files or launch
 // arguments there and exits. A message is its kind ("open" or "launch") and its fields, each ended by
-// a NUL byte; the sender closes the connection after it. Both ends check that the other runs as the
+// a NUL byte; the sender ends its side of the connection after it, and the primary answers one byte
+// once it has taken the whole message. Both ends check that the other runs as the
 // same user. The primary takes no more than a real start sends (1 MiB, 10,000 paths), holds a few
 // unfinished connections at a time (a few per sending process), each for a short time only, and
 // forgets a message once it has been handled.
@@ -51,8 +52,13 @@ class LocalHandover {
   LocalHandover(const LocalHandover&) = delete;
   LocalHandover& operator=(const LocalHandover&) = delete;
 
-  /// On a connection: sends `activation` and closes; false when it could not be sent whole.
+  /// On a connection: sends `activation` and ends the message; false when it could not be sent whole.
   bool Send(const Activation& activation);
+  /// After Send: how the primary answered. It answers Taken once it has the whole message; a primary
+  /// that is closing no longer listens, and one that ends drops the connection: Refused. None: no
+  /// answer within `limit`.
+  enum class Answer { Taken, Refused, None };
+  Answer AwaitTaken(std::chrono::milliseconds limit);
 
   /// The unfinished connections the listener holds now.
   std::size_t PendingCount() const { return pending_.size(); }

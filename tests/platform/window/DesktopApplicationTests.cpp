@@ -1,7 +1,9 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -106,6 +108,71 @@ TEST_F(DesktopApplicationTests, RelativePathsAreTakenFromTheSecondInstancesWorki
   std::filesystem::current_path(previous);
   ASSERT_TRUE(IterateUntil([&] { return opened.has_value(); }));
   EXPECT_EQ(*opened, std::vector<std::string>{(folder / "a.zip").string()});
+}
+
+TEST_F(DesktopApplicationTests, AStartWhileThePrimaryClosesBecomesThePrimaryItself) {
+  DesktopApplication primary(TestId());
+  ASSERT_TRUE(primary.Register());
+  std::vector<std::string> launched;
+  primary.Launched = [&](std::string arguments) { launched.push_back(std::move(arguments)); };
+  primary.StopTakingHandOvers();  // the person closed the window; it is still saving
+
+  ChildProcess peer({TARVOLIN_WINDOW_TESTPEER, TestId(), "launch"});
+  ASSERT_TRUE(IterateUntil([&] { return peer.HasExited(); }));
+  EXPECT_EQ(peer.ReadLine(), "primary") << "the start did not become the instance with a window";
+  EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(DesktopApplicationTests, AStartThatReachesThePrimaryAsItStartsClosingIsRefusedAndBecomesThePrimary) {
+  DesktopApplication primary(TestId());
+  ASSERT_TRUE(primary.Register());
+  std::vector<std::string> launched;
+  primary.Launched = [&](std::string arguments) { launched.push_back(std::move(arguments)); };
+
+  // The primary's connection holds a start's hand-over as it arrives, before the loop can handle it,
+  // until the test has let the primary start closing.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool open = false;
+  } gate;
+  GDBusConnection* own = g_application_get_dbus_connection(G_APPLICATION(primary.Native()));
+  guint filter = g_dbus_connection_add_filter(
+      own,
+      [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) -> GDBusMessage* {
+        const char* member = g_dbus_message_get_member(message);
+        if (incoming && member && std::string(member) == "Launch") {
+          auto* gate = static_cast<Gate*>(data);
+          std::unique_lock lock(gate->mutex);
+          gate->arrived = true;
+          gate->changed.notify_all();
+          gate->changed.wait_for(lock, std::chrono::seconds(10), [gate] { return gate->open; });
+        }
+        return message;
+      },
+      &gate, nullptr);
+  auto arrived = [&] {
+    std::lock_guard lock(gate.mutex);
+    return gate.arrived;
+  };
+
+  ChildProcess peer({TARVOLIN_WINDOW_TESTPEER, TestId(), "launch", "x=1"});
+  // The peer registers (which asks the primary's loop) and hands its launch over.
+  ASSERT_TRUE(IterateUntil(arrived));
+  {
+    std::lock_guard lock(gate.mutex);
+    gate.open = true;
+    gate.changed.notify_all();
+  }
+  primary.StopTakingHandOvers();  // the person closed the window just then
+  ASSERT_TRUE(IterateUntil([&] { return peer.HasExited(); }));
+  EXPECT_EQ(peer.ReadLine(), "remote");
+  EXPECT_EQ(peer.ReadLine(), "refused") << "a closing window took a start";
+  EXPECT_EQ(peer.ReadLine(), "primary") << "the refused start did not become the instance with a window";
+  EXPECT_EQ(peer.Wait(), 3);
+  EXPECT_TRUE(launched.empty());
+  g_dbus_connection_remove_filter(own, filter);
 }
 
 namespace {

@@ -77,6 +77,31 @@ TEST(LocalHandoverTests, ASocketLeftByAnEndedInstanceIsTakenOverAndASecondListen
   EXPECT_EQ(LocalHandover::Connect(path), nullptr) << "the socket goes with its listener";
 }
 
+TEST(LocalHandoverTests, AStartHearsThatItWasTakenAndAClosingPrimaryRefusesWhatItHasNotTaken) {
+  auto path = (tarvolin::testing::MakeScratchFolder("runtime") / "app.activation").string();
+  std::vector<LocalHandover::Activation> received;
+  auto primary = LocalHandover::Listen(path, [&](LocalHandover::Activation a) { received.push_back(std::move(a)); });
+  ASSERT_NE(primary, nullptr);
+
+  auto first = LocalHandover::Connect(path);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->Send({"launch", {""}}));
+  RunReady();
+  EXPECT_EQ(first->AwaitTaken(std::chrono::seconds(10)), LocalHandover::Answer::Taken);
+  ASSERT_EQ(received.size(), 1u);
+
+  // The window starts closing with a start's message on its way: it is refused, not lost, and the
+  // socket is free for that start to listen itself.
+  auto second = LocalHandover::Connect(path);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->Send({"open", {"/tmp/a.zip"}}));
+  primary.reset();
+  EXPECT_EQ(second->AwaitTaken(std::chrono::seconds(10)), LocalHandover::Answer::Refused);
+  EXPECT_EQ(received.size(), 1u);
+  EXPECT_EQ(LocalHandover::Connect(path), nullptr);
+  EXPECT_NE(LocalHandover::Listen(path, nullptr), nullptr) << "the refused start cannot take the closing one's place";
+}
+
 TEST(LocalHandoverTests, OnlyWholeMessagesOfAKnownKindAreTaken) {
   auto path = (tarvolin::testing::MakeScratchFolder("runtime") / "app.activation").string();
   std::vector<LocalHandover::Activation> received;

@@ -2,6 +2,8 @@
 // says whether it found a primary instance, and hands that one files or launch arguments.
 //   tarvolin_window_testpeer ID files PATH...
 //   tarvolin_window_testpeer ID launch [ARGUMENTS]
+// It exits with 0 once the primary took them; when the primary refused them (it is closing) it prints
+// "refused", registers again, prints "primary" or "remote", and exits with 3.
 // It also answers, as a file manager would ask GIO, which type a file name has and whether the
 // application with the desktop entry ID is offered for it:
 //   tarvolin_window_testpeer ID offers NAME...      prints "NAME TYPE yes|no" per name
@@ -12,6 +14,9 @@
 // the window's loop and twice from another thread; it prints "suspending" each time the suspending path
 // runs and "ended" with the presenter's status after the window is gone:
 //   tarvolin_window_testpeer ID exit
+// As the primary instance it shows a window titled "Close test" whose saving never ends; it prints
+// "saving" when a close starts the suspending path and "ended" with the status once the bound ended it:
+//   tarvolin_window_testpeer ID close
 #include <gio/gio.h>
 #include <unistd.h>
 
@@ -92,6 +97,25 @@ int ExitThroughTheApplication(const std::string& id) {
   return status;
 }
 
+int CloseWhileSaving(const std::string& id) {
+  tarvolin::platform::window::WindowPresenterOptions options;
+  options.ApplicationId = id;
+  options.Title = "Close test";
+  options.Presenter.Started = [] {
+    tarvolin::platform::ui::Window::Current()->SetContent(std::make_shared<tarvolin::platform::ui::TextBlock>("ready"));
+  };
+  // A saving that never ends: the process ends at the presenter's bound.
+  static tarvolin::platform::async::TaskCompletionSource<> never;
+  options.Presenter.Suspending = [] {
+    std::printf("saving\n");
+    std::fflush(stdout);
+    return never.GetTask();
+  };
+  int status = tarvolin::platform::window::RunWindowPresenter(std::move(options));
+  std::printf("ended %d\n", status);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,19 +123,27 @@ int main(int argc, char** argv) {
   std::string what = argv[2];
   if (what == "offers") return PrintOffers(argv[1], argv + 3, argc - 3);
   if (what == "exit") return ExitThroughTheApplication(argv[1]);
+  if (what == "close") return CloseWhileSaving(argv[1]);
   if (what == "toast") dup2(STDOUT_FILENO, STDERR_FILENO);
-  tarvolin::platform::window::DesktopApplication application(argv[1]);
+  using tarvolin::platform::window::DesktopApplication;
+  DesktopApplication application(argv[1]);
   bool primary = application.Register();
   std::printf("%s\n", primary ? "primary" : "remote");
   std::fflush(stdout);
   if (primary && what == "toast") return ShowToast(application);
   if (primary) return 1;
+  DesktopApplication::HandOver handed;
   if (what == "files") {
-    application.ForwardFiles(std::vector<std::string>(argv + 3, argv + argc));
+    handed = application.ForwardFiles(std::vector<std::string>(argv + 3, argv + argc));
   } else if (what == "launch") {
-    application.ForwardLaunch(argc > 3 ? argv[3] : "");
+    handed = application.ForwardLaunch(argc > 3 ? argv[3] : "");
   } else {
     return 2;
   }
-  return 0;
+  // Refused by a primary that is closing: this start registers again, as the window's start does.
+  if (handed == DesktopApplication::HandOver::Refused) {
+    std::printf("refused\n%s\n", application.Register() ? "primary" : "remote");
+    return 3;
+  }
+  return handed == DesktopApplication::HandOver::Taken ? 0 : 4;
 }
