@@ -4,8 +4,10 @@
 #include "foundation/injection/Factory.h"
 #include "platform/appmodel/Package.h"
 #include "platform/async/Tasks.h"
+#include "platform/core/Exceptions.h"
 #include "workflow/models/Feedback.h"
 #include "workflow/providers/FeedbackProvider.h"
+#include "workflow/providers/IToastProvider.h"
 #include "workflow/providers/LinkOpener.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
@@ -22,6 +24,28 @@ std::string ChoiceTextFor(std::int32_t stars) {
   auto chosen = std::to_string(stars) + " of 5 stars: ";
   return chosen + (stars < 4 ? "tell us what to improve, then OK sends it."
                              : "OK opens the store's review page.");
+}
+
+/// Sends a review. The panel that held it has closed by then, so the outcome is said in a toast: a
+/// review that could not be sent (no feedback service set, no answer) is never dropped without a word.
+platform::async::Task<> SendReviewOrSayAsync(Feedback feedback) {
+  bool configured = !FeedbackProvider::Instance().FeedbackUrl().empty();
+  std::string failure;
+  try {
+    auto sending = FeedbackProvider::Instance().SendFeedback(std::move(feedback));
+    co_await sending;
+  } catch (...) {
+    failure = platform::MessageOf(std::current_exception());
+  }
+  auto& factory = foundation::Factory::CommonFactory();
+  if (!factory.IsBindingExist<IToastProvider>()) co_return;
+  auto toasts = factory.GetInstance<IToastProvider>();
+  if (!configured)
+    toasts->ShowToast("Your review was not sent: no feedback service address (\"FeedbackServiceAddress\") is set.");
+  else if (!failure.empty())
+    toasts->ShowToast("Your review could not be sent (" + failure + ").");
+  else
+    toasts->ShowToast("Thank you: your review was sent.");
 }
 
 }  // namespace
@@ -154,7 +178,7 @@ void RateViewModel::SendReview() {
     feedback.Subject = "Rate and Review";
   }
   CloseRateExecute();
-  auto sending = FeedbackProvider::Instance().SendFeedback(std::move(feedback));
+  auto sending = SendReviewOrSayAsync(std::move(feedback));
   platform::async::FireAndForget(sending);
 }
 

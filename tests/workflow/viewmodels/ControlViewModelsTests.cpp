@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include "platform/appmodel/Package.h"
 #include "platform/storage/ApplicationData.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/storage/StorageFile.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/system/RecordingClipboard.h"
 #include "tests/support/system/RecordingLauncher.h"
@@ -11,6 +15,7 @@
 #include "tests/support/system/RecordingToastPresenter.h"
 #include "tests/workflow/viewmodels/ViewModelTestSupport.h"
 #include "foundation/application/IApplicationInfo.h"
+#include "workflow/providers/FeedbackProvider.h"
 #include "workflow/providers/ISupportProvider.h"
 #include "workflow/providers/RecentProvider.h"
 #include "workflow/providers/ShareProvider.h"
@@ -181,6 +186,50 @@ TEST_F(ControlViewModelsTests, AReviewWithABadAddressIsRefusedAndAnEmptyOneIsAcc
   EXPECT_FALSE(rate->IsEmailIncorrect());
   EXPECT_FALSE(rate->IsRateVisible());  // closed before the feedback is answered
   EXPECT_EQ(rate->BusyCount(), 0);
+}
+
+// The panel closes before its review is answered, so what became of the review is said in a toast.
+TEST_F(ControlViewModelsTests, AReviewSaysWhetherItWasSentOnceThePanelHasClosed) {
+  tarvolin::testing::RecordingToastPresenter toasts;
+  foundation::Factory::CommonFactory().Bind<IToastProvider, ToastProvider>(foundation::LifetimeMode::Singleton);
+  std::atomic<int> status{200};
+  std::atomic<int> received{0};
+  tarvolin::testing::LoopbackHttpServer server;
+  server.Server().Post("/feedback", [&](const httplib::Request&, httplib::Response& response) {
+    ++received;
+    response.status = status;
+  });
+  server.Start();
+  struct Case {
+    const char* name;
+    std::string address;
+    int status;
+    std::string toast;  // its beginning
+  };
+  const Case cases[] = {
+      {"no service is set", "", 200,
+       "Your review was not sent: no feedback service address (\"FeedbackServiceAddress\") is set."},
+      {"the service refuses it", server.BaseUrl() + "/", 500, "Your review could not be sent ("},
+      {"the service takes it", server.BaseUrl() + "/", 200, "Thank you: your review was sent."},
+  };
+  auto rate = ViewModelLocator().RateViewModel();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeedbackProvider::Instance().SetFeedbackEndpoint(c.address);
+    status = c.status;
+    Messenger::Default().Send(RateMessage(true));
+    rate->SetSelectedStars(2);
+    rate->SetReview("Too slow");
+    auto before = toasts.Toasts().size();
+    rate->SendReviewCommand()->Execute({});
+    EXPECT_FALSE(rate->IsRateVisible());
+    for (int i = 0; i < 400 && toasts.Toasts().size() == before; ++i)
+      world.dispatcher->WaitForWork(std::chrono::milliseconds(50)), world.Pump();
+    ASSERT_EQ(toasts.Toasts().size(), before + 1);
+    EXPECT_TRUE(toasts.Toasts().back()->Text(0).starts_with(c.toast)) << toasts.Toasts().back()->Text(0);
+  }
+  EXPECT_EQ(received, 2);
+  FeedbackProvider::Instance().SetFeedbackEndpoint("");
 }
 
 TEST_F(ControlViewModelsTests, TheAboutLineNamesTheAppThePublisherAndTheVersion) {
