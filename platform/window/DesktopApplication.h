@@ -14,6 +14,7 @@
 #include <vector>
 
 typedef struct _GtkApplication GtkApplication;
+typedef struct _GVariant GVariant;
 
 namespace tarvolin::platform::window {
 
