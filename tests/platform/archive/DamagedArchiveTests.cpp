@@ -36,6 +36,11 @@ void WriteSources(const fs::path& folder, bool noise) {
   }
 }
 
+/// Packs the sources as a .tar.gz that is byte for byte the same on every run (no times, owners or
+/// names of this run in it), so flipped bytes always land at the same place of the stream.
+constexpr const char* kSameTarGzEveryRun =
+    "tar --mtime=@1000000000 --owner=0 --group=0 --numeric-owner --sort=name -cf - file*.txt | gzip -9 -n > ";
+
 void FlipBytes(const fs::path& file, std::size_t at, std::size_t count) {
   std::string bytes = ReadFile(file);
   for (std::size_t i = at; i < at + count && i < bytes.size(); ++i) bytes[i] = static_cast<char>(~bytes[i]);
@@ -77,14 +82,14 @@ TEST(DamagedArchiveTests, DamageLibarchiveOnlyWarnsAboutOrStopsAtEndsTheRunAsDam
       // is wrong, the headers after it fail their checksums, and the gzip check fails at the end.
       {"garbled-gzip", "garbled.tar.gz", false,
        [](const fs::path& folder, const fs::path& archive) {
-         ASSERT_EQ(Shell(folder / "src", "tar cf - file*.txt | gzip -9 > '" + archive.string() + "'"), 0);
+         ASSERT_EQ(Shell(folder / "src", std::string(kSameTarGzEveryRun) + "'" + archive.string() + "'"), 0);
          FlipBytes(archive, fs::file_size(archive) / 2, 4);
        },
        false, true, {".txt", "(damaged headers after"}},
       // Flipped bytes in data deflate stored: nothing but the gzip check can tell.
       {"stored-gzip", "stored.tar.gz", true,
        [](const fs::path& folder, const fs::path& archive) {
-         ASSERT_EQ(Shell(folder / "src", "tar cf - file*.txt | gzip -9 > '" + archive.string() + "'"), 0);
+         ASSERT_EQ(Shell(folder / "src", std::string(kSameTarGzEveryRun) + "'" + archive.string() + "'"), 0);
          FlipBytes(archive, fs::file_size(archive) / 2, 4);
        },
        false, true, {}},
