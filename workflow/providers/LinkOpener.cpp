@@ -1,9 +1,8 @@
 #include "workflow/providers/LinkOpener.h"
 
-#include "foundation/injection/Factory.h"
 #include "platform/system/Launcher.h"
 #include "platform/system/StoreLinks.h"
-#include "workflow/providers/IToastProvider.h"
+#include "workflow/providers/ToastProvider.h"
 
 namespace tarvolin::workflow {
 
@@ -19,10 +18,7 @@ platform::async::Task<bool> OpenLinkOrSayAsync(std::string uri, std::string unop
   co_return opened;
 }
 
-void SayNotOpened(const std::string& unopened) {
-  auto& factory = foundation::Factory::CommonFactory();
-  if (factory.IsBindingExist<IToastProvider>()) factory.GetInstance<IToastProvider>()->ShowToast(unopened);
-}
+void SayNotOpened(const std::string& unopened) { SayInToast(unopened); }
 
 std::string StoreNotOpenedText() {
   return platform::system::StoreLinks::WebBaseFromSettings().empty()

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/injection/Factory.h"
 #include "platform/storage/StorageApplicationPermissions.h"
 #include "platform/system/ToastNotificationManager.h"
 #include "workflow/resources/CommonResources.h"
@@ -22,6 +23,11 @@ void Show(std::shared_ptr<ToastNotification> toast) {
 }
 
 }  // namespace
+
+void SayInToast(const std::string& text) {
+  auto& factory = foundation::Factory::CommonFactory();
+  if (factory.IsBindingExist<IToastProvider>()) factory.GetInstance<IToastProvider>()->ShowToast(text);
+}
 
 void ToastProvider::ShowToast(const std::string& text) {
   auto toast = std::make_shared<ToastNotification>(ToastTemplateType::ToastText01);

@@ -25,4 +25,8 @@ class ToastProvider final : public IToastProvider {
   static std::string FolderToken(const std::shared_ptr<platform::storage::IStorageFolder>& folder);
 };
 
+/// Shows `text` in a toast through the application's toast provider; where none is bound (a test, a
+/// tool) nothing is shown. UI thread.
+void SayInToast(const std::string& text);
+
 }  // namespace tarvolin::workflow

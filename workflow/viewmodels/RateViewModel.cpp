@@ -7,7 +7,7 @@
 #include "platform/core/Exceptions.h"
 #include "workflow/models/Feedback.h"
 #include "workflow/providers/FeedbackProvider.h"
-#include "workflow/providers/IToastProvider.h"
+#include "workflow/providers/ToastProvider.h"
 #include "workflow/providers/LinkOpener.h"
 #include "workflow/viewmodels/CommonViewModel.h"
 #include "workflow/viewmodels/ViewModelLocator.h"
@@ -29,7 +29,10 @@ std::string ChoiceTextFor(std::int32_t stars) {
 /// Sends a review. The panel that held it has closed by then, so the outcome is said in a toast: a
 /// review that could not be sent (no feedback service set, no answer) is never dropped without a word.
 platform::async::Task<> SendReviewOrSayAsync(Feedback feedback) {
-  bool configured = !FeedbackProvider::Instance().FeedbackUrl().empty();
+  if (FeedbackProvider::Instance().FeedbackUrl().empty()) {
+    SayInToast("Your review was not sent: no feedback service address (\"FeedbackServiceAddress\") is set.");
+    co_return;
+  }
   std::string failure;
   try {
     auto sending = FeedbackProvider::Instance().SendFeedback(std::move(feedback));
@@ -37,15 +40,7 @@ platform::async::Task<> SendReviewOrSayAsync(Feedback feedback) {
   } catch (...) {
     failure = platform::MessageOf(std::current_exception());
   }
-  auto& factory = foundation::Factory::CommonFactory();
-  if (!factory.IsBindingExist<IToastProvider>()) co_return;
-  auto toasts = factory.GetInstance<IToastProvider>();
-  if (!configured)
-    toasts->ShowToast("Your review was not sent: no feedback service address (\"FeedbackServiceAddress\") is set.");
-  else if (!failure.empty())
-    toasts->ShowToast("Your review could not be sent (" + failure + ").");
-  else
-    toasts->ShowToast("Thank you: your review was sent.");
+  SayInToast(failure.empty() ? "Thank you: your review was sent." : "Your review could not be sent (" + failure + ").");
 }
 
 }  // namespace
